@@ -4,11 +4,15 @@
 // every kind of stream. Every call checks its arguments before anything is
 // sent, talks to the server in one command frame and leaves through
 // ZES_stream_return.
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "projeng.h"
+#include "sgshapeops.h"
+#include "shapegeom.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zelcommands.h"
@@ -640,12 +644,10 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
                      ZES_wstrcasecmp(first->column, f.column) != 0)
                 return ZES_stream_return(s, ZE_SPATIAL_COLUMN_ONE, 1);
         }
-        // Relations given as comparison texts need a compiler the shape
-        // library does not have.
-        if (f.method == 16)
-            return ZES_stream_return(
-                s, f.cbm_source == nullptr ? ZE_INVALID_POINTER : ZE_IOMGR_NOT_AVAILABLE, 1);
-        if (f.method < 0 || f.method > 15 || f.method == 14)
+        // A relation given as a comparison text travels compiled (below).
+        if (f.method == SM_CBM && f.cbm_source == nullptr)
+            return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        if (f.method < 0 || f.method > SM_CBM || f.method == 14)
             return ZES_stream_return(s, ZE_INVALID_SEARCH_METHOD, 1);
         if (f.filter_type == ZE_SHAPE_FILTER) {
             if (f.shape == nullptr)
@@ -679,12 +681,52 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
         return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
     if (s->status == STREAM_FINISHED)
         return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+    // The comparison texts compiled by the shape library: the filters go
+    // out as copies that carry the compiled forms.
+    struct Compiled {
+        std::vector<ZE_FILTER> filters;
+        std::vector<char*> codes;
+        ~Compiled() {
+            for (char* c : codes)
+                std::free(c);
+        }
+    } compiled;
+    try {
+        compiled.filters.assign(filters, filters + (num_filters > 0 ? num_filters : 0));
+        for (ZE_FILTER& f : compiled.filters) {
+            f.cbm_object_code = nullptr;
+            if (f.method != SM_CBM)
+                continue;
+            size_t n = 0;
+            while (f.cbm_source[n] != 0)
+                ++n;
+            std::vector<char> narrow(n + 1, '\0');
+            for (size_t k = 0; k < n; ++k)
+                narrow[k] = f.cbm_source[k] < 128 ? static_cast<char>(f.cbm_source[k]) : '?';
+            char* code = nullptr;
+            const int c = SgCompareCompile(narrow.data(), &code);
+            if (code != nullptr)
+                compiled.codes.push_back(code);
+            if (c == SG_OUT_OF_MEMORY)
+                return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+            // The server keeps a compiled form in a slot of 256 bytes.
+            if (c != 0 || code == nullptr || std::strlen(code) >= 256)
+                return ZES_stream_return(s, ZE_SCL_SYNTAX_ERROR, 1);
+            // A server before the pattern language of this code cannot read it.
+            if (SgCodeRelease(code) == 2 && zqRelease(s) <= 89999)
+                return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+            f.cbm_object_code = code;
+        }
+    } catch (const std::bad_alloc&) {
+        return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+    }
     ZES_CHANNEL* ch = s->connection->channel;
     bool ok = ZES_srvr_command(ch, ZEL_CMD_SetSpatialConstraints) == 0 &&
               CH_write_long(ch, s->id) == 0 && CH_write_short(ch, search_order) == 0 &&
               CH_write_long(ch, calc_masks) == 0;
     if (ok) {
-        rc = CH_write_filter_array(ch, num_filters, filters);
+        rc = CH_write_filter_array(ch, num_filters,
+                                   num_filters > 0 ? compiled.filters.data() : filters);
         if (rc != 0)
             return ZES_stream_return(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
     }

@@ -19,8 +19,37 @@
 
 namespace {
 
-constexpr int kFilterNotHere = -1013;
-constexpr LONG kFilterByRelation = 16; // a comparison text the library evaluates
+constexpr LONG kFilterByRelation = 16;      // a comparison text the library evaluates
+constexpr int kFilterBadRelation = -30;     // a relation result the library does not give
+constexpr int kFilterNoRelationText = -119; // a comparison without its text
+
+// The comparison text of a filter by relation: the compiled form the
+// channel brought, else the caller's text narrowed to 8 bits (a character
+// outside them cannot be part of a pattern and fails its evaluation).
+// Null when the filter has neither or memory runs out.
+char* filterRelationText(const ZE_FILTER& f, bool* no_memory) {
+    *no_memory = false;
+    size_t n = 0;
+    if (f.cbm_object_code != nullptr) {
+        n = std::strlen(f.cbm_object_code);
+    } else if (f.cbm_source != nullptr) {
+        while (f.cbm_source[n] != 0)
+            ++n;
+    } else {
+        return nullptr;
+    }
+    char* t = static_cast<char*>(std::malloc(n + 1));
+    if (t == nullptr) {
+        *no_memory = true;
+        return nullptr;
+    }
+    for (size_t i = 0; i < n; ++i)
+        t[i] = f.cbm_object_code != nullptr
+                   ? f.cbm_object_code[i]
+                   : (f.cbm_source[i] < 128 ? static_cast<char>(f.cbm_source[i]) : '?');
+    t[n] = 0;
+    return t;
+}
 
 } // namespace
 
@@ -28,6 +57,8 @@ constexpr LONG kFilterByRelation = 16; // a comparison text the library evaluate
 struct DB_SearchFilterSpec {
     SG_SHAPE geometry = nullptr;
     SG_SEARCH search = nullptr;
+    int32_t type = 0;         // the library's type of the filter shape
+    char* relation = nullptr; // a filter by relation: its comparison text (owned)
 };
 
 struct DB_SearchFilters {
@@ -46,6 +77,7 @@ void db_free_filters(DB_SearchFilters* f) {
             SgSearchFree(f->specs[i].search);
         if (f->specs[i].geometry != nullptr)
             SgShapeFree(f->specs[i].geometry);
+        std::free(f->specs[i].relation);
     }
     delete[] f->specs;
     delete[] f->results;
@@ -82,17 +114,23 @@ int db_init_filters(_DB_StreamRecord* s, DB_SearchFilters** out) {
             rc = DB_SEARCH_NOT_A_SHAPE_FILTER;
             break;
         }
-        // Comparisons by a relation text are not evaluated here.
-        if (filter.method == kFilterByRelation) {
-            rc = kFilterNotHere;
-            break;
-        }
         DB_SearchFilterSpec& spec = f->specs[i];
+        // A comparison by relation text: the row's matrix against the text.
+        if (filter.method == kFilterByRelation) {
+            bool no_memory = false;
+            spec.relation = filterRelationText(filter, &no_memory);
+            if (spec.relation == nullptr) {
+                rc = no_memory ? int(ZE_OUT_OF_SVMEM) : kFilterNoRelationText;
+                break;
+            }
+        }
         rc = SgShapeCreate(layer->coordref, &spec.geometry);
         if (rc == 0)
             rc = ZES_shape_to_sg(filter.shape, spec.geometry);
         if (rc == 0)
             rc = SgSearchCreate(spec.geometry, int32_t(filter.method), &spec.search);
+        if (rc == 0)
+            rc = SgShapeGetType(spec.geometry, &spec.type);
         if (rc != 0)
             rc = rc == SG_OUT_OF_MEMORY ? int(ZE_OUT_OF_SVMEM) : ZES_map_shape_error_to_zel(rc);
     }
@@ -124,7 +162,19 @@ int db_get_feature(_DB_StreamRecord* s, DB_QueryStream* q, DB_SearchFilters* f, 
             return ZE_OUT_OF_SVMEM;
         if (r != SG_SUCCESS && r != SG_FAILURE)
             return ZES_map_shape_error_to_zel(r);
-        const bool related = r == SG_SUCCESS;
+        bool related = r == SG_SUCCESS;
+        if (related && filter.method == kFilterByRelation) {
+            // The matrix of the filter shape and the row's against the text.
+            int32_t type = 0;
+            SgShapeGetType(f->work, &type);
+            const int e =
+                SgEvaluateRelation(f->specs[i].type, type, mask, matrix, f->specs[i].relation);
+            if (e != 0 && e != 1) {
+                const int mapped = ZES_map_shape_error_to_zel(e);
+                return mapped == -1 ? kFilterBadRelation : mapped;
+            }
+            related = e == 1;
+        }
         f->results[i] = LONG(mask);
         if (related != (filter.truth != 0))
             pass = false;

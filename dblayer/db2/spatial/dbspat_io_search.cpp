@@ -21,7 +21,9 @@
 #include "zel_stream.h"
 #include "zelcheck.h"
 #include "zeldata.h"
+#include "zeldb_codes.h"
 #include "zeldb_spatial.h"
+#include "zelerrlog.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -31,7 +33,6 @@ using namespace db2cli;
 namespace {
 
 constexpr int kSearchNotRegistered = -220;
-constexpr int kSearchNotHere = -1013;
 constexpr LONG kSearchEnvelopeMethod = 0;     // the envelopes meet
 constexpr LONG kSearchByGridMethod = 1;       // the same, in grid order
 constexpr ULONG kSearchLoadOnly = 0x00100000; // the layer is in load-only mode
@@ -187,15 +188,111 @@ _ZE_ShapeRecord* db_stream_search_feature(_DB_StreamRecord*) {
     return nullptr;
 }
 
+namespace {
+
+// The search of a statement of the client's own text: its rows as it gives
+// them (its columns, markers and order) joined to the layer's rows by the
+// registered row id it selects, those whose envelopes meet the search
+// envelope, with the shape for the exact test when it is needed:
+//   SELECT Q_.*[, {shape}(L_.{column}) {column}]
+//   FROM (SELECT R_.*, ROW_NUMBER() OVER () ZEL_ROW_ FROM ({statement}) R_) Q_,
+//        {owner}.{table} L_
+//   WHERE L_.{row id} = Q_.{row id} [AND {envelopes meet}] ORDER BY Q_.ZEL_ROW_
+// The statement's markers come first, the envelope's after them.
+int searchOwnStatement(_DB_StreamRecord* s, DB_QueryStream* q, const _ZE_LayerRecord* layer,
+                       bool exact) {
+    int rc = db_query_describe(s, q);
+    if (rc != 0)
+        return rc;
+    if (q->num_columns <= 0)
+        return DB_SEARCH_NOT_A_QUERY;
+    WCHAR joined[DB_NAME_OUT_UNITS];
+    DB_table_make_name(nullptr, layer->owner, layer->table, joined);
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    if ((rc = db_registration_get_by_name(s->conn, joined, &reg)) != 0)
+        return rc;
+    // The statement's rows are the layer's by the row id it selects.
+    const int16_t client = q->num_columns;
+    int32_t rowid = -1;
+    for (int16_t i = 0; reg.rowid_column[0] != 0 && i < client && rowid < 0; ++i)
+        if (ZES_wstrcasecmp(q->defs[i].column_name, reg.rowid_column) == 0)
+            rowid = i;
+    if (rowid < 0 || db_query_check_name(reg.rowid_column, 0) != 0) {
+        ZES_print_zelerr(s->conn->error_log, 0,
+                         "The statement selects no registered row id of the layer's table %U: "
+                         "its rows cannot be searched.\n",
+                         joined);
+        s->xerr.zel_error = DB_SEARCH_NO_ROWID;
+        return DB_SEARCH_NO_ROWID;
+    }
+    try {
+        const bool old_release = s->conn->db2_major == 8 && s->conn->db2_minor == 1;
+        // The shape only for the exact test.
+        std::u16string sql = exact ? db2sys::sqlf("SELECT Q_.*, %s.%s(L_.%U) %U", "DB2GSE",
+                                                  old_release ? "AsZel" : "ZelPoints",
+                                                  layer->spatial_column, layer->spatial_column)
+                                   : std::u16string(u"SELECT Q_.*");
+        sql += db2sys::sqlf(" FROM (SELECT R_.*, ROW_NUMBER() OVER () ZEL_ROW_ FROM (%U) R_) Q_, "
+                            "%U.%U L_ WHERE L_.%U = Q_.%U",
+                            q->sql_text.text, layer->owner, layer->table, reg.rowid_column,
+                            reg.rowid_column);
+        if (s->search_set)
+            sql += db2sys::sqlf(
+                " AND %s.EnvelopesIntersect(L_.%U,cast(? as double),cast(? as double),cast(? as "
+                "double),cast(? as double),cast(? as int)) = 1 SELECTIVITY 0.0001",
+                "DB2GSE", layer->spatial_column);
+        sql += u" ORDER BY Q_.ZEL_ROW_";
+        if ((rc = db_query_prepare(s, sql.c_str())) != 0)
+            return rc;
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+    q->user_columns = client;
+    q->rowid_pos = rowid;
+    if (exact) {
+        q->shape_index = client + 1; // behind the row's place in the statement's order
+        q->shape_eflags = LONG(layer->eflags);
+        q->shape_added = 1;
+        q->fetch_shapes = 1;
+    }
+    // A row whose envelope does not meet is not joined; the others are
+    // tested unless the envelope is the whole answer.
+    db_free_filters(q->exact);
+    q->exact = nullptr;
+    if (exact && (rc = db_init_filters(s, &q->exact)) != 0)
+        return rc;
+    if (!s->search_set)
+        return 0;
+    // The statement's own markers come first.
+    db_cli_set_bind_pos(&q->def, 1 + (s->param_count > 0 ? s->param_count : 0));
+    for (int k = 0; rc == 0 && k < 4; ++k)
+        rc = db_cli_bind_by_pos(&q->def, SQL_C_DOUBLE, SQL_DOUBLE, 0, &s->search_envelope[k], 0,
+                                nullptr);
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&q->def, SQL_C_LONG, SQL_INTEGER, 0, &s->search_srid, 0, nullptr);
+    if (rc != 0) {
+        db_cli_set_xerr(s->conn, &q->def);
+        db_cli_set_stream_err(&q->def, s);
+        return DB_CLI_ERR_DBMS;
+    }
+    return 0;
+}
+
+} // namespace
+
 int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (s == nullptr || s->conn == nullptr || q == nullptr)
         return ZE_INVALID_POINTER;
-    // A statement this layer did not build is not rewritten.
     _ZE_LayerRecord* given = db_stream_get_layer(s);
-    if (given == nullptr || q->select_text.text == nullptr || q->from_text.text == nullptr)
-        return kSearchNotHere;
+    if (given == nullptr)
+        return DB_SEARCH_NO_LAYER;
     if (!s->search_set && s->filter_count <= 0)
         return 0;
+    // A statement of the client's own text is searched as it stands.
+    const bool own = q->select_text.text == nullptr || q->from_text.text == nullptr;
+    if (own && (q->sql_text.text == nullptr || q->sql_text.text[0] == 0))
+        return DB_SEARCH_NOT_A_QUERY;
     bool exact = !s->search_set || !searchEnvelopeOnly(s);
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info(s->conn, s, given->layer_id, &layer);
@@ -217,6 +314,8 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
             return ZES_map_shape_error_to_zel(rc);
         s->search_srid = srid;
     }
+    if (own)
+        return searchOwnStatement(s, q, layer, exact);
     // A versioned layer table: the envelope condition goes inside its
     // version filter, and its columns are named by its alias.
     int32_t vindex = -1;
@@ -237,7 +336,12 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
         q->shape_index = -1;
     if (q->rowid_added)
         q->rowid_pos = -1;
-    q->shape_added = q->rowid_added = 0;
+    if (q->logid_added) {
+        q->logid_pos = -1;
+        q->log_by_column = q->autolog_set && (q->autolog.flags & DB_LOG_FLAG_COLUMN) != 0 &&
+                           (q->autolog.flags & DB_LOG_FLAG_LAYER) == 0;
+    }
+    q->shape_added = q->rowid_added = q->logid_added = 0;
     // The row id the feature ids are read from: the registration's column.
     WCHAR rowid[DB_COLUMN_UNITS] = {0};
     if (q->rowid_pos < 0) {
@@ -283,6 +387,24 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
             q->rowid_pos = next++;
             q->rowid_added = 1;
         }
+        // The column the automatic log of the rows reads, when the
+        // statement lacks it.
+        // (Every searched row has a shape.)
+        WCHAR logged[DB_QUERY_LOG_REF_UNITS];
+        int32_t by_key = 0;
+        if ((rc = db_query_autolog_column(s, q, 0, logged, DB_QUERY_LOG_REF_UNITS, &by_key)) != 0)
+            return rc;
+        if (logged[0] != 0) {
+            select += db2sys::sqlf(", %U ", logged);
+            if (by_key) {
+                q->logid_pos = next++;
+                q->logid_added = 1;
+                q->log_by_column = 1;
+            } else {
+                q->rowid_pos = next++;
+                q->rowid_added = 1;
+            }
+        }
         std::u16string sql = db2sys::sqlf("%U%U%U", select.c_str(), q->from_text.text, where);
         if (s->search_set && ventry == nullptr)
             sql += db2sys::sqlf(
@@ -299,7 +421,7 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
                                 "DB2GSE", column.c_str());
         else if (by != nullptr)
             sql += by;
-        if ((rc = DB_stream_prepare_sql(s, sql.c_str(), 0)) != 0)
+        if ((rc = db_query_prepare(s, sql.c_str())) != 0)
             return rc;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;

@@ -26,6 +26,7 @@ enum {
     DB_SEARCH_NO_ROWID = -186,           // the layer's table has no registered row-id column
     DB_SEARCH_LAYER_MISMATCH = -24,      // filters of another layer than the query's
     DB_SEARCH_NO_LAYER = -17,            // filters, but no layer to search
+    DB_SEARCH_NOT_A_QUERY = -112,        // a search of a statement that gives no rows
 };
 
 // filters: count records, the server's (kept, not copied, until the
@@ -40,7 +41,10 @@ int S_verify_filter_compatibility(_DB_StreamRecord* stream, SHORT count, const Z
 // The search statement of the stream's query in place of the query's,
 // prepared with the search envelope (plane coordinates) and the layer's
 // reference id bound, and the filters prepared for the exact test when it
-// is needed. 0, -1013 (a statement this layer did not build), -42, the
+// is needed. A statement of the client's own text (DB_stream_prepare_sql)
+// keeps its columns, markers and order: each row is tested with the shape of
+// the layer's row whose registered row id it selects (-186 when it selects
+// none). 0, -17, -112 (no statement with rows), -42, the
 // layer read's code, a mapped shape-library code, the prepare's code, -51 (a bind),
 // -12, the filters' codes (db_init_filters).
 int S_adjust_query_for_search(_DB_StreamRecord* stream, DB_QueryStream* query);
@@ -49,8 +53,8 @@ int S_adjust_query_for_search(_DB_StreamRecord* stream, DB_QueryStream* query);
 
 struct DB_SearchFilters;
 // The stream's filters prepared for the library (*filters replaced): 0,
-// -17, -119 (a filter without a shape), -1013 (a comparison by relation
-// text), -12, or the library's mapped code.
+// -17, -119 (a filter without a shape or a comparison without its text),
+// -12, or the library's mapped code.
 int db_init_filters(_DB_StreamRecord* stream, DB_SearchFilters** filters);
 void db_free_filters(DB_SearchFilters* filters);
 // The row's shape value tested against every filter: *passed when each

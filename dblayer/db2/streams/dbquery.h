@@ -50,6 +50,7 @@ enum {
     DB_QUERY_LONG_BYTES = 1000000,    // first buffer of a large value
     DB_QUERY_ROW_BYTES = 65536,       // row buffer when the stream's settings give none
     DB_QUERY_LOG_IDS = 150,           // entries of a stream's log-id array
+    DB_QUERY_LOG_REF_UNITS = 512,     // the select item an automatic log reads
     DB_QUERY_SYNTAX = -42,            // a client text the statement cannot take
     DB_QUERY_LAYER_MISMATCH = -24,    // a layer or log file the query does not read
     DB_QUERY_NO_SELECT = -25,         // no select privilege
@@ -120,6 +121,11 @@ struct DB_QueryStream {
     // shape for the exact test, the row id the shapes' feature ids read.
     int32_t shape_added;
     int32_t rowid_added;
+    // The automatic log of the rows (read at the first execution), and
+    // whether its key column was added after the client's columns.
+    int32_t autolog_set;
+    _ZE_LogFile autolog;
+    int32_t logid_added;
     // A query with versioned tables: the state selection it was written
     // for (not owned; null otherwise), the state it read then (select
     // type, source state, lineage name, difference state), and the markers
@@ -284,7 +290,12 @@ int db_query_bind_version_markers(_DB_StreamRecord* stream, const _DB_StateSelec
 
 // ---- Execution and rows ----------------------------------------------------------------
 
+// The client's own statement (not one the layer builds): its text kept,
+// the layer's clauses of an earlier set-up dropped.
 int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql, int spare);
+// Prepares a statement the layer wrote (the clauses and positions of the
+// query record stay): 0, -37, -25, -38, -42, -51, -12.
+int db_query_prepare(_DB_StreamRecord* stream, const WCHAR* sql);
 // Prepares the statement the describe cache described at the set-up: 0,
 // the prepare's codes, or -51 when the statement no longer has the cached
 // columns (the entry dropped).
@@ -310,6 +321,27 @@ int DB_stream_reset_reset_blob(_DB_StreamRecord* stream, SHORT column);
 void db_rightjust(WCHAR* text);
 
 // ---- Log ids and log-file queries ---------------------------------------------------------
+
+// The description of the prepared statement (once): 0 or the describe's code.
+int db_query_describe(_DB_StreamRecord* stream, DB_QueryStream* q);
+// The column the automatic log of the stream's rows reads and the select
+// list lacks: nothing (*reference empty) without an automatic log, or when
+// the row id the log takes is selected (rowid_pos) or, for a log of a key
+// column, an integer column of that name is among the client's columns
+// (it becomes logid_pos); else *reference is the column to append,
+// "{table}.{column}" ({table} the alias of a versioned table), and *by_key
+// whether it is read as a key column. A log of a layer's features on rows
+// that may have no shape (bare_rows) reads the row id of the rows with a
+// shape only, as a key column of its own. 0, -42 (a name that is no identifier),
+// -186 (a log of row ids whose table has no registered row-id column), the
+// registration's code, -12.
+int db_query_autolog_column(_DB_StreamRecord* stream, DB_QueryStream* q, int bare_rows,
+                            WCHAR* reference, int32_t units, int32_t* by_key);
+// The automatic log's column appended to the statement of a query the
+// layer built, which is prepared again (the client's columns unchanged):
+// 0, -1 (no select list or FROM text to extend), the codes above, the
+// prepare's code.
+int S_maybe_add_autolog_column(_DB_StreamRecord* stream, DB_QueryStream* q);
 
 // Copies count ids (at most DB_QUERY_LOG_IDS) into the stream's log-id
 // array and fills its other entries with the last id: 0, -65 or -12.

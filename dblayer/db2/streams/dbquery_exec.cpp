@@ -175,7 +175,7 @@ int dqeDescribe(_DB_StreamRecord* s, DB_QueryStream* q) {
         // The set-up's statement kept for its next set-up (not one a search
         // wrote again with columns of its own).
         if (q->desc_reg_ids != nullptr && q->desc_key != nullptr && !q->shape_added &&
-            !q->rowid_added && !s->executed &&
+            !q->rowid_added && !q->logid_added && !s->executed &&
             db_describe_cache_add(s->conn, q->desc_reg_ids, q->desc_reg_count, q->desc_key,
                                   q->num_columns, q->defs, q->sizes, q->types,
                                   dqeClientColumns(q)) != 0)
@@ -457,6 +457,12 @@ int db_stream_query_reset(_DB_StreamRecord* s, DB_QueryStream* q) {
 
 } // namespace
 
+int db_query_describe(_DB_StreamRecord* s, DB_QueryStream* q) {
+    if (s == nullptr || q == nullptr)
+        return ZE_INVALID_POINTER;
+    return dqeDescribe(s, q);
+}
+
 int db_stream_bind_parameter_values(_DB_StreamRecord* s, DB_CLI_DEF* def, int first_marker) {
     if (s == nullptr || def == nullptr)
         return ZE_INVALID_POINTER;
@@ -473,6 +479,28 @@ void db_rightjust(WCHAR* text) {
 }
 
 int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
+    if (s == nullptr || s->conn == nullptr || sql == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_QueryStream* q = db_query_stream(s, 1);
+    if (q == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    // The client's own statement: no clauses of the layer's, its text kept
+    // for a search of its rows (S_adjust_query_for_search).
+    db_SQLstring_free(&q->select_text);
+    db_SQLstring_free(&q->from_text);
+    db_SQLstring_free(&q->where_text);
+    db_SQLstring_reset(&q->sql_text);
+    if (db_SQLstring_concatW(&q->sql_text, sql) != 0)
+        return ZE_OUT_OF_SVMEM;
+    q->user_columns = q->shape_index = q->rowid_pos = q->logid_pos = -1;
+    q->shape_added = q->rowid_added = q->logid_added = 0;
+    q->fetch_shapes = 0;
+    q->versioned = nullptr;
+    q->version_markers = q->logfile_marker = q->keyset_marker = 0;
+    return db_query_prepare(s, sql);
+}
+
+int db_query_prepare(_DB_StreamRecord* s, const WCHAR* sql) {
     if (s == nullptr || s->conn == nullptr || sql == nullptr)
         return ZE_INVALID_POINTER;
     DB_QueryStream* q = db_query_stream(s, 1);
@@ -529,7 +557,7 @@ int db_query_prepare_described(_DB_StreamRecord* s, DB_QueryStream* q) {
     q->sizes = nullptr;
     q->types = nullptr;
     const int32_t first_marker = q->param_first_marker;
-    int rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
+    int rc = db_query_prepare(s, q->sql_text.text);
     q->param_first_marker = first_marker;
     // The rows are read into buffers as DB2 describes the statement now (a
     // text column may have grown since the select was cached).
@@ -646,30 +674,27 @@ int db_execute_sql(_DB_StreamRecord* s) {
 namespace {
 
 // The automatic log of a query's rows: the log file by its descriptor
-// (none: the stream logs nothing), and for a log of a key column the
-// integer column of the select list named like it.
+// (none: the stream logs nothing), kept for the column it reads
+// (db_query_autolog_column).
 int dqeAttachLog(_DB_StreamRecord* s, DB_QueryStream* q, LONG auto_log) {
     s->autolog_on = 0;
-    q->logid_pos = -1;
+    q->autolog_set = 0;
+    if (q->logid_added)
+        q->logid_pos = -1;
+    q->logid_added = 0;
     q->log_by_column = 0;
     if (auto_log <= 0)
         return 0;
-    _ZE_LogFile record;
-    std::memset(&record, 0, sizeof record);
-    const int rc = DB_log_get_by_fdes(s->conn, auto_log, &record);
+    std::memset(&q->autolog, 0, sizeof q->autolog);
+    const int rc = DB_log_get_by_fdes(s->conn, auto_log, &q->autolog);
     if (rc != 0) {
         db_copy_dberrno_to_stream(s->conn, s);
         return rc;
     }
-    if ((record.flags & DB_LOG_FLAG_COLUMN) != 0 && (record.flags & DB_LOG_FLAG_LAYER) == 0) {
+    const _ZE_LogFile& record = q->autolog;
+    if ((record.flags & DB_LOG_FLAG_COLUMN) != 0 && (record.flags & DB_LOG_FLAG_LAYER) == 0)
         q->log_by_column = 1;
-        for (int16_t i = 0; i < q->num_columns && q->defs != nullptr; ++i)
-            if (q->defs[i].zel_type == ZE_INT32_TYPE &&
-                ZES_wstrcasecmp(q->defs[i].column_name, record.spatial_column) == 0) {
-                q->logid_pos = i;
-                break;
-            }
-    }
+    q->autolog_set = 1;
     s->autolog_on = int32_t(auto_log);
     return 0;
 }
@@ -726,17 +751,22 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
         if (rc != 0)
             return rc;
     }
-    // Spatial filters and the search envelope: the search statement.
-    if ((s->search_set || s->filter_count > 0) && !s->executed) {
-        const int rc = S_adjust_query_for_search(s, q);
-        if (rc != 0)
-            return rc;
-    }
     if (s->executed)
         return db_stream_query_reset(s, q);
     s->pending_id_flag = s->conn->pending_id_flag;
     s->pending_id_value = s->conn->pending_id_value;
-    const int rc = dqeAttachLog(s, q, auto_log);
+    // The automatic log, whose column the statement must select.
+    int rc = dqeAttachLog(s, q, auto_log);
+    if (rc != 0)
+        return rc;
+    // Spatial filters and the search envelope: the search statement (which
+    // selects the log's column too); else the log's column is added to the
+    // query's own statement.
+    if (s->search_set || s->filter_count > 0) {
+        rc = S_adjust_query_for_search(s, q);
+    } else if ((rc = S_maybe_add_autolog_column(s, q)) == -1) {
+        rc = 0; // a statement the layer did not build logs the row ids it fetches
+    }
     if (rc != 0)
         return rc;
     return db_execute_sql(s);

@@ -320,7 +320,7 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
         q->user_columns = entry->client_columns;
         q->params_bound = 0;
     } else {
-        rc = DB_stream_prepare_sql(s, q->sql_text.text, 0);
+        rc = db_query_prepare(s, q->sql_text.text);
         if (rc != 0)
             return rc;
         // The client's columns are the statement's result columns ("*"

@@ -1,6 +1,7 @@
 // Spatial constraints, searches and grid sizes on the test cluster, over
 // the Natural Earth countries and a layer of 16 points: the filters make
-// their layer the stream's and the envelope its search envelope; an
+// their layer the stream's and the envelope its search envelope (a
+// statement of the client's own text is searched too); an
 // envelope search returns the rows a brute force over the shapes' boxes
 // finds, and a search whose exact test has filters without shapes is
 // refused rather than read unfiltered; filters of other layers and of no layer are
@@ -48,6 +49,8 @@ ZE_FILTER filterOn(const char16_t* table, const char16_t* column) {
     return f;
 }
 
+std::vector<int32_t> searched(_DB_StreamRecord* s, int* rc);
+
 int notRegistered(void*, const WCHAR*, ZE_REGINFO*) {
     return -220;
 }
@@ -65,7 +68,44 @@ TEST(Db2SpatialConstraints, FiltersSetTheLayerAndTheSearchIsNotPassedOver) {
     EXPECT_EQ(db_stream_get_layer(s)->layer_id, 61);
     EXPECT_EQ(s->search_set, 1);
     EXPECT_EQ(std::memcmp(s->search_env, box, sizeof box), 0);
-    EXPECT_EQ(DB_stream_execute_query(s, 0, 0, nullptr, nullptr), -1013);
+    // The statement of the client's own text is searched as it stands.
+    {
+        int rc = 0;
+        std::vector<int32_t> got = searched(s, &rc);
+        ASSERT_EQ(rc, 0) << open.text();
+        std::vector<int32_t> want;
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            const Box& b = c.boxes[i];
+            if (int32_t(i + 1) != kNullRow && b.minx <= 30 && b.maxx >= -10 && b.miny <= 60 &&
+                b.maxy >= 40)
+                want.push_back(int32_t(i + 1));
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(want.empty());
+        // Its order and its conditions stay; a statement that selects no
+        // row id of the layer cannot be searched.
+        ASSERT_EQ(DB_stream_prepare_sql(
+                      s,
+                      u"SELECT OBJECTID FROM ZEL.ENV_COUNTRIES WHERE RANK <> 2 ORDER BY "
+                      u"OBJECTID DESC",
+                      0),
+                  0);
+        ASSERT_EQ(db2test::setFilters(s, &f, 1, box, 0), 0);
+        got = searched(s, &rc);
+        ASSERT_EQ(rc, 0) << open.text();
+        std::vector<int32_t> ranked;
+        for (auto it = want.rbegin(); it != want.rend(); ++it)
+            if (*it % 7 != 2)
+                ranked.push_back(*it);
+        EXPECT_EQ(got, ranked);
+        ASSERT_EQ(DB_stream_prepare_sql(s, u"SELECT RANK FROM ZEL.ENV_COUNTRIES", 0), 0);
+        ASSERT_EQ(db2test::setFilters(s, &f, 1, box, 0), 0);
+        EXPECT_TRUE(searched(s, &rc).empty());
+        EXPECT_EQ(rc, DB_SEARCH_NO_ROWID);
+        ASSERT_EQ(DB_stream_prepare_sql(s, u"SELECT OBJECTID FROM ZEL.ENV_COUNTRIES", 0), 0);
+        ASSERT_EQ(db2test::setFilters(s, &f, 1, box, 0), 0);
+    }
 
     // An envelope with its maxima below its minima sets none; an equal
     // minimum and maximum is a valid one.
@@ -73,7 +113,8 @@ TEST(Db2SpatialConstraints, FiltersSetTheLayerAndTheSearchIsNotPassedOver) {
     ASSERT_EQ(db2test::setFilters(s, &f, 1, inverted, 0), 0);
     EXPECT_EQ(s->search_set, 0);
     EXPECT_EQ(s->search_env[0], INT64_MAX);
-    EXPECT_EQ(DB_stream_execute_query(s, 0, 0, nullptr, nullptr), -1013); // the filter stays
+    // The filter stays and needs its shape for the exact test.
+    EXPECT_EQ(DB_stream_execute_query(s, 0, 0, nullptr, nullptr), DB_SEARCH_NOT_A_SHAPE_FILTER);
     const int64_t line[4] = {sys(5), sys(40), sys(5), sys(60)};
     ASSERT_EQ(DB_stream_set_spatial_constraints(s, 0, nullptr, line, 0), 0);
     EXPECT_EQ(s->search_set, 1);

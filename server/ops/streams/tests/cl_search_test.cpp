@@ -4,12 +4,14 @@
 // several; the features handed out (ids and shapes) equal the answer of
 // the shape-geometry library over every loaded shape.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -682,6 +684,123 @@ TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
             {&box("europe", SM_ENVP, true, europe), &box("ocean", SM_ENVP, false, ocean)});
         ASSERT_NO_FATAL_FAILURE(expectSearches(kCountries, l, sets));
     }
+}
+
+// The ids among the loaded shapes that PostGIS relates to the filter shape
+// by the pattern (ST_Relate of the filter and the row, each as its
+// well-known text): the reference of a search by relation text. The
+// cluster's PostGIS database computes it, whatever the product.
+std::set<LONG> postgisRelated(const Loaded& l, SG_SHAPE filter, const std::string& pattern) {
+    auto text = [](SG_SHAPE g) {
+        int32_t size = 0;
+        EXPECT_EQ(SgShapeGetTextSize(g, &size), 0);
+        std::string t(size_t(size > 0 ? size : 1), '\0');
+        EXPECT_EQ(SgShapeToText(g, 0, size, t.data()), 0);
+        t.resize(std::strlen(t.c_str()));
+        return t;
+    };
+    std::string values;
+    for (size_t i = 0; i < l.shapes.size(); ++i)
+        if (l.shapes[i] != nullptr)
+            values += (values.empty() ? "(" : ",(") + std::to_string(i + 1) + ",'" +
+                      text(l.shapes[i]) + "')";
+    const std::string sql = "SELECT v.id FROM (VALUES " + values +
+                            ") v(id, w) WHERE ST_Relate(ST_GeomFromText('" + text(filter) +
+                            "'), ST_GeomFromText(v.w), '" + pattern + "')";
+    const char* socket = std::getenv("ORU_PG_SOCKET");
+    const char* keys[] = {"host", "dbname", "user", nullptr};
+    const char* vals[] = {socket != nullptr ? socket : "", "zel", "postgres", nullptr};
+    PGconn* c = PQconnectdbParams(keys, vals, 0);
+    PGresult* r = PQexec(c, sql.c_str());
+    std::set<LONG> ids;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        ADD_FAILURE() << "PostGIS reference: " << PQerrorMessage(c);
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+        ids.insert(std::stol(PQgetvalue(r, i, 0)));
+    PQclear(r);
+    PQfinish(c);
+    return ids;
+}
+
+// The Natural Earth countries searched by relation texts (the pattern of
+// the intersection matrix of the filter shape and each country): boxes, a
+// country's copy, a relation that must not hold beside a box. The rows
+// equal what PostGIS relates by the same pattern; a text that is no
+// pattern is refused.
+TEST_F(ClSearch, CountriesFoundByARelationTextEqualPostgisRelate) {
+    const std::vector<shptest::Shape> countries = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    ASSERT_GT(countries.size(), 150u);
+    ASSERT_NO_FATAL_FAILURE(useDegrees());
+    Loaded l;
+    buildShapes(countries, ref_, &l);
+    ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
+    ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+    size_t pick = countries.size() / 2;
+    while (l.shapes[pick] == nullptr)
+        ++pick;
+    filters_.reserve(16);
+    const Filter& europe = box("europe", SM_CBM, true, {-10, 35, 30, 60});
+    const Filter& inland = box("inland", SM_CBM, true, {-55, -12, -50, -8});
+    const Filter& copy = copyOf("country copy", SM_CBM, true, l.shapes[pick]);
+    const struct {
+        const Filter* filter;
+        const char16_t* text;
+        const char* pattern;
+    } cases[] = {
+        {&europe, u"T********", "T********"},             // they meet
+        {&europe, u"T*****FF*", "T*****FF*"},             // the box holds the country
+        {&europe, u"RELATE(\"2********\")", "2********"}, // the interiors share an area
+        {&inland, u"T*F**F***", "T*F**F***"},             // the box inside the country
+        {&copy, u"F***T****", "F***T****"},               // the neighbours of the country
+        {&copy, u"T*F**FFF*", "T*F**FFF*"},               // the same point set
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.filter->what) + " " + k.pattern);
+        std::vector<ZE_FILTER> recs = records(kCountries, {k.filter});
+        recs[0].cbm_source = const_cast<WCHAR*>(k.text);
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got = search(c_, kCountries, recs, 2, Read::IdsAndShapes, &rc);
+        EXPECT_EQ(rc, 0);
+        std::set<LONG> ids;
+        for (auto& [id, g] : got) {
+            ids.insert(id);
+            expectLoaded(l, id, g);
+            ZE_shape_free(g);
+        }
+        const std::set<LONG> want = postgisRelated(l, k.filter->geometry, k.pattern);
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(want));
+    }
+    // Beside a box that bounds the search: the countries of Europe's box
+    // that it does not hold.
+    {
+        const Filter& meet = box("europe", SM_AI, true, {-10, 35, 30, 60});
+        std::vector<ZE_FILTER> recs = records(kCountries, {&meet, &europe});
+        recs[1].truth = FALSE;
+        recs[1].cbm_source = const_cast<WCHAR*>(u"T*****FF*");
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got = search(c_, kCountries, recs, 2, Read::Ids, &rc);
+        EXPECT_EQ(rc, 0);
+        std::set<LONG> ids;
+        for (auto& [id, g] : got)
+            ids.insert(id);
+        const std::set<LONG> meeting = postgisRelated(l, europe.geometry, "T********");
+        const std::set<LONG> held = postgisRelated(l, europe.geometry, "T*****FF*");
+        std::set<LONG> want;
+        for (LONG id : meeting)
+            if (held.count(id) == 0)
+                want.insert(id);
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(want));
+    }
+    // A text that is no pattern.
+    std::vector<ZE_FILTER> bad = records(kCountries, {&europe});
+    bad[0].cbm_source = const_cast<WCHAR*>(u"T*Q");
+    int rc = 0;
+    std::map<LONG, ZE_SHAPE> none = search(c_, kCountries, bad, 2, Read::Ids, &rc);
+    EXPECT_TRUE(none.empty());
+    EXPECT_LT(rc, 0);
 }
 
 // The Natural Earth countries in a layer whose grid is made sparse: the
