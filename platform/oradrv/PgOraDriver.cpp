@@ -1412,6 +1412,12 @@ void PgStmt::describeColumnsFromCatalogue(PGresult* r, ResultSet& rs) {
                     break;
                 }
         session_.describeType(type, mod, rs.cols[c], rs.kinds[c]);
+        // A computed binary column (the branches of a UNION ALL of long
+        // binary columns, as the version filters write them) reaches us as
+        // the base type, its declared type lost: its values are of any
+        // length, so it is a long binary column.
+        if (!fromTable && type == kBytea)
+            rs.cols[c].type = 24, rs.cols[c].size = 0;
         rs.cols[c].name = sqlcompat::nameFromPg(PQfname(r, c));
         rs.cols[c].nullable = notNull ? 0 : 1;
         rs.originTable.push_back(fromTable ? table : 0);

@@ -5,6 +5,8 @@
 
 #include "ZelOCIError.h"
 #include "ZelSQLString.h"
+#include "dbconn.h"
+#include "dbtrans_io.h"
 #include "zeldb_codes.h"
 
 ZelCursor::ZelCursor(_DB_ConnectionRecord* connection) : ZelOCI(connection), own_{}, sda_(&own_) {
@@ -23,9 +25,65 @@ ZelCursor::ZelCursor(DB_SDA_DEF* descriptor)
 ZelCursor::~ZelCursor() {
     if (sda_ == &own_)
         db_sda_free(&own_);
+    db_oci_session_block_free(block_);
+}
+
+DB_OCI_SESSION* ZelCursor::connect(DB_OCI_CONNECTION_INFO& info, unsigned mode) {
+    DB_OCI_SESSION* block = envCreate(mode);
+    block_ = block;
+    env_ = block;
+    const bool rdbms = info.credentials == DB_OCI_CRED_RDBMS;
+    try {
+        sessionBegin(block, info.user, info.password, info.database_link,
+                     unsigned(info.credentials));
+    } catch (...) {
+        if (rdbms) {
+            std::memset(info.user, 0, sizeof info.user);
+            std::memset(info.password, 0, sizeof info.password);
+        }
+        throw;
+    }
+    if (rdbms) {
+        std::memset(info.user, 0, sizeof info.user);
+        std::memset(info.password, 0, sizeof info.password);
+    }
+    block_ = nullptr;
+    return block;
+}
+
+void ZelCursor::reinitialize() {
+    _DB_ConnectionRecord* conn = connection_;
+    if (conn == nullptr || db_is_user_trans(conn))
+        return;
+    DB_OCI_SESSION* second = conn->oci.next;
+    if (second == nullptr) {
+        DB_OCI_CONNECTION_INFO info{};
+        std::memcpy(info.user, conn->oci.user, sizeof info.user);
+        std::memcpy(info.password, conn->oci.password, sizeof info.password);
+        std::memcpy(info.database_link, conn->oci.connect_string, sizeof info.database_link);
+        info.credentials = conn->oci.cred_kind;
+        DB_OCI_SESSION* was = env_;
+        try {
+            second = connect(info, unsigned(conn->oci.env_mode));
+        } catch (...) {
+            env_ = was;
+            throw;
+        }
+        conn->oci.next = second;
+    }
+    env_ = second;
+    if (sda_->svchp == second->svchp)
+        return;
+    db_sda_free_stmt(sda_);
+    sda_->envhp = second;
+    sda_->svchp = second->svchp;
 }
 
 DB_OCI_ERROR ZelCursor::getError() {
+    // A session of its own that failed to open reports that first.
+    if (env_ != nullptr && connection_ != nullptr && env_ != &connection_->oci &&
+        env_->svchp != sda_->svchp)
+        return ZelOCI::getError();
     std::memset(&error_, 0, sizeof error_);
     if (sda_ != nullptr && sda_->errhp != nullptr)
         error_ = db_sda_oci_error(sda_);
@@ -38,6 +96,7 @@ void ZelCursor::initialize(_DB_ConnectionRecord* connection) {
     if (std::memcmp(sda_->tag, "SdA", 4) != 0 || sda_->conn != connection)
         db_sda_init(connection, sda_);
     connection_ = connection;
+    env_ = connection != nullptr ? &connection->oci : nullptr;
 }
 
 void ZelCursor::reset() {

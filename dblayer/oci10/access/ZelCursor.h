@@ -13,6 +13,16 @@
 
 class ZelSQLString;
 
+// What ZelCursor::connect opens a session with: the user and password (with
+// credential mode 1, the database user and password), the database link
+// (the connect alias) and the credential mode.
+struct DB_OCI_CONNECTION_INFO {
+    WCHAR user[DB_OCI_NAME_UNITS];
+    WCHAR password[DB_OCI_NAME_UNITS];
+    WCHAR database_link[DB_OCI_CONNECT_UNITS];
+    int32_t credentials;
+};
+
 class ZelCursor : public ZelOCI {
   public:
     // The embedded descriptor, initialised for the connection.
@@ -30,6 +40,18 @@ class ZelCursor : public ZelOCI {
     void initialize(_DB_ConnectionRecord* connection);
     // Frees the descriptor's statement.
     void reset();
+    // Opens a session of its own with the information and returns its
+    // handle block, which also becomes the cursor's environment (the
+    // caller owns the block: db_oci_session_block_free). With credential
+    // mode 1 the user name and password in info are then zeros. A block
+    // that cannot be made throws -12 (an int).
+    DB_OCI_SESSION* connect(DB_OCI_CONNECTION_INFO& info, unsigned mode);
+    // Outside a user transaction the descriptor works in the connection's
+    // second session (opened once per connection with the connection's
+    // login, kept with the connection and closed with it): work that must
+    // not wait on, or be undone with, the main session's transaction.
+    // Inside one nothing changes.
+    void reinitialize();
 
     void prepare(const ZelSQLString& sql);
     void prepare(const char* text);
@@ -63,4 +85,5 @@ class ZelCursor : public ZelOCI {
   private:
     DB_SDA_DEF own_;
     DB_SDA_DEF* sda_;
+    DB_OCI_SESSION* block_ = nullptr; // made by connect, until it hands it out
 };

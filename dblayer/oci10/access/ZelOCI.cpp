@@ -1,20 +1,144 @@
 #include "ZelOCI.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "ZelOCIError.h"
+#include "dbobject.h"
 
 #include "dbconn.h"
 #include "dboci.h"
 #include "zelerrlog.h"
 
-ZelOCI::ZelOCI(_DB_ConnectionRecord* connection) : connection_(connection), error_{} {}
+ZelOCI::ZelOCI(_DB_ConnectionRecord* connection)
+    : connection_(connection), error_{}, env_(connection != nullptr ? &connection->oci : nullptr) {}
 
-ZelOCI::~ZelOCI() = default;
+ZelOCI::~ZelOCI() {
+    XMLTerminate();
+}
 
 DB_OCI_ERROR ZelOCI::getError() {
     std::memset(&error_, 0, sizeof error_);
+    // A session of its own reports its own failures first.
+    if (env_ != nullptr && connection_ != nullptr && env_ != &connection_->oci &&
+        env_->errhp != nullptr && (env_->errhp->code != 0 || !env_->errhp->text.empty())) {
+        error_.code = env_->errhp->code;
+        const std::u16string text = oradrv::toUtf16(env_->errhp->text);
+        const size_t n = std::min(text.size(), size_t(DB_OCI_ERRMSG_LEN - 1));
+        std::memcpy(error_.message, text.data(), n * sizeof(WCHAR));
+        return error_;
+    }
     if (connection_ != nullptr)
         error_ = db_oci_get_trans_error(connection_);
     return error_;
+}
+
+void ZelOCI::failed(long code) {
+    throw ZelOCIError(this, code);
+}
+
+DB_OCI_SESSION* ZelOCI::envCreate(unsigned mode) {
+    DB_OCI_SESSION* block = db_oci_session_block_new(int32_t(mode));
+    if (block == nullptr)
+        throw int(DB_ERR_NO_MEMORY);
+    return block;
+}
+
+void ZelOCI::sessionBegin(DB_OCI_SESSION* environment, const WCHAR* user, const WCHAR* password,
+                          const WCHAR* link, unsigned credentials) {
+    const DB_OCI_ERROR e = db_oci_session_block_open(
+        environment, user, password, link,
+        credentials == DB_OCI_CRED_RDBMS ? DB_OCI_CRED_RDBMS : DB_OCI_CRED_EXT);
+    if (e.code != 0) {
+        DB_OCI_SESSION* was = env_;
+        env_ = environment;
+        ZelOCIError error(this, DB_ERR_DBMS);
+        env_ = was;
+        throw error;
+    }
+}
+
+void ZelOCI::XMLInitialize() {
+    if (xml_ == nullptr)
+        db_oci_xml_init(connection_, &xml_);
+}
+
+void ZelOCI::XMLTerminate() {
+    if (xml_ != nullptr)
+        db_oci_xml_free(xml_);
+    xml_ = nullptr;
+}
+
+OCIType* ZelOCI::getTDO(const char* type_name, OCIType** out) {
+    OCIType* local = nullptr;
+    OCIType** into = out != nullptr ? out : &local;
+    std::u16string wide;
+    for (const char* p = type_name; p != nullptr && *p != 0; ++p)
+        wide += char16_t(static_cast<unsigned char>(*p));
+    if (db_oci_get_tdo(connection_, wide.c_str(), into) != 0)
+        failed(DB_ERR_DBMS);
+    return *into;
+}
+
+void* ZelOCI::objectNew(unsigned short type_code, OCIType* tdo) {
+    void* object = nullptr;
+    if (db_oci_new_object(connection_, tdo, type_code, &object) != 0)
+        failed(DB_ERR_DBMS);
+    if (object == nullptr)
+        failed(-999);
+    return object;
+}
+
+void ZelOCI::objectFree(void* object) {
+    if (object != nullptr && db_oci_free_object(connection_, object) != 0)
+        failed(DB_ERR_DBMS);
+}
+
+void ZelOCI::numberFromInt(OCINumber* number, long value, int flag) {
+    if (db_oci_NUMBER_from_int64(connection_, int64_t(value), flag != 0 || value < 0 ? 1 : 0,
+                                 number) != 0)
+        failed(DB_ERR_DBMS);
+}
+
+OCIString* ZelOCI::stringFromText(const WCHAR* text) {
+    OCIString* string = nullptr;
+    const std::string narrow = oradrv::toUtf8(text != nullptr ? std::u16string(text) : u"");
+    if (db_oci_STRING_from_text(connection_, narrow.c_str(), &string) != 0)
+        failed(DB_ERR_DBMS);
+    return string;
+}
+
+void ZelOCI::collAppendIntArray(OCIColl* collection, const long* values, long count) {
+    std::vector<int> ints;
+    for (long i = 0; values != nullptr && i < count; ++i)
+        ints.push_back(int(values[i]));
+    if (db_oci_collection_append_int_array(connection_, ints.data(), int(ints.size()),
+                                           collection) != 0)
+        failed(DB_ERR_DBMS);
+}
+
+void ZelOCI::collAppendInt(OCIColl* collection, long value) {
+    OCINumber number;
+    numberFromInt(&number, value, 0);
+    if (db_oci_append_column_to_type(connection_, &number, collection) != 0)
+        failed(DB_ERR_DBMS);
+}
+
+void ZelOCI::collTrim(OCIColl* collection) {
+    if (db_oci_trim_elements(connection_, collection) != 0)
+        failed(DB_ERR_DBMS);
+}
+
+void ZelOCI::commit() {
+    if (db_transaction_commit(connection_) != 0)
+        failed(DB_ERR_DBMS);
+}
+
+void ZelOCI::rollback() {
+    if (db_transaction_rollback(connection_) != 0)
+        failed(DB_ERR_DBMS);
 }
 
 void ZelOCI::printError(const char* where, const char* what) {

@@ -4,9 +4,17 @@
 // which reads the object's error through the virtual getError.
 #pragma once
 
+#include <cstdint>
+
 #include "dberror.h"
+#include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct DB_OCI_SESSION;
+struct OCIType;
+struct OCIColl;
+struct OCINumber;
+struct OCIString;
 
 class ZelOCI {
   public:
@@ -20,6 +28,37 @@ class ZelOCI {
     virtual DB_OCI_ERROR getError();
 
     _DB_ConnectionRecord* connection() const { return connection_; }
+    // The session block the object works in: the connection's, or the one
+    // ZelCursor::connect made.
+    DB_OCI_SESSION* environment() const { return env_; }
+
+    // A new environment (a session block of its own, not yet open) with
+    // the mode; its failure throws the status as an int.
+    DB_OCI_SESSION* envCreate(unsigned mode);
+    // Opens the environment's session with the credentials (1: the user
+    // and password given; otherwise external ones) on the database link.
+    void sessionBegin(DB_OCI_SESSION* environment, const WCHAR* user, const WCHAR* password,
+                      const WCHAR* link, unsigned credentials);
+
+    // The connection's XML context, made once; freed with the object.
+    void XMLInitialize();
+    void XMLTerminate();
+    void* xmlContext() const { return xml_; }
+
+    // The type descriptor of the named type (into *out when given).
+    OCIType* getTDO(const char* type_name, OCIType** out = nullptr);
+    // A new object of the type; a failure throws -51, no object -999.
+    void* objectNew(unsigned short type_code, OCIType* tdo);
+    void objectFree(void* object);
+    void numberFromInt(OCINumber* number, long value, int flag);
+    // A new object string holding the text.
+    OCIString* stringFromText(const WCHAR* text);
+    void collAppendIntArray(OCIColl* collection, const long* values, long count);
+    void collAppendInt(OCIColl* collection, long value);
+    // Empties the collection.
+    void collTrim(OCIColl* collection);
+    void commit();
+    void rollback();
 
     // The object's own error record with `what`.
     void printError(const char* where, const char* what = "OCI error");
@@ -31,6 +70,10 @@ class ZelOCI {
                            long code, const WCHAR* text);
 
   protected:
+    [[noreturn]] void failed(long code);
+
     _DB_ConnectionRecord* connection_;
     DB_OCI_ERROR error_;
+    DB_OCI_SESSION* env_;
+    void* xml_ = nullptr;
 };

@@ -58,6 +58,8 @@ struct DB_OCI_SESSION {
     WCHAR password[DB_OCI_NAME_UNITS];
     WCHAR connect_string[DB_OCI_CONNECT_UNITS];
     int32_t cred_kind;
+    // Behind the connection's own block: its second session (made by
+    // ZelCursor::reinitialize, closed and freed by db_disconnect).
     DB_OCI_SESSION* next;
 };
 
@@ -269,6 +271,19 @@ enum {
 // alias is TWO_TASK when set, else the default database.
 DB_OCI_ERROR db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, const WCHAR* password);
 void db_disconnect(_DB_ConnectionRecord* conn);
+// A session block of its own (a session beside the connection's: the
+// helper classes' second session): made with the environment mode, its
+// driver session from the session factory, not yet open; null without
+// memory.
+DB_OCI_SESSION* db_oci_session_block_new(int32_t env_mode);
+// Opens the block's session with the user and password (credential kind
+// DB_OCI_CRED_RDBMS; none for external credentials) on the connect alias;
+// the Oracle error of a failure (kept in the block's error record too).
+DB_OCI_ERROR db_oci_session_block_open(DB_OCI_SESSION* block, const WCHAR* user,
+                                       const WCHAR* password, const WCHAR* alias,
+                                       int32_t cred_kind);
+// Closes and frees a block made by db_oci_session_block_new.
+void db_oci_session_block_free(DB_OCI_SESSION* block);
 int db_get_unicode_env(_DB_ConnectionRecord* conn);
 int db_oci_global_set_attr(_DB_ConnectionRecord* conn, int handle_kind, void* value, uint32_t size,
                            uint32_t attribute);

@@ -564,21 +564,95 @@ DB_OCI_ERROR db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, const WCH
     }
 }
 
+namespace {
+
+void closeBlock(DB_OCI_SESSION* b) {
+    if (b->svchp) {
+        b->svchp->close();
+        delete b->svchp;
+        b->svchp = nullptr;
+    }
+    delete b->errhp;
+    b->errhp = nullptr;
+    std::memset(b->password, 0, sizeof b->password);
+}
+
+} // namespace
+
 void db_disconnect(_DB_ConnectionRecord* conn) {
     if (!conn)
         return;
     S_free_wstr_pool(conn);
     S_free_astr_pool(conn);
-    for (DB_OCI_SESSION* b = &conn->oci; b; b = b->next) {
-        if (b->svchp) {
-            b->svchp->close();
-            delete b->svchp;
-            b->svchp = nullptr;
-        }
-        delete b->errhp;
-        b->errhp = nullptr;
-        std::memset(b->password, 0, sizeof b->password);
+    // The blocks chained behind the connection's own (its second session)
+    // are made by db_oci_session_block_new.
+    DB_OCI_SESSION* chained = conn->oci.next;
+    conn->oci.next = nullptr;
+    closeBlock(&conn->oci);
+    while (chained) {
+        DB_OCI_SESSION* next = chained->next;
+        chained->next = nullptr;
+        db_oci_session_block_free(chained);
+        chained = next;
     }
+}
+
+DB_OCI_SESSION* db_oci_session_block_new(int32_t env_mode) {
+    auto* block = new (std::nothrow) DB_OCI_SESSION();
+    if (!block)
+        return nullptr;
+    block->env_mode = env_mode;
+    block->errhp = new (std::nothrow) OraError;
+    std::unique_ptr<OraSession> session;
+    ZesMutexRecord* env_mutex = db_oci_env_mutex;
+    if (env_mutex && ZES_Mutex_Lock(env_mutex) != 0)
+        env_mutex = nullptr;
+    try {
+        session = ociNewSession();
+    } catch (...) {
+        session.reset();
+    }
+    if (env_mutex)
+        ZES_Mutex_UnLock(env_mutex);
+    if (!session || !block->errhp) {
+        delete block->errhp;
+        delete block;
+        return nullptr;
+    }
+    block->svchp = session.release();
+    return block;
+}
+
+DB_OCI_ERROR db_oci_session_block_open(DB_OCI_SESSION* block, const WCHAR* user,
+                                       const WCHAR* password, const WCHAR* alias,
+                                       int32_t cred_kind) {
+    if (!block || !block->svchp)
+        return ociErrorOf(kInvalidHandle, "");
+    ConnectInfo info;
+    if (cred_kind == DB_OCI_CRED_RDBMS) {
+        info.user = toUtf8(ociView(user));
+        info.password = toUtf8(ociView(password));
+    }
+    info.alias = toUtf8(ociView(alias));
+    const int rc = block->svchp->open(info);
+    std::fill(info.password.begin(), info.password.end(), '\0');
+    if (rc != kSuccess) {
+        if (block->errhp)
+            *block->errhp = block->svchp->error();
+        return ociErrorOf(block->svchp->error());
+    }
+    block->cred_kind = cred_kind;
+    ociCopyW(block->connect_string, DB_OCI_CONNECT_UNITS, ociView(alias));
+    if (cred_kind == DB_OCI_CRED_RDBMS)
+        ociCopyW(block->user, DB_OCI_NAME_UNITS, ociView(user));
+    return DB_OCI_ERROR{};
+}
+
+void db_oci_session_block_free(DB_OCI_SESSION* block) {
+    if (!block)
+        return;
+    closeBlock(block);
+    delete block;
 }
 
 int db_get_unicode_env(_DB_ConnectionRecord* conn) {

@@ -1,6 +1,7 @@
 // Long binary columns read by row id (see dbblob_query.h).
 #include "dbblob_query.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbobject.h"
 #include "dboci.h"
 #include "dbspat_io.h"
 #include "dbstate_select.h"
@@ -98,6 +100,35 @@ WCHAR* copyText(const std::u16string& t) {
     return out;
 }
 
+// The columns of owner.table, each written by `write`.
+int describedColumns(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table,
+                     const std::u16string& prefix, std::vector<std::u16string>* out) {
+    DB_COLUMN_PARAMS* columns = nullptr;
+    int count = 0;
+    const int rc = db_oci_describe_all_columns(conn, owner, table, &columns, &count);
+    for (int k = 0; rc == 0 && k < count; ++k)
+        out->push_back(prefix + W(columns[k].name));
+    std::free(columns);
+    return rc;
+}
+
+// The query's table whose bare name is `bare` (any case): its owner and
+// name; false when none is.
+bool queryTableNamed(_DB_ConnectionRecord* conn, const ZE_SQL_CONSTRUCTW* c, const WCHAR* bare,
+                     WCHAR* owner, WCHAR* table) {
+    for (LONG t = 0; t < c->num_tables; ++t) {
+        WCHAR database[DB_OWNER_UNITS] = {0};
+        std::u16string name = W(c->tables[t]);
+        const size_t blank = name.find(u' ');
+        if (blank != std::u16string::npos)
+            name.resize(blank);
+        if (DB_table_parse_name(conn, name.c_str(), database, owner, table) == 0 &&
+            ZES_wstrcasecmp(table, bare) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The blob statement's first use: prepared with one define (the long
 // binary column, read in pieces) and its row-id bind.
 int prepareBlob(_DB_StreamRecord* s, DB_StreamBlob& b) {
@@ -132,6 +163,79 @@ int prepareBlob(_DB_StreamRecord* s, DB_StreamBlob& b) {
     return 0;
 }
 
+int bindFailed(_DB_StreamRecord* s, DB_StreamBlob& b) {
+    db_stream_err(s, db_sda_oci_error(b.sda));
+    s->xerr.zel_error = DB_ERR_DBMS;
+    b.prepared = 0;
+    db_sda_free(b.sda);
+    return DB_ERR_DBMS;
+}
+
+// The state id of a versioned row as the main statement fetched it.
+int64_t stateIdOf(_DB_ConnectionRecord* conn, const void* cell, int32_t type, int32_t bytes) {
+    if (type == ext::VNU) {
+        OCINumber n;
+        std::memcpy(&n, cell, sizeof n);
+        double v = 0;
+        return db_oci_NUMBER_to_double(conn, &n, &v) == 0 ? int64_t(v) : -1;
+    }
+    if (type == ext::INT || type == ext::UIN) {
+        if (bytes == 8) {
+            int64_t v = 0;
+            std::memcpy(&v, cell, 8);
+            return v;
+        }
+        int32_t v = 0;
+        std::memcpy(&v, cell, 4);
+        return v;
+    }
+    if (type == ext::FLT) {
+        if (bytes == 4) {
+            float v = 0;
+            std::memcpy(&v, cell, 4);
+            return int64_t(v);
+        }
+        double v = 0;
+        std::memcpy(&v, cell, 8);
+        return int64_t(v);
+    }
+    return -1;
+}
+
+// The current row's state id into the statement's ":state_id0", bound once
+// on the record's own buffer with the type the main statement fetched it
+// with (every execution reads what the buffer then holds).
+int bindState(_DB_StreamRecord* s, DB_StreamBlob& b, int32_t row, bool bind) {
+    const int32_t at = b.state_position;
+    if (at < 0 || at >= s->array_positions || s->column_inds[at][row] == -1)
+        return DB_ERR_DBMS;
+    const int32_t type = s->column_types[at];
+    const int32_t bytes = s->value_bytes[at];
+    if (bytes <= 0 || size_t(bytes) > sizeof b.state_bind ||
+        (type != ext::INT && type != ext::UIN && type != ext::FLT && type != ext::VNU))
+        return DB_ERR_DBMS;
+    const char* cell = static_cast<const char*>(s->column_data[at]) + int64_t(bytes) * row;
+    std::memcpy(b.state_bind, cell, size_t(bytes));
+    b.state_id = stateIdOf(s->conn, cell, type, bytes);
+    if (!bind)
+        return 0;
+    const int rc = db_sda_bind_by_name(b.sda, ":state_id0", b.state_bind, bytes, uint16_t(type),
+                                       nullptr, nullptr);
+    if (rc != 0) {
+        ZES_print_zelerr(streamLog(s), 0,
+                         type == ext::VNU
+                             ? "S_init_blob_statement OCI Bind (state_id64) Error (%d).\n"
+                             : "S_init_blob_statement OCI Bind (state_id32) Error (%d).\n",
+                         rc);
+        return bindFailed(s, b);
+    }
+    ZES_print_zelerr(streamLog(s), 1,
+                     "S_init_blob_statement OCI Bind stateid: dbType=%d colIndex=%d Nrow=%d "
+                     "stateid=%lld\n",
+                     type, at, row, static_cast<long long>(b.state_id));
+    return 0;
+}
+
 // The current row's row id into the statement's bind (S_init_blob_statement):
 // the bind is made once, on the record's own buffer; every execution reads
 // the row id the buffer then holds.
@@ -161,12 +265,13 @@ int bindRow(_DB_StreamRecord* s, DB_StreamBlob& b) {
                                  ext::STR, nullptr, nullptr);
         if (rc != 0) {
             ZES_print_zelerr(streamLog(s), 0, "S_init_blob_statement OCI Bind Error (%d).\n", rc);
-            db_stream_err(s, db_sda_oci_error(b.sda));
-            s->xerr.zel_error = DB_ERR_DBMS;
-            b.prepared = 0;
-            db_sda_free(b.sda);
-            return DB_ERR_DBMS;
+            return bindFailed(s, b);
         }
+    }
+    if (b.versioned) {
+        rc = bindState(s, b, row, fresh || b.bound_row < 0);
+        if (rc != 0)
+            return rc;
     }
     b.bound_row = row;
     return 0;
@@ -195,7 +300,106 @@ int nextPiece(_DB_StreamRecord* s, DB_StreamBlob& b, void* buffer, int32_t segme
     return rc;
 }
 
+// The requested items with every "*" among them expanded (used: one was).
+struct ExpandedItems {
+    bool used = false;
+    std::vector<WCHAR*> items;
+    std::vector<WCHAR**> blocks;
+    ~ExpandedItems() {
+        for (WCHAR** b : blocks)
+            std::free(b);
+    }
+};
+
+int expandStars(_DB_StreamRecord* s, ExpandedItems* out) {
+    const _ZE_QueryInfo* q = s->queryinfo;
+    for (LONG i = 0; q->columns != nullptr && i < q->num_columns; ++i)
+        out->used = out->used || (q->columns[i] != nullptr && ZES_wstrchr(q->columns[i], u'*'));
+    if (!out->used)
+        return 0;
+    for (LONG i = 0; i < q->num_columns; ++i) {
+        if (q->columns[i] == nullptr || ZES_wstrchr(q->columns[i], u'*') == nullptr) {
+            out->items.push_back(q->columns[i]);
+            continue;
+        }
+        SHORT n = 0;
+        WCHAR** list = nullptr;
+        const int rc = S_expand_asterisk(s->conn, q->columns[i], q->construct, &n, &list);
+        if (rc != 0)
+            return rc;
+        out->blocks.push_back(list);
+        for (SHORT k = 0; k < n; ++k)
+            out->items.push_back(list[k]);
+    }
+    return 0;
+}
+
 } // namespace
+
+int S_expand_asterisk(_DB_ConnectionRecord* conn, const WCHAR* column,
+                      const ZE_SQL_CONSTRUCTW* construct, SHORT* count, WCHAR*** expanded) {
+    if (conn == nullptr || column == nullptr || construct == nullptr || count == nullptr ||
+        expanded == nullptr)
+        return ZE_INVALID_POINTER;
+    *count = 0;
+    *expanded = nullptr;
+    std::vector<std::u16string> items;
+    std::u16string text = W(column);
+    while (!text.empty() && text.back() == u' ')
+        text.pop_back();
+    while (!text.empty() && text.front() == u' ')
+        text.erase(0, 1);
+    const size_t star = text.rfind(u'*');
+    int rc = 0;
+    if (star != std::u16string::npos && star >= 2 && text[star - 1] == u'.') {
+        // "T.*" or "O.T.*": the table as written before the star.
+        const std::u16string written = text.substr(0, star - 1);
+        const size_t dots = std::count(written.begin(), written.end(), u'.');
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+        if (dots == 1) {
+            WCHAR database[DB_OWNER_UNITS] = {0};
+            rc = DB_table_parse_name(conn, written.c_str(), database, owner, table);
+        } else if (!queryTableNamed(conn, construct, written.c_str(), owner, table)) {
+            ZES_wstrncpy(owner, conn->session_user, DB_OWNER_UNITS - 1);
+            ZES_wstrncpy(table, written.c_str(), DB_TABLE_UNITS - 1);
+        }
+        if (rc == 0)
+            rc = describedColumns(conn, owner, table, u" " + written + u".", &items);
+    } else {
+        // A bare star: every table of the query in order.
+        for (LONG t = 0; rc == 0 && t < construct->num_tables; ++t) {
+            WCHAR database[DB_OWNER_UNITS] = {0};
+            WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+            std::u16string name = W(construct->tables[t]);
+            const size_t blank = name.find(u' ');
+            if (blank != std::u16string::npos)
+                name.resize(blank);
+            rc = DB_table_parse_name(conn, name.c_str(), database, owner, table);
+            if (rc == 0)
+                rc = describedColumns(conn, owner, table, u"", &items);
+        }
+    }
+    if (rc != 0)
+        return rc;
+    if (items.size() > 32767)
+        return ZE_OUT_OF_SVMEM;
+    // One block: the pointers, then a slot of 260 units per item (as a
+    // query's own column list).
+    const size_t slot = 260;
+    auto* block = static_cast<char*>(
+        std::calloc(1, items.size() * (sizeof(WCHAR*) + slot * sizeof(WCHAR)) + sizeof(WCHAR*)));
+    if (block == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    auto** list = reinterpret_cast<WCHAR**>(block);
+    auto* slots = reinterpret_cast<WCHAR*>(block + items.size() * sizeof(WCHAR*));
+    for (size_t i = 0; i < items.size(); ++i) {
+        list[i] = slots + i * slot;
+        ZES_wstrncpy(list[i], items[i].c_str(), slot - 1);
+    }
+    *count = SHORT(items.size());
+    *expanded = list;
+    return 0;
+}
 
 DB_StreamBlob* db_stream_blob_of(_DB_StreamRecord* s, int32_t position) {
     if (s == nullptr || !s->longs_by_rowid)
@@ -211,8 +415,14 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
     *rebuilt = nullptr;
     db_free_blob_cursors(s);
     const _ZE_QueryInfo* q = s->queryinfo;
+    // A versioned read finds its rows again in the standard filter's
+    // branches; the difference and edit filters, and a join with the
+    // feature table, read their long values in place.
+    const bool versioned = db_state_select_is_versioned(state);
     if (q == nullptr || q->construct == nullptr || s->diff_cursor != nullptr ||
-        db_state_select_is_versioned(state) || s->query_plan == ZE_QUERYTYPE_JFA)
+        (versioned && state->select_type != DB_SELECT_STANDARD &&
+         state->select_type != DB_SELECT_STANDARD_SL_JOIN) ||
+        s->query_plan == ZE_QUERYTYPE_JFA)
         return 0;
     // 1. The long binary columns among the described ones, and the number
     // of select-list items.
@@ -234,49 +444,94 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
     }
     if (blobs.empty())
         return 0;
+    // A versioned read names the items of a "*" one by one: the filters'
+    // subqueries carry the row addresses and state ids as columns of their
+    // own, which a star would select too.
+    ExpandedItems expanded;
+    if (versioned) {
+        const int rc = expandStars(s, &expanded);
+        if (rc != 0)
+            return rc;
+    }
     // The requested texts line up with the select list unless "*" is among
     // them.
-    bool lined = q->columns != nullptr && q->num_columns == items;
-    for (LONG i = 0; lined && i < q->num_columns; ++i)
-        lined = q->columns[i] != nullptr && ZES_wstrchr(q->columns[i], u'*') == nullptr;
+    const LONG requested = expanded.used ? LONG(expanded.items.size()) : q->num_columns;
+    WCHAR* const* texts = expanded.used ? expanded.items.data() : q->columns;
+    bool lined = texts != nullptr && requested == items;
+    for (LONG i = 0; lined && i < requested; ++i)
+        lined = texts[i] != nullptr && ZES_wstrchr(texts[i], u'*') == nullptr;
     // 2-5. A record per blob column: its table, its statement, its row-id
-    // item after the caller's.
+    // item (and for a versioned table its state id) after the caller's.
     auto* records = static_cast<DB_StreamBlob*>(std::calloc(blobs.size(), sizeof(DB_StreamBlob)));
     if (records == nullptr)
         return DB_ERR_NO_MEMORY;
     s->blobs = records;
     s->blob_count = int32_t(blobs.size());
     std::u16string extra;
+    int32_t next = items;
+    bool anyVersioned = false;
     for (size_t k = 0; k < blobs.size(); ++k) {
         DB_StreamBlob& b = records[k];
         b.position = positions[k];
         b.type = ext::LBI;
         b.nullable = blobs[k].nullable;
-        b.rowid_position = items + int32_t(k);
         b.state_position = -1;
         b.bound_row = b.cursor_row = -1;
         WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
-        const int rc =
-            blobTable(s, lined ? q->columns[b.position] : nullptr, blobs[k].name, owner, table);
+        int rc = blobTable(s, lined ? texts[b.position] : nullptr, blobs[k].name, owner, table);
         if (rc != 0) {
             db_free_blob_cursors(s);
             return rc == ZE_ATTR_NOEXIST ? 0 : rc;
         }
         const std::u16string qualified = W(owner) + u"." + W(table);
-        const std::u16string text = u"SELECT " + W(blobs[k].name) + u"  FROM " + qualified +
-                                    u" WHERE  " + qualified + u".rowid = :rowid0";
+        const std::u16string select = u"SELECT " + W(blobs[k].name) + u" ";
+        std::u16string text = select + u" FROM " + qualified + u" WHERE  " + qualified;
+        const int32_t entry =
+            versioned ? db_state_select_entry_of(s->conn, state, owner, table) : -1;
+        if (entry >= 0 && state->tables[entry].alias != nullptr) {
+            // A versioned table: the row is the base table's (state id 0)
+            // or the adds table's of its state, found by the row address of
+            // its branch.
+            WCHAR adds[DB_NAME_OUT_UNITS] = {0};
+            db_make_adds_table_name(state->tables[entry].registration_id, owner, adds);
+            const std::u16string alias = W(state->tables[entry].alias);
+            text += u".rowid = :rowid0 AND :state_id0 = 0 UNION ALL " + select + u" FROM " +
+                    W(adds) + u" WHERE " + W(adds) + u".rowid = :rowid0 AND " + W(adds) +
+                    u".ZEL_STATE_ID = :state_id0";
+            b.versioned = 1;
+            b.rowid_position = next++;
+            b.state_position = next++;
+            extra += u", " + alias + u".union_rowid , " + alias + u".ZEL_STATE_ID ";
+            anyVersioned = true;
+        } else {
+            text += u".rowid = :rowid0";
+            b.rowid_position = next++;
+            extra += u", " + qualified + u".rowid ";
+        }
         if ((b.text = copyText(text)) == nullptr) {
             db_free_blob_cursors(s);
             return DB_ERR_NO_MEMORY;
         }
-        extra += u", " + qualified + u".rowid ";
     }
     if ((s->blob_select_extra = copyText(extra)) == nullptr) {
         db_free_blob_cursors(s);
         return DB_ERR_NO_MEMORY;
     }
-    s->blob_hidden = s->blob_count;
+    s->blob_hidden = next - items;
+    // The branches of the versioned tables write their row address and
+    // state id for the items above.
+    s->blob_row_address = anyVersioned ? 1 : 0;
+    // The statement is made of the expanded items.
+    _ZE_QueryInfo* query = s->queryinfo;
+    const LONG keptCount = query->num_columns;
+    WCHAR** keptColumns = query->columns;
+    if (expanded.used) {
+        query->num_columns = LONG(expanded.items.size());
+        query->columns = expanded.items.data();
+    }
     const int rc = S_make_sql_stmt(s, state, log_file, rebuilt, shape_selected, nullptr);
+    query->num_columns = keptCount;
+    query->columns = keptColumns;
     if (rc != 0) {
         db_free_blob_cursors(s);
         return rc;

@@ -12,6 +12,8 @@
 struct _DB_StreamRecord;
 struct _DB_StateSelect;
 struct _ZE_LogFile;
+struct _DB_ConnectionRecord;
+struct ZE_SQL_CONSTRUCTW;
 
 // After the main statement of a layer query was prepared: when its select
 // list holds long binary columns, a blob statement per column is made and
@@ -20,6 +22,12 @@ struct _ZE_LogFile;
 // nothing changed). 0 or a negative code.
 int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state,
                                  _ZE_LogFile* log_file, WCHAR** rebuilt, int* shape_selected);
+// The items a "*" of a query stands for: "T.*" (or "O.T.*") the table's
+// columns each as " T.column" (the table as written), a bare "*" every
+// column of the query's tables in order; one block (*expanded) to free. 0 or
+// the table describe's code.
+int S_expand_asterisk(_DB_ConnectionRecord* conn, const WCHAR* column,
+                      const ZE_SQL_CONSTRUCTW* construct, SHORT* count, WCHAR*** expanded);
 // A spatial search reads its long binary values in place (its statements
 // are built from the select list without the blob statements' row ids): the
 // blob statements are set aside for the execution.

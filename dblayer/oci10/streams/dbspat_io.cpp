@@ -153,7 +153,7 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
         db_sda_free(sda);
         db_sda_init(conn, sda);
         sda->nbnd_cols = binds;
-        sda->ndfn_cols = stream->queryinfo->num_columns + stream->blob_count;
+        sda->ndfn_cols = stream->queryinfo->num_columns + stream->blob_hidden;
         rc = db_stream_prepare_stmt(stream, sda, rebuilt);
         std::free(rebuilt);
         if (rc > 0)

@@ -132,6 +132,7 @@ void db_free_blob_cursors(_DB_StreamRecord* s) {
     std::free(s->blob_select_extra);
     s->blob_select_extra = nullptr;
     s->blob_hidden = 0;
+    s->blob_row_address = 0;
 }
 
 namespace {

@@ -92,6 +92,7 @@ struct DB_StreamBlob {
     int32_t bound_row;      // the array row whose row id is bound, -1 none
     int32_t cursor_row;     // the array row whose value the statement reads, -1 none
     int64_t state_id;       // the bound state id
+    uint8_t state_bind[24]; // the bound state id as the main statement fetched it
     int32_t piece_length;   // bytes of the last piece
     int16_t indicator;      // of the last piece
     uint16_t rcode;         // of the last piece
@@ -444,6 +445,7 @@ struct _DB_StreamRecord {
     int32_t needs_sdo_lineage_binds;            // ":lineage_name1".."3", ":state_id1".."3"
     const struct DB_XPathConstraint* xpath;     // the XPath constraints, or null
     int32_t xpath_count;
+    int32_t blob_row_address; // every branch also writes its row address and state id
 
     // ---- Versioned reads (dbvquery, dbcache_diff): the state values the
     //      statement binds by address, and the difference cursor it runs ----

@@ -128,7 +128,25 @@ int addXPathWhere(SQLStringBuilder* sb, const FilterParts& f, const char* alias,
 }
 
 int addColumns(SQLStringBuilder* sb, const FilterParts& f, const char* alias) {
-    return S_add_column_list(f.conn, f.stream, f.entry, alias, 0, nullptr, nullptr, sb);
+    // The blob statements of long binary columns find a row again by the
+    // row address of its branch and its state id.
+    // (The list writes them for a table with registered columns; for one
+    // without, they follow it.)
+    const bool rowAddress = f.stream != nullptr && f.stream->blob_row_address != 0;
+    SEL_TRY(S_add_column_list(f.conn, f.stream, f.entry, alias,
+                              rowAddress && f.entry->registered_columns ? 1 : 0, nullptr, nullptr,
+                              sb));
+    if (!rowAddress || f.entry->registered_columns)
+        return 0;
+    const bool base = std::strcmp(alias, "b") == 0;
+    SEL_TRY(db_SQLstring_concat(sb, ","));
+    SEL_TRY(db_SQLstring_concat(sb, alias));
+    SEL_TRY(db_SQLstring_concat(sb, ".rowid union_rowid,"));
+    if (!base) {
+        SEL_TRY(db_SQLstring_concat(sb, alias));
+        SEL_TRY(db_SQLstring_concat(sb, "."));
+    }
+    return db_SQLstring_concat(sb, base ? "0 ZEL_STATE_ID " : "ZEL_STATE_ID ");
 }
 
 bool mentions(const WCHAR* text, const WCHAR* name) {

@@ -4,6 +4,7 @@
 // cursor throws (its statement's Oracle error, the engine code chosen).
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "ZelCursor.h"
 #include "ZelOCIError.h"
 #include "ZelSQLString.h"
+#include "dbconn.h"
+#include "dbtrans_io.h"
 #include "dbutil.h"
 
 using dbtest::LayerConn;
@@ -122,4 +125,122 @@ TEST(ZelCursor, ACursorOverADescriptorOwnedElsewhereNeverFreesIt) {
     EXPECT_EQ(again.execute(1, DB_EXEC_DEFAULT), nullptr);
     EXPECT_EQ(got, 7);
     db_sda_free(&slot);
+}
+
+namespace zelcursor {
+
+// Runs a statement on the cursor's session (its rows' count for a select).
+int32_t run(ZelCursor& cursor, const char* text, long mode = DB_EXEC_DEFAULT) {
+    cursor.prepare(0, 1, std::u16string(text, text + std::strlen(text)).c_str());
+    int32_t n = -1;
+    if (std::strncmp(text, "SELECT", 6) == 0)
+        cursor.defineByPos(1, &n, sizeof n, oradrv::ext::INT, nullptr, nullptr, nullptr);
+    cursor.execute(1, mode);
+    return n;
+}
+
+// The sessions the layer opens for this test come from the test database.
+struct PgSessions {
+    PgSessions() {
+        db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
+    }
+    ~PgSessions() { db_oci_set_session_factory(nullptr); }
+};
+
+} // namespace zelcursor
+
+TEST(ZelCursor, OutsideAUserTransactionACursorWorksInTheConnectionsSecondSession) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connect(c);
+    PgSessions sessions;
+    {
+        ZelCursor main(c.get());
+        run(main, "DROP TABLE IF EXISTS zc_second");
+        run(main, "CREATE TABLE zc_second (id NUMBER(10))");
+        ASSERT_EQ(db_transaction_commit(c.get()), 0);
+        // A row of the main session's transaction, not committed.
+        run(main, "INSERT INTO zc_second VALUES (1)");
+    }
+    ASSERT_EQ(c->oci.next, nullptr);
+    ZelCursor second(c.get());
+    second.reinitialize();
+    DB_OCI_SESSION* block = c->oci.next;
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(second.environment(), block);
+    EXPECT_EQ(second.descriptor()->svchp, block->svchp);
+    // The other session does not see the main one's row; its own row,
+    // committed there, outlives the main session's rollback.
+    EXPECT_EQ(run(second, "SELECT count(*) FROM zc_second"), 0);
+    run(second, "INSERT INTO zc_second VALUES (2)", DB_EXEC_COMMIT);
+    ASSERT_EQ(db_transaction_rollback(c.get()), 0);
+    {
+        ZelCursor main(c.get());
+        EXPECT_EQ(run(main, "SELECT sum(id) FROM zc_second"), 2);
+    }
+    // A later cursor takes the same second session.
+    ZelCursor later(c.get());
+    later.reinitialize();
+    EXPECT_EQ(c->oci.next, block);
+    EXPECT_EQ(later.descriptor()->svchp, block->svchp);
+    // Inside a user transaction the cursor stays on the main session and
+    // sees its uncommitted rows.
+    ASSERT_EQ(DB_trans_user_start(c.get()), 0);
+    ZelCursor inside(c.get());
+    inside.reinitialize();
+    EXPECT_EQ(inside.descriptor()->svchp, c->oci.svchp);
+    run(inside, "INSERT INTO zc_second VALUES (3)");
+    EXPECT_EQ(run(inside, "SELECT sum(id) FROM zc_second"), 5);
+    EXPECT_EQ(run(later, "SELECT sum(id) FROM zc_second"), 2);
+    ASSERT_EQ(DB_trans_user_rollback(c.get()), 0);
+    run(later, "DROP TABLE zc_second", DB_EXEC_COMMIT);
+}
+
+TEST(ZelCursor, ConnectOpensASessionOfItsOwnAndWipesTheCredentials) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connect(c);
+    PgSessions sessions;
+    DB_OCI_CONNECTION_INFO info{};
+    std::memcpy(info.user, u"postgres", sizeof u"postgres");
+    info.credentials = DB_OCI_CRED_RDBMS;
+    ZelCursor cursor(c.get());
+    DB_OCI_SESSION* block = cursor.connect(info, DB_OCI_ENV_MODE);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(cursor.environment(), block);
+    EXPECT_NE(block->svchp, nullptr);
+    for (WCHAR u : info.user)
+        EXPECT_EQ(u, 0);
+    for (WCHAR u : info.password)
+        EXPECT_EQ(u, 0);
+    // The block's session answers on its own.
+    DB_SDA_DEF sda;
+    db_sda_init(c.get(), &sda);
+    sda.svchp = block->svchp;
+    sda.envhp = block;
+    {
+        ZelCursor over(&sda);
+        EXPECT_EQ(run(over, "SELECT 6 * 7 FROM DUAL"), 42);
+    }
+    db_sda_free(&sda);
+    db_oci_session_block_free(block);
+
+    // A session that cannot be opened throws the engine's DBMS code with
+    // the session's error, and the credentials are wiped all the same.
+    DB_OCI_CONNECTION_INFO bad{};
+    std::memcpy(bad.user, u"postgres", sizeof u"postgres");
+    std::memcpy(bad.database_link, u"no_such_service_zc", sizeof u"no_such_service_zc");
+    bad.credentials = DB_OCI_CRED_RDBMS;
+    db_oci_set_session_factory([] { return oradrv::makePgSession(oradrv::PgOptions{}); });
+    bool thrown = false;
+    try {
+        ZelCursor failing(c.get());
+        failing.connect(bad, DB_OCI_ENV_MODE);
+    } catch (const ZelOCIError& e) {
+        thrown = true;
+        EXPECT_EQ(e.code, DB_ERR_DBMS);
+        EXPECT_NE(e.error.message[0], 0);
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(bad.user[0], 0);
 }

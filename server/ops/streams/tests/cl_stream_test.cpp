@@ -17,6 +17,7 @@
 #include "ZelClientEnv.h"
 #include "zel_schema.h"
 #include "zelalloc.h"
+#include "zelregistrationapi.h"
 #include "zelschema.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
@@ -539,11 +540,17 @@ class ClStreamLong : public ClStream {
         std::vector<const char16_t*> columns; // the id first, the value last
         const char16_t* where;
     };
-    // The rows of the case's query, each value read whole, against want.
-    void readAll(const Case& k) {
+    // The rows of the case's query, each value read whole, against want (or
+    // the map given), in the state given (none: the stream's own).
+    void readAll(const Case& k, const std::map<LONG, std::string>* expected = nullptr,
+                 int64_t state = -1) {
         SCOPED_TRACE(k.label);
+        const std::map<LONG, std::string>& want = expected != nullptr ? *expected : this->want;
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        if (state >= 0) {
+            ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        }
         std::vector<WCHAR*> tables;
         for (const char16_t* t : k.tables)
             tables.push_back(const_cast<WCHAR*>(t));
@@ -591,4 +598,122 @@ TEST_F(ClStreamLong, LongBinaryValuesOfATableQueryArriveWholeByTheirRows) {
 
 TEST_F(ClStreamLong, LongBinaryValuesOfEveryColumnArriveWholeByTheirRows) {
     readAll({"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr});
+}
+
+// The same table multiversioned, read in a state whose edits replaced some
+// values and added rows (their values in the adds table, read by their row
+// there and their state) and in the base state: every value arrives whole,
+// each its row's, from the base table or from the adds table.
+class ClStreamLongVersioned : public ClStreamLong {
+  protected:
+    static constexpr int64_t kState = 9481;
+    void SetUp() override {
+        ClStreamLong::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        leftovers();
+        ZE_REGINFO* reg = nullptr;
+        ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+        ASSERT_EQ(ZE_reginfo_set_table_nameW(reg, u"CL_STREAM_RAW"), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        const int made = ZE_registration_create(c_, reg);
+        ZE_reginfo_free(reg);
+        ASSERT_EQ(made, 0);
+        ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_STREAM_RAW", 1), 0);
+        id_ = zelclient::value(
+            "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_STREAM_RAW'");
+        ASSERT_FALSE(id_.empty());
+        const std::string st = std::to_string(kState);
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.states VALUES (" + st +
+                                   ", 'ZEL', now(), now(), 0, " + st + ")"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.state_lineages VALUES (" + st + ", 0)"));
+        ASSERT_TRUE(
+            zelclient::raw("INSERT INTO zel.state_lineages VALUES (" + st + ", " + st + ")"));
+        ASSERT_TRUE(
+            zelclient::raw("INSERT INTO zel.mvtables_modified VALUES (" + st + ", " + id_ + ")"));
+        // In the state: row 3 deleted, rows 4 (60001 bytes) and 6 (130000)
+        // replaced by values of 70000 and 60000 bytes, rows 9 (125000) and
+        // 10 (59999) added.
+        inState = want;
+        inState.erase(3);
+        const std::pair<LONG, size_t> adds[] = {{4, 70000}, {6, 60000}, {9, 125000}, {10, 59999}};
+        for (const auto& [row, size] : adds) {
+            std::string v;
+            for (size_t i = 0; v.size() < size; ++i)
+                v += char(0x30 + i % 61);
+            v.resize(size);
+            v[0] = char(row);
+            v[1] = char(0xee);
+            inState[row] = v;
+            ASSERT_TRUE(zelclient::raw(
+                "INSERT INTO zel.a" + id_ + " (id, pic, zel_state_id) VALUES (" +
+                std::to_string(row) + ", set_byte(set_byte(substring(convert_to(repeat('" +
+                alphabet() + "', " + std::to_string(size / 61 + 1) + "), 'UTF8') from 1 for " +
+                std::to_string(size) + "), 0, " + std::to_string(row) + "), 1, 238), " + st + ")"));
+        }
+        for (LONG row : {3, 4, 6})
+            ASSERT_TRUE(
+                zelclient::raw("INSERT INTO zel.d" + id_ +
+                               " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (0, " +
+                               std::to_string(row) + ", " + st + ")"));
+    }
+    void TearDown() override {
+        if (c_ != nullptr && zelclient::instanceOk())
+            clean();
+        if (reg_ != nullptr)
+            ZE_reginfo_free(reg_);
+        reg_ = nullptr;
+        ClStreamLong::TearDown();
+    }
+    void clean() {
+        states();
+        zelclient::deleteVersionedTable(c_, &reg_, u"CL_STREAM_RAW", u"cl_stream_raw");
+    }
+    void states() {
+        const std::string st = std::to_string(kState);
+        zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + st);
+        zelclient::raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + st);
+        zelclient::raw("DELETE FROM zel.states WHERE state_id = " + st);
+    }
+    // What a run that stopped half way left: its states, the registration
+    // and the version tables.
+    void leftovers() {
+        states();
+        for (const std::string& id : zelclient::rows("SELECT registration_id FROM "
+                                                     "zel.table_registry WHERE table_name = "
+                                                     "'CL_STREAM_RAW'")) {
+            zelclient::raw("DROP TABLE IF EXISTS zel.a" + id);
+            zelclient::raw("DROP TABLE IF EXISTS zel.d" + id);
+            zelclient::raw("DELETE FROM zel.column_registry WHERE table_name = 'CL_STREAM_RAW'");
+            zelclient::raw("DELETE FROM zel.table_registry WHERE registration_id = " + id);
+        }
+    }
+    static std::string alphabet() {
+        std::string a;
+        for (int i = 0; i < 61; ++i)
+            a += char(0x30 + i);
+        return a;
+    }
+    std::map<LONG, std::string> inState;
+    std::string id_;
+    ZE_REGINFO* reg_ = nullptr;
+};
+
+TEST_F(ClStreamLongVersioned, LongBinaryValuesOfAStateArriveWholeFromTheirTable) {
+    const Case bare{"bare", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, nullptr};
+    readAll(bare, &inState, kState);
+    readAll({"condition", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, u"ID > 0"}, &inState, kState);
+    readAll({"qualified", {u"CL_STREAM_RAW"}, {u"CL_STREAM_RAW.ID", u"CL_STREAM_RAW.PIC"}, nullptr},
+            &inState, kState);
+    // The names table has no rows 9 and 10.
+    std::map<LONG, std::string> named = inState;
+    named.erase(9);
+    named.erase(10);
+    readAll({"two tables",
+             {u"CL_STREAM_RAW_NAMES", u"CL_STREAM_RAW"},
+             {u"CL_STREAM_RAW_NAMES.NID", u"NAME", u"CL_STREAM_RAW.PIC"},
+             u"CL_STREAM_RAW_NAMES.NID = CL_STREAM_RAW.ID"},
+            &named, kState);
+    readAll({"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr}, &inState, kState);
+    readAll(bare, &want, 0);
 }
