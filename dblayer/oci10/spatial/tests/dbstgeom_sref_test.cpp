@@ -17,6 +17,7 @@
 #include "dbstgeom_index.h"
 #include "dbstgeom_meta.h"
 #include "dbstgeom_sref.h"
+#include "dbstgeom_upgrade.h"
 #include "projeng.h"
 #include "shapegeom.h"
 #include "zeldb_catalog.h"
@@ -386,6 +387,64 @@ TEST(StGeometryMetadata, AColumnsIndexTableAndTypeAreReadFromItsRow) {
             << kind;
     }
     clearStMetadata();
+}
+
+// An installation of an earlier release whose geometry columns have no
+// geom_id (its index rows numbered by a sequence of their own): the check
+// adds the column, each indexed column takes its index's id, the other 247
+// rows (three fetches) are numbered after the highest, the column becomes
+// required, and the new triggers number new rows and give an index row its
+// column's id; a second check changes nothing.
+TEST(StGeometryMetadata, AnOldInstallationsColumnsGetTheirGeomIds) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_EQ(
+        rows("DROP SCHEMA IF EXISTS oldst CASCADE; CREATE SCHEMA oldst AUTHORIZATION zel; SET "
+             "ROLE zel; CREATE TABLE oldst.st_geometry_columns (owner varchar(32), table_name "
+             "varchar(32), column_name varchar(32), geometry_type varchar(32), properties "
+             "integer, srid integer, PRIMARY KEY (owner, table_name, column_name)); CREATE TABLE "
+             "oldst.st_geometry_index (owner varchar(32), table_name varchar(32), column_name "
+             "varchar(32), index_id integer NOT NULL UNIQUE, srid integer, status varchar(10)); "
+             "CREATE SEQUENCE "
+             "oldst.st_geom_index_seq; CREATE FUNCTION oldst.old_name() RETURNS trigger LANGUAGE "
+             "plpgsql AS $$BEGIN RETURN NEW; END$$; CREATE TRIGGER tg_gcol_name BEFORE INSERT ON "
+             "oldst.st_geometry_columns FOR EACH ROW EXECUTE FUNCTION oldst.old_name(); CREATE "
+             "TRIGGER tg_st_geomindex_name BEFORE INSERT ON oldst.st_geometry_index FOR EACH ROW "
+             "EXECUTE FUNCTION oldst.old_name(); INSERT INTO oldst.st_geometry_columns SELECT "
+             "'ZEL', 'T' || n, 'SHAPE', 'ST_GEOMETRY', NULL, 1 FROM generate_series(1, 250) n; "
+             "INSERT INTO oldst.st_geometry_index SELECT 'ZEL', 'T' || n, 'SHAPE', 1000 + n, 1 "
+             "FROM generate_series(1, 3) n"),
+        "ok");
+    ZES_wstrcpy(c->stgeom_owner, u"OLDST");
+    ASSERT_EQ(DB_stgeom_check_metadata(c.get()), 0)
+        << a(c->xerr.err_msg1) << " " << a(c->xerr.err_msg2);
+    const std::string ids = "SELECT count(*), count(DISTINCT geom_id), min(geom_id), "
+                            "max(geom_id) FROM oldst.st_geometry_columns";
+    EXPECT_EQ(rows(ids), "250|250|1001|1250");
+    EXPECT_EQ(rows("SELECT table_name, geom_id FROM oldst.st_geometry_columns WHERE table_name "
+                   "IN ('T1', 'T3') ORDER BY 1"),
+              "T1|1001;T3|1003");
+    EXPECT_EQ(rows("SELECT is_nullable FROM information_schema.columns WHERE table_schema = "
+                   "'oldst' AND table_name = 'st_geometry_columns' AND column_name = 'geom_id'"),
+              "NO");
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_class WHERE relnamespace = 'oldst'::regnamespace AND "
+                   "relname = 'st_geom_index_seq'"),
+              "0");
+    EXPECT_EQ(rows("INSERT INTO oldst.st_geometry_columns (owner, table_name, column_name, "
+                   "geometry_type, srid) VALUES ('zel', 'new', 'shape', 'st_geometry', 1) "
+                   "RETURNING owner, table_name, geom_id"),
+              "ZEL|NEW|1251");
+    EXPECT_EQ(rows("INSERT INTO oldst.st_geometry_index (owner, table_name, column_name, "
+                   "index_id, srid) VALUES ('zel', 'new', 'shape', 0, 1) RETURNING index_id"),
+              "1251");
+    EXPECT_EQ(DB_stgeom_check_metadata(c.get()), 0);
+    EXPECT_EQ(rows(ids), "251|251|1001|1251");
+    // No metadata table at all: the query's failure.
+    ZES_wstrcpy(c->stgeom_owner, u"NO_SUCH_SCHEMA");
+    EXPECT_EQ(DB_stgeom_check_metadata(c.get()), -51);
+    EXPECT_NE(c->xerr.ext_error, 0);
+    rows("DROP SCHEMA oldst CASCADE");
 }
 
 } // namespace stgeomsref_test

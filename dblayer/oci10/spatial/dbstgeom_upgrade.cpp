@@ -1,0 +1,183 @@
+// The geom_id upgrade of the ST_GEOMETRY metadata (dbstgeom_upgrade.h).
+//
+// Every statement names the ST_GEOMETRY owner's schema (the administrative
+// schema of the installation): the set-up's session is that owner's in the
+// database the texts were written for, so the names mean the same there.
+
+#include "dbstgeom_upgrade.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbconn.h"
+#include "dberror.h"
+#include "dboci.h"
+#include "dbs_state_block.h"
+#include "dbsetup_support.h"
+#include "zelerrlog.h"
+#include "zelerror.h"
+#include "zelwstr.h"
+
+namespace {
+
+using dbsetup::sqlf;
+
+constexpr int kNoData = 1403;
+constexpr int kNoSuchColumn = 904;
+
+// The triggers of the two tables as the installation makes them, on the
+// owner's tables.
+constexpr const char* kGcolTrigger =
+    "CREATE OR REPLACE TRIGGER %U.TG_GCOL_NAME BEFORE INSERT OR UPDATE OF "
+    "OWNER,TABLE_NAME,COLUMN_NAME,GEOMETRY_TYPE ON %U.ST_GEOMETRY_COLUMNS FOR EACH ROW DECLARE "
+    "CURSOR select_seq IS SELECT %U.ST_GEOM_ID_SEQ.nextval FROM dual; SEQ_O         NUMBER; "
+    "INVALID_SEQ   EXCEPTION; BEGIN :NEW.OWNER := UPPER(:NEW.OWNER); :NEW.TABLE_NAME := "
+    "UPPER(:NEW.TABLE_NAME); :NEW.COLUMN_NAME := UPPER(:NEW.COLUMN_NAME); :NEW.GEOMETRY_TYPE := "
+    "UPPER(:NEW.GEOMETRY_TYPE); IF INSERTING THEN OPEN select_seq; FETCH select_seq INTO SEQ_O; "
+    "IF select_seq%%NOTFOUND THEN RAISE INVALID_SEQ; ELSE CLOSE select_seq; END IF; :NEW.GEOM_ID "
+    ":= SEQ_O; END IF; EXCEPTION WHEN INVALID_SEQ THEN raise_application_error "
+    "(-20005,'ST_GEOMETRY_COLUMNS sequence ST_GEOM_ID_SEQ not found.'); CLOSE select_seq; END;";
+constexpr const char* kIndexTrigger =
+    "CREATE OR REPLACE TRIGGER %U.TG_ST_GEOMINDEX_NAME BEFORE INSERT OR UPDATE OF "
+    "OWNER,TABLE_NAME,COLUMN_NAME,INDEX_ID,STATUS ON %U.ST_GEOMETRY_INDEX FOR EACH ROW DECLARE "
+    "CURSOR select_id (in_owner NVARCHAR2,in_table NVARCHAR2,in_col NVARCHAR2) IS SELECT "
+    "geom_id FROM %U.st_geometry_columns WHERE owner = in_owner AND table_name = in_table AND "
+    "column_name = in_col; GEOM_ID_O         NUMBER; NO_GEOM_MATCH     EXCEPTION; BEGIN "
+    ":NEW.OWNER := UPPER(:NEW.OWNER); :NEW.TABLE_NAME  := UPPER(:NEW.TABLE_NAME); "
+    ":NEW.COLUMN_NAME := UPPER(:NEW.COLUMN_NAME); :NEW.STATUS      := UPPER(:NEW.STATUS); IF "
+    "INSERTING THEN OPEN select_id (:NEW.OWNER,:NEW.TABLE_NAME,:NEW.COLUMN_NAME); FETCH "
+    "select_id INTO GEOM_ID_O; IF select_id%%NOTFOUND THEN RAISE NO_GEOM_MATCH; ELSE CLOSE "
+    "select_id; END IF; :NEW.INDEX_ID := GEOM_ID_O; END IF; EXCEPTION WHEN NO_GEOM_MATCH THEN "
+    "raise_application_error (-20002,'ST_GEOMETRY_COLUMNS '||:NEW.OWNER||'.'||:NEW.TABLE_NAME||"
+    "'.'||:NEW.COLUMN_NAME||' not found.'); CLOSE select_id; END;";
+
+// A statement's engine code (printed to the log), 0 on success.
+int step(_DB_ConnectionRecord* conn, const std::u16string& sql, int kind = 3) {
+    return dbsetup::ddl(conn, sql, 1, kind);
+}
+
+// The row ids of the rows still without geom_id, 100 a fetch: 0 with ids,
+// else -51 with the fetch's error recorded.
+int unnumberedRows(_DB_ConnectionRecord* conn, std::vector<std::u16string>& ids) {
+    constexpr int kRows = 100, kUnits = 19;
+    std::vector<WCHAR> buf(size_t(kRows) * kUnits);
+    std::vector<int16_t> ind(kRows);
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 1;
+    int rc = db_sda_prepare_stmt(
+        &st.sda,
+        sqlf("SELECT rowid FROM %U.st_geometry_columns where geom_id IS NULL", conn->stgeom_owner)
+            .c_str());
+    if (rc != 0)
+        return rc < 0 ? rc : ZE_DBMS_ERROR;
+    if (db_sda_define_array_by_pos(&st.sda, 1, buf.data(), kUnits * 2, oradrv::ext::STR, ind.data(),
+                                   nullptr, kUnits * 2, nullptr) != 0) {
+        dberr(conn, db_sda_oci_error(&st.sda));
+        return ZE_DBMS_ERROR;
+    }
+    int fetched = 0;
+    rc = db_sda_execute_and_fetch(&st.sda, kRows);
+    while (rc == 0 || rc == kNoData) {
+        const int total = db_sda_get_rpc(&st.sda);
+        for (int i = 0; i < total - fetched && i < kRows; ++i)
+            if (ind[size_t(i)] != -1)
+                ids.emplace_back(&buf[size_t(i) * kUnits]);
+        fetched = total;
+        if (rc == kNoData)
+            return 0;
+        rc = db_sda_fetch(&st.sda, kRows);
+    }
+    dberr(conn, db_sda_oci_error(&st.sda));
+    return ZE_DBMS_ERROR;
+}
+
+} // namespace
+
+int S_add_geom_id(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    const WCHAR* s = conn->stgeom_owner;
+    try {
+        // 1. The sequence continues after the highest index id.
+        int64_t max_id = 0;
+        bool null_max = false;
+        int rc =
+            dbsetup::queryInt64(conn, sqlf("SELECT max(index_id) FROM %U.st_geometry_index", s), 1,
+                                &max_id, &null_max, false);
+        int64_t start = 1;
+        if (rc == 0 && !null_max && max_id >= 1)
+            start = max_id + 1;
+        else if (rc != 0 && rc != kNoData && rc != kNoSuchColumn) {
+            dbsetup::queryInt64(conn, sqlf("SELECT max(index_id) FROM %U.st_geometry_index", s), 1,
+                                &max_id, &null_max, true);
+            return ZE_DBMS_ERROR;
+        }
+        // 2-3. The column, each indexed column taking its index's id.
+        if ((rc = step(conn, sqlf("alter table %U.st_geometry_columns add geom_id integer", s))) !=
+            0)
+            return rc;
+        if ((rc = step(conn,
+                       sqlf("update %U.st_geometry_columns b set geom_id = (select a.index_id "
+                            "from %U.st_geometry_index a where a.owner = b.owner and "
+                            "a.table_name = b.table_name and a.column_name = b.column_name) "
+                            "where (b.owner,b.table_name,b.column_name) IN (select "
+                            "owner,table_name,column_name from %U.st_geometry_columns)",
+                            s, s, s),
+                       2)) != 0)
+            return rc;
+        // 4-6. The old triggers and sequence, the new ones.
+        for (const char* text :
+             {"drop trigger %U.TG_ST_GEOMINDEX_NAME", "drop trigger %U.TG_GCOL_NAME",
+              "drop sequence %U.ST_GEOM_INDEX_SEQ"})
+            if ((rc = step(conn, sqlf(text, s))) != 0)
+                return rc;
+        if ((rc = step(conn, sqlf("create sequence %U.ST_GEOM_ID_SEQ START WITH %d INCREMENT BY 1 "
+                                  "NOCACHE NOCYCLE",
+                                  s, static_cast<int>(start)))) != 0)
+            return rc;
+        if ((rc = step(conn, sqlf(kGcolTrigger, s, s, s))) != 0 ||
+            (rc = step(conn, sqlf(kIndexTrigger, s, s, s))) != 0)
+            return rc;
+        // 7. The other rows numbered from the sequence.
+        std::vector<std::u16string> ids;
+        if ((rc = unnumberedRows(conn, ids)) != 0)
+            return rc;
+        for (const std::u16string& id : ids) {
+            int64_t next = 0;
+            rc = dbsetup::queryInt64(conn, sqlf("select %U.ST_GEOM_ID_SEQ.nextval from dual", s), 1,
+                                     &next);
+            if (rc != 0)
+                return rc > 0 ? ZE_DBMS_ERROR : rc;
+            if ((rc = step(conn,
+                           sqlf("update %U.st_geometry_columns set geom_id = %d where rowid = '%U'",
+                                s, static_cast<int>(next), id.c_str()),
+                           2)) != 0)
+                return rc;
+        }
+        // 8. The column required, committed.
+        return step(conn, sqlf("alter table %U.st_geometry_columns modify geom_id not null", s), 1);
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int DB_stgeom_check_metadata(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        const std::u16string sql =
+            sqlf("SELECT geom_id FROM %U.st_geometry_columns where rownum = 1", conn->stgeom_owner);
+        int64_t id = 0;
+        const int rc = dbsetup::queryInt64(conn, sql, 1, &id, nullptr, false);
+        if (rc == 0 || rc == kNoData)
+            return 0;
+        if (rc == kNoSuchColumn)
+            return S_add_geom_id(conn);
+        if (rc > 0)
+            dbsetup::queryInt64(conn, sql, 1, &id, nullptr, true);
+        return ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}

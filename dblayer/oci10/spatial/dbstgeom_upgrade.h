@@ -1,0 +1,18 @@
+// The ST_GEOMETRY metadata of an installation made by an earlier release
+// brought to the current form: the geom_id column of the geometry columns
+// table, numbered from the index rows and the type's id sequence. Internal
+// to the layer, with the entry point of the database-layer interface.
+#pragma once
+
+struct _DB_ConnectionRecord;
+
+// Makes sure the geometry columns table of the ST_GEOMETRY owner has its
+// geom_id column: 0 when it has one (or after adding it), else the failure
+// (-51 with the DBMS error recorded, or the code of the failing step).
+int DB_stgeom_check_metadata(_DB_ConnectionRecord* conn);
+
+// The geom_id upgrade itself: the column added, each indexed column given
+// its index id, the name triggers and the id sequence made again, the other
+// rows numbered from the sequence, the column made NOT NULL (committed).
+// 0 or the code of the first failing step.
+int S_add_geom_id(_DB_ConnectionRecord* conn);
