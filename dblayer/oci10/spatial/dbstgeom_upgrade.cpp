@@ -7,16 +7,21 @@
 #include "dbstgeom_upgrade.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dblayer_io_def.h"
+#include "dbname.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
 #include "dbsetup_support.h"
+#include "zeldb_catalog.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace {
@@ -177,6 +182,125 @@ int DB_stgeom_check_metadata(_DB_ConnectionRecord* conn) {
         if (rc > 0)
             dbsetup::queryInt64(conn, sql, 1, &id, nullptr, true);
         return ZE_DBMS_ERROR;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+namespace {
+
+struct OldLayer {
+    int32_t id;
+    std::u16string owner, table;
+};
+
+// The ST_GEOMETRY layers of LAYERS (joined with the registry), 100 rows a
+// fetch: 0 with them, -51 with the failure recorded.
+int oldLayers(_DB_ConnectionRecord* conn, std::vector<OldLayer>& out) {
+    constexpr int kRows = 100, kOwnerUnits = 33, kTableUnits = 161;
+    constexpr uint32_t kStGeometry = 0x4000000;
+    const WCHAR* s = conn->instance_owner;
+    std::vector<int32_t> ids(kRows), eflags(kRows), regs(kRows), oflags(kRows);
+    std::vector<WCHAR> owners(size_t(kRows) * kOwnerUnits), tables(size_t(kRows) * kTableUnits);
+    std::vector<int16_t> ind(size_t(kRows) * 6);
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 6;
+    int rc = db_sda_prepare_stmt(
+        &st.sda, sqlf("SELECT l.layer_id,l.eflags,l.owner,l.table_name,t.registration_id,"
+                      "t.object_flags FROM %U.LAYERS l,%U.table_registry t WHERE l.owner = "
+                      "t.owner AND l.table_name = t.table_name",
+                      s, s)
+                     .c_str());
+    if (rc != 0)
+        return rc < 0 ? rc : ZE_DBMS_ERROR;
+    struct Column {
+        void* buf;
+        int32_t size;
+        uint16_t type;
+    } cols[6] = {{ids.data(), 4, oradrv::ext::INT},
+                 {eflags.data(), 4, oradrv::ext::INT},
+                 {owners.data(), kOwnerUnits * 2, oradrv::ext::STR},
+                 {tables.data(), kTableUnits * 2, oradrv::ext::STR},
+                 {regs.data(), 4, oradrv::ext::INT},
+                 {oflags.data(), 4, oradrv::ext::INT}};
+    for (int c = 0; c < 6; ++c)
+        if (db_sda_define_array_by_pos(&st.sda, c + 1, cols[c].buf, cols[c].size, cols[c].type,
+                                       &ind[size_t(c) * kRows], nullptr, cols[c].size,
+                                       nullptr) != 0) {
+            dberr(conn, db_sda_oci_error(&st.sda));
+            return ZE_DBMS_ERROR;
+        }
+    int fetched = 0;
+    rc = db_sda_execute_and_fetch(&st.sda, kRows);
+    while (rc == 0 || rc == kNoData) {
+        const int total = db_sda_get_rpc(&st.sda);
+        for (int i = 0; i < total - fetched && i < kRows; ++i)
+            if (ind[size_t(i)] != -1 && ind[size_t(kRows + i)] != -1 &&
+                (static_cast<uint32_t>(eflags[size_t(i)]) & kStGeometry) != 0)
+                out.push_back({ids[size_t(i)],
+                               ind[size_t(2 * kRows + i)] != -1
+                                   ? std::u16string(&owners[size_t(i) * kOwnerUnits])
+                                   : std::u16string(),
+                               ind[size_t(3 * kRows + i)] != -1
+                                   ? std::u16string(&tables[size_t(i) * kTableUnits])
+                                   : std::u16string()});
+        fetched = total;
+        if (rc == kNoData)
+            return 0;
+        rc = db_sda_fetch(&st.sda, kRows);
+    }
+    dberr(conn, db_sda_oci_error(&st.sda));
+    return ZE_DBMS_ERROR;
+}
+
+std::string eightBit(const std::u16string& w) {
+    std::string out;
+    for (char16_t c : w)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+} // namespace
+
+int db_stgeom_list_old_tables(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        std::vector<OldLayer> layers;
+        const int rc = oldLayers(conn, layers);
+        if (rc != 0)
+            return rc;
+        for (size_t k = 0; k < layers.size(); ++k) {
+            const OldLayer& l = layers[k];
+            if (k == 0)
+                std::fputs("\nVelZEL Setup Upgrade has detected the following \ntables contain the "
+                           "ST_GEOMETRY type and must be removed.\nUse VelGIS (VelCatalog) to "
+                           "remove all metadata associated \nwith these tables.\n"
+                           "----------------------------------------------------------\n",
+                           stdout);
+            std::printf("  %s\n", eightBit(l.owner + u"." + l.table).c_str());
+            // The business-table and adds-table shape indexes; a missing one is no failure.
+            dbsetup::ddl(conn, sqlf("DROP INDEX %U.A%d_IX1", l.owner.c_str(), l.id), 0);
+            dbsetup::ddl(conn, sqlf("DROP INDEX %U.A%d_IX1_A", l.owner.c_str(), l.id), 0);
+            _ZE_LayerRecord* layer = nullptr;
+            if (DB_layer_get_info(conn, nullptr, l.id, &layer) != 0 || layer == nullptr)
+                continue; // a layer that cannot be read is skipped
+            layer->layer_flags |= 0x40;
+            DB_layers_def_update(conn, layer);
+        }
+        std::fflush(stdout);
+        WCHAR srefs[DB_NAME_OUT_UNITS];
+        db_make_srid_table_name(conn, srefs);
+        dbsetup::ddl(conn,
+                     sqlf("UPDATE %U SET auth_name = NULL,auth_srid = NULL WHERE AUTH_NAME = "
+                          "'ST_GEOMETRY'",
+                          srefs),
+                     0, 1);
+        dbsetup::ddl(
+            conn,
+            sqlf("UPDATE %U SET auth_name = NULL,auth_srid = NULL WHERE auth_srid > 0", srefs), 0,
+            1);
+        return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -1,7 +1,9 @@
 // The ST_GEOMETRY metadata of an installation made by an earlier release
 // brought to the current form: the geom_id column of the geometry columns
-// table, numbered from the index rows and the type's id sequence. Internal
-// to the layer, with the entry point of the database-layer interface.
+// table, numbered from the index rows and the type's id sequence; and the
+// engine layers of a type too old to keep detached before it is removed.
+// Internal to the layer, with the entry point of the database-layer
+// interface.
 #pragma once
 
 struct _DB_ConnectionRecord;
@@ -16,3 +18,10 @@ int DB_stgeom_check_metadata(_DB_ConnectionRecord* conn);
 // rows numbered from the sequence, the column made NOT NULL (committed).
 // 0 or the code of the first failing step.
 int S_add_geom_id(_DB_ConnectionRecord* conn);
+
+// Before an installation of a type too old to upgrade is removed: every
+// engine layer of the ST_GEOMETRY kind is reported on standard output, its
+// shape indexes dropped and its layer mask marked (0x40), and no engine
+// spatial reference points at an ST_GEOMETRY one any more. 0, or -51 when
+// the layer query fails (the DBMS error recorded).
+int db_stgeom_list_old_tables(_DB_ConnectionRecord* conn);

@@ -447,4 +447,54 @@ TEST(StGeometryMetadata, AnOldInstallationsColumnsGetTheirGeomIds) {
     rows("DROP SCHEMA oldst CASCADE");
 }
 
+// Before a type too old to upgrade is removed: its layers (registered
+// tables of the ST_GEOMETRY kind) are reported, their shape indexes
+// dropped and their layer masks marked; another kind's layer is left as it
+// is, and no engine spatial reference points at an ST_GEOMETRY one.
+TEST(StGeometryMetadata, LayersOfAnOldTypeAreReportedAndDetached) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    layerTables(c);
+    startWithout({"TABLE zel.table_registry", "TABLE zel.parks", "TABLE zel.lakes"});
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(as(c, "CREATE TABLE parks (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ(as(c, "CREATE TABLE lakes (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ(as(c, "CREATE INDEX A7_IX1 ON parks (shape)"), 0);
+    ASSERT_EQ((layerRow(7, "ZEL", "PARKS", "SHAPE", 0x4000000 | 0x8, 1, 0, "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ((layerRow(8, "ZEL", "LAKES", "SHAPE", 0x1000000 | 0x8, 1, 0, "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ(run("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
+                  "object_flags, registration_date) VALUES (3, 'PARKS', 'ZEL', 1, 0), (4, "
+                  "'LAKES', 'ZEL', 1, 0)"),
+              0);
+    ASSERT_EQ(run("UPDATE zel.spatial_references SET auth_name = 'ST_GEOMETRY', auth_srid = 300 "
+                  "WHERE srid = 1"),
+              0);
+    ASSERT_EQ(run("UPDATE zel.spatial_references SET auth_srid = 5 WHERE srid = 2"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(db_stgeom_list_old_tables(c.get()), 0)
+        << a(c->xerr.err_msg1) << " " << a(c->xerr.err_msg2);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("tables contain the ST_GEOMETRY type and must be removed."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("  ZEL.PARKS\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("LAKES"), std::string::npos) << said;
+    EXPECT_EQ(rows("SELECT layer_id, layer_mask FROM zel.layers ORDER BY 1"), "7|65;8|1");
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_indexes WHERE indexname = 'a7_ix1'"), "0");
+    EXPECT_EQ(rows("SELECT srid, coalesce(auth_name, '-'), coalesce(auth_srid, 0) FROM "
+                   "zel.spatial_references WHERE srid IN (1, 2) ORDER BY 1"),
+              "1|-|0;2|-|0");
+    // Without such a layer nothing is said.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run("DELETE FROM zel.layers WHERE layer_id = 7"), 0);
+    EXPECT_EQ(db_stgeom_list_old_tables(c.get()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // No registry: the query's failure.
+    startWithout({"TABLE zel.table_registry"});
+    EXPECT_EQ(db_stgeom_list_old_tables(c.get()), -51);
+}
+
 } // namespace stgeomsref_test
