@@ -305,3 +305,225 @@ int db_stgeom_list_old_tables(_DB_ConnectionRecord* conn) {
         return ZE_OUT_OF_SVMEM;
     }
 }
+
+namespace {
+
+// The count the test query reads (0 without a row; its fetch failures
+// ignored): 0, the prepare's failure, or -51 when the define fails.
+int dictionaryCount(_DB_ConnectionRecord* conn, const char16_t* sql, int32_t* value) {
+    *value = 0;
+    dbsstate::Stmt st(conn);
+    st.sda.ndfn_cols = 1;
+    int rc = db_sda_prepare_stmt(&st.sda, sql);
+    if (rc != 0)
+        return rc < 0 ? rc : ZE_DBMS_ERROR;
+    int16_t ind = 0;
+    if (db_sda_define_by_pos(&st.sda, 1, value, sizeof *value, oradrv::ext::INT, &ind, nullptr,
+                             nullptr) != 0) {
+        dberr(conn, db_sda_oci_error(&st.sda));
+        return ZE_DBMS_ERROR;
+    }
+    if (db_sda_execute_and_fetch(&st.sda, 1) != 0 || ind == -1)
+        *value = 0;
+    return 0;
+}
+
+// A script's statements, each printed when it fails and its failure ignored.
+void script(_DB_ConnectionRecord* conn, std::initializer_list<std::u16string> statements) {
+    for (const std::u16string& sql : statements)
+        dbsetup::ddl(conn, sql, 1);
+}
+
+std::u16string W(const char* text) {
+    return sqlf("%s", text);
+}
+
+} // namespace
+
+int S_check_st_domain_stats1(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        int32_t found = 0;
+        const int rc = dictionaryCount(
+            conn,
+            u"SELECT 1 FROM user_type_methods WHERE type_name = 'ST_DOMAIN_METHODS' AND "
+            u"method_name = 'ODCIINDEXTRUNCATE'",
+            &found);
+        if (rc != 0 || found != 0)
+            return rc;
+        script(conn,
+               {W("ALTER TYPE st_domain_methods ADD static function odciindextruncate (ia "
+                  "sys.odciindexinfo,env sys.odcienv) Return number cascade"),
+                W("ALTER TYPE st_geometry ADD member function st_length return number cascade"),
+                W("ALTER TYPE st_domain_stats drop static function odcistatsdelete (col "
+                  "sys.odcicolinfo,env sys.odcienv) return number cascade"),
+                W("ALTER TYPE st_domain_stats drop static function odcistatsdelete (ia "
+                  "sys.odciindexinfo,env sys.odcienv) return number cascade"),
+                W("ALTER TYPE st_domain_stats add static function odcistatsdelete (col "
+                  "sys.odcicolinfo,ia sys.odciindexinfo, rawstats Out raw,env sys.odcienv) return "
+                  "number cascade"),
+                W("ALTER TYPE st_domain_stats add static function odcistatsdelete (ia "
+                  "sys.odciindexinfo,rawstats Out raw,env sys.odcienv) return number cascade")});
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int S_check_st_domain_stats2(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        int32_t count = 0;
+        const int rc = dictionaryCount(
+            conn,
+            u"SELECT count(*) FROM user_type_methods WHERE type_name = 'ST_DOMAIN_STATS' AND "
+            u"method_name = 'ODCISTATSSELECTIVITY'",
+            &count);
+        if (rc != 0 || count == 3)
+            return rc;
+        script(conn, {W("CREATE TYPE st_funcs_array IS VARRAY(100) OF VARCHAR2(64)"),
+                      W("grant all on st_funcs_array to public")});
+        for (const char* column :
+             {"index_name NVARCHAR2(30) DEFAULT NULL", "uniqueness VARCHAR2(9) DEFAULT NULL",
+              "distinct_keys NUMBER DEFAULT NULL", "blevel NUMBER DEFAULT NULL",
+              "leaf_blocks NUMBER DEFAULT NULL", "clustering_factor NUMBER DEFAULT NULL",
+              "density NUMBER DEFAULT NULL", "num_rows NUMBER DEFAULT NULL",
+              "num_nulls NUMBER DEFAULT NULL", "sample_size NUMBER DEFAULT NULL",
+              "last_analyzed DATE DEFAULT NULL", "user_stats VARCHAR2(3) DEFAULT NULL",
+              "st_funcs st_funcs_array DEFAULT NULL"})
+            dbsetup::ddl(conn, sqlf("ALTER TABLE zel.st_geometry_index ADD %s", column), 1);
+        script(
+            conn,
+            {W("ALTER TABLE zel.st_geometry_index ADD CONSTRAINT st_geom_idx_uk2 UNIQUE "
+               "(owner,table_name,column_name)"),
+             W("DROP VIEW USER_ST_GEOM_INDEX_V"),
+             W("CREATE VIEW USER_ST_GEOM_INDEX_V AS SELECT "
+               "S.table_name,S.column_name,S.grid,S.srid,"
+               "S.commit_int,S.version,S.status,S.index_name,S.uniqueness,S.distinct_keys,S.blevel,"
+               "S.leaf_blocks,S.clustering_factor,S.density,S.num_rows,S.num_nulls,S.sample_size,"
+               "S.last_analyzed,S.user_stats,S.st_funcs FROM ST_GEOMETRY_INDEX S WHERE S.OWNER IN "
+               "(SELECT USER FROM DUAL)"),
+             W("ALTER TYPE st_domain_stats drop static function odcistatsdelete (col "
+               "sys.odcicolinfo,rawstats Out raw,env sys.odcienv) return number cascade"),
+             W("ALTER TYPE st_domain_stats add static function odcistatsdelete (col "
+               "sys.odcicolinfo,ia sys.odciindexinfo,rawstats Out raw,env sys.odcienv) return "
+               "number cascade"),
+             W("ALTER TYPE st_domain_stats add static function odcistatsselectivity (pred "
+               "sys.odcipredinfo,sel OUT NUMBER,args sys.odciargdesclist,strt NUMBER,stop "
+               "NUMBER,object1 zel.st_geometry,object2 zel.st_geometry,env sys.odcienv) return "
+               "number cascade"),
+             W("ALTER TYPE st_domain_stats add static function odcistatsselectivity (pred "
+               "sys.odcipredinfo,sel OUT NUMBER,args sys.odciargdesclist,strt NUMBER,stop "
+               "NUMBER,object1 zel.st_geometry,object2 zel.st_geometry,matrix VARCHAR2,env "
+               "sys.odcienv) return number cascade"),
+             W("ALTER TYPE st_domain_stats add static function odcistatsindexcost (ia "
+               "sys.odciindexinfo,sel NUMBER,cost OUT sys.odcicost,qi sys.odciqueryinfo,pred "
+               "sys.odcipredinfo,args sys.odciargdesclist,strt NUMBER,stop NUMBER,object "
+               "zel.st_geometry,env sys.odcienv) return number cascade"),
+             W("ALTER TYPE st_domain_stats add static function odcistatsindexcost (ia "
+               "sys.odciindexinfo,sel NUMBER,cost OUT sys.odcicost,qi sys.odciqueryinfo,pred "
+               "sys.odcipredinfo,args sys.odciargdesclist,strt NUMBER,stop NUMBER,object "
+               "zel.st_geometry,matrix VARCHAR2,env sys.odcienv) return number cascade"),
+             W("ALTER TYPE st_domain_stats add static function odcistatsfunctioncost (func "
+               "sys.odcifuncinfo,cost OUT sys.odcicost,args sys.odciargdesclist,object1 "
+               "zel.st_geometry,object2 zel.st_geometry,env sys.odcienv) return number cascade"),
+             W("ALTER TYPE st_domain_stats add static function odcistatsfunctioncost (func "
+               "sys.odcifuncinfo,cost OUT sys.odcicost,args sys.odciargdesclist,object1 "
+               "zel.st_geometry,object2 zel.st_geometry,matrix VARCHAR2,env sys.odcienv) return "
+               "number cascade"),
+             W("ALTER TYPE st_domain_methods add attribute cur_own varchar2(30) NULL"),
+             W("ALTER TYPE st_domain_methods add attribute cur_tab varchar2(30) NULL"),
+             W("ALTER TYPE st_domain_methods add attribute cur_col varchar2(30) NULL"),
+             W("ALTER TYPE st_domain_methods add attribute cur_geom zel.st_geometry NULL"),
+             W("ALTER TYPE st_domain_methods add attribute cur_op varchar2(30) NULL"),
+             W("ALTER TYPE st_domain_methods add attribute cur_mat varchar2(9) NULL"),
+             W("ALTER TYPE st_domain_methods drop static function odciindexstart (sctx IN OUT "
+               "st_domain_methods,ia sys.odciindexinfo,op sys.odcipredinfo,qi "
+               "sys.odciqueryinfo,strt number,stop number,srch_shape st_geometry,env "
+               "sys.odcienv) return number cascade"),
+             W("ALTER TYPE st_domain_methods add static function odciindexstart (sctx IN OUT "
+               "st_domain_methods,ia sys.odciindexinfo,op sys.odcipredinfo,qi "
+               "sys.odciqueryinfo,strt number,stop number,srch_shape zel.st_geometry,env "
+               "sys.odcienv) return number cascade"),
+             W("ALTER TYPE st_domain_methods add static function odciindexstart (sctx IN OUT "
+               "st_domain_methods,ia sys.odciindexinfo,op sys.odcipredinfo,qi "
+               "sys.odciqueryinfo,strt number,stop number,srch_shape zel.st_geometry,matrix "
+               "varchar2,env sys.odcienv) return number cascade")});
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int S_upgrade_operators(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return ZE_INVALID_POINTER;
+    try {
+        int32_t found = 0;
+        const int rc = dictionaryCount(
+            conn, u"SELECT 1 FROM user_operators WHERE operator_name = 'ST_TRANSFORM'", &found);
+        if (rc != 0)
+            return rc;
+        if (found == 0 &&
+            dbsetup::ddl(conn,
+                         W("CREATE OPERATOR ST_Transform BINDING(ST_GEOMETRY,NUMBER) RETURN "
+                           "ST_GEOMETRY USING st_geometry_operators.ST_Transform_f"),
+                         1) == 0)
+            script(conn, {W("CREATE PUBLIC SYNONYM ST_Transform FOR ST_Transform"),
+                          W("GRANT EXECUTE ON ST_Transform TO PUBLIC WITH GRANT OPTION")});
+        for (const char* op : {"st_x", "st_y", "st_z", "st_m"})
+            dbsetup::ddl(conn, sqlf("DROP OPERATOR %s FORCE", op), 1);
+        for (const char* op : {"st_x", "st_y", "st_z", "st_m"})
+            dbsetup::ddl(conn,
+                         sqlf("create or replace operator %s binding (zel.st_geometry) return "
+                              "number using zel.st_geometry_operators.%s_f",
+                              op, op),
+                         1);
+        for (const char* op : {"st_x", "st_y", "st_z", "st_m"})
+            dbsetup::ddl(conn, sqlf("grant execute on %s to public", op), 1);
+        return 0;
+    } catch (...) {
+        return ZE_OUT_OF_SVMEM;
+    }
+}
+
+int db_stgeom_upgrade_type_specs(_DB_ConnectionRecord* conn) {
+    if (conn != nullptr && (conn->install_flags & 0x04) != 0) {
+        S_check_st_domain_stats1(conn);
+        S_check_st_domain_stats2(conn);
+    }
+    return 0;
+}
+
+int db_stgeom_upgrade_misc(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr)
+        return 0;
+    try {
+        for (const char* op :
+             {"st_overlaps", "st_intersects", "st_contains", "st_crosses", "st_disjoint",
+              "st_distance", "st_equals", "st_orderingequals", "st_touches", "st_within"})
+            dbsetup::ddl(
+                conn, sqlf("ALTER indextype st_spatial_index ADD %s(st_geometry,st_geometry)", op),
+                1);
+        script(
+            conn,
+            {W("ALTER indextype st_spatial_index ADD st_relate(st_geometry,st_geometry,varchar2)"),
+             W("alter indextype st_spatial_index using st_domain_methods"),
+             W("grant execute on st_spatial_index to public with grant option"),
+             W("GRANT EXECUTE ON st_domain_methods TO PUBLIC WITH GRANT OPTION"),
+             W("DISASSOCIATE STATISTICS FROM FUNCTIONS st_domain_operators"),
+             W("DISASSOCIATE STATISTICS FROM PACKAGES zel.st_domain_operators"),
+             W("DISASSOCIATE STATISTICS FROM PACKAGES zel.st_relation_operators"),
+             W("ASSOCIATE STATISTICS WITH TYPES ST_GEOMETRY USING st_domain_stats"),
+             W("ASSOCIATE STATISTICS WITH INDEXTYPES st_spatial_index USING st_domain_stats"),
+             W("ASSOCIATE STATISTICS WITH PACKAGES zel.st_domain_operators USING "
+               "st_domain_stats"),
+             W("ASSOCIATE STATISTICS WITH PACKAGES zel.st_relation_operators USING "
+               "st_domain_stats")});
+        S_upgrade_operators(conn);
+    } catch (...) {
+    }
+    return 0;
+}

@@ -25,3 +25,17 @@ int S_add_geom_id(_DB_ConnectionRecord* conn);
 // spatial reference points at an ST_GEOMETRY one any more. 0, or -51 when
 // the layer query fails (the DBMS error recorded).
 int db_stgeom_list_old_tables(_DB_ConnectionRecord* conn);
+
+// The type specifications of an earlier release brought to the current
+// methods, with set-up bit 0x04 only: the two statistics checks. Always 0.
+int db_stgeom_upgrade_type_specs(_DB_ConnectionRecord* conn);
+// After the types and packages are made again: the index type's operators
+// and methods, the statistics associations, then the operators. Always 0.
+int db_stgeom_upgrade_misc(_DB_ConnectionRecord* conn);
+// Each tests the dictionary first and runs its statements (their failures
+// ignored) only for the old state; the operator upgrade makes ST_Transform
+// when it is missing and redefines ST_X, ST_Y, ST_Z and ST_M always. 0, the
+// failure of the test query's prepare, or -51 when its define fails.
+int S_check_st_domain_stats1(_DB_ConnectionRecord* conn);
+int S_check_st_domain_stats2(_DB_ConnectionRecord* conn);
+int S_upgrade_operators(_DB_ConnectionRecord* conn);

@@ -1298,6 +1298,38 @@ BEGIN
 END
 $$;
 
+-- The methods of the installation's index and statistics types and its
+-- operators, as the dictionary lists them to the set-up's upgrade checks.
+-- Every session sees them: every session reaches the installation through
+-- its public names.
+CREATE TABLE oracompat.st_type_methods (type_name text, method_name text, method_no integer);
+INSERT INTO oracompat.st_type_methods VALUES
+  ('ST_DOMAIN_METHODS', 'ODCIGETINTERFACES', 1), ('ST_DOMAIN_METHODS', 'ODCIINDEXCREATE', 2),
+  ('ST_DOMAIN_METHODS', 'ODCIINDEXDROP', 3), ('ST_DOMAIN_METHODS', 'ODCIINDEXTRUNCATE', 4),
+  ('ST_DOMAIN_METHODS', 'ODCIINDEXSTART', 5), ('ST_DOMAIN_METHODS', 'ODCIINDEXSTART', 6),
+  ('ST_DOMAIN_STATS', 'ODCISTATSDELETE', 1), ('ST_DOMAIN_STATS', 'ODCISTATSDELETE', 2),
+  ('ST_DOMAIN_STATS', 'ODCISTATSSELECTIVITY', 3), ('ST_DOMAIN_STATS', 'ODCISTATSSELECTIVITY', 4),
+  ('ST_DOMAIN_STATS', 'ODCISTATSSELECTIVITY', 5), ('ST_DOMAIN_STATS', 'ODCISTATSINDEXCOST', 6),
+  ('ST_DOMAIN_STATS', 'ODCISTATSFUNCTIONCOST', 7);
+CREATE VIEW oracompat.user_type_methods AS
+  SELECT type_name, method_name, method_no FROM oracompat.st_type_methods;
+CREATE TABLE oracompat.st_operators (operator_name text PRIMARY KEY);
+INSERT INTO oracompat.st_operators SELECT upper(n) FROM unnest(ARRAY['ST_EnvIntersects',
+  'ST_Contains', 'ST_Within', 'ST_Intersects', 'ST_Overlaps', 'ST_Touches', 'ST_Crosses',
+  'ST_Orderingequals', 'ST_Equals', 'ST_Disjoint', 'ST_Distance', 'ST_Relate', 'ST_AsText',
+  'ST_AsBinary', 'ST_GeomFromWkb', 'ST_Boundary', 'ST_CoordDim', 'ST_Dimension', 'ST_Envelope',
+  'ST_Is3D', 'ST_IsMeasured', 'ST_IsClosed', 'ST_IsEmpty', 'ST_IsRing', 'ST_IsSimple',
+  'ST_Area', 'ST_Buffer', 'ST_Centroid', 'ST_ConvexHull', 'ST_StartPoint', 'ST_EndPoint',
+  'ST_PointOnSurface', 'ST_ExteriorRing', 'ST_InteriorRingN', 'ST_NumInteriorRing',
+  'ST_NumGeometries', 'ST_GeometryN', 'ST_GeometryType', 'ST_Difference', 'ST_Union',
+  'ST_SymmetricDiff', 'ST_PointN', 'ST_Intersection', 'ST_Transform', 'ST_Entity',
+  'ST_Numpoints', 'ST_MinX', 'ST_MaxX', 'ST_MinY', 'ST_MaxY', 'ST_MinZ', 'ST_MaxZ', 'ST_MinM',
+  'ST_MaxM', 'ST_Length', 'ST_Srid', 'ST_X', 'ST_Y', 'ST_Z', 'ST_M']) AS o(n);
+CREATE VIEW oracompat.user_operators AS
+  SELECT operator_name, 'ORACOMPAT'::text AS owner FROM oracompat.st_operators;
+GRANT SELECT ON oracompat.st_type_methods, oracompat.user_type_methods, oracompat.st_operators,
+  oracompat.user_operators TO PUBLIC;
+
 CREATE OR REPLACE VIEW oracompat.all_type_versions AS
   SELECT 'ORACOMPAT'::text AS owner, type_name, 1::integer AS "version#", 2::integer AS line,
          '  C_Type_Release CONSTANT PLS_INTEGER := ' || spec_release || ';'::text AS text

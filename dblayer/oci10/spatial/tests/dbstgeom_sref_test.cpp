@@ -497,4 +497,46 @@ TEST(StGeometryMetadata, LayersOfAnOldTypeAreReportedAndDetached) {
     EXPECT_EQ(db_stgeom_list_old_tables(c.get()), -51);
 }
 
+// The upgrade scripts test the dictionary first: an installation of the
+// current methods runs no type script; one that lacks them (the index
+// table without its statistics columns) gets the columns the script adds,
+// with set-up bit 0x04 only. The remaining statements and the operators
+// answer 0 whatever the database says to them.
+TEST(StGeometryMetadata, UpgradeScriptsRunOnlyForTheOldState) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    startWithout({"TABLE zel.st_geometry_index"});
+    ASSERT_EQ(as(c, "CREATE TABLE st_geometry_index (owner NVARCHAR2(32), table_name "
+                    "NVARCHAR2(32), column_name NVARCHAR2(32), index_id INTEGER NOT NULL)"),
+              0);
+    const std::string columns = "SELECT count(*) FROM information_schema.columns WHERE "
+                                "table_schema = 'zel' AND table_name = 'st_geometry_index'";
+    c->install_flags |= 0x04;
+    EXPECT_EQ(db_stgeom_upgrade_type_specs(c.get()), 0);
+    EXPECT_EQ(rows(columns), "4");
+    // The old state: the methods missing from the dictionary.
+    ASSERT_EQ(rows("CREATE TABLE oracompat.st_type_methods_kept AS SELECT * FROM "
+                   "oracompat.st_type_methods; DELETE FROM oracompat.st_type_methods WHERE "
+                   "method_name IN ('ODCIINDEXTRUNCATE', 'ODCISTATSSELECTIVITY')"),
+              "ok");
+    c->install_flags &= ~0x04;
+    EXPECT_EQ(db_stgeom_upgrade_type_specs(c.get()), 0);
+    EXPECT_EQ(rows(columns), "4");
+    c->install_flags |= 0x04;
+    EXPECT_EQ(S_check_st_domain_stats1(c.get()), 0);
+    EXPECT_EQ(S_check_st_domain_stats2(c.get()), 0);
+    EXPECT_EQ(rows("SELECT string_agg(column_name::text, ',' ORDER BY ordinal_position) FROM "
+                   "information_schema.columns WHERE table_schema = 'zel' AND table_name = "
+                   "'st_geometry_index'"),
+              "owner,table_name,column_name,index_id,index_name,uniqueness,distinct_keys,blevel,"
+              "leaf_blocks,clustering_factor,density,num_rows,num_nulls,sample_size,last_"
+              "analyzed,user_stats");
+    rows("DELETE FROM oracompat.st_type_methods; INSERT INTO oracompat.st_type_methods SELECT * "
+         "FROM oracompat.st_type_methods_kept; DROP TABLE oracompat.st_type_methods_kept");
+    EXPECT_EQ(db_stgeom_upgrade_misc(c.get()), 0);
+    EXPECT_EQ(S_upgrade_operators(c.get()), 0);
+    as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
+}
+
 } // namespace stgeomsref_test
