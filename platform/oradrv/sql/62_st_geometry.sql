@@ -956,6 +956,54 @@ BEGIN
 END $$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA oracompat TO PUBLIC;
 
+-- The linear units an area may be asked in (metres per unit).
+INSERT INTO oracompat.st_units_of_measure VALUES
+  ('METER', 'LINEAR', 1, 'International meter'), ('CENTIMETER', 'LINEAR', 0.01, 'Centimeter'),
+  ('MILLIMETER', 'LINEAR', 0.001, 'Millimeter'), ('KILOMETER', 'LINEAR', 1000, 'Kilometer'),
+  ('FOOT', 'LINEAR', 0.3048, 'International foot'),
+  ('FOOT_US', 'LINEAR', 0.3048006096012192, 'US survey foot'),
+  ('INCH', 'LINEAR', 0.0254, 'International inch'), ('YARD', 'LINEAR', 0.9144, 'Yard'),
+  ('MILE_US', 'LINEAR', 1609.347218694437, 'US survey mile'),
+  ('STATUTE_MILE', 'LINEAR', 1609.344, 'International mile'),
+  ('NAUTICAL_MILE', 'LINEAR', 1852, 'International nautical mile');
+
+-- A value's area in square units of a linear unit of the installation:
+-- its area in its coordinate system's unit (the definition's last UNIT,
+-- metres per unit) converted. A unit the installation does not know, and
+-- a value of a geographic spatial reference (whose area is in square
+-- degrees), are errors.
+CREATE FUNCTION oracompat.st_area(g oracompat.st_geometry, unit varchar) RETURNS numeric
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+DECLARE
+  wanted float8;
+  def text;
+  own float8;
+BEGIN
+  IF g IS NULL OR unit IS NULL THEN
+    RETURN NULL;
+  END IF;
+  SELECT conversion_factor INTO wanted FROM oracompat.st_units_of_measure
+   WHERE upper(unit_name) = upper(unit) AND upper(unit_type) = 'LINEAR';
+  IF NOT FOUND OR NOT wanted > 0 THEN
+    RAISE EXCEPTION 'ST_GEOMETRY unit % not found', unit USING ERRCODE = '22023';
+  END IF;
+  SELECT s.definition INTO def FROM oracompat.st_spatial_references s WHERE s.srid = (g).srid;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'ST_GEOMETRY spatial reference % not found', (g).srid
+      USING ERRCODE = 'Z0007';
+  END IF;
+  IF upper(ltrim(def)) LIKE 'GEOGCS%' THEN
+    RAISE EXCEPTION 'ST_GEOMETRY area in % needs a projected spatial reference', unit
+      USING ERRCODE = '22023';
+  END IF;
+  own := coalesce((SELECT (regexp_match(def,
+                     '.*UNIT\s*\[\s*"[^"]*"\s*,\s*([-+0-9.eE]+)\s*\]'))[1]::float8), 1);
+  RETURN (g).area * ((own / wanted) ^ 2)::numeric;
+END $$;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA oracompat TO PUBLIC;
+CREATE FUNCTION st_geometry_operators.st_areaunits_f(g oracompat.st_geometry, unit varchar)
+RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$SELECT oracompat.st_area(g, unit)$$;
+
 -- The rest of the geometry operators' package: each operator's function
 -- over the value's own.
 DO $$

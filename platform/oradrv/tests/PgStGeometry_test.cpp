@@ -800,6 +800,21 @@ TEST(PgStGeometry, TypedTextZMeasuresAndTransformsAnswerAsProjDoes) {
     EXPECT_EQ(value(pg, "SELECT st_astext(st_pointfromtext('POINT(1e30 2)', " + g + "))")
                   .rfind("(error)", 0),
               0u);
+    // An area in square units of a linear unit: from the coordinate
+    // system's own unit (metres here); none of a geographic reference, none
+    // in a unit the installation does not know.
+    const std::string square =
+        "st_polyfromtext('POLYGON((0 0,0 2000,2000 2000,2000 0,0 0))', " + m + ")";
+    EXPECT_EQ(value(pg, "SELECT round(st_area(p, 'METER'), 6) || '|' || round(st_area(p, "
+                        "'kilometer'), 6) || '|' || round(st_area(p, 'FOOT'), 3) || '|' || "
+                        "round(st_geometry_operators.st_areaunits_f(p, 'YARD'), 3) FROM (SELECT " +
+                            square + " p) s"),
+              "4000000.000000|4.000000|43055641.667|4783960.185");
+    EXPECT_EQ(value(pg, "SELECT st_area(" + square + ", 'PARSEC')").rfind("(error)", 0), 0u);
+    EXPECT_EQ(value(pg, "SELECT st_area(st_polyfromtext('POLYGON((0 0,0 1,1 1,1 0,0 0))', " + g +
+                            "), 'METER')")
+                  .rfind("(error)", 0),
+              0u);
     PQclear(PQexec(pg, ("DELETE FROM oracompat.st_spatial_references WHERE srid IN (" + g + ", " +
                         g5 + ", " + m + ", " + u + ")")
                            .c_str()));
