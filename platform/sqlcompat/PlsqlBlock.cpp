@@ -353,6 +353,23 @@ class BlockCompiler {
                     continue;
                 }
                 bool call = symbol("(");
+                // seq.NEXTVAL, owner.seq.NEXTVAL (and CURRVAL): the
+                // sequence's function, as in a statement.
+                if (parts.size() >= 2 && parts.size() <= 3 && !call &&
+                    (isWord(Token{TokKind::Word, parts.back(), 0}, "NEXTVAL") ||
+                     isWord(Token{TokKind::Word, parts.back(), 0}, "CURRVAL"))) {
+                    std::string name;
+                    for (size_t k = 0; k + 1 < parts.size(); ++k)
+                        name += (k ? "." : "") + parts[k];
+                    std::string quoted;
+                    for (char c : name)
+                        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+                    out_ += std::string(isWord(Token{TokKind::Word, parts.back(), 0}, "NEXTVAL")
+                                            ? "nextval('"
+                                            : "currval('") +
+                            quoted + "') ";
+                    continue;
+                }
                 // A field of an object column of a trigger's row,
                 // NEW.column.attribute: (NEW.column).attribute.
                 if (parts.size() >= 3 && (isWord(Token{TokKind::Word, parts[0], 0}, "NEW") ||

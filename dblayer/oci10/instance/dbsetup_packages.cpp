@@ -3,9 +3,11 @@
 // script files under the engine home's lib directory, the grants to PUBLIC
 // and the recompiling of the packages after a reloaded one.
 //
-// ST_GEOMETRY is not served by this database layer: its types are neither
-// looked for nor installed; the check says so once in the error log, counts
-// nothing as missing for it, and the creation skips it.
+// ST_GEOMETRY types are not installed by this database layer: the check
+// says so once in the error log and counts nothing as missing for them; the
+// creation detaches the layers of a type too old to keep and upgrades an
+// installation of an earlier release when the set-up flags ask for it, and
+// installs no types.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "dbs_state_tables.h"
 #include "dbsetup_support.h"
 #include "dbsetup_tables.h"
+#include "dbstgeom_upgrade.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
 
@@ -302,8 +305,22 @@ int DB_instance_stored_procedures_create(_DB_ConnectionRecord* conn,
         conn->install_flags &= ~DB_INSTALL_PACKAGES;
     }
     if (conn->install_flags & (DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE)) {
-        dbsetup::logf(
-            conn, "ST_GEOMETRY types are not served by this database layer; none are installed.\n");
+        // The engine layers of a type too old to keep are detached first.
+        if ((conn->install_flags & DB_INSTALL_STGEOM_CREATE) &&
+            (conn->install_flags & DB_INSTALL_STGEOM_OLD)) {
+            result = db_stgeom_list_old_tables(conn);
+            if (result != 0)
+                return result;
+        }
+        // An installation of an earlier release is upgraded around its
+        // types, which the database's own installation provides.
+        if (conn->install_flags & DB_INSTALL_STGEOM_UPGRADE) {
+            db_stgeom_upgrade_type_specs(conn);
+            db_stgeom_upgrade_misc(conn);
+        }
+        if (conn->install_flags & DB_INSTALL_STGEOM_CREATE)
+            dbsetup::logf(conn, "ST_GEOMETRY types are not served by this database layer; none "
+                                "are installed.\n");
         conn->install_flags &=
             ~(DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD);
     }

@@ -27,7 +27,9 @@
 -- Kept too: the text and binary forms of a value, and the constructive
 -- functions (ST_Buffer ...), which write a new value as the engine would
 -- (its points compressed, its attributes computed), from the geometry
--- functions of PostGIS.
+-- functions of PostGIS; the typed text constructors (ST_PointFromText ...),
+-- Z and measures of a value, and ST_Transform between spatial references
+-- by PROJ through PostGIS.
 
 CREATE TYPE oracompat.st_geometry AS (
   entity numeric,
@@ -460,10 +462,11 @@ BEGIN
 END $$;
 
 -- The value as a planar geometry in the coordinates of its spatial
--- reference (x = x_offset + X / xyunits): points, lines of each part,
--- areas whose rings (one part each) nest as holes in shells (a single
--- point as a point); NULL for a NULL or empty value. A srid the metadata
--- does not know is an error.
+-- reference (x = x_offset + X / xyunits, z = z_offset + Z / z_scale and
+-- m = m_offset + M / m_scale when the value carries them): points, lines
+-- of each part, areas whose rings (one part each) nest as holes in shells
+-- (a single point as a point); NULL for a NULL or empty value. A srid the
+-- metadata does not know is an error.
 CREATE FUNCTION oracompat.st_geom(g oracompat.st_geometry) RETURNS public.geometry
 LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
 DECLARE
@@ -472,13 +475,17 @@ DECLARE
   cur public.geometry[] := '{}';
   parts public.geometry[] := '{}';
   kind integer;
+  x float8;
+  y float8;
+  z float8;
+  m float8;
 BEGIN
   IF g IS NULL OR coalesce((g).entity, 0) <= 0 OR coalesce((g).numpts, 0) <= 0
      OR (g).points IS NULL OR length((g).points) = 0 THEN
     RETURN NULL;
   END IF;
-  SELECT x_offset, y_offset, xyunits INTO sr FROM oracompat.st_spatial_references
-   WHERE srid = (g).srid;
+  SELECT x_offset, y_offset, xyunits, z_offset, z_scale, m_offset, m_scale INTO sr
+    FROM oracompat.st_spatial_references WHERE srid = (g).srid;
   IF NOT FOUND OR NOT sr.xyunits > 0 THEN
     RAISE EXCEPTION 'ST_GEOMETRY spatial reference % not found', (g).srid
       USING ERRCODE = 'Z0007';
@@ -492,8 +499,18 @@ BEGIN
       END IF;
       cur := '{}';
     ELSE
-      cur := cur || public.st_makepoint((sr.x_offset + r.x / sr.xyunits::numeric)::float8,
-                                        (sr.y_offset + r.y / sr.xyunits::numeric)::float8);
+      IF (r.z IS NOT NULL AND NOT sr.z_scale > 0) OR (r.m IS NOT NULL AND NOT sr.m_scale > 0) THEN
+        RAISE EXCEPTION 'ST_GEOMETRY spatial reference % has no Z or measure scale', (g).srid
+          USING ERRCODE = '22023';
+      END IF;
+      x := (sr.x_offset + r.x / sr.xyunits::numeric)::float8;
+      y := (sr.y_offset + r.y / sr.xyunits::numeric)::float8;
+      z := (sr.z_offset + r.z / sr.z_scale::numeric)::float8;
+      m := (sr.m_offset + r.m / sr.m_scale::numeric)::float8;
+      cur := cur || CASE WHEN r.z IS NULL AND r.m IS NULL THEN public.st_makepoint(x, y)
+                         WHEN r.m IS NULL THEN public.st_makepoint(x, y, z)
+                         WHEN r.z IS NULL THEN public.st_makepointm(x, y, m)
+                         ELSE public.st_makepoint(x, y, z, m) END;
     END IF;
   END LOOP;
   IF cardinality(cur) > 0 THEN
@@ -640,8 +657,10 @@ END $$;
 -- a value of the type, as the engine writes one: its points in system
 -- units, parts and rings apart by the separator (shells clockwise, holes
 -- counter-clockwise), each coordinate the difference from the one before,
--- and its attributes from the points. An empty geometry gives an empty
--- value; NULL gives NULL.
+-- the Z and measure blocks when the geometry has them (the separator
+-- repeats the value before it), and its attributes from the points. An
+-- empty geometry gives an empty value; NULL gives NULL. A coordinate whose
+-- system value does not fit 64 bits is an error, not a wrapped value.
 CREATE FUNCTION oracompat.st_from_geom(g public.geometry, srid numeric)
 RETURNS oracompat.st_geometry
 LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
@@ -653,26 +672,41 @@ DECLARE
   parts public.geometry[] := '{}';
   part public.geometry;
   body bytea := '';
+  zbody bytea := '';
+  mbody bytea := '';
   head bytea;
   px numeric := 0;
   py numeric := 0;
+  pz numeric := 0;
+  pm numeric := 0;
   x numeric;
   y numeric;
+  z numeric;
+  m numeric;
   n integer := 0;
   k integer;
   kind integer;
   multi boolean;
-  e public.box2d;
+  hasz boolean;
+  hasm boolean;
+  minm float8;
+  maxm float8;
+  e public.box3d;
 BEGIN
   IF g IS NULL THEN
     RETURN NULL;
   END IF;
-  SELECT x_offset, y_offset, xyunits INTO sr FROM oracompat.st_spatial_references s
-   WHERE s.srid = st_from_geom.srid;
+  SELECT x_offset, y_offset, xyunits, z_offset, z_scale, m_offset, m_scale INTO sr
+    FROM oracompat.st_spatial_references s WHERE s.srid = st_from_geom.srid;
   IF NOT FOUND OR NOT sr.xyunits > 0 THEN
     RAISE EXCEPTION 'ST_GEOMETRY spatial reference % not found', srid USING ERRCODE = 'Z0007';
   END IF;
-  g := public.st_force2d(g);
+  hasz := public.st_zmflag(g) IN (2, 3);
+  hasm := public.st_zmflag(g) IN (1, 3);
+  IF (hasz AND NOT sr.z_scale > 0) OR (hasm AND NOT sr.m_scale > 0) THEN
+    RAISE EXCEPTION 'ST_GEOMETRY spatial reference % has no Z or measure scale', srid
+      USING ERRCODE = '22023';
+  END IF;
   IF public.st_isempty(g) THEN
     RETURN oracompat.st_geometry(0, 0, 0, 0, 0, 0, NULL, NULL, NULL, NULL, 0, 0, srid,
                                  '\x0000000000000000'::bytea);
@@ -701,26 +735,60 @@ BEGIN
                    || oracompat.st_varint_bytes(mod(mod(-py, two64) + two64, two64) - two63);
       px := -two63;
       py := -two63;
+      IF hasz THEN
+        zbody := zbody || oracompat.st_varint_bytes(0);
+      END IF;
+      IF hasm THEN
+        mbody := mbody || oracompat.st_varint_bytes(0);
+      END IF;
       n := n + 1;
     END IF;
     FOR part IN SELECT p.geom FROM public.st_dumppoints(parts[k]) p LOOP
       x := round((public.st_x(part)::numeric - sr.x_offset::numeric) * sr.xyunits::numeric);
       y := round((public.st_y(part)::numeric - sr.y_offset::numeric) * sr.xyunits::numeric);
+      IF abs(x) >= two63 OR abs(y) >= two63 THEN
+        RAISE EXCEPTION 'ST_GEOMETRY coordinates (%, %) outside spatial reference %',
+          public.st_x(part), public.st_y(part), srid USING ERRCODE = '22003';
+      END IF;
       body := body || oracompat.st_varint_bytes(mod(mod(x - px + two63, two64) + two64, two64)
                                                 - two63)
                    || oracompat.st_varint_bytes(mod(mod(y - py + two63, two64) + two64, two64)
                                                 - two63);
       px := x;
       py := y;
+      IF hasz THEN
+        z := round((public.st_z(part)::numeric - sr.z_offset::numeric) * sr.z_scale::numeric);
+        IF abs(z) >= two63 THEN
+          RAISE EXCEPTION 'ST_GEOMETRY z % outside spatial reference %', public.st_z(part), srid
+            USING ERRCODE = '22003';
+        END IF;
+        zbody := zbody || oracompat.st_varint_bytes(z - pz);
+        pz := z;
+      END IF;
+      IF hasm THEN
+        m := round((public.st_m(part)::numeric - sr.m_offset::numeric) * sr.m_scale::numeric);
+        IF abs(m) >= two63 THEN
+          RAISE EXCEPTION 'ST_GEOMETRY measure % outside spatial reference %', public.st_m(part),
+            srid USING ERRCODE = '22003';
+        END IF;
+        mbody := mbody || oracompat.st_varint_bytes(m - pm);
+        pm := m;
+        minm := least(minm, public.st_m(part));
+        maxm := greatest(maxm, public.st_m(part));
+      END IF;
       n := n + 1;
     END LOOP;
   END LOOP;
+  body := body || zbody || mbody;
   head := oracompat.st_varint_bytes(length(body));
   head := head || substring('\x0000000000000000'::bytea FROM 1 FOR 8 - length(head));
-  e := public.box2d(g);
+  head := set_byte(head, 5, CASE WHEN hasz THEN 1 ELSE 0 END + CASE WHEN hasm THEN 2 ELSE 0 END);
+  e := public.box3d(g);
   RETURN oracompat.st_geometry(kind + CASE WHEN multi THEN 256 ELSE 0 END, n,
                                public.st_xmin(e), public.st_ymin(e), public.st_xmax(e),
-                               public.st_ymax(e), NULL, NULL, NULL, NULL,
+                               public.st_ymax(e),
+                               CASE WHEN hasz THEN public.st_zmin(e) END,
+                               CASE WHEN hasz THEN public.st_zmax(e) END, minm, maxm,
                                CASE WHEN d = 2 THEN public.st_area(g) ELSE 0 END,
                                CASE WHEN d = 2 THEN public.st_perimeter(g)
                                     WHEN d = 1 THEN public.st_length(g) ELSE 0 END,
@@ -794,7 +862,200 @@ $$SELECT oracompat.st_from_geom(public.st_geomfromtext(wkt), srid)$$;
 CREATE FUNCTION oracompat.st_geomfromwkb(wkb bytea, srid integer) RETURNS oracompat.st_geometry
 LANGUAGE sql STABLE PARALLEL SAFE AS
 $$SELECT oracompat.st_from_geom(public.st_geomfromwkb(wkb), srid)$$;
+-- The srid of a call may come as an integer or as any bound number.
+CREATE FUNCTION oracompat.st_geomfromtext(wkt text, srid float8) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_geomfromtext(wkt), srid::numeric)$$;
+CREATE FUNCTION oracompat.st_geomfromwkb(wkb bytea, srid float8) RETURNS oracompat.st_geometry
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT oracompat.st_from_geom(public.st_geomfromwkb(wkb), srid::numeric)$$;
+
+-- The typed constructors: a value from the text of one kind of geometry;
+-- text of another kind is an error.
+CREATE FUNCTION oracompat.st_typed_fromtext(wkt text, srid numeric, kind text)
+RETURNS oracompat.st_geometry
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+DECLARE
+  g public.geometry;
+BEGIN
+  IF wkt IS NULL OR srid IS NULL THEN
+    RETURN NULL;
+  END IF;
+  g := public.st_geomfromtext(wkt);
+  IF public.st_geometrytype(g) <> kind THEN
+    RAISE EXCEPTION 'ST_GEOMETRY text of a % where a % is asked',
+      substr(public.st_geometrytype(g), 4), substr(kind, 4) USING ERRCODE = '22023';
+  END IF;
+  RETURN oracompat.st_from_geom(g, srid);
+END $$;
+DO $$
+DECLARE
+  r record;
+  t text;
+BEGIN
+  FOR r IN SELECT * FROM (VALUES ('st_pointfromtext', 'ST_Point'),
+      ('st_linefromtext', 'ST_LineString'), ('st_polyfromtext', 'ST_Polygon'),
+      ('st_mpointfromtext', 'ST_MultiPoint'), ('st_mlinefromtext', 'ST_MultiLineString'),
+      ('st_mpolyfromtext', 'ST_MultiPolygon')) AS k(name, kind) LOOP
+    FOREACH t IN ARRAY ARRAY['integer', 'float8'] LOOP
+      EXECUTE format('CREATE FUNCTION oracompat.%I(wkt text, srid %s) '
+                     'RETURNS oracompat.st_geometry LANGUAGE sql STABLE PARALLEL SAFE AS '
+                     '$f$SELECT oracompat.st_typed_fromtext(wkt, srid::numeric, %L)$f$',
+                     r.name, t, r.kind);
+    END LOOP;
+  END LOOP;
+END
+$$;
+
+-- The Z and the measure of a single point (NULL when the value has none).
+CREATE FUNCTION oracompat.st_z(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_z(oracompat.st_geom(g))::numeric WHERE (g).entity = 1$$;
+CREATE FUNCTION oracompat.st_m(g oracompat.st_geometry) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS
+$$SELECT public.st_m(oracompat.st_geom(g))::numeric WHERE (g).entity = 1$$;
+
+-- The value in another spatial reference: its points carried from the
+-- coordinate system of its own to the one of srid by PROJ (through
+-- PostGIS, from the two definitions), then written in the target's
+-- offsets and units. Two references of one coordinate system only
+-- rewrite the points in the target's units. A spatial reference the
+-- metadata does not know, and a definition PROJ cannot read, are errors.
+CREATE FUNCTION oracompat.st_transform(g oracompat.st_geometry, srid float8)
+RETURNS oracompat.st_geometry
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+DECLARE
+  src record;
+  dst record;
+  geom public.geometry;
+BEGIN
+  IF g IS NULL OR srid IS NULL THEN
+    RETURN NULL;
+  END IF;
+  SELECT s.definition, s.cs_id INTO src FROM oracompat.st_spatial_references s
+   WHERE s.srid = (g).srid;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'ST_GEOMETRY spatial reference % not found', (g).srid
+      USING ERRCODE = 'Z0007';
+  END IF;
+  SELECT s.definition, s.cs_id INTO dst FROM oracompat.st_spatial_references s
+   WHERE s.srid = st_transform.srid;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'ST_GEOMETRY spatial reference % not found', srid USING ERRCODE = 'Z0007';
+  END IF;
+  IF oracompat.st_isempty(g) = 1 THEN
+    RETURN oracompat.st_geometry(0, 0, 0, 0, 0, 0, NULL, NULL, NULL, NULL, 0, 0, srid,
+                                 '\x0000000000000000'::bytea);
+  END IF;
+  geom := oracompat.st_geom(g);
+  IF src.definition IS DISTINCT FROM dst.definition
+     AND (src.cs_id IS NULL OR src.cs_id IS DISTINCT FROM dst.cs_id) THEN
+    geom := public.st_transform(geom, src.definition::text, dst.definition::text);
+  END IF;
+  RETURN oracompat.st_from_geom(geom, srid::numeric);
+END $$;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA oracompat TO PUBLIC;
+
+-- The linear units an area may be asked in (metres per unit).
+INSERT INTO oracompat.st_units_of_measure VALUES
+  ('METER', 'LINEAR', 1, 'International meter'), ('CENTIMETER', 'LINEAR', 0.01, 'Centimeter'),
+  ('MILLIMETER', 'LINEAR', 0.001, 'Millimeter'), ('KILOMETER', 'LINEAR', 1000, 'Kilometer'),
+  ('FOOT', 'LINEAR', 0.3048, 'International foot'),
+  ('FOOT_US', 'LINEAR', 0.3048006096012192, 'US survey foot'),
+  ('INCH', 'LINEAR', 0.0254, 'International inch'), ('YARD', 'LINEAR', 0.9144, 'Yard'),
+  ('MILE_US', 'LINEAR', 1609.347218694437, 'US survey mile'),
+  ('STATUTE_MILE', 'LINEAR', 1609.344, 'International mile'),
+  ('NAUTICAL_MILE', 'LINEAR', 1852, 'International nautical mile');
+
+-- A value's area in square units of a linear unit of the installation:
+-- its area in its coordinate system's unit (the definition's last UNIT,
+-- metres per unit) converted. A unit the installation does not know, and
+-- a value of a geographic spatial reference (whose area is in square
+-- degrees), are errors.
+CREATE FUNCTION oracompat.st_area(g oracompat.st_geometry, unit varchar) RETURNS numeric
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+DECLARE
+  wanted float8;
+  def text;
+  own float8;
+BEGIN
+  IF g IS NULL OR unit IS NULL THEN
+    RETURN NULL;
+  END IF;
+  SELECT conversion_factor INTO wanted FROM oracompat.st_units_of_measure
+   WHERE upper(unit_name) = upper(unit) AND upper(unit_type) = 'LINEAR';
+  IF NOT FOUND OR NOT wanted > 0 THEN
+    RAISE EXCEPTION 'ST_GEOMETRY unit % not found', unit USING ERRCODE = '22023';
+  END IF;
+  SELECT s.definition INTO def FROM oracompat.st_spatial_references s WHERE s.srid = (g).srid;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'ST_GEOMETRY spatial reference % not found', (g).srid
+      USING ERRCODE = 'Z0007';
+  END IF;
+  IF upper(ltrim(def)) LIKE 'GEOGCS%' THEN
+    RAISE EXCEPTION 'ST_GEOMETRY area in % needs a projected spatial reference', unit
+      USING ERRCODE = '22023';
+  END IF;
+  own := coalesce((SELECT (regexp_match(def,
+                     '.*UNIT\s*\[\s*"[^"]*"\s*,\s*([-+0-9.eE]+)\s*\]'))[1]::float8), 1);
+  RETURN (g).area * ((own / wanted) ^ 2)::numeric;
+END $$;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA oracompat TO PUBLIC;
+CREATE FUNCTION st_geometry_operators.st_areaunits_f(g oracompat.st_geometry, unit varchar)
+RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$SELECT oracompat.st_area(g, unit)$$;
+
+-- The rest of the geometry operators' package: each operator's function
+-- over the value's own.
+DO $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT * FROM (VALUES
+      ('x', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('y', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('z', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('m', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('coorddim', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('dimension', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('isclosed', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('isring', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('issimple', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('numinteriorring', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('numgeometries', 'g oracompat.st_geometry', 'g', 'numeric'),
+      ('astext', 'g oracompat.st_geometry', 'g', 'text'),
+      ('asbinary', 'g oracompat.st_geometry', 'g', 'bytea'),
+      ('boundary', 'g oracompat.st_geometry', 'g', 'oracompat.st_geometry'),
+      ('envelope', 'g oracompat.st_geometry', 'g', 'oracompat.st_geometry'),
+      ('centroid', 'g oracompat.st_geometry', 'g', 'oracompat.st_geometry'),
+      ('convexhull', 'g oracompat.st_geometry', 'g', 'oracompat.st_geometry'),
+      ('startpoint', 'g oracompat.st_geometry', 'g', 'oracompat.st_geometry'),
+      ('endpoint', 'g oracompat.st_geometry', 'g', 'oracompat.st_geometry'),
+      ('pointonsurface', 'g oracompat.st_geometry', 'g', 'oracompat.st_geometry'),
+      ('exteriorring', 'g oracompat.st_geometry', 'g', 'oracompat.st_geometry'),
+      ('interiorringn', 'g oracompat.st_geometry, n float8', 'g, n::integer',
+       'oracompat.st_geometry'),
+      ('geometryn', 'g oracompat.st_geometry, n float8', 'g, n::integer',
+       'oracompat.st_geometry'),
+      ('pointn', 'g oracompat.st_geometry, n float8', 'g, n::integer', 'oracompat.st_geometry'),
+      ('buffer', 'g oracompat.st_geometry, distance float8', 'g, distance',
+       'oracompat.st_geometry'),
+      ('transform', 'g oracompat.st_geometry, srid float8', 'g, srid', 'oracompat.st_geometry'),
+      ('geomfromwkb', 'wkb bytea, srid float8', 'wkb, srid', 'oracompat.st_geometry'),
+      ('difference', 'a oracompat.st_geometry, b oracompat.st_geometry', 'a, b',
+       'oracompat.st_geometry'),
+      ('union', 'a oracompat.st_geometry, b oracompat.st_geometry', 'a, b',
+       'oracompat.st_geometry'),
+      ('symmetricdiff', 'a oracompat.st_geometry, b oracompat.st_geometry', 'a, b',
+       'oracompat.st_geometry'),
+      ('intersection', 'a oracompat.st_geometry, b oracompat.st_geometry', 'a, b',
+       'oracompat.st_geometry')) AS f(name, args, pass, result) LOOP
+    EXECUTE format('CREATE FUNCTION st_geometry_operators.%I(%s) RETURNS %s LANGUAGE sql '
+                   'STABLE PARALLEL SAFE AS $f$SELECT oracompat.%I(%s)$f$',
+                   'st_' || r.name || '_f', r.args, r.result, 'st_' || r.name, r.pass);
+  END LOOP;
+END
+$$;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA st_geometry_operators TO PUBLIC;
 
 -- The package behind the relation operators: each relation as 1 or 0.
 CREATE SCHEMA st_relation_operators;
@@ -1084,6 +1345,38 @@ BEGIN
   END LOOP;
 END
 $$;
+
+-- The methods of the installation's index and statistics types and its
+-- operators, as the dictionary lists them to the set-up's upgrade checks.
+-- Every session sees them: every session reaches the installation through
+-- its public names.
+CREATE TABLE oracompat.st_type_methods (type_name text, method_name text, method_no integer);
+INSERT INTO oracompat.st_type_methods VALUES
+  ('ST_DOMAIN_METHODS', 'ODCIGETINTERFACES', 1), ('ST_DOMAIN_METHODS', 'ODCIINDEXCREATE', 2),
+  ('ST_DOMAIN_METHODS', 'ODCIINDEXDROP', 3), ('ST_DOMAIN_METHODS', 'ODCIINDEXTRUNCATE', 4),
+  ('ST_DOMAIN_METHODS', 'ODCIINDEXSTART', 5), ('ST_DOMAIN_METHODS', 'ODCIINDEXSTART', 6),
+  ('ST_DOMAIN_STATS', 'ODCISTATSDELETE', 1), ('ST_DOMAIN_STATS', 'ODCISTATSDELETE', 2),
+  ('ST_DOMAIN_STATS', 'ODCISTATSSELECTIVITY', 3), ('ST_DOMAIN_STATS', 'ODCISTATSSELECTIVITY', 4),
+  ('ST_DOMAIN_STATS', 'ODCISTATSSELECTIVITY', 5), ('ST_DOMAIN_STATS', 'ODCISTATSINDEXCOST', 6),
+  ('ST_DOMAIN_STATS', 'ODCISTATSFUNCTIONCOST', 7);
+CREATE VIEW oracompat.user_type_methods AS
+  SELECT type_name, method_name, method_no FROM oracompat.st_type_methods;
+CREATE TABLE oracompat.st_operators (operator_name text PRIMARY KEY);
+INSERT INTO oracompat.st_operators SELECT upper(n) FROM unnest(ARRAY['ST_EnvIntersects',
+  'ST_Contains', 'ST_Within', 'ST_Intersects', 'ST_Overlaps', 'ST_Touches', 'ST_Crosses',
+  'ST_Orderingequals', 'ST_Equals', 'ST_Disjoint', 'ST_Distance', 'ST_Relate', 'ST_AsText',
+  'ST_AsBinary', 'ST_GeomFromWkb', 'ST_Boundary', 'ST_CoordDim', 'ST_Dimension', 'ST_Envelope',
+  'ST_Is3D', 'ST_IsMeasured', 'ST_IsClosed', 'ST_IsEmpty', 'ST_IsRing', 'ST_IsSimple',
+  'ST_Area', 'ST_Buffer', 'ST_Centroid', 'ST_ConvexHull', 'ST_StartPoint', 'ST_EndPoint',
+  'ST_PointOnSurface', 'ST_ExteriorRing', 'ST_InteriorRingN', 'ST_NumInteriorRing',
+  'ST_NumGeometries', 'ST_GeometryN', 'ST_GeometryType', 'ST_Difference', 'ST_Union',
+  'ST_SymmetricDiff', 'ST_PointN', 'ST_Intersection', 'ST_Transform', 'ST_Entity',
+  'ST_Numpoints', 'ST_MinX', 'ST_MaxX', 'ST_MinY', 'ST_MaxY', 'ST_MinZ', 'ST_MaxZ', 'ST_MinM',
+  'ST_MaxM', 'ST_Length', 'ST_Srid', 'ST_X', 'ST_Y', 'ST_Z', 'ST_M']) AS o(n);
+CREATE VIEW oracompat.user_operators AS
+  SELECT operator_name, 'ORACOMPAT'::text AS owner FROM oracompat.st_operators;
+GRANT SELECT ON oracompat.st_type_methods, oracompat.user_type_methods, oracompat.st_operators,
+  oracompat.user_operators TO PUBLIC;
 
 CREATE OR REPLACE VIEW oracompat.all_type_versions AS
   SELECT 'ORACOMPAT'::text AS owner, type_name, 1::integer AS "version#", 2::integer AS line,

@@ -297,7 +297,10 @@ void putVar(std::string& out, int64_t v) {
     }
 }
 
-std::string compressed(const std::vector<int64_t>& xy) {
+// The Z and measure blocks follow the points when given (a value a
+// point, each the difference from the one before), flagged in byte 5.
+std::string compressed(const std::vector<int64_t>& xy, const std::vector<int64_t>& z = {},
+                       const std::vector<int64_t>& m = {}) {
     std::string body;
     uint64_t px = 0, py = 0;
     for (size_t i = 0; i + 1 < xy.size(); i += 2) {
@@ -306,10 +309,18 @@ std::string compressed(const std::vector<int64_t>& xy) {
         px = static_cast<uint64_t>(xy[i]);
         py = static_cast<uint64_t>(xy[i + 1]);
     }
+    for (const std::vector<int64_t>* block : {&z, &m}) {
+        uint64_t prev = 0;
+        for (int64_t v : *block) {
+            putVar(body, static_cast<int64_t>(static_cast<uint64_t>(v) - prev));
+            prev = static_cast<uint64_t>(v);
+        }
+    }
     std::string head(8, '\0');
     std::string len;
     putVar(len, static_cast<int64_t>(body.size()));
     head.replace(0, len.size(), len);
+    head[5] = static_cast<char>((z.empty() ? 0 : 1) | (m.empty() ? 0 : 2));
     return head + body;
 }
 
@@ -615,6 +626,198 @@ TEST(PgStGeometry, StoredPointsDecodeIntoTheShapesAndAnswerEachRelation) {
         SgShapeFree(c.shape);
     SgCoordRefFree(ref);
     PQclear(PQexec(pg, "DROP TABLE postgres.st_parts"));
+    PQfinish(pg);
+}
+
+// The typed text constructors, the Z and measure of a point and values
+// carried to another spatial reference: what PROJ gives through PostGIS's
+// own coordinate systems (its EPSG rows, not the definitions of the
+// type's spatial references), Web Mercator also by its formula, and the
+// way back.
+TEST(PgStGeometry, TypedTextZMeasuresAndTransformsAnswerAsProjDoes) {
+    ORA_NEED_PG();
+    PGconn* pg = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                          oratest::PgTestDb::get().database.c_str());
+    ASSERT_EQ(PQstatus(pg), CONNECTION_OK);
+    const char* gcs = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+                      "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+                      "0.0174532925199433]]";
+    const std::string merc =
+        std::string("PROJCS[\"WGS_1984_Web_Mercator_Auxiliary_Sphere\",") + gcs +
+        ",PROJECTION[\"Mercator_Auxiliary_Sphere\"],PARAMETER[\"False_Easting\",0.0],"
+        "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",0.0],PARAMETER["
+        "\"Standard_Parallel_1\",0.0],PARAMETER[\"Auxiliary_Sphere_Type\",0.0],UNIT[\"Meter\","
+        "1.0]]";
+    const std::string utm =
+        std::string("PROJCS[\"WGS_1984_UTM_Zone_33N\",") + gcs +
+        ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER["
+        "\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",15.0],PARAMETER["
+        "\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
+    // Spatial references: two of the geographic system (system units of
+    // 1e-7 and 1e-5 degrees, Z in 1/1000, measures in 1/100), two projected
+    // (millimetres).
+    auto sref = [&](const char* name, const char* off, const char* units, const std::string& def) {
+        return value(pg, std::string("INSERT INTO oracompat.st_spatial_references (sr_name, "
+                                     "x_offset, y_offset, xyunits, z_offset, z_scale, m_offset, "
+                                     "m_scale, min_x, max_x, min_y, max_y, cs_name, cs_type, "
+                                     "definition) VALUES ('") +
+                             name + "', " + off + ", " + off + ", " + units +
+                             ", -10000, 1000, -1000, 100, -1e9, 1e9, -1e9, 1e9, '" + name +
+                             "', 'X', '" + def + "') RETURNING srid");
+    };
+    const std::string g = sref("Geo7", "-400", "1e7", gcs), g5 = sref("Geo5", "-400", "1e5", gcs),
+                      m = sref("Merc", "-3e7", "1000", merc),
+                      u = sref("Utm33", "-1e7", "1000", utm);
+    for (const std::string* id : {&g, &g5, &m, &u})
+        ASSERT_GT(std::atoi(id->c_str()), 0) << *id;
+
+    // Each constructor takes the text of its own kind (any dimensions) and
+    // refuses the others.
+    struct Typed {
+        const char* fn;
+        const char* wkt;
+        const char* want; // text back, or "(error)"
+    } typed[] = {
+        {"st_pointfromtext", "POINT(-71.5 42.25)", "POINT(-71.5 42.25)"},
+        {"st_pointfromtext", "POINT ZM (1 2 3.5 7.25)", "POINT ZM (1 2 3.5 7.25)"},
+        {"st_pointfromtext", "LINESTRING(0 0,1 1)", "(error)"},
+        {"st_linefromtext", "LINESTRING Z (1 2 3,4 5 6)", "LINESTRING Z (1 2 3,4 5 6)"},
+        {"st_linefromtext", "MULTILINESTRING((0 0,1 1),(2 2,3 3))", "(error)"},
+        {"st_polyfromtext", "POLYGON((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))",
+         "POLYGON((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))"},
+        {"st_polyfromtext", "POINT(1 2)", "(error)"},
+        {"st_mpointfromtext", "MULTIPOINT(1 2,3 4)", "MULTIPOINT((1 2),(3 4))"},
+        {"st_mlinefromtext", "MULTILINESTRING((0 0,1 1),(2 2,3 3))",
+         "MULTILINESTRING((0 0,1 1),(2 2,3 3))"},
+        {"st_mpolyfromtext", "MULTIPOLYGON(((0 0,0 1,1 1,0 0)),((5 5,5 6,6 6,5 5)))",
+         "MULTIPOLYGON(((0 0,0 1,1 1,0 0)),((5 5,5 6,6 6,5 5)))"},
+        {"st_mpolyfromtext", "POLYGON((0 0,0 1,1 1,0 0))", "(error)"},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(std::string(t.fn) + " " + t.wkt);
+        const std::string got =
+            value(pg, std::string("SELECT st_astext(") + t.fn + "('" + t.wkt + "', " + g + "))");
+        if (std::string(t.want) == "(error)")
+            EXPECT_EQ(got.rfind("(error)", 0), 0u) << got;
+        else
+            EXPECT_EQ(got, t.want);
+    }
+    // The same through a bound number's type, and the operators' package.
+    EXPECT_EQ(value(pg, "SELECT st_geometry_operators.st_astext_f(st_mpointfromtext("
+                        "'MULTIPOINT(1 2,3 4)', " +
+                            g + "::float8))"),
+              "MULTIPOINT((1 2),(3 4))");
+
+    // A point with Z and measures: the points BLOB the engine writes (Z and
+    // measure blocks in the spatial reference's offsets and scales), its
+    // attributes and ST_Z, ST_M; a point without them answers NULL.
+    const std::string zm = "st_pointfromtext('POINT ZM (1 2 3.5 7.25)', " + g + ")";
+    EXPECT_EQ(value(pg, "SELECT (" + zm + ").points"),
+              hex(compressed({4010000000, 4020000000}, {(3500 + 10000000)}, {(725 + 100000)})));
+    EXPECT_EQ(value(pg, "SELECT st_z(p) || '|' || st_m(p) || '|' || st_minz(p) || '|' || "
+                        "st_maxm(p) || '|' || st_coorddim(p) || '|' || "
+                        "st_geometry_operators.st_z_f(p) || '|' || "
+                        "st_geometry_operators.st_m_f(p) FROM (SELECT " +
+                            zm + " p) s"),
+              "3.5|7.25|3.5|7.25|4|3.5|7.25");
+    EXPECT_EQ(value(pg, "SELECT coalesce(st_z(p)::text, 'null') || '|' || "
+                        "coalesce(st_m(p)::text, 'null') FROM (SELECT st_pointfromtext('POINT(1 "
+                        "2)', " +
+                            g + ") p) s"),
+              "null|null");
+    // A line with Z keeps its Z range and each point's Z.
+    EXPECT_EQ(value(pg, "SELECT st_minz(l) || '|' || st_maxz(l) || '|' || st_z(st_pointn(l, 2)) "
+                        "FROM (SELECT st_linefromtext('LINESTRING Z (1 2 -3.25, 4 5 6, 7 8 9)', " +
+                            g + ") l) s"),
+              "-3.25|9|6");
+
+    // Values carried to Web Mercator and to UTM zone 33 answer, vertex for
+    // vertex within a millimetre, what PostGIS gives from EPSG:4326 to its
+    // own rows 3857 and 32633; Z goes along unchanged.
+    struct Carried {
+        const char* wkt;
+        const char* type;
+    } shapes[] = {
+        {"POINT(-71.5 42.25)", "ST_Point"},
+        {"POINT(151.2093 -33.8688)", "ST_Point"},
+        {"LINESTRING(10 45,12.5 47.25,15 50,18 52.5)", "ST_LineString"},
+        {"POLYGON((13 52,13 53,14.5 53,14.5 52,13 52),(13.5 52.3,14 52.3,14 52.6,13.5 52.6,13.5 "
+         "52.3))",
+         "ST_Polygon"},
+        {"MULTIPOLYGON(((-10 35,-10 44,3 44,3 35,-10 35)),((9 54,9 58,13 58,13 54,9 54)))",
+         "ST_MultiPolygon"},
+    };
+    struct Target {
+        const std::string* srid;
+        const char* epsg;
+    } targets[] = {{&m, "3857"}, {&u, "32633"}};
+    for (const Carried& c : shapes) {
+        const char* wkt = c.wkt;
+        for (const Target& t : targets) {
+            SCOPED_TRACE(std::string(wkt) + " to " + t.epsg);
+            const std::string ours = "oracompat.st_geom(st_transform(st_geomfromtext('" +
+                                     std::string(wkt) + "', " + g + "), " + *t.srid + "))";
+            const std::string ref =
+                "public.st_setsrid(public.st_transform(public.st_geomfromtext('" +
+                std::string(wkt) + "', 4326), " + t.epsg + "), 0)";
+            const std::string got = value(
+                pg, "SELECT (public.st_npoints(" + ours + ") = public.st_npoints(" + ref +
+                        "))::text || '|' || (public.st_hausdorffdistance(" + ours + ", " + ref +
+                        ") < 0.002)::text || '|' || public.st_geometrytype(" + ours + ")");
+            EXPECT_EQ(got, std::string("true|true|") + c.type);
+        }
+    }
+    // Web Mercator by its formula, on the sphere of the datum's major axis.
+    const double kPi = 3.14159265358979323846, r = 6378137.0;
+    const double lonLat[][2] = {{-71.5, 42.25}, {151.2093, -33.8688}};
+    for (const double* ll : lonLat) {
+        const std::string p = "st_transform(st_pointfromtext('POINT(" + std::to_string(ll[0]) +
+                              " " + std::to_string(ll[1]) + ")', " + g + "), " + m + ")";
+        const std::string got = value(pg, "SELECT st_x(" + p + ") || ' ' || st_y(" + p + ")");
+        double x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(got.c_str(), "%lf %lf", &x, &y), 2) << got;
+        EXPECT_NEAR(x, r * ll[0] * kPi / 180, 1e-3);
+        EXPECT_NEAR(y, r * std::log(std::tan(kPi / 4 + ll[1] * kPi / 360)), 1e-3);
+    }
+    // There and back lands on the same degrees; Z and measures go along; a
+    // second spatial reference of the same system only changes the units.
+    EXPECT_EQ(value(pg, "SELECT st_astext(st_transform(st_transform(st_pointfromtext('POINT ZM "
+                        "(-71.5 42.25 12.5 3)', " +
+                            g + "), " + u + "), " + g + "))"),
+              "POINT ZM (-71.5 42.25 12.5 3)");
+    EXPECT_EQ(
+        value(pg, "SELECT round(st_x(t), 9) || ' ' || round(st_y(t), 9) || '|' || st_srid(t) FROM "
+                  "(SELECT st_transform("
+                  "st_pointfromtext('POINT(-71.1234567 42.7654321)', " +
+                      g + "), " + g5 + ") t) s"),
+        "-71.123460000 42.765430000|" + g5);
+    // An unknown spatial reference, and a point the target's system units
+    // cannot hold, are errors.
+    EXPECT_EQ(value(pg, "SELECT st_astext(st_transform(st_pointfromtext('POINT(1 2)', " + g +
+                            "), 999999))")
+                  .rfind("(error)", 0),
+              0u);
+    EXPECT_EQ(value(pg, "SELECT st_astext(st_pointfromtext('POINT(1e30 2)', " + g + "))")
+                  .rfind("(error)", 0),
+              0u);
+    // An area in square units of a linear unit: from the coordinate
+    // system's own unit (metres here); none of a geographic reference, none
+    // in a unit the installation does not know.
+    const std::string square =
+        "st_polyfromtext('POLYGON((0 0,0 2000,2000 2000,2000 0,0 0))', " + m + ")";
+    EXPECT_EQ(value(pg, "SELECT round(st_area(p, 'METER'), 6) || '|' || round(st_area(p, "
+                        "'kilometer'), 6) || '|' || round(st_area(p, 'FOOT'), 3) || '|' || "
+                        "round(st_geometry_operators.st_areaunits_f(p, 'YARD'), 3) FROM (SELECT " +
+                            square + " p) s"),
+              "4000000.000000|4.000000|43055641.667|4783960.185");
+    EXPECT_EQ(value(pg, "SELECT st_area(" + square + ", 'PARSEC')").rfind("(error)", 0), 0u);
+    EXPECT_EQ(value(pg, "SELECT st_area(st_polyfromtext('POLYGON((0 0,0 1,1 1,1 0,0 0))', " + g +
+                            "), 'METER')")
+                  .rfind("(error)", 0),
+              0u);
+    PQclear(PQexec(pg, ("DELETE FROM oracompat.st_spatial_references WHERE srid IN (" + g + ", " +
+                        g5 + ", " + m + ", " + u + ")")
+                           .c_str()));
     PQfinish(pg);
 }
 

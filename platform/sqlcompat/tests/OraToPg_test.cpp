@@ -865,6 +865,12 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
          "DECLARE\nc CURSOR  FOR SELECT a FROM t ;\nv numeric;\nf BOOLEAN;\nBEGIN\nOPEN c ;\n"
          "FETCH c INTO v ;\nf := FOUND ;\nIF NOT FOUND THEN\n\"x\" := 0 ;\nEND IF;\nCLOSE c "
          ";\nEND"},
+        // A sequence's next and current value, owned or not, in a cursor
+        // and in an expression.
+        {"DECLARE CURSOR c IS SELECT zel.s1.nextval FROM dual; v NUMBER; BEGIN OPEN c; FETCH c "
+         "INTO v; CLOSE c; :x := s2.currval; END;",
+         "DECLARE\nc CURSOR  FOR SELECT nextval('zel.s1') FROM dual ;\nv numeric;\nBEGIN\nOPEN "
+         "c ;\nFETCH c INTO v ;\nCLOSE c ;\n\"x\" := currval('s2') ;\nEND"},
         // SELECT INTO: one row exactly; BULK COLLECT: every row, as arrays.
         {"DECLARE n NUMBER; BEGIN SELECT count(*), max(a) INTO n, :m FROM t WHERE b = :b; "
          "SELECT a, c BULK COLLECT INTO :as, :cs FROM t WHERE b > n ORDER BY a; END;",

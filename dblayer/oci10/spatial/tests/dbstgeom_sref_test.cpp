@@ -17,6 +17,7 @@
 #include "dbstgeom_index.h"
 #include "dbstgeom_meta.h"
 #include "dbstgeom_sref.h"
+#include "dbstgeom_upgrade.h"
 #include "projeng.h"
 #include "shapegeom.h"
 #include "zeldb_catalog.h"
@@ -386,6 +387,156 @@ TEST(StGeometryMetadata, AColumnsIndexTableAndTypeAreReadFromItsRow) {
             << kind;
     }
     clearStMetadata();
+}
+
+// An installation of an earlier release whose geometry columns have no
+// geom_id (its index rows numbered by a sequence of their own): the check
+// adds the column, each indexed column takes its index's id, the other 247
+// rows (three fetches) are numbered after the highest, the column becomes
+// required, and the new triggers number new rows and give an index row its
+// column's id; a second check changes nothing.
+TEST(StGeometryMetadata, AnOldInstallationsColumnsGetTheirGeomIds) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_EQ(
+        rows("DROP SCHEMA IF EXISTS oldst CASCADE; CREATE SCHEMA oldst AUTHORIZATION zel; SET "
+             "ROLE zel; CREATE TABLE oldst.st_geometry_columns (owner varchar(32), table_name "
+             "varchar(32), column_name varchar(32), geometry_type varchar(32), properties "
+             "integer, srid integer, PRIMARY KEY (owner, table_name, column_name)); CREATE TABLE "
+             "oldst.st_geometry_index (owner varchar(32), table_name varchar(32), column_name "
+             "varchar(32), index_id integer NOT NULL UNIQUE, srid integer, status varchar(10)); "
+             "CREATE SEQUENCE "
+             "oldst.st_geom_index_seq; CREATE FUNCTION oldst.old_name() RETURNS trigger LANGUAGE "
+             "plpgsql AS $$BEGIN RETURN NEW; END$$; CREATE TRIGGER tg_gcol_name BEFORE INSERT ON "
+             "oldst.st_geometry_columns FOR EACH ROW EXECUTE FUNCTION oldst.old_name(); CREATE "
+             "TRIGGER tg_st_geomindex_name BEFORE INSERT ON oldst.st_geometry_index FOR EACH ROW "
+             "EXECUTE FUNCTION oldst.old_name(); INSERT INTO oldst.st_geometry_columns SELECT "
+             "'ZEL', 'T' || n, 'SHAPE', 'ST_GEOMETRY', NULL, 1 FROM generate_series(1, 250) n; "
+             "INSERT INTO oldst.st_geometry_index SELECT 'ZEL', 'T' || n, 'SHAPE', 1000 + n, 1 "
+             "FROM generate_series(1, 3) n"),
+        "ok");
+    ZES_wstrcpy(c->stgeom_owner, u"OLDST");
+    ASSERT_EQ(DB_stgeom_check_metadata(c.get()), 0)
+        << a(c->xerr.err_msg1) << " " << a(c->xerr.err_msg2);
+    const std::string ids = "SELECT count(*), count(DISTINCT geom_id), min(geom_id), "
+                            "max(geom_id) FROM oldst.st_geometry_columns";
+    EXPECT_EQ(rows(ids), "250|250|1001|1250");
+    EXPECT_EQ(rows("SELECT table_name, geom_id FROM oldst.st_geometry_columns WHERE table_name "
+                   "IN ('T1', 'T3') ORDER BY 1"),
+              "T1|1001;T3|1003");
+    EXPECT_EQ(rows("SELECT is_nullable FROM information_schema.columns WHERE table_schema = "
+                   "'oldst' AND table_name = 'st_geometry_columns' AND column_name = 'geom_id'"),
+              "NO");
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_class WHERE relnamespace = 'oldst'::regnamespace AND "
+                   "relname = 'st_geom_index_seq'"),
+              "0");
+    EXPECT_EQ(rows("INSERT INTO oldst.st_geometry_columns (owner, table_name, column_name, "
+                   "geometry_type, srid) VALUES ('zel', 'new', 'shape', 'st_geometry', 1) "
+                   "RETURNING owner, table_name, geom_id"),
+              "ZEL|NEW|1251");
+    EXPECT_EQ(rows("INSERT INTO oldst.st_geometry_index (owner, table_name, column_name, "
+                   "index_id, srid) VALUES ('zel', 'new', 'shape', 0, 1) RETURNING index_id"),
+              "1251");
+    EXPECT_EQ(DB_stgeom_check_metadata(c.get()), 0);
+    EXPECT_EQ(rows(ids), "251|251|1001|1251");
+    // No metadata table at all: the query's failure.
+    ZES_wstrcpy(c->stgeom_owner, u"NO_SUCH_SCHEMA");
+    EXPECT_EQ(DB_stgeom_check_metadata(c.get()), -51);
+    EXPECT_NE(c->xerr.ext_error, 0);
+    rows("DROP SCHEMA oldst CASCADE");
+}
+
+// Before a type too old to upgrade is removed: its layers (registered
+// tables of the ST_GEOMETRY kind) are reported, their shape indexes
+// dropped and their layer masks marked; another kind's layer is left as it
+// is, and no engine spatial reference points at an ST_GEOMETRY one.
+TEST(StGeometryMetadata, LayersOfAnOldTypeAreReportedAndDetached) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    layerTables(c);
+    startWithout({"TABLE zel.table_registry", "TABLE zel.parks", "TABLE zel.lakes"});
+    ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
+    ASSERT_EQ(as(c, "CREATE TABLE parks (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ(as(c, "CREATE TABLE lakes (name NVARCHAR2(20), shape INTEGER)"), 0);
+    ASSERT_EQ(as(c, "CREATE INDEX A7_IX1 ON parks (shape)"), 0);
+    ASSERT_EQ((layerRow(7, "ZEL", "PARKS", "SHAPE", 0x4000000 | 0x8, 1, 0, "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ((layerRow(8, "ZEL", "LAKES", "SHAPE", 0x1000000 | 0x8, 1, 0, "NULL", "NULL, NULL")),
+              0);
+    ASSERT_EQ(run("INSERT INTO zel.table_registry (registration_id, table_name, owner, "
+                  "object_flags, registration_date) VALUES (3, 'PARKS', 'ZEL', 1, 0), (4, "
+                  "'LAKES', 'ZEL', 1, 0)"),
+              0);
+    ASSERT_EQ(run("UPDATE zel.spatial_references SET auth_name = 'ST_GEOMETRY', auth_srid = 300 "
+                  "WHERE srid = 1"),
+              0);
+    ASSERT_EQ(run("UPDATE zel.spatial_references SET auth_srid = 5 WHERE srid = 2"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(db_stgeom_list_old_tables(c.get()), 0)
+        << a(c->xerr.err_msg1) << " " << a(c->xerr.err_msg2);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("tables contain the ST_GEOMETRY type and must be removed."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("  ZEL.PARKS\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("LAKES"), std::string::npos) << said;
+    EXPECT_EQ(rows("SELECT layer_id, layer_mask FROM zel.layers ORDER BY 1"), "7|65;8|1");
+    EXPECT_EQ(rows("SELECT count(*) FROM pg_indexes WHERE indexname = 'a7_ix1'"), "0");
+    EXPECT_EQ(rows("SELECT srid, coalesce(auth_name, '-'), coalesce(auth_srid, 0) FROM "
+                   "zel.spatial_references WHERE srid IN (1, 2) ORDER BY 1"),
+              "1|-|0;2|-|0");
+    // Without such a layer nothing is said.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run("DELETE FROM zel.layers WHERE layer_id = 7"), 0);
+    EXPECT_EQ(db_stgeom_list_old_tables(c.get()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // No registry: the query's failure.
+    startWithout({"TABLE zel.table_registry"});
+    EXPECT_EQ(db_stgeom_list_old_tables(c.get()), -51);
+}
+
+// The upgrade scripts test the dictionary first: an installation of the
+// current methods runs no type script; one that lacks them (the index
+// table without its statistics columns) gets the columns the script adds,
+// with set-up bit 0x04 only. The remaining statements and the operators
+// answer 0 whatever the database says to them.
+TEST(StGeometryMetadata, UpgradeScriptsRunOnlyForTheOldState) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    startWithout({"TABLE zel.st_geometry_index"});
+    ASSERT_EQ(as(c, "CREATE TABLE st_geometry_index (owner NVARCHAR2(32), table_name "
+                    "NVARCHAR2(32), column_name NVARCHAR2(32), index_id INTEGER NOT NULL)"),
+              0);
+    const std::string columns = "SELECT count(*) FROM information_schema.columns WHERE "
+                                "table_schema = 'zel' AND table_name = 'st_geometry_index'";
+    c->install_flags |= 0x04;
+    EXPECT_EQ(db_stgeom_upgrade_type_specs(c.get()), 0);
+    EXPECT_EQ(rows(columns), "4");
+    // The old state: the methods missing from the dictionary.
+    ASSERT_EQ(rows("CREATE TABLE oracompat.st_type_methods_kept AS SELECT * FROM "
+                   "oracompat.st_type_methods; DELETE FROM oracompat.st_type_methods WHERE "
+                   "method_name IN ('ODCIINDEXTRUNCATE', 'ODCISTATSSELECTIVITY')"),
+              "ok");
+    c->install_flags &= ~0x04;
+    EXPECT_EQ(db_stgeom_upgrade_type_specs(c.get()), 0);
+    EXPECT_EQ(rows(columns), "4");
+    c->install_flags |= 0x04;
+    EXPECT_EQ(S_check_st_domain_stats1(c.get()), 0);
+    EXPECT_EQ(S_check_st_domain_stats2(c.get()), 0);
+    EXPECT_EQ(rows("SELECT string_agg(column_name::text, ',' ORDER BY ordinal_position) FROM "
+                   "information_schema.columns WHERE table_schema = 'zel' AND table_name = "
+                   "'st_geometry_index'"),
+              "owner,table_name,column_name,index_id,index_name,uniqueness,distinct_keys,blevel,"
+              "leaf_blocks,clustering_factor,density,num_rows,num_nulls,sample_size,last_"
+              "analyzed,user_stats");
+    rows("DELETE FROM oracompat.st_type_methods; INSERT INTO oracompat.st_type_methods SELECT * "
+         "FROM oracompat.st_type_methods_kept; DROP TABLE oracompat.st_type_methods_kept");
+    EXPECT_EQ(db_stgeom_upgrade_misc(c.get()), 0);
+    EXPECT_EQ(S_upgrade_operators(c.get()), 0);
+    as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
 }
 
 } // namespace stgeomsref_test
