@@ -1226,18 +1226,34 @@ TEST_F(ClShape, ALayersStorageConvertsToLobsAndBackWithItsShapes) {
         ZE_layerinfo_free(l);
         return kind;
     };
-    const std::string points = "SELECT domain_name FROM information_schema.columns WHERE "
-                               "table_schema = 'zel' AND table_name = 'f" +
-                               std::to_string(layerId_) + "' AND column_name = 'points'";
+    // The column the shapes' points are kept in: the Oracle layer's feature
+    // table's; on DB2 the shape column of the business table, of the
+    // database's spatial type, which needs no conversion: the layer's
+    // storage kind and the column's type stay as they are.
+    const bool db2 = zelproduct::onDb2();
+    const std::string points =
+        db2 ? std::string("SELECT coalesce(domain_name, udt_name) FROM information_schema.columns "
+                          "WHERE table_schema = 'zel' AND table_name = 'cl_streets' AND "
+                          "column_name = 'shape'")
+            : "SELECT domain_name FROM information_schema.columns WHERE "
+              "table_schema = 'zel' AND table_name = 'f" +
+                  std::to_string(layerId_) + "' AND column_name = 'points'";
     ASSERT_EQ(storage(), 0x1000000);
-    ASSERT_EQ(zelclient::rows(points), std::vector<std::string>{"long_raw"});
+    const std::vector<std::string> first = zelclient::rows(points);
+    ASSERT_EQ(first.size(), 1u);
+    if (!db2) {
+        ASSERT_EQ(first, std::vector<std::string>{"long_raw"});
+    }
     struct Step {
         LONG option;
         LONG kind;
         const char* domain;
     };
-    for (const Step& k : {Step{1, 0x10000000, "blob"}, Step{1, 0x10000000, "blob"},
-                          Step{2, 0x1000000, "long_raw"}}) {
+    const char* const spatial = db2 ? first[0].c_str() : nullptr;
+    for (const Step& k :
+         db2 ? std::vector<Step>{Step{1, 0x1000000, spatial}, Step{2, 0x1000000, spatial}}
+             : std::vector<Step>{Step{1, 0x10000000, "blob"}, Step{1, 0x10000000, "blob"},
+                                 Step{2, 0x1000000, "long_raw"}}) {
         ASSERT_EQ(ZES_convert_binary_layer(c_, kTable, kColumn, k.option), 0) << k.option;
         EXPECT_EQ(storage(), k.kind) << k.option;
         EXPECT_EQ(zelclient::rows(points), std::vector<std::string>{k.domain});
