@@ -1108,10 +1108,23 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
         ZE_queryinfo_free(q);
     }
     ZE_shape_free(boxShape);
-    // The filtered summaries left no log file of their own behind.
-    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
-                               "'CL_STREETS_THIRDS'"),
-              "0");
+    // The filtered summaries left no log file of their own behind. A DB2
+    // server keeps the catalogue row of a deleted log file of its session
+    // table for the session's next one (its ids gone); the session's end
+    // removes it.
+    if (zelproduct::onDb2()) {
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
+                                   "'CL_STREETS_THIRDS' AND session_tag = 0"),
+                  "0");
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles l JOIN zel.zel_session1 "
+                                   "s ON s.logfile_data_id = l.logfile_data_id WHERE "
+                                   "l.logfile_name <> 'CL_STREETS_THIRDS'"),
+                  "0");
+    } else {
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
+                                   "'CL_STREETS_THIRDS'"),
+                  "0");
+    }
 
     // The stream was closed after each summary: it runs a query next.
     const WCHAR* cols[] = {u"ID"};
