@@ -503,11 +503,22 @@ TEST_F(ClShape, AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse) {
                      " streets");
         ASSERT_NO_FATAL_FAILURE(makeLayer(k.minimum));
         ASSERT_NO_FATAL_FAILURE(load(0, k.loaded, false));
-        const std::string sequence = "i" + std::to_string(layerId_);
-        const std::string start = "SELECT start_value FROM pg_sequences WHERE schemaname = 'zel' "
-                                  "AND sequencename = '" +
-                                  sequence + "'";
-        ASSERT_TRUE(zelclient::raw("DROP SEQUENCE zel." + sequence));
+        // The layer's id generator: the Oracle layer's sequence I<layer id>;
+        // on DB2 the row-id generator (id type 2) of the table's
+        // registration, in its generator table I<registration id>, whose
+        // base row keeps the first id.
+        const bool db2 = zelproduct::onDb2();
+        const std::string sequence =
+            "i" + (db2 ? zelclient::value("SELECT registration_id FROM zel.table_registry WHERE "
+                                          "table_name = 'CL_STREETS'")
+                       : std::to_string(layerId_));
+        const std::string start =
+            db2 ? "SELECT base_id FROM zel." + sequence + " WHERE id_type = 2 AND num_ids = -1"
+                : "SELECT start_value FROM pg_sequences WHERE schemaname = 'zel' "
+                  "AND sequencename = '" +
+                      sequence + "'";
+        ASSERT_TRUE(zelclient::raw(db2 ? "DELETE FROM zel." + sequence + " WHERE id_type = 2"
+                                       : "DROP SEQUENCE zel." + sequence));
         ASSERT_TRUE(zelclient::rows(start).empty());
         // Another connection's server holds no ids of the layer.
         ZE_CONNECTION other = connect();
@@ -525,7 +536,7 @@ TEST_F(ClShape, AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse) {
         ZE_shape_free(shape);
         ASSERT_EQ(ZE_stream_free(s), 0);
         ZE_connection_free(other);
-        EXPECT_EQ(zelclient::rows("SELECT shape FROM zel.cl_streets WHERE id = 21"),
+        EXPECT_EQ(zelclient::rows("SELECT " + fidColumn() + " FROM zel.cl_streets WHERE id = 21"),
                   (std::vector<std::string>{k.start}));
     }
 }
