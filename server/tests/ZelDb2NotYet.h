@@ -18,7 +18,6 @@ struct Db2NotYet {
 // clang-format off
 inline const Db2NotYet kDb2NotYet[] = {
     // Layers and spatial search.
-    {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the test drives the Oracle build of the server inside the test program (SvLoopServer), while the fixture made its table in the DB2 instance"},
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "a rename of a table with a layer leaves the spatial extender's registered column under the old name (db2gse.st_geometry_columns); the drop of an XML column deletes the column's definition and then answers DB2's -1008 for the table column, which stays; a layer made on a table after its archive answers -1013"},
     {"ClZlxBind.AnExportedLayerLoadsIntoNewAndExistingTables", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
