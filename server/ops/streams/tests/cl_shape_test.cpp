@@ -1142,10 +1142,16 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
         EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
                                    "'CL_STREETS_THIRDS' AND session_tag = 0"),
                   "0");
-        EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles l JOIN zel.zel_session1 "
-                                   "s ON s.logfile_data_id = l.logfile_data_id WHERE "
-                                   "l.logfile_name <> 'CL_STREETS_THIRDS'"),
-                  "0");
+        for (const std::string& row :
+             zelclient::rows("SELECT lower(logfile_data_table) || '|' || logfile_data_id FROM "
+                             "zel.zel_logfiles WHERE logfile_name <> 'CL_STREETS_THIRDS'")) {
+            const size_t bar = row.find('|');
+            ASSERT_NE(bar, std::string::npos) << row;
+            EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel." + row.substr(0, bar) +
+                                       " WHERE logfile_data_id = " + row.substr(bar + 1)),
+                      "0")
+                << row;
+        }
     } else {
         EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
                                    "'CL_STREETS_THIRDS'"),
