@@ -18,18 +18,8 @@ struct Db2NotYet {
 // clang-format off
 inline const Db2NotYet kDb2NotYet[] = {
     // Layers and spatial search.
-    {"ClLayer.ALayerIsCreatedDescribedListedAlteredAndDeleted", "the test reads the Oracle layer's LAYERS columns (gsize1), its F<n> and S<n> tables and the table name without the DB2 database part"},
-    {"ClLayer.EnvelopeAndStatisticsOfTheLayersFeatures", "the test writes the Oracle layer's feature table F<n>"},
-    {"ClSearch.AnUpdateByTheLengthOfItsShapesChangesTheLongStreets", "the test reads the Oracle layer's feature table F<n> for its reference (a DB2 layer keeps its shapes in the database's spatial type, without one)"},
-    {"ClLog.TheServerTakesIdsInRunsAndRefusesHostileCounts", "the test drives the Oracle build of the server inside the test program (SvLoopServer), while the fixture made its table in the DB2 instance"},
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "a rename of a table with a layer leaves the spatial extender's registered column under the old name (db2gse.st_geometry_columns); the drop of an XML column deletes the column's definition and then answers DB2's -1008 for the table column, which stays"},
-    {"ClShape.AnEmptiedLayerStartsItsFeatureIdsAgain", "a DB2 layer's feature ids are its table's row ids: the rows an emptied layer keeps hold their ids, and the ids go on after them instead of starting again at the minimum id"},
-    {"ClShape.ANewMinimumIdHoldsWhenNoFeatureReachesIt", "a change of a DB2 layer's definition does not give up the blocks of row ids (its feature ids) that the servers hold: the ids go on in the old blocks"},
-    {"ClShape.AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse", "the test drops the Oracle layer's feature-id sequence I<n> (a DB2 layer draws its feature ids from its registration's generator table I<registration id>) and reads feature ids in the shape column"},
-    {"ClShape.EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames", "the extent of a log file's rows summed up through a stream whose box filter asks for its results answers -51 on DB2"},
-    {"ClShape.ALayersStorageConvertsToLobsAndBackWithItsShapes", "the test reads the Oracle layer's storage kinds (LONG RAW points)"},
-    {"ClArchiveColumns.EachHistoryRowReadsTheLongRawBytesOfItsVersion", "the test adds a column of the Oracle stand-in's LONG RAW type"},
     {"ClZlxBind.AnExportedLayerLoadsIntoNewAndExistingTables", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
     {"ClZlxBind.TheChecksOfALoadRefuseWhatCannotBeLoaded", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
     {"ClZlxBind.ARasterAndAnXmlColumnArePreparedAndCreated", "the DB2 description of a registered table (ZE_table_describe) does not give its raster column the raster type (9), neither in the source table nor in the table made from the export file"},

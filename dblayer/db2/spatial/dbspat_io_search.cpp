@@ -421,8 +421,13 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
                                 "DB2GSE", column.c_str());
         else if (by != nullptr)
             sql += by;
+        // A new statement counts its markers from the first: the set-up's
+        // markers (a log file's data id, version filters) stay ahead of the
+        // client's parameters and of the envelope's.
+        const int32_t first_marker = q->param_first_marker;
         if ((rc = db_query_prepare(s, sql.c_str())) != 0)
             return rc;
+        q->param_first_marker = first_marker;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

@@ -119,7 +119,7 @@ TEST_F(ClLayer, ALayerIsCreatedDescribedListedAlteredAndDeleted) {
     EXPECT_GT(id, 0);
     WCHAR table[226], column[32], description[64];
     ASSERT_EQ(ZE_layerinfo_get_spatial_columnW(back.l, table, column), 0);
-    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LROADS");
+    EXPECT_EQ(std::u16string(table), zelproduct::listed(u"ZEL.CL_LROADS"));
     EXPECT_EQ(std::u16string(column), u"SHAPE");
     ASSERT_EQ(ZE_layerinfo_get_descriptionW(back.l, description), 0);
     EXPECT_EQ(std::u16string(description), u"census streets");
@@ -162,14 +162,27 @@ TEST_F(ClLayer, ALayerIsCreatedDescribedListedAlteredAndDeleted) {
 
     // The instance's rows: the definition, the feature and grid tables,
     // the business table's spatial column, the registration's layer mark.
+    // A DB2 layer keeps its grid sizes with the extender's spatial index
+    // of the column ("g1,g2,g3"), its shapes in the column itself (no
+    // feature or grid table), and its column registered with the extender.
+    const bool db2 = zelproduct::onDb2();
     const std::string n = std::to_string(id);
-    EXPECT_EQ(one("SELECT owner || '.' || table_name || '.' || spatial_column || ':' || gsize1 || "
-                  "':' || gsize2 FROM zel.layers WHERE layer_id = " +
-                  n),
+    const std::string kGrids = "(SELECT split_part(iearguments, ',', 1)::float8 || ':' || "
+                               "split_part(iearguments, ',', 2)::float8 FROM "
+                               "db2gse.gse_index_extensions WHERE tabschema = 'ZEL' AND tabname = "
+                               "'CL_LROADS' AND colname = 'SHAPE')";
+    EXPECT_EQ(one("SELECT owner || '.' || table_name || '.' || spatial_column || ':' || " +
+                  (db2 ? kGrids : std::string("gsize1 || ':' || gsize2")) +
+                  " FROM zel.layers WHERE layer_id = " + n),
               "ZEL.CL_LROADS.SHAPE:1:4");
     EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('f" +
                   n + "', 's" + n + "')"),
-              "2");
+              db2 ? "0" : "2");
+    if (db2) {
+        EXPECT_EQ(one("SELECT count(*) FROM db2gse.st_geometry_columns WHERE table_schema = 'ZEL' "
+                      "AND table_name = 'CL_LROADS' AND column_name = 'SHAPE'"),
+                  "1");
+    }
     EXPECT_EQ(one("SELECT count(*) FROM information_schema.columns WHERE table_schema = 'zel' "
                   "AND table_name = 'cl_lroads' AND column_name = 'shape'"),
               "1");
@@ -181,7 +194,7 @@ TEST_F(ClLayer, ALayerIsCreatedDescribedListedAlteredAndDeleted) {
     Layer by_id(nullptr);
     ASSERT_EQ(ZE_layer_get_info_by_id(c, id, by_id.l), 0);
     ASSERT_EQ(ZE_layerinfo_get_spatial_columnW(by_id.l, table, column), 0);
-    EXPECT_EQ(std::u16string(table), u"ZEL.CL_LROADS");
+    EXPECT_EQ(std::u16string(table), zelproduct::listed(u"ZEL.CL_LROADS"));
     for (int call = 0; call < 2; ++call) {
         ZE_LAYERINFO* list = nullptr;
         LONG count = 0;
@@ -216,7 +229,12 @@ TEST_F(ClLayer, ALayerIsCreatedDescribedListedAlteredAndDeleted) {
     EXPECT_DOUBLE_EQ(e.maxy, 48);
     ASSERT_EQ(ZE_layerinfo_get_descriptionW(after.l, description), 0);
     EXPECT_EQ(std::u16string(description), u"altered");
-    EXPECT_EQ(one("SELECT gsize1 || ':' || description FROM zel.layers WHERE layer_id = " + n),
+    EXPECT_EQ(one("SELECT " +
+                  (db2 ? "(SELECT split_part(iearguments, ',', 1)::float8 FROM "
+                         "db2gse.gse_index_extensions WHERE tabschema = 'ZEL' AND tabname = "
+                         "'CL_LROADS' AND colname = 'SHAPE')"
+                       : std::string("gsize1")) +
+                  " || ':' || description FROM zel.layers WHERE layer_id = " + n),
               "2:altered");
 
     // Statistics of the empty layer.
@@ -225,9 +243,14 @@ TEST_F(ClLayer, ALayerIsCreatedDescribedListedAlteredAndDeleted) {
     ASSERT_EQ(ZE_layer_get_statisticsW(c, kTable, kColumn, &stats), 0);
     EXPECT_EQ(stats.counts[0], id);
     EXPECT_EQ(stats.counts[10], 0);
+    // DB2 offers no statistics of its spatial index.
     ZE_SI_STATSA narrow_si;
-    ASSERT_EQ(ZE_layer_get_si_statistics(c, "cl_lroads", "shape", &narrow_si), 0);
-    EXPECT_EQ(narrow_si.nGrids, 2);
+    if (db2) {
+        EXPECT_EQ(ZE_layer_get_si_statistics(c, "cl_lroads", "shape", &narrow_si), -1008);
+    } else {
+        ASSERT_EQ(ZE_layer_get_si_statistics(c, "cl_lroads", "shape", &narrow_si), 0);
+        EXPECT_EQ(narrow_si.nGrids, 2);
+    }
 
     // Emptied, then deleted: the definition and the side tables go, the
     // business table stays.
@@ -676,11 +699,34 @@ TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
     ASSERT_EQ(ZE_layer_get_infoW(c, kTable, kColumn, back.l), 0);
     LONG id = 0;
     ZE_layerinfo_get_id(back.l, &id);
-    const std::string f = "zel.f" + std::to_string(id);
-    rows("INSERT INTO " + f +
-         " VALUES (1, 2, 4, -112, 45, -111, 46, NULL, NULL, NULL, NULL, 0, 1.5, NULL), "
-         "(2, 3, 4, -110, 46, -108, 47.5, NULL, NULL, NULL, NULL, 0, 2.5, NULL), "
-         "(3, 5, 4, -115, 44.5, -114, 45, NULL, NULL, NULL, NULL, 0, 1, NULL) RETURNING fid");
+    // The features: rows of the Oracle layer's feature table F<n>; a DB2
+    // layer keeps each in the shape column of its business row (the
+    // extender's shape, its figures beside its points), the feature id in
+    // the registered row-id column.
+    const bool db2 = zelproduct::onDb2();
+    const std::string f = db2 ? std::string("zel.cl_lroads") : "zel.f" + std::to_string(id);
+    if (db2) {
+        const std::string fid = one("SELECT lower(rowid_column) FROM zel.table_registry WHERE "
+                                    "table_name = 'CL_LROADS'");
+        const std::string srid =
+            one("SELECT srid FROM zel.layers WHERE layer_id = " + std::to_string(id));
+        // fid, points, envelope, length
+        const char* const kFeatures[] = {"1, 2, -112, 45, -111, 46, 1.5",
+                                         "2, 3, -110, 46, -108, 47.5, 2.5",
+                                         "3, 5, -115, 44.5, -114, 45, 1"};
+        for (const char* v : kFeatures) {
+            rows("WITH v(fid, n, x1, y1, x2, y2, len) AS (VALUES (" + std::string(v) +
+                 ")) INSERT INTO " + f + " (id, " + fid + ", shape) SELECT fid, fid, ROW(" + srid +
+                 ", x1, y1, x2, y2, false, NULL, NULL, false, NULL, NULL, 0, len, n, 4, NULL, "
+                 "NULL)::db2gse.st_geometry FROM v RETURNING " +
+                 fid);
+        }
+    } else {
+        rows("INSERT INTO " + f +
+             " VALUES (1, 2, 4, -112, 45, -111, 46, NULL, NULL, NULL, NULL, 0, 1.5, NULL), "
+             "(2, 3, 4, -110, 46, -108, 47.5, NULL, NULL, NULL, NULL, 0, 2.5, NULL), "
+             "(3, 5, 4, -115, 44.5, -114, 45, NULL, NULL, NULL, NULL, 0, 1, NULL) RETURNING fid");
+    }
 
     // The envelope request as the extent calls send it.
     auto envelope = [&](const WCHAR* where, LFLOAT out[6]) {
@@ -721,25 +767,38 @@ TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
     EXPECT_EQ(stats.envelope.maxy, 47.5);
 
     // The shape attributes' names: columns of the feature table, which a
-    // statement joins under the spatial column's name.
+    // statement joins under the spatial column's name; on DB2 the
+    // extender's functions of the shape column and the registered row-id
+    // column.
     struct Want {
         LONG code;
         const char* column;
+        const char* db2;
         const char* largest;
     };
-    const Want wants[] = {{11, "LEN", "2.5"}, {0, "NUMOFPTS", "5"}, {13, "FID", "3"}};
+    const Want wants[] = {{11, "LEN", "DB2GSE.ZelLength(shape)", "2.5"},
+                          {0, "NUMOFPTS", "DB2GSE.ZelNumPoints(shape)", "5"},
+                          {13, "FID", "OBJECTID", "3"}};
     for (const Want& w : wants) {
         CHAR attr[160];
         ASSERT_EQ(ZE_layer_shape_attribute_name(c, "cl_lroads", "shape", w.code, attr), 0);
-        EXPECT_EQ(std::string(attr), std::string("SHAPE.") + w.column);
-        EXPECT_EQ(one(std::string("SELECT max(") + attr + ") FROM " + f + " shape"), w.largest);
+        EXPECT_EQ(std::string(attr), db2 ? std::string(w.db2) : std::string("SHAPE.") + w.column);
+        EXPECT_EQ(one(std::string("SELECT max(") + attr + ") FROM " + f + (db2 ? "" : " shape")),
+                  w.largest);
     }
 
     // Emptied: the features go, the layer stays.
     ASSERT_EQ(ZE_layer_truncateW(c, kTable, kColumn), 0);
-    EXPECT_EQ(one("SELECT count(*) FROM " + f), "0");
+    EXPECT_EQ(one("SELECT count(" + std::string(db2 ? "shape" : "*") + ") FROM " + f), "0");
     EXPECT_EQ(ZE_layer_get_statisticsW(c, kTable, kColumn, &stats), 0);
-    EXPECT_EQ(stats.counts[10], 0);
+    if (db2) {
+        // A DB2 layer's statistics count the rows of its table: the rows
+        // stay, each with a nil shape.
+        EXPECT_EQ(stats.counts[10], 3);
+        EXPECT_EQ(stats.counts[1], 3);
+    } else {
+        EXPECT_EQ(stats.counts[10], 0);
+    }
 }
 
 // Layer calls traced as a program makes them: each wide call once (the

@@ -16,6 +16,7 @@
 #include "ClStreamFixture.h"
 #include "SvLoopServer.h"
 #include "zelcommands.h"
+#include "zelconn.h"
 #include "zelcoordref.h"
 #include "zeldataapi.h"
 #include "zeldatawire.h"
@@ -333,13 +334,27 @@ TEST_F(ClLog, RefusedCallsGiveTheirCodes) {
     ZE_loginfo_free(l);
 }
 
-// The server's log-file commands from a crafted client: ids arrive in runs
-// (a list longer than one run is taken whole), a negative count is refused
-// and the server stays in step, an id list is answered with at most 1,000
-// ids whatever the client asks for.
-TEST_F(ClLog, TheServerTakesIdsInRunsAndRefusesHostileCounts) {
-    svtest::ReleaseLoopServer s(4096, 92011);
-    ASSERT_TRUE(s.opened);
+// The opcodes of a test spoken over a client connection's own channel, as
+// a loop server's client speaks them (a DB2 server runs behind the
+// listener; the in-process loop server is the Oracle build's).
+struct ChannelSpeaker {
+    ZES_CHANNEL* client;
+    void op(LONG opcode) { EXPECT_EQ(ZES_srvr_command(client, opcode), 0); }
+    void str(const char16_t* text) { EXPECT_EQ(CH_write_string(client, text), 0); }
+    void lng(LONG v) { EXPECT_EQ(CH_write_long(client, v), 0); }
+    LONG readLong() {
+        LONG v = -12345;
+        EXPECT_EQ(CH_read_long(client, &v), 0);
+        return v;
+    }
+    LONG status() {
+        EXPECT_EQ(CH_flush(client), 0);
+        return readLong();
+    }
+};
+
+// The log-file requests of the test below, on either server.
+template <class Speaker> void idsInRuns(Speaker& s) {
     _ZE_LogFile r;
     ZES_loginfo_initialize(&r);
     ZES_wstrcpy(r.logfile_name, u"CL_LOG_RUNS");
@@ -387,8 +402,17 @@ TEST_F(ClLog, TheServerTakesIdsInRunsAndRefusesHostileCounts) {
     EXPECT_EQ(n, 1000);
     std::vector<LONG> got(1000);
     ASSERT_EQ(CH_read_fid_array(s.client, got.data(), n), 0);
-    EXPECT_EQ(got.front(), 1);
-    EXPECT_EQ(got.back(), 1000);
+    if (zelproduct::onDb2()) {
+        // The DB2 layer reads the ids in no stated order: 1,000 of those
+        // written, each once.
+        const std::set<LONG> distinct(got.begin(), got.end());
+        EXPECT_EQ(distinct.size(), 1000u);
+        EXPECT_GE(*distinct.begin(), 1);
+        EXPECT_LE(*distinct.rbegin(), 33000);
+    } else {
+        EXPECT_EQ(got.front(), 1);
+        EXPECT_EQ(got.back(), 1000);
+    }
     // An open log file is not combined; once closed, combining answers the
     // number of ids as its status.
     s.op(ZEL_CMD_CombineLogs);
@@ -419,6 +443,21 @@ TEST_F(ClLog, TheServerTakesIdsInRunsAndRefusesHostileCounts) {
     s.str(u"UID");
     s.lng(0x7fffffff);
     EXPECT_EQ(s.status(), ZE_NET_FAILURE);
+}
+
+// The server's log-file commands from a crafted client: ids arrive in runs
+// (a list longer than one run is taken whole), a negative count is refused
+// and the server stays in step, an id list is answered with at most 1,000
+// ids whatever the client asks for.
+TEST_F(ClLog, TheServerTakesIdsInRunsAndRefusesHostileCounts) {
+    if (zelproduct::onDb2()) {
+        ChannelSpeaker s{c_->channel};
+        idsInRuns(s);
+        return;
+    }
+    svtest::ReleaseLoopServer s(4096, 92011);
+    ASSERT_TRUE(s.opened);
+    idsInRuns(s);
 }
 
 // The road of a program that counts rows through a temporary log file: a

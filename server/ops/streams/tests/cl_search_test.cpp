@@ -1090,19 +1090,35 @@ TEST_F(ClSearch, AnUpdateByTheLengthOfItsShapesChangesTheLongStreets) {
     const std::vector<std::string> id =
         zelclient::rows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_SEARCH_STREETS'");
     ASSERT_EQ(id.size(), 1u);
+    // The shapes' lengths by business row: the Oracle layer's feature table
+    // F<n> keeps them; a DB2 layer keeps each in its shape in the row.
+    const bool db2 = zelproduct::onDb2();
     const std::string features = "zel.f" + id[0];
-    const std::vector<std::string> median =
-        zelclient::rows("SELECT percentile_disc(0.5) WITHIN GROUP (ORDER BY len) FROM " + features);
+    const std::string joined =
+        db2 ? std::string("zel.cl_search_streets t")
+            : "zel.cl_search_streets t JOIN " + features + " f ON f.fid = t.shape";
+    const std::string len = db2 ? "(t.shape).len" : "f.len";
+    const std::vector<std::string> median = zelclient::rows(
+        db2 ? "SELECT percentile_disc(0.5) WITHIN GROUP (ORDER BY (shape).len) FROM "
+              "zel.cl_search_streets WHERE shape IS NOT NULL"
+            : "SELECT percentile_disc(0.5) WITHIN GROUP (ORDER BY len) FROM " + features);
     ASSERT_EQ(median.size(), 1u);
-    const std::vector<std::string> longer =
-        zelclient::rows("SELECT t.id FROM zel.cl_search_streets t JOIN " + features +
-                        " f ON f.fid = t.shape WHERE f.len > " + median[0] + " ORDER BY 1");
+    const std::vector<std::string> longer = zelclient::rows(
+        "SELECT t.id FROM " + joined + " WHERE " + len + " > " + median[0] + " ORDER BY 1");
     ASSERT_GT(longer.size(), 10u);
     ASSERT_LT(longer.size(), streets.size() - 10);
     const WCHAR* cols[] = {u"ID"};
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    const std::u16string where = u"SHAPE.LEN > " + zelclient::wide(median[0]);
+    // The name a statement gives the shapes' length (ZE_layer_shape_attribute_name):
+    // on DB2 a function of the shape column.
+    std::u16string len_name = u"SHAPE.LEN";
+    if (db2) {
+        WCHAR attr[160];
+        ASSERT_EQ(ZE_layer_shape_attribute_nameW(c_, kStreets, kColumn, 11, attr), 0);
+        len_name = attr;
+    }
+    const std::u16string where = len_name + u" > " + zelclient::wide(median[0]);
     ASSERT_EQ(ZE_stream_update_tableW(s, kStreets, 1, cols, where.c_str()), 0);
     // The changed rows take an id no loaded row has.
     const LONG moved = 1000000;
@@ -1111,9 +1127,8 @@ TEST_F(ClSearch, AnUpdateByTheLengthOfItsShapesChangesTheLongStreets) {
     ASSERT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_search_streets WHERE id = 1000000"),
               std::vector<std::string>{std::to_string(longer.size())});
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_search_streets t JOIN " + features +
-                              " f ON f.fid = t.shape WHERE (t.id = 1000000) <> (f.len > " +
-                              median[0] + ")"),
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM " + joined + " WHERE (t.id = 1000000) <> (" +
+                              len + " > " + median[0] + ")"),
               std::vector<std::string>{"0"});
 }
 

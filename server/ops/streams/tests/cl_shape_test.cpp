@@ -404,6 +404,11 @@ TEST_F(ClShape, AnEmptiedLayerStartsItsFeatureIdsAgain) {
     EXPECT_EQ(zelclient::value(fids), "");
     ASSERT_NO_FATAL_FAILURE(load(4, 6, false));
     ASSERT_NO_FATAL_FAILURE(load(6, 7, true, other));
+    // A DB2 layer's feature ids are its table's row ids: the rows the
+    // emptied layer keeps (their shapes gone) hold theirs, and each server
+    // goes on in the block of row ids it holds.
+    const std::string again =
+        zelproduct::onDb2() ? "4,5," + std::to_string(blockOfIds() + 2) : "1,2," + next;
     // The features the layer stores, by the business rows that name them.
     const std::string stored =
         zelproduct::onDb2()
@@ -412,7 +417,7 @@ TEST_F(ClShape, AnEmptiedLayerStartsItsFeatureIdsAgain) {
             : "SELECT string_agg(b.shape::text, ',' ORDER BY b.id) FROM zel.cl_streets b JOIN "
               "zel.f" +
                   std::to_string(layerId_) + " f ON f.fid = b.shape";
-    EXPECT_EQ(zelclient::value(stored), "1,2," + next);
+    EXPECT_EQ(zelclient::value(stored), again);
     ZE_connection_free(other);
 }
 
@@ -453,16 +458,26 @@ TEST_F(ClShape, ANewMinimumIdHoldsWhenNoFeatureReachesIt) {
         {4, 0, 3, 2, 8, 5, 2},  // feature 4b + 2 reaches it
         {0, 5, 3, 2, 10, 7, 2}, // lower, below features
     };
+    // A DB2 layer's feature ids are its table's row ids, which each server
+    // draws in blocks from the registration's generator; a change of the
+    // layer's definition leaves the generator and the blocks held as they
+    // are: the two connections go on in their blocks (4, 5, ... and b + 2,
+    // b + 3, ...), and the minimum is kept by the same rule.
+    const bool db2 = zelproduct::onDb2();
+    const long db2_stored[] = {1, 3 * blockOfIds() + 2, 4 * blockOfIds(), 4 * blockOfIds()};
     const long b = blockOfIds();
     std::string ids = "1,2,3," + std::to_string(b + 1);
     for (const Case& k : cases) {
+        const size_t i = static_cast<size_t>(&k - cases);
         const long asked = k.k * b + k.d;
         ASSERT_NO_FATAL_FAILURE(alterMinimum(static_cast<ULONG>(asked)));
-        EXPECT_EQ(minimum(), std::to_string(k.stored_k * b + k.stored_d)) << "minimum " << asked;
+        EXPECT_EQ(minimum(), std::to_string(db2 ? db2_stored[i] : k.stored_k * b + k.stored_d))
+            << "minimum " << asked;
         ASSERT_NO_FATAL_FAILURE(load(k.from, k.from + 1, false));
         ASSERT_NO_FATAL_FAILURE(load(k.from + 1, k.from + 2, false, other));
-        const long first = k.first_k * b + k.first_d;
-        ids += "," + std::to_string(first) + "," + std::to_string(first + b);
+        const long first = db2 ? static_cast<long>(4 + i) : k.first_k * b + k.first_d;
+        ids +=
+            "," + std::to_string(first) + "," + std::to_string(db2 ? b + 2 + long(i) : first + b);
         EXPECT_EQ(zelclient::value(fids), ids) << "minimum " << asked;
     }
     ZE_connection_free(other);
@@ -488,11 +503,22 @@ TEST_F(ClShape, AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse) {
                      " streets");
         ASSERT_NO_FATAL_FAILURE(makeLayer(k.minimum));
         ASSERT_NO_FATAL_FAILURE(load(0, k.loaded, false));
-        const std::string sequence = "i" + std::to_string(layerId_);
-        const std::string start = "SELECT start_value FROM pg_sequences WHERE schemaname = 'zel' "
-                                  "AND sequencename = '" +
-                                  sequence + "'";
-        ASSERT_TRUE(zelclient::raw("DROP SEQUENCE zel." + sequence));
+        // The layer's id generator: the Oracle layer's sequence I<layer id>;
+        // on DB2 the row-id generator (id type 2) of the table's
+        // registration, in its generator table I<registration id>, whose
+        // base row keeps the first id.
+        const bool db2 = zelproduct::onDb2();
+        const std::string sequence =
+            "i" + (db2 ? zelclient::value("SELECT registration_id FROM zel.table_registry WHERE "
+                                          "table_name = 'CL_STREETS'")
+                       : std::to_string(layerId_));
+        const std::string start =
+            db2 ? "SELECT base_id FROM zel." + sequence + " WHERE id_type = 2 AND num_ids = -1"
+                : "SELECT start_value FROM pg_sequences WHERE schemaname = 'zel' "
+                  "AND sequencename = '" +
+                      sequence + "'";
+        ASSERT_TRUE(zelclient::raw(db2 ? "DELETE FROM zel." + sequence + " WHERE id_type = 2"
+                                       : "DROP SEQUENCE zel." + sequence));
         ASSERT_TRUE(zelclient::rows(start).empty());
         // Another connection's server holds no ids of the layer.
         ZE_CONNECTION other = connect();
@@ -510,7 +536,7 @@ TEST_F(ClShape, AnInsertStreamMakesAMissingSequenceAfterTheIdsInUse) {
         ZE_shape_free(shape);
         ASSERT_EQ(ZE_stream_free(s), 0);
         ZE_connection_free(other);
-        EXPECT_EQ(zelclient::rows("SELECT shape FROM zel.cl_streets WHERE id = 21"),
+        EXPECT_EQ(zelclient::rows("SELECT " + fidColumn() + " FROM zel.cl_streets WHERE id = 21"),
                   (std::vector<std::string>{k.start}));
     }
 }
@@ -1108,10 +1134,29 @@ TEST_F(ClShape, EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames) {
         ZE_queryinfo_free(q);
     }
     ZE_shape_free(boxShape);
-    // The filtered summaries left no log file of their own behind.
-    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
-                               "'CL_STREETS_THIRDS'"),
-              "0");
+    // The filtered summaries left no log file of their own behind. A DB2
+    // server keeps the catalogue row of a deleted log file of its session
+    // table for the session's next one (its ids gone); the session's end
+    // removes it.
+    if (zelproduct::onDb2()) {
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
+                                   "'CL_STREETS_THIRDS' AND session_tag = 0"),
+                  "0");
+        for (const std::string& row :
+             zelclient::rows("SELECT lower(logfile_data_table) || '|' || logfile_data_id FROM "
+                             "zel.zel_logfiles WHERE logfile_name <> 'CL_STREETS_THIRDS'")) {
+            const size_t bar = row.find('|');
+            ASSERT_NE(bar, std::string::npos) << row;
+            EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel." + row.substr(0, bar) +
+                                       " WHERE logfile_data_id = " + row.substr(bar + 1)),
+                      "0")
+                << row;
+        }
+    } else {
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.zel_logfiles WHERE logfile_name <> "
+                                   "'CL_STREETS_THIRDS'"),
+                  "0");
+    }
 
     // The stream was closed after each summary: it runs a query next.
     const WCHAR* cols[] = {u"ID"};
@@ -1226,18 +1271,34 @@ TEST_F(ClShape, ALayersStorageConvertsToLobsAndBackWithItsShapes) {
         ZE_layerinfo_free(l);
         return kind;
     };
-    const std::string points = "SELECT domain_name FROM information_schema.columns WHERE "
-                               "table_schema = 'zel' AND table_name = 'f" +
-                               std::to_string(layerId_) + "' AND column_name = 'points'";
+    // The column the shapes' points are kept in: the Oracle layer's feature
+    // table's; on DB2 the shape column of the business table, of the
+    // database's spatial type, which needs no conversion: the layer's
+    // storage kind and the column's type stay as they are.
+    const bool db2 = zelproduct::onDb2();
+    const std::string points =
+        db2 ? std::string("SELECT coalesce(domain_name, udt_name) FROM information_schema.columns "
+                          "WHERE table_schema = 'zel' AND table_name = 'cl_streets' AND "
+                          "column_name = 'shape'")
+            : "SELECT domain_name FROM information_schema.columns WHERE "
+              "table_schema = 'zel' AND table_name = 'f" +
+                  std::to_string(layerId_) + "' AND column_name = 'points'";
     ASSERT_EQ(storage(), 0x1000000);
-    ASSERT_EQ(zelclient::rows(points), std::vector<std::string>{"long_raw"});
+    const std::vector<std::string> first = zelclient::rows(points);
+    ASSERT_EQ(first.size(), 1u);
+    if (!db2) {
+        ASSERT_EQ(first, std::vector<std::string>{"long_raw"});
+    }
     struct Step {
         LONG option;
         LONG kind;
         const char* domain;
     };
-    for (const Step& k : {Step{1, 0x10000000, "blob"}, Step{1, 0x10000000, "blob"},
-                          Step{2, 0x1000000, "long_raw"}}) {
+    const char* const spatial = db2 ? first[0].c_str() : nullptr;
+    for (const Step& k :
+         db2 ? std::vector<Step>{Step{1, 0x1000000, spatial}, Step{2, 0x1000000, spatial}}
+             : std::vector<Step>{Step{1, 0x10000000, "blob"}, Step{1, 0x10000000, "blob"},
+                                 Step{2, 0x1000000, "long_raw"}}) {
         ASSERT_EQ(ZES_convert_binary_layer(c_, kTable, kColumn, k.option), 0) << k.option;
         EXPECT_EQ(storage(), k.kind) << k.option;
         EXPECT_EQ(zelclient::rows(points), std::vector<std::string>{k.domain});

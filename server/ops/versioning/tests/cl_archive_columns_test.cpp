@@ -687,9 +687,11 @@ std::string hexOf(const std::string& bytes) {
 }
 
 // A LONG RAW value cannot be selected into an insert: every history row,
-// first filled or archived, reads the bytes of the version it records.
+// first filled or archived, reads the bytes of the version it records. On
+// DB2 the column is of its long binary kind, a BLOB (bytea in the stand-in).
 TEST_F(ClArchiveColumns, EachHistoryRowReadsTheLongRawBytesOfItsVersion) {
-    ASSERT_TRUE(raw("ALTER TABLE zel.cl_archc ADD COLUMN pic oracompat.long_raw NOT NULL"));
+    ASSERT_TRUE(raw(std::string("ALTER TABLE zel.cl_archc ADD COLUMN pic ") +
+                    (zelproduct::onDb2() ? "bytea" : "oracompat.long_raw") + " NOT NULL"));
     for (int32_t r = 1; r <= kBaseRows; ++r)
         ASSERT_TRUE(raw("INSERT INTO zel.cl_archc VALUES (" + std::to_string(r) + ", " +
                         std::to_string(r * 100) + ", " + hexOf(bytesOf(r, 0)) + ")"));
