@@ -134,6 +134,14 @@ int db_sda_LOB_read2(DB_SDA_DEF* sda, OCILobLocator* locator, void* buffer, uint
     return lob_status(sda, rc, err);
 }
 
+// The 9i client prepares no XML DB context: a caller's context stays null.
+void db_oci_xml_init(_DB_ConnectionRecord*, void** context) {
+    if (context)
+        *context = nullptr;
+}
+
+void db_oci_xml_free(void*) {}
+
 #endif // ORA9I_BUILD
 
 // The XML DB support of the client: the 10g client loads a GeoRaster's
