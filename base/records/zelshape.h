@@ -110,6 +110,10 @@ int ZES_cad_allocate_buffer(ZE_CAD cad, LONG size);
 // back. 0, or the library's code mapped to an engine code.
 int ZES_shape_from_sg(SG_SHAPE source, ZE_SHAPE target);
 int ZES_shape_to_sg(const _ZE_ShapeRecord* source, SG_SHAPE target);
+// The same for a record read back from a layer: a polygon in the form the
+// library gave it when it was stored is taken as it stands, without nesting
+// and checking its rings again; any other record is built as above.
+int ZES_stored_shape_to_sg(const _ZE_ShapeRecord* source, SG_SHAPE target);
 
 // ---- Variable-length integers ------------------------------------------------
 

@@ -69,7 +69,7 @@ int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed,
         if (rc != 0)
             return ZES_map_shape_error_to_zel(rc);
     }
-    return ZES_shape_to_sg(feature, set->work);
+    return ZES_stored_shape_to_sg(feature, set->work);
 }
 
 // A candidate's points are in the system units of the layer it was read
