@@ -146,6 +146,11 @@ int ZES_feature_compress(ZE_SHAPE shape, LONG eflags);
 // from the buffer; a buffer that does not hold what it announces is refused
 // (-278) without reading past it. layer: reserved, null.
 int ZES_feature_uncompress(int geometry_only, ZE_SHAPE shape, const void* layer);
+// The points alone (no annotation or CAD part), leaving the fields worked
+// out from them (envelope, ranges, area, length) as they were: for a test
+// that reads only the points, ZES_calc_notransmit_fields completes the
+// record when it is kept.
+int ZES_feature_uncompress_points(ZE_SHAPE shape);
 // Envelope, Z and measure ranges, area and length from the points.
 int ZES_calc_notransmit_fields(ZE_SHAPE shape);
 LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* shape);
