@@ -394,7 +394,9 @@ int ZES_feature_compress(ZE_SHAPE s, LONG eflags) {
     return 0;
 }
 
-int ZES_feature_uncompress(int geometry_only, ZE_SHAPE s, const void* /*layer*/) {
+namespace {
+
+int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields) {
     if (s == nullptr)
         return ZE_INVALID_SHAPE_OBJECT;
     LONG total = 0;
@@ -448,7 +450,17 @@ int ZES_feature_uncompress(int geometry_only, ZE_SHAPE s, const void* /*layer*/)
     }
     if (parts & 16)
         s->flag_word = static_cast<uint16_t>(s->flag_word | (high << 8));
-    return ZES_calc_notransmit_fields(s);
+    return fields ? ZES_calc_notransmit_fields(s) : 0;
+}
+
+} // namespace
+
+int ZES_feature_uncompress(int geometry_only, ZE_SHAPE s, const void* /*layer*/) {
+    return ccUncompress(geometry_only, s, true);
+}
+
+int ZES_feature_uncompress_points(ZE_SHAPE s) {
+    return ccUncompress(1, s, false);
 }
 
 LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* s) {

@@ -381,6 +381,24 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
     return ZES_map_shape_error_to_zel(rc);
 }
 
+int ZES_stored_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
+    if (src == nullptr || tgt == nullptr)
+        return ZE_INVALID_SHAPE_OBJECT;
+    if ((src->entity & 0xff) != ZE_AREA_SHAPE || src->z != nullptr || src->m != nullptr ||
+        src->coordref == nullptr || src->pts == nullptr || src->numofpts <= 0)
+        return ZES_shape_to_sg(src, tgt);
+    SG_SHAPE fresh = nullptr;
+    int rc = SgShapeCreate(src->coordref, &fresh);
+    if (rc == 0) {
+        rc = SgShapeDuplicate(fresh, tgt);
+        SgShapeFree(fresh);
+    }
+    if (rc != 0)
+        return ZES_map_shape_error_to_zel(rc);
+    rc = SgShapeLoadStoredPolygon(src->numofpts, src->pts, ZES_PART_SEPARATOR, tgt);
+    return rc == 0 ? 0 : ZES_shape_to_sg(src, tgt);
+}
+
 // ---- Variable-length integers -------------------------------------------------------
 
 // The magnitude is taken as an unsigned value, so the most negative value of

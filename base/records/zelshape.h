@@ -110,6 +110,10 @@ int ZES_cad_allocate_buffer(ZE_CAD cad, LONG size);
 // back. 0, or the library's code mapped to an engine code.
 int ZES_shape_from_sg(SG_SHAPE source, ZE_SHAPE target);
 int ZES_shape_to_sg(const _ZE_ShapeRecord* source, SG_SHAPE target);
+// The same for a record read back from a layer: a polygon in the form the
+// library gave it when it was stored is taken as it stands, without nesting
+// and checking its rings again; any other record is built as above.
+int ZES_stored_shape_to_sg(const _ZE_ShapeRecord* source, SG_SHAPE target);
 
 // ---- Variable-length integers ------------------------------------------------
 
@@ -142,6 +146,11 @@ int ZES_feature_compress(ZE_SHAPE shape, LONG eflags);
 // from the buffer; a buffer that does not hold what it announces is refused
 // (-278) without reading past it. layer: reserved, null.
 int ZES_feature_uncompress(int geometry_only, ZE_SHAPE shape, const void* layer);
+// The points alone (no annotation or CAD part), leaving the fields worked
+// out from them (envelope, ranges, area, length) as they were: for a test
+// that reads only the points, ZES_calc_notransmit_fields completes the
+// record when it is kept.
+int ZES_feature_uncompress_points(ZE_SHAPE shape);
 // Envelope, Z and measure ranges, area and length from the points.
 int ZES_calc_notransmit_fields(ZE_SHAPE shape);
 LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* shape);

@@ -1116,4 +1116,58 @@ int SgShapeGeneratePolygon(int32_t pointCount, int32_t partCount, const int32_t*
     });
 }
 
+int SgShapeLoadStoredPolygon(int32_t count, const int64_t* xy, int64_t separator, SG_SHAPE shape) {
+    if (int rc = checkWritable(shape))
+        return rc;
+    if (count <= 0 || !xy)
+        return SG_INVALID_SHAPE;
+    return guarded([&]() -> int {
+        SgShapeRec built;
+        built.tag = kShapeTag;
+        built.cref = shape->cref;
+        built.flags = shape->flags & kReadOnly;
+        built.pts.reserve(static_cast<size_t>(count));
+        const int64_t limit = maxStored(shape->cref.precision);
+        auto in = [xy](int32_t k) { return SysPoint{xy[2 * k], xy[2 * k + 1]}; };
+        auto apart = [&](int32_t k) {
+            return xy[2 * k] == separator && xy[2 * k + 1] == separator;
+        };
+        int32_t i = 0;
+        while (i < count) {
+            const int32_t first = i;
+            while (i < count && !apart(i))
+                ++i;
+            const int32_t end = i++;
+            // Closed, at least three distinct points, no point repeated
+            // next to itself, every point on the grid.
+            if (end - first < 4 || in(first) != in(end - 1))
+                return SG_INVALID_SHAPE;
+            const int64_t baseY2 = 2 * in(first).y;
+            __int128 area2 = 0;
+            for (int32_t k = first; k < end; ++k) {
+                const SysPoint q = in(k);
+                if (q.x > limit || q.x < -limit || q.y > limit || q.y < -limit)
+                    return SG_INVALID_SHAPE;
+                if (k == first)
+                    continue;
+                const SysPoint p = in(k - 1);
+                if (p == q)
+                    return SG_INVALID_SHAPE;
+                area2 -= static_cast<__int128>(q.x - p.x) * (p.y + q.y - baseY2);
+            }
+            // A shell runs clockwise and opens a part; a hole follows one.
+            if (area2 == 0 || (area2 > 0 && built.parts.empty()))
+                return SG_INVALID_SHAPE;
+            if (area2 < 0)
+                built.parts.push_back(built.numSubparts());
+            built.subparts.push_back(built.numPoints());
+            for (int32_t k = first; k < end; ++k)
+                built.pts.push_back(in(k));
+        }
+        if (apart(count - 1))
+            return SG_INVALID_SHAPE; // a separator with no ring after it
+        return commit(built, *shape, SG_SHAPE_AREA);
+    });
+}
+
 } // extern "C"

@@ -454,6 +454,15 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
         return SG_INCOMPATIBLE_COORDREFS;
     if (search->shape.isNil() || shape->isNil())
         return SG_FAILURE; // nothing relates to an empty shape
+    // A shape that is the filter itself (a search by one of the layer's
+    // own shapes meets it) shares every point with it and covers it: the
+    // methods that ask only that are answered from the records, before
+    // either is made into the engine's geometry.
+    if (!calcMasks &&
+        (method == 2 || method == 5 || method == 6 || method == 7 || method == 9 || method == 10 ||
+         method == 13 || method == 15) &&
+        sgSrSameRecord(search->shape, *shape))
+        return SG_SUCCESS;
     if (search->box && !calcMasks && (method == 2 || method == 5 || method == 6) &&
         shape->numSubparts() > 0)
         return sgSrRunsMeetBox(shape->kind(), SgSrRunsOfShape{*shape}, search->envelope)
@@ -491,14 +500,6 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
             if (!meet)
                 return SG_FAILURE;
         }
-        // A shape that is the filter itself (a search by one of the layer's
-        // own shapes meets it) shares every point with it and covers it:
-        // the methods that ask only that are answered from the records.
-        if (!calcMasks &&
-            (method == 2 || method == 5 || method == 6 || method == 7 || method == 9 ||
-             method == 10 || method == 13 || method == 15) &&
-            sgSrSameRecord(search->shape, *shape))
-            return SG_SUCCESS;
         int related = 0;
         switch (method) {
         case 0:

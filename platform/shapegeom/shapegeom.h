@@ -248,6 +248,16 @@ SG_API int SgShapeGenerateLine(int32_t pointCount, int32_t partCount, const int3
 SG_API int SgShapeGeneratePolygon(int32_t pointCount, int32_t partCount, const int32_t* partOffsets,
                                   const SG_POINT* points, const double* z, const double* m,
                                   SG_SHAPE shape);
+/* A polygon in the form this library gives its own polygons (stored
+ * units, every ring closed and without repeated points, shells clockwise
+ * each followed by its holes counter-clockwise, the rings of `count` pairs
+ * at xy divided by one pair of `separator`s), taken as it stands: the
+ * rings are neither nested nor checked again, so only points this library
+ * made (a stored record of one of its polygons) may come this way. A
+ * record in any other form gives SG_INVALID_SHAPE and leaves the shape as
+ * it was, for SgShapeGeneratePolygon to build. */
+SG_API int SgShapeLoadStoredPolygon(int32_t count, const int64_t* xy, int64_t separator,
+                                    SG_SHAPE shape);
 
 /* ---- Shapes: reading back ------------------------------------------------- */
 SG_API int SgShapeGetType(SG_SHAPE shape, int32_t* entityType);

@@ -335,9 +335,11 @@ std::set<LONG> searchPostgis(PGconn* pg, const ZE_ENVELOPE& box) {
 void preparePostgis(PGconn* pg, const std::string& srid) {
     PGresult* prep = PQprepare(
         pg, "search",
-        ("SELECT ogc_fid FROM bench_streets_pg WHERE wkb_geometry && ST_MakeEnvelope($1, $2, $3, "
+        ("SELECT ogc_fid FROM bench_streets_pg WHERE wkb_geometry && public.ST_MakeEnvelope($1, "
+         "$2, $3, "
          "$4, " +
-         srid + ") AND ST_Intersects(wkb_geometry, ST_MakeEnvelope($1, $2, $3, $4, " + srid + "))")
+         srid + ") AND public.ST_Intersects(wkb_geometry, public.ST_MakeEnvelope($1, $2, $3, $4, " +
+         srid + "))")
             .c_str(),
         4, nullptr);
     if (PQresultStatus(prep) != PGRES_COMMAND_OK)

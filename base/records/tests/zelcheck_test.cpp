@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "projeng.h"
 #include "zelcheck.h"
@@ -292,4 +294,127 @@ TEST(ZelCheck, CoordinateSystemTextForTheWire) {
     char again[SG_DESCRIPTION_MAX];
     SgCoordRefGetDescription(received.ref, again);
     EXPECT_STREQ(again, sent);
+}
+
+namespace {
+
+// A library shape's parts, rings and points as it gives them back.
+struct ZckReadBack {
+    int rc = 0;
+    int32_t type = 0;
+    std::vector<int32_t> parts, subparts;
+    std::vector<double> xy;
+    bool operator==(const ZckReadBack& o) const {
+        return rc == o.rc && type == o.type && parts == o.parts && subparts == o.subparts &&
+               xy == o.xy;
+    }
+};
+
+ZckReadBack zckReadBack(SG_SHAPE s) {
+    ZckReadBack b;
+    int32_t parts = 0, subparts = 0, points = 0;
+    b.rc = SgShapeGetType(s, &b.type);
+    if (b.rc == 0)
+        b.rc = SgShapeGetNumParts(s, &parts, &subparts);
+    if (b.rc == 0)
+        b.rc = SgShapeGetNumPoints(s, 0, 0, &points);
+    if (b.rc != 0 || points == 0)
+        return b;
+    b.parts.resize(static_cast<size_t>(parts));
+    b.subparts.resize(static_cast<size_t>(subparts));
+    std::vector<SG_POINT> pts(static_cast<size_t>(points));
+    b.rc = SgShapeGetAllPoints(s, SG_ROTATION_DEFAULT, b.parts.data(), b.subparts.data(),
+                               pts.data(), nullptr, nullptr);
+    for (const SG_POINT& p : pts) {
+        b.xy.push_back(p.x);
+        b.xy.push_back(p.y);
+    }
+    return b;
+}
+
+} // namespace
+
+// A polygon read back from a layer comes into the library as the library
+// built it when it was stored, whether its rings are taken as they stand
+// or built afresh; a record in another form (a ring turned round, one left
+// open) is built afresh as before.
+TEST(ZelCheck, StoredPolygonsComeBackAsBuilt) {
+    using Ring = std::vector<SG_POINT>;
+    auto square = [](double x, double y, double size) {
+        return Ring{{x, y}, {x, y + size}, {x + size, y + size}, {x + size, y}, {x, y}};
+    };
+    const struct {
+        const char* name;
+        std::vector<Ring> rings;
+    } cases[] = {
+        {"one ring", {square(0, 0, 10)}},
+        {"a hole", {square(0, 0, 10), square(2, 2, 2)}},
+        {"an island in a hole", {square(0, 0, 10), square(1, 1, 8), square(3, 3, 2)}},
+        {"separate shells", {square(0, 0, 1), square(5, 5, 2), square(-9, -9, 3)}},
+        {"a hole touching its shell", {square(0, 0, 4), {{0, 2}, {1, 3}, {2, 2}, {1, 1}, {0, 2}}}},
+        {"below the false origin", {square(-20, -20, 5), square(-19, -19, 1)}},
+    };
+    enum Change { kAsStored, kFirstRingTurned, kLastPointDropped, kTrailingSeparator };
+    ZckRef r(1000);
+    for (const auto& c : cases)
+        for (Change change : {kAsStored, kFirstRingTurned, kLastPointDropped, kTrailingSeparator}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(change));
+            Ring pts;
+            std::vector<int32_t> offsets;
+            for (const Ring& ring : c.rings) {
+                offsets.push_back(int32_t(pts.size()));
+                pts.insert(pts.end(), ring.begin(), ring.end());
+            }
+            SG_SHAPE built = nullptr, stored = nullptr, fresh = nullptr;
+            ASSERT_EQ(SgShapeCreate(r.ref, &built), 0);
+            ASSERT_EQ(SgShapeGeneratePolygon(int32_t(pts.size()), int32_t(offsets.size()),
+                                             offsets.data(), pts.data(), nullptr, nullptr, built),
+                      0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZES_shape_create(r.ref, &shape), 0);
+            ASSERT_EQ(ZES_shape_from_sg(built, shape), 0);
+            LONG first_end = 0;
+            while (first_end < shape->numofpts && shape->pts[2 * first_end] != ZES_PART_SEPARATOR)
+                ++first_end;
+            if (change == kFirstRingTurned)
+                for (LONG i = 0, j = first_end - 1; i < j; ++i, --j) {
+                    std::swap(shape->pts[2 * i], shape->pts[2 * j]);
+                    std::swap(shape->pts[2 * i + 1], shape->pts[2 * j + 1]);
+                }
+            else if (change == kLastPointDropped)
+                --shape->numofpts;
+            else if (change == kTrailingSeparator)
+                shape->pts[2 * (shape->numofpts - 1)] = shape->pts[2 * (shape->numofpts - 1) + 1] =
+                    ZES_PART_SEPARATOR;
+            ASSERT_EQ(SgShapeCreate(r.ref, &stored), 0);
+            ASSERT_EQ(SgShapeCreate(r.ref, &fresh), 0);
+            // The record's own form is taken as it stands; any other is refused.
+            SG_SHAPE direct = nullptr;
+            ASSERT_EQ(SgShapeCreate(r.ref, &direct), 0);
+            EXPECT_EQ(
+                SgShapeLoadStoredPolygon(shape->numofpts, shape->pts, ZES_PART_SEPARATOR, direct),
+                change == kAsStored ? 0 : SG_INVALID_SHAPE);
+            if (change == kAsStored) {
+                EXPECT_TRUE(zckReadBack(direct) == zckReadBack(built));
+            }
+            SgShapeFree(direct);
+            const int rc = ZES_shape_to_sg(shape, fresh);
+            EXPECT_EQ(ZES_stored_shape_to_sg(shape, stored), rc);
+            const ZckReadBack a = zckReadBack(stored), b = zckReadBack(fresh);
+            EXPECT_TRUE(a == b);
+            if (change == kAsStored) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_TRUE(a == zckReadBack(built));
+            }
+            double areaStored = -1, areaBuilt = -2;
+            if (rc == 0) {
+                EXPECT_EQ(SgShapeGetArea(stored, 0, &areaStored), 0);
+                EXPECT_EQ(SgShapeGetArea(fresh, 0, &areaBuilt), 0);
+                EXPECT_DOUBLE_EQ(areaStored, areaBuilt);
+            }
+            ZES_shape_free(shape);
+            SgShapeFree(built);
+            SgShapeFree(stored);
+            SgShapeFree(fresh);
+        }
 }

@@ -149,7 +149,7 @@ int db_get_feature(_DB_StreamRecord* s, DB_QueryStream* q, DB_SearchFilters* f, 
     if (rc == 0)
         rc = ZES_feature_uncompress(1, f->feature, nullptr);
     if (rc == 0)
-        rc = ZES_shape_to_sg(f->feature, f->work);
+        rc = ZES_stored_shape_to_sg(f->feature, f->work);
     if (rc != 0)
         return rc;
     bool pass = true;

@@ -124,7 +124,7 @@ void postgisTable(PGconn* pg, const SearchLayer& l) {
         if (db_feature_to_wkb(z, l.layer->coordref, &wkb, &cap, &size) != 0)
             die("a shape without well-known binary");
         values += (values.empty() ? "(" : ",(") + std::to_string(i + 1) +
-                  ", ST_GeomFromWKB(decode('" + srchtest::hex(wkb, size_t(size)).substr(3);
+                  ", public.ST_GeomFromWKB(decode('" + srchtest::hex(wkb, size_t(size)).substr(3);
         values.pop_back();
         values += "', 'hex'), 4326))";
         std::free(wkb);
@@ -198,8 +198,8 @@ void prepare(PGconn* pg, const char* name, const std::string& sql) {
 }
 
 const char* const kPostgisSearch =
-    "FROM bench_shapes WHERE geom && ST_MakeEnvelope($1, $2, $3, $4, 4326) AND "
-    "ST_Intersects(geom, ST_MakeEnvelope($1, $2, $3, $4, 4326))";
+    "FROM bench_shapes WHERE geom && public.ST_MakeEnvelope($1, $2, $3, $4, 4326) AND "
+    "public.ST_Intersects(geom, public.ST_MakeEnvelope($1, $2, $3, $4, 4326))";
 
 void compare(const char* name, const std::string& path, const char* grids, int runs) {
     const auto shapes = shptest::readShapes(path);
@@ -428,19 +428,20 @@ void compareRelations(const std::string& path, int runs) {
         const char* what;
         int method;
         const char* predicate;
-    } relations[] = {{"common point", SM_CP, "ST_Intersects(geom, f)"},
-                     {"interiors meet", SM_AI, "ST_Relate(geom, f, 'T********')"},
-                     {"within filter", SM_SC, "ST_Within(geom, f)"},
-                     {"contains filter", SM_PC, "ST_Contains(geom, f)"},
-                     {"equal", SM_IDENTICAL, "ST_Equals(geom, f)"}};
+    } relations[] = {{"common point", SM_CP, "public.ST_Intersects(geom, f)"},
+                     {"interiors meet", SM_AI, "public.ST_Relate(geom, f, 'T********')"},
+                     {"within filter", SM_SC, "public.ST_Within(geom, f)"},
+                     {"contains filter", SM_PC, "public.ST_Contains(geom, f)"},
+                     {"equal", SM_IDENTICAL, "public.ST_Equals(geom, f)"}};
     std::printf("searches by polygons: %zu countries of the 1:50m layer (%zu features), %zu "
                 "vertices in all, each over its envelope\n",
                 filters.size(), l.shapes.size(), vertices);
     for (const auto& r : relations) {
         const std::string statement = std::string("rel") + std::to_string(&r - relations);
-        const std::string sql = std::string("SELECT id FROM bench_shapes, ST_GeomFromWKB($1, 4326) "
-                                            "f WHERE geom && f AND ") +
-                                r.predicate;
+        const std::string sql =
+            std::string("SELECT id FROM bench_shapes, public.ST_GeomFromWKB($1, 4326) "
+                        "f WHERE geom && f AND ") +
+            r.predicate;
         PGresult* prep = PQprepare(pg, statement.c_str(), sql.c_str(), 1, nullptr);
         if (PQresultStatus(prep) != PGRES_COMMAND_OK)
             die(std::string("prepare: ") + PQerrorMessage(pg));

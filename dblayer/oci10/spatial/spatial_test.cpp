@@ -55,12 +55,12 @@ bool overlaps(const int64_t* a, const int64_t* b) {
 }
 
 // The library form of a candidate's uncompressed shape in the set's work
-// shape.
-int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed,
-                 const _ZE_LayerRecord* layer) {
+// shape (a compressed candidate's points uncompressed first, its fields
+// left owed).
+int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed) {
     int rc = 0;
     if (compressed) {
-        rc = ZES_feature_uncompress(1, feature, layer);
+        rc = ZES_feature_uncompress_points(feature);
         if (rc != 0)
             return rc;
     }
@@ -69,7 +69,7 @@ int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed,
         if (rc != 0)
             return ZES_map_shape_error_to_zel(rc);
     }
-    return ZES_shape_to_sg(feature, set->work);
+    return ZES_stored_shape_to_sg(feature, set->work);
 }
 
 // A candidate's points are in the system units of the layer it was read
@@ -93,11 +93,11 @@ int onLayerReference(_ZE_ShapeRecord* feature, const _ZE_LayerRecord* layer, DB_
 constexpr int kBoxRelated = 1, kBoxApart = 0, kBoxUndecided = 2;
 
 // The exact test of a rectangle filter on a candidate's stored points (the
-// candidate uncompressed first, once): kBoxRelated, kBoxApart, or
-// kBoxUndecided for the library's full comparison; a negative engine code
-// on failure.
+// candidate's points uncompressed first, once, its fields left owed):
+// kBoxRelated, kBoxApart, or kBoxUndecided for the library's full
+// comparison; a negative engine code on failure.
 int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int compressed,
-            const _ZE_LayerRecord* layer, bool* unpacked) {
+            bool* unpacked) {
     const int kind = feature->entity & 0xff;
     if (kind != ZE_POINT_SHAPE && kind != ZE_LINE_SHAPE && kind != ZE_SIMPLE_LINE_SHAPE &&
         kind != ZE_AREA_SHAPE)
@@ -107,7 +107,7 @@ int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int 
     if (rc != 0)
         return rc;
     if (compressed && !*unpacked) {
-        rc = ZES_feature_uncompress(1, feature, layer);
+        rc = ZES_feature_uncompress_points(feature);
         if (rc != 0)
             return rc;
         *unpacked = true;
@@ -249,7 +249,7 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
             const bool exact = filter.method > SM_ENVP_BY_GRID;
             if (exact && masks[f] == 0 && set->calc_masks != 1 && !shaped) {
                 // A rectangle filter answers from the stored points alone.
-                int r = boxTest(spec, filter.method, feature, compressed, layer, &unpacked);
+                int r = boxTest(spec, filter.method, feature, compressed, &unpacked);
                 if (r < 0)
                     return r;
                 if (r != kBoxUndecided) {
@@ -260,9 +260,10 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
                 }
             }
             if ((exact || set->calc_masks == 1) && !shaped) {
-                int rc = libraryShape(set, feature, compressed && !unpacked, layer);
+                int rc = libraryShape(set, feature, compressed && !unpacked);
                 if (rc != 0)
                     return rc;
+                unpacked = unpacked || compressed;
                 if (envelopes != nullptr)
                     std::memcpy(feature->envelope, envelopes[i], sizeof feature->envelope);
                 shaped = true;
@@ -307,6 +308,15 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
         }
         if (result != 0)
             return result;
+        // The tests read the points alone: a candidate kept gets the fields
+        // worked out from them (then the envelope it was found by), one
+        // dropped never needs them.
+        if (pass && unpacked) {
+            if (int rc = ZES_calc_notransmit_fields(feature))
+                return rc;
+            if (envelopes != nullptr)
+                std::memcpy(feature->envelope, envelopes[i], sizeof feature->envelope);
+        }
         if (pass)
             ids[(*passed)++] = feature->fid;
     }

@@ -66,8 +66,9 @@ void db_filter_set_free(DB_FilterSet* set);
 int ZES_test_envelopes(int count, const DB_Candidate candidates[], DB_FilterSet* set,
                        int32_t* mask_rows[], int* passed, int32_t ids[]);
 // The exact test of count features (compressed ones are uncompressed
-// first; envelopes may be null: the shapes' own then); the i-th feature
-// uses mask_rows[i]. *passed and ids as above. 0, an uncompress or library
+// first: a feature that passes comes back whole, one that fails with its
+// points alone; envelopes may be null: the shapes' own then); the i-th
+// feature uses mask_rows[i]. *passed and ids as above. 0, an uncompress or library
 // code (-999 for memory: the caller turns it into -12).
 int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*envelopes)[4],
                       int compressed, const _ZE_LayerRecord* layer, DB_FilterSet* set,
