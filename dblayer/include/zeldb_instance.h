@@ -88,9 +88,9 @@ int DBS_sequence_get_nextval(_DB_ConnectionRecord* conn, const WCHAR* name, uint
 // One feature id of the layer straight from the database (a server without
 // the shared state): the layer's own generator, which the shared state
 // draws its blocks from as well, so that no id goes out twice. A missing
-// generator is made by the layer's owner, starting above the largest
-// feature id in use and at least at the layer's minimum id; another user
-// gets -51. 0 with the id, or an engine code.
+// generator is made starting above the largest feature id in use and at
+// least at the layer's minimum id (on DB2 only by the layer's owner:
+// another user gets -51). 0 with the id, or an engine code.
 int DBS_layer_draw_feature_id(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                               uint32_t* id);
 // "SELECT MAX(column) FROM table": 0 (an empty table gives 0), -37 for a
