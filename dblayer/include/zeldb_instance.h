@@ -85,10 +85,14 @@ int S_query_registry_table_by_name(_DB_ConnectionRecord* conn, const WCHAR* tabl
 int DBS_sequence_create(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t start,
                         int32_t increment, uint32_t maximum, int cycle, int cache);
 int DBS_sequence_get_nextval(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t* value);
-// "%U.I%u", "%U.R%u", "%U.ZEL_RID_%u" / "%U.ZEL_BID_%u" (another kind gives
-// an empty name); out holds DBS_SEQUENCE_NAME_UNITS units.
-int DBS_layer_make_sequence_name(_DB_ConnectionRecord* conn, const WCHAR* owner, uint32_t layer_id,
-                                 WCHAR* out);
+// One feature id of the layer straight from the database (a server without
+// the shared state): the layer's own generator, which the shared state
+// draws its blocks from as well, so that no id goes out twice. A missing
+// generator is made starting above the largest feature id in use and at
+// least at the layer's minimum id (on DB2 only by the layer's owner:
+// another user gets -51). 0 with the id, or an engine code.
+int DBS_layer_draw_feature_id(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                              uint32_t* id);
 // "SELECT MAX(column) FROM table": 0 (an empty table gives 0), -37 for a
 // missing table, -51.
 int DBS_table_get_max_id(_DB_ConnectionRecord* conn, const WCHAR* table, const WCHAR* column,

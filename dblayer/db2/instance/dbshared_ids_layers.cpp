@@ -7,6 +7,7 @@
 #include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
 #include "dbname.h"
+#include "dbregistry.h"
 #include "dbregistry_io_rowid.h"
 #include "dbs_generator.h"
 #include "dbshared.h"
@@ -57,7 +58,64 @@ int lyOneRowId(SharedStateHandle* h, int32_t registration_id, int32_t* id) {
     return rc;
 }
 
+// The row-id generator of the layer's table made when it is missing, by
+// the layer's owner, above the feature ids in use and at least at the
+// layer's minimum id: 0 (also when another server made it first) or an
+// engine code.
+int lyCreateGenerator(_DB_ConnectionRecord* conn, const _ZE_LayerRecord& layer,
+                      const ZE_REGINFO& reg) {
+    LONG largest = 0;
+    int rc = DB_layer_get_max_fid(conn, layer.layer_id, &largest);
+    if (rc != 0)
+        return rc;
+    int64_t first = int64_t(largest) + 1;
+    if (first < lyMinimumOf(layer))
+        first = lyMinimumOf(layer);
+    if (first > INT32_MAX)
+        return kLyDbmsError;
+    rc = DBS_generator_create(conn, DB_ID_TYPE_ROW, &reg, int32_t(first));
+    return rc == kLyExists ? 0 : rc;
+}
+
 } // namespace
+
+// Without the shared state: the layer's registration read from the
+// registry, one id drawn from its generator table "I<registration id>".
+int DBS_layer_draw_feature_id(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                              uint32_t* id) {
+    if (conn == nullptr || layer == nullptr || id == nullptr)
+        return ZE_INVALID_POINTER;
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = S_query_registry_table_by_name(
+        conn, layer->database[0] != 0 ? layer->database : conn->current_database, layer->owner,
+        layer->table, &reg);
+    if (rc != 0)
+        return rc;
+    WCHAR table[DB_NAME_OUT_UNITS];
+    db_make_id_table_name(reg.id, reg.database[0] != 0 ? reg.database : conn->current_database,
+                          reg.owner, table);
+    DBS_GeneratorRange range = {conn, DB_ID_TYPE_ROW, table, 1, 0, 0};
+    rc = DBS_generator_get_range(&range);
+    if (rc == kLyNoGenerator) {
+        if (ZES_wstrcasecmp(layer->owner, conn->current_user) != 0) {
+            ZES_print_zelerr(conn->error_log, 0, "No sequence exists for layer %u.\n",
+                             static_cast<unsigned>(layer->layer_id));
+            return kLyDbmsError;
+        }
+        rc = lyCreateGenerator(conn, *layer, reg);
+        if (rc != 0)
+            return rc;
+        range = {conn, DB_ID_TYPE_ROW, table, 1, 0, 0};
+        rc = DBS_generator_get_range(&range);
+    }
+    if (rc != 0)
+        return rc;
+    if (range.obtained < 1 || range.first < 1)
+        return kLyDbmsError;
+    *id = uint32_t(range.first);
+    return 0;
+}
 
 int SM_layer_get_fid_range(SharedStateHandle* h, int32_t layer_id, int32_t count) {
     if (h == nullptr || h->connection == nullptr)
@@ -80,17 +138,8 @@ int SM_layer_get_fid_range(SharedStateHandle* h, int32_t layer_id, int32_t count
                              static_cast<unsigned>(layer_id));
             return kLyDbmsError;
         }
-        LONG largest = 0;
-        rc = DB_layer_get_max_fid(h->connection, layer_id, &largest);
+        rc = lyCreateGenerator(h->connection, *layer, reg);
         if (rc != 0)
-            return rc;
-        int64_t first = int64_t(largest) + 1;
-        if (first < lyMinimumOf(*layer))
-            first = lyMinimumOf(*layer);
-        if (first > INT32_MAX)
-            return kLyDbmsError;
-        rc = DBS_generator_create(h->connection, DB_ID_TYPE_ROW, &reg, int32_t(first));
-        if (rc != 0 && rc != kLyExists)
             return rc;
         rc = lyOneRowId(h, reg.id, &id);
     }

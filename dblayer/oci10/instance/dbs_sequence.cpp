@@ -16,8 +16,10 @@
 #include "sql_string.h"
 #include "zelalloc.h"
 #include "zelconfig.h"
+#include "zeldb_catalog.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace dbsseq {
@@ -577,4 +579,43 @@ int DBS_table_get_row_count(_DB_ConnectionRecord* conn, const WCHAR* table, uint
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }
+}
+
+// A layer's feature ids come from its sequence "owner.I<layer id>"; a
+// missing one is made starting after the larger of the largest id its
+// feature table holds and the layer's minimum id less one (another server
+// making it first is as good).
+int DBS_layer_draw_feature_id(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                              uint32_t* id) {
+    if (conn == nullptr || layer == nullptr || id == nullptr)
+        return ZE_INVALID_POINTER;
+    constexpr int kDbmsError = -51;
+    WCHAR name[DBS_SEQUENCE_NAME_UNITS] = {0};
+    int rc = DBS_layer_make_sequence_name(conn, layer->owner,
+                                          static_cast<uint32_t>(layer->layer_id), name);
+    if (rc != 0)
+        return rc;
+    rc = DBS_sequence_get_nextval(conn, name, id);
+    if (rc == DBS_SEQUENCE_NOT_FOUND) {
+        WCHAR features[300] = {0};
+        rc = db_make_feature_table_name(conn, layer->layer_id, features, 300);
+        int32_t largest = 0;
+        if (rc == 0)
+            rc = DBS_table_get_max_id(conn, features, u"fid", &largest);
+        if (rc != 0)
+            return rc;
+        int64_t start = static_cast<int64_t>(layer->minimum_id > 0 ? layer->minimum_id : 1);
+        if (static_cast<int64_t>(largest) + 1 > start)
+            start = static_cast<int64_t>(largest) + 1;
+        if (start > INT32_MAX)
+            return kDbmsError;
+        rc = DBS_sequence_create(conn, name, static_cast<uint32_t>(start), 1, INT32_MAX, 0,
+                                 DBS_SEQUENCE_DEFAULT_CACHE);
+        if (rc != 0 && rc != DBS_SEQUENCE_EXISTS)
+            return rc;
+        rc = DBS_sequence_get_nextval(conn, name, id);
+    }
+    if (rc != 0)
+        return rc == DBS_SEQUENCE_NOT_FOUND ? kDbmsError : rc;
+    return *id > static_cast<uint32_t>(INT32_MAX) ? kDbmsError : 0;
 }

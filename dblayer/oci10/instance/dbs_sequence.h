@@ -25,6 +25,9 @@ int DBS_sequence_set_increment(_DB_ConnectionRecord* conn, const WCHAR* name, in
 int DBS_sequence_reset(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t start,
                        int32_t increment, uint32_t maximum, int cycle, int cache);
 
+// "%U.I%u": the sequence of a layer's feature ids.
+int DBS_layer_make_sequence_name(_DB_ConnectionRecord* conn, const WCHAR* owner, uint32_t layer_id,
+                                 WCHAR* out);
 int DBS_registered_table_make_sequence_name(_DB_ConnectionRecord* conn, const WCHAR* owner,
                                             uint32_t registration_id, WCHAR* out);
 int DBS_rastercolumn_make_sequence_name(_DB_ConnectionRecord* conn, const WCHAR* owner,

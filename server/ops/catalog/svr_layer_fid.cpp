@@ -1,10 +1,9 @@
-// Feature ids of layers: every layer draws its ids from its own database
-// sequence ("owner.I<layer id>"), which every server of the instance shares;
-// the instance's shared state hands them out in blocks (shared.h). A server
-// without the shared state draws each id from the sequence. A layer whose
-// sequence is missing gets it on its first id, starting after the larger of
-// the largest id its feature table holds and the layer's minimum id less
-// one.
+// Feature ids of layers: every layer draws its ids from its own generator
+// in the database (a sequence of the layer, or the row-id generator of its
+// registered table, as the database layer keeps them), which every server
+// of the instance shares; the instance's shared state hands them out in
+// blocks. A server without the shared state draws each id from the
+// generator, which the database layer makes when it is missing.
 #include <cstdint>
 
 #include "svr_info.h"
@@ -18,50 +17,20 @@ namespace {
 
 enum : LONG { kNotImplemented = -83, kDbmsError = -51 };
 
-// The layer's sequence made when it is missing: 0, or an engine code.
-int createSequence(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const WCHAR* name) {
-    WCHAR features[300] = {0};
-    int rc = db_make_feature_table_name(conn, layer->layer_id, features, 300);
-    if (rc != 0)
-        return rc;
-    int32_t largest = 0;
-    rc = DBS_table_get_max_id(conn, features, u"fid", &largest);
-    if (rc != 0)
-        return rc;
-    int64_t start = static_cast<int64_t>(layer->minimum_id > 0 ? layer->minimum_id : 1);
-    if (static_cast<int64_t>(largest) + 1 > start)
-        start = static_cast<int64_t>(largest) + 1;
-    if (start > INT32_MAX)
-        return kDbmsError;
-    rc = DBS_sequence_create(conn, name, static_cast<uint32_t>(start), 1, INT32_MAX, 0,
-                             DBS_SEQUENCE_DEFAULT_CACHE);
-    // Another server made it first.
-    return rc == DBS_SEQUENCE_EXISTS ? 0 : rc;
-}
-
-// One id straight from the sequence (a server without the shared state).
+// One id straight from the layer's generator (a server without the shared
+// state): the database layer knows which generator a layer draws from.
 int drawOne(srvr_info* handle, LONG layer_id) {
     _DB_ConnectionRecord* conn = handle->dbConnection;
     _ZE_LayerRecord* layer = nullptr;
     int rc = DB_layer_get_info(conn, nullptr, layer_id, &layer);
     if (rc != 0 || layer == nullptr)
         return rc != 0 ? rc : -20;
-    WCHAR name[DBS_SEQUENCE_NAME_UNITS] = {0};
-    rc = DBS_layer_make_sequence_name(conn, layer->owner, static_cast<uint32_t>(layer_id), name);
+    uint32_t id = 0;
+    rc = DBS_layer_draw_feature_id(conn, layer, &id);
     if (rc != 0)
         return rc;
-    uint32_t id = 0;
-    rc = DBS_sequence_get_nextval(conn, name, &id);
-    if (rc == DBS_SEQUENCE_NOT_FOUND) {
-        rc = createSequence(conn, layer, name);
-        if (rc == 0)
-            rc = DBS_sequence_get_nextval(conn, name, &id);
-    }
-    if (rc != 0)
-        return rc == DBS_SEQUENCE_NOT_FOUND ? static_cast<int>(kDbmsError) : rc;
-    if (id > static_cast<uint32_t>(INT32_MAX))
-        return kDbmsError;
-    return static_cast<int>(id);
+    return id > static_cast<uint32_t>(INT32_MAX) ? static_cast<int>(kDbmsError)
+                                                 : static_cast<int>(id);
 }
 
 // The last id in use of an empty layer: its minimum id less one.

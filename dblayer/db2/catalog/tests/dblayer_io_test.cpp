@@ -1053,4 +1053,54 @@ TEST(Db2LayerIds, FeatureIdsComeFromTheTablesGeneratorAboveTheIdsInUse) {
             "zel.i5");
 }
 
+// A server without the shared state draws each feature id straight from
+// the table's generator: made above the ids in use on the first id, and
+// shared with the servers that draw blocks from it, so that no id goes out
+// twice; a missing generator of another user's layer is not made.
+TEST(Db2LayerIds, FeatureIdsWithoutTheSharedStateComeFromTheSameGenerator) {
+    GSE_OPEN(db, open);
+    open.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(statsRegistration);
+    open.conn->server_link.CB_registration_get_by_id =
+        reinterpret_cast<DB_ServerCallback>(fidRegistrationById);
+    open.conn->server_link.server_ctx = open.conn;
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.lf_pts, zel.i5; CREATE TABLE "
+                        "zel.lf_pts (objectid integer, shape db2gse.st_geometry); INSERT INTO "
+                        "zel.lf_pts VALUES (3, NULL), (17, NULL)"));
+    ZE_REGINFO reg{};
+    ASSERT_EQ(fidRegistrationById(open.conn, 5, &reg), 0);
+    ASSERT_EQ(DB_sp_registry_def_insert(open.conn, &reg), 0) << open.text();
+    ZE_REGINFO theirs = reg;
+    theirs.id = 6;
+    ZES_wstrcpy(theirs.owner, u"SOMEONE");
+    ASSERT_EQ(DB_sp_registry_def_insert(open.conn, &theirs), 0) << open.text();
+    TestLayer l(94, "LF_PTS");
+    l.rec.database[0] = 0; // the connection's database
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &l.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    // Another user's layer: its generator is not made here.
+    TestLayer other(95, "LF_PTS");
+    other.rec.database[0] = 0;
+    ZES_wstrcpy(other.rec.owner, u"SOMEONE");
+    uint32_t id = 0;
+    EXPECT_EQ(DBS_layer_draw_feature_id(open.conn, &other.rec, &id), -51);
+    EXPECT_EQ(db.rows("SELECT count(*) FROM pg_tables WHERE tablename IN ('i5', 'i6')"), "0");
+    EXPECT_EQ(DBS_layer_draw_feature_id(open.conn, &l.rec, &id), 0) << open.text();
+    EXPECT_EQ(id, 18u);
+    EXPECT_EQ(DBS_layer_draw_feature_id(open.conn, &l.rec, &id), 0);
+    EXPECT_EQ(id, 19u);
+    // A server with the shared state takes its block after them, and the
+    // next single id comes after that block.
+    SharedStateHandle h{};
+    h.connection = open.conn;
+    EXPECT_EQ(SM_layer_get_fid_range(&h, 94, 1), 20) << open.text();
+    EXPECT_EQ(DBS_layer_draw_feature_id(open.conn, &l.rec, &id), 0);
+    EXPECT_EQ(id, 420u);
+    EXPECT_EQ(DBS_layer_draw_feature_id(nullptr, &l.rec, &id), ZE_INVALID_POINTER);
+    SM_registrations_give_back(&h);
+    db_commit_ddlsql(open.conn);
+    db.exec("DELETE FROM zel.table_registry; DELETE FROM zel.layers; DROP TABLE zel.lf_pts, "
+            "zel.i5");
+}
+
 } // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "InstanceTestEnv.h"
 #include "SvTableServer.h"
@@ -219,4 +221,44 @@ TEST(SvLayer, ARenamedLayerTableIsStoredInTheDatabasesCaseAndStamped) {
     ASSERT_EQ(Tovren_Layer_Rename(s.h, std::stol(id), u"sv_lname"), 0);
     ASSERT_EQ(db_transaction_commit(s.h->dbConnection), 0);
     EXPECT_EQ(removeLayerAndTable(s, u"sv_lname"), std::make_pair(LONG{0}, LONG{0}));
+}
+
+// A server without the shared state draws each new feature id straight from
+// the layer's generator in the database, which it makes at the first id;
+// the blocks of a server with the shared state come from the same
+// generator, so that no id goes out twice.
+TEST(SvLayer, FeatureIdsWithoutTheSharedStateComeFromTheLayersGenerator) {
+    SVT_NEED_ROLES();
+    svtest::TableServer s;
+    ASSERT_TRUE(s.opened);
+    removeLayerAndTable(s, u"sv_lgrow");
+    ASSERT_EQ(s.create(u"sv_lgrow", {svtest::column(u"ID", ZE_INT32_TYPE, 10)}), 0);
+    SentLayer sent(ZE_ENVELOPE{-112, 45, -110, 46});
+    s.op(ZEL_CMD_LayerCreate);
+    ASSERT_EQ(CH_write_layer(s.client, &sent.rec), 0);
+    s.lng(0);
+    s.lng(0);
+    ASSERT_EQ(s.status(), 0);
+    _ZE_LayerRecord stored;
+    ASSERT_EQ(describeLayer(s, u"sv_lgrow", &stored), 0);
+    ASSERT_GT(stored.layer_id, 0);
+
+    // Between two requests: the shared state put aside and back.
+    SharedStateHandle* shared = s.h->sharedState;
+    std::vector<int> ids;
+    for (int round = 0; round < 2; ++round) {
+        s.h->sharedState = nullptr;
+        ids.push_back(layer_get_fid_range(s.h, stored.layer_id, 1));
+        ids.push_back(layer_get_fid_range(s.h, stored.layer_id, 1));
+        EXPECT_EQ(layer_get_fid_range(s.h, stored.layer_id, 2), -83);
+        s.h->sharedState = shared;
+        ids.push_back(layer_get_fid_range(s.h, stored.layer_id, 1));
+    }
+    EXPECT_EQ(ids[0], 1) << "the generator starts at the layer's minimum id";
+    EXPECT_GT(ids[1], ids[0]);
+    const std::set<int> distinct(ids.begin(), ids.end());
+    EXPECT_EQ(distinct.size(), ids.size()) << "an id went out twice";
+    EXPECT_GT(*distinct.begin(), 0);
+    releaseLayer(&stored);
+    EXPECT_EQ(removeLayerAndTable(s, u"sv_lgrow"), std::make_pair(LONG{0}, LONG{0}));
 }
