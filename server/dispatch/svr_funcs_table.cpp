@@ -909,8 +909,10 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
     if (registered) {
         if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
             return SV_OPERATION_RESTRICTED;
-        // The object kept in the column goes first; an XML column goes
-        // whole with its definition.
+        // The object kept in the column goes first; the removal of an XML
+        // column is the deletion of its definition, which drops the table
+        // column where the database layer can (a DB2 table keeps it, as
+        // a plain column of document ids, since DB2 drops no column).
         LONG type = 0;
         if ((rc = svColumnType(handle, table, column, &type)) != 0)
             return rc;
@@ -919,7 +921,7 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
             rc = xmlcolumn_delete(handle, table, column);
             if (rc == DB_XML_COLUMN_NOT_FOUND && type != ZE_XML_TYPE)
                 clear_connection_error(handle);
-            else if (rc != 0 || (rc = svColumnType(handle, table, column, &type)) != 0 || type == 0)
+            else
                 return rc;
         }
         if (type == ZE_SHAPE_TYPE && (rc = layer_remove(handle, table, column, 1)) != 0 &&

@@ -11,6 +11,7 @@
 #include "dblayer_io.h"
 #include "dblayer_io_index.h"
 #include "dbname.h"
+#include "dbregistry_io_mv.h"
 #include "dbregistry_sp.h"
 #include "dbspix_io.h"
 #include "dbtable_io.h"
@@ -95,7 +96,8 @@ int altRowsOf(_DB_ConnectionRecord* conn, const WCHAR* table, int32_t* count) {
 } // namespace
 
 int db_sqltype_add_objectid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                   const WCHAR* table, const WCHAR*, ZE_REGINFO* reg, int* added) {
+                                   const WCHAR* table, const WCHAR* adds, ZE_REGINFO* reg,
+                                   int* added) {
     if (added != nullptr)
         *added = 0;
     ZE_REGINFO known{};
@@ -113,6 +115,21 @@ int db_sqltype_add_objectid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRe
     rc = DB_table_add_column(conn, table, &def, reg);
     if (rc != 0 && rc != kAltColumnExists)
         return rc;
+    const int addition = rc;
+    // A multiversioned table's adds table takes the column too, and its
+    // multiversion view is made again to show it.
+    if ((reg->flags & kAltRegMultiversioned) != 0 && adds != nullptr) {
+        const int a = DB_table_add_column(conn, adds, &def, reg);
+        if (a != 0 && a != kAltColumnExists)
+            return a;
+        if (reg->view_name[0] != 0) {
+            DB_registered_table_delete_imv_view(conn, reg);
+            const int v = DB_registered_table_create_imv_view(conn, reg);
+            if (v != 0)
+                return v;
+        }
+    }
+    rc = addition;
     if (rc == 0) {
         reg->flags |= kAltRegEngineRowid | kAltRegRowid;
         ZES_wstrcpy(reg->rowid_column, u"OBJECTID");
@@ -190,17 +207,28 @@ int db_alter_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINF
                    int convert) {
     if (conn == nullptr || layer == nullptr || reg == nullptr)
         return ZE_INVALID_POINTER;
-    // Versioned tables (an adds table to alter as well and its view to
-    // rebuild) are not offered here yet.
-    if ((reg->flags & kAltRegMultiversioned) != 0)
-        return DB_LAYER_ERR_UNSUPPORTED;
     WCHAR table[DB_NAME_OUT_UNITS];
     ZES_wsprintf(table, "%U.%U", layer->owner, layer->table);
+    // A multiversioned table's adds table holds shapes of its own and
+    // takes the column as well.
+    const bool versioned = (reg->flags & kAltRegMultiversioned) != 0;
+    WCHAR adds_table[DB_NAME_OUT_UNITS] = {0};
+    if (versioned)
+        db_make_adds_table_name(conn, static_cast<int>(reg->id), layer->database, layer->owner,
+                                adds_table);
+    const WCHAR* adds = versioned ? adds_table : nullptr;
     int32_t shapes = 0;
     int rc = altCountShapes(conn, table, layer->spatial_column, &shapes);
     const bool missing = rc == ZE_ATTR_NOEXIST;
     if (rc != 0 && !missing)
         return rc;
+    if (versioned && !missing) {
+        int32_t added_shapes = 0;
+        rc = altCountShapes(conn, adds, layer->spatial_column, &added_shapes);
+        if (rc != 0 && rc != ZE_ATTR_NOEXIST)
+            return rc;
+        shapes += added_shapes;
+    }
     int code = 0;
     db_eflags_to_geo_type(layer->eflags, &code);
     const AltSpatialType& type = kAltSpatialTypes[code];
@@ -224,11 +252,34 @@ int db_alter_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINF
                              rc);
             return rc;
         }
-        rc = db_sqltype_add_objectid_column(conn, layer, table, nullptr, reg, nullptr);
+        if (versioned) {
+            rc = DB_table_drop(conn, adds);
+            if (rc != 0) {
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "S_recreate_spatial_type_table:: Attempted to drop table(%d)\n",
+                                 rc);
+                return rc;
+            }
+            ZE_COLUMN_DEFW both[2] = {def, ZE_COLUMN_DEFW{}};
+            ZES_wstrcpy(both[1].column_name, u"ZEL_STATE_ID");
+            both[1].zel_type = ZE_INT64_TYPE;
+            both[1].nulls_allowed = 0;
+            rc =
+                DB_table_create(conn, adds, 2, both, layer->config_keyword, DB_TABLE_KIND_BUSINESS);
+            if (rc != 0) {
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "db_alter_table:: Attempted to re-create table(%d)\n", rc);
+                return rc;
+            }
+        }
+        rc = db_sqltype_add_objectid_column(conn, layer, table, adds, reg, nullptr);
         if (rc != 0) {
             int32_t rows = 0;
-            if (altRowsOf(conn, table, &rows) == 0 && rows == 0)
+            if (altRowsOf(conn, table, &rows) == 0 && rows == 0) {
                 DB_table_drop(conn, table);
+                if (versioned)
+                    DB_table_drop(conn, adds);
+            }
             return rc;
         }
     } else if (missing) {
@@ -245,11 +296,20 @@ int db_alter_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE_REGINF
             conn->xerr.ext_error = rc;
             return ZE_DBMS_ERROR;
         }
-        rc = db_sqltype_add_objectid_column(conn, layer, table, nullptr, reg, nullptr);
+        if (versioned) {
+            ZES_wsprintf(sql, "ALTER TABLE %U ADD  %U ", adds, column);
+            rc = db_execute_ddlsql(conn, sql, 1, 0);
+            if (rc != 0) {
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "db_alter_table::Error adding %U adds column (%d)\n", column, rc);
+                return rc;
+            }
+        }
+        rc = db_sqltype_add_objectid_column(conn, layer, table, adds, reg, nullptr);
         if (rc != 0)
             return rc;
     } else {
-        rc = db_sqltype_find_rowid_column(conn, layer, nullptr, reg);
+        rc = db_sqltype_find_rowid_column(conn, layer, adds, reg);
         if (rc != 0)
             return rc;
     }
