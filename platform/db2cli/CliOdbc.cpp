@@ -361,6 +361,13 @@ ColumnTypeInfo columnTypeInfo(Stmt* s, SQLUSMALLINT col) {
     return info;
 }
 
+// Whether a structured type ("SCHEMA"."TYPE") is one of the spatial
+// extender's; their values travel as BLOBs of at most this size.
+constexpr SQLULEN kSpatialBlobSize = 4 * 1024 * 1024;
+bool isSpatialType(const std::string& structured) {
+    return structured.rfind("\"DB2GSE\".\"ST_", 0) == 0;
+}
+
 // Copies a UTF-16 text into a caller's buffer of cap units (terminated);
 // false when it had to be cut.
 bool copyWide(const std::u16string& s, SQLWCHAR* buf, SQLSMALLINT cap) {
@@ -1119,6 +1126,13 @@ SQLRETURN SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
             t = info.domainType;
         if (info.length && columnSize)
             *columnSize = info.length;
+        // A column of the spatial extender's structured types comes to
+        // the client through its transform group, as a BLOB.
+        if (isSpatialType(info.structuredName)) {
+            t = SQL_BLOB;
+            if (columnSize)
+                *columnSize = kSpatialBlobSize;
+        }
     }
     if (dataType)
         *dataType = t;

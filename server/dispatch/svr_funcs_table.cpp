@@ -897,6 +897,10 @@ int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW
     });
 }
 
+namespace {
+constexpr int kDbmsDb2 = 8; // DB_dbms_get_id of the DB2 database layer
+} // namespace
+
 int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
@@ -924,11 +928,14 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
             else
                 return rc;
         }
-        if (type == ZE_SHAPE_TYPE && (rc = layer_remove(handle, table, column, 1)) != 0 &&
+        // A DB2 database drops no column (its layer answers -1008 below):
+        // the layer or raster column kept in it stays.
+        const bool drops = DB_dbms_get_id() != kDbmsDb2;
+        if (drops && type == ZE_SHAPE_TYPE && (rc = layer_remove(handle, table, column, 1)) != 0 &&
             rc != ZE_LAYER_NOT_FOUND)
             return rc;
-        if (type == ZE_RASTER_TYPE && (rc = rastercolumn_remove(handle, table, column, 1)) != 0 &&
-            rc != DB_RASTER_NO_COLUMN)
+        if (drops && type == ZE_RASTER_TYPE &&
+            (rc = rastercolumn_remove(handle, table, column, 1)) != 0 && rc != DB_RASTER_NO_COLUMN)
             return rc;
     }
     rc = svColumnChange(

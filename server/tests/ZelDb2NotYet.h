@@ -29,10 +29,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClShape.EnvelopesAndStatisticsOfASelectionEqualTheStreetsItNames", "the extent of a log file's rows summed up through a stream whose box filter asks for its results answers -51 on DB2"},
     {"ClShape.ALayersStorageConvertsToLobsAndBackWithItsShapes", "the test reads the Oracle layer's storage kinds (LONG RAW points)"},
     {"ClArchiveColumns.EachHistoryRowReadsTheLongRawBytesOfItsVersion", "the test adds a column of the Oracle stand-in's LONG RAW type"},
-    {"ClZlxBind.AnExportedLayerLoadsIntoNewAndExistingTables", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
-    {"ClZlxBind.TheChecksOfALoadRefuseWhatCannotBeLoaded", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
-    {"ClZlxBind.ARasterAndAnXmlColumnArePreparedAndCreated", "the DB2 description of a registered table (ZE_table_describe) does not give its raster column the raster type (9), neither in the source table nor in the table made from the export file"},
-    {"ClZlxBind.RastersAreExportedAndLoadedWithEveryPyramidLevel", "the export row of a raster table answers -206 on DB2"},
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load ends before the test can lock its table"},
     // Log files and keysets.
     {"ClEditAutoLogBinaryLayer.AFilteredQueryLogsTheFeaturesOfTheRowsItFetches", "the DB2 layer does not add the log's column to a select list that lacks it: a layer query that names no row-id column answers -38 at the fetch"},
