@@ -19,7 +19,6 @@
 #include "zel_schema.h"
 #include "zeldb_xml.h"
 #include "zelerrlog.h"
-#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelsys.h"
 #include "zelwstr.h"
@@ -63,31 +62,23 @@ bool spatialDescribed(LONG type) {
     return type == ZE_BLOB_TYPE || (type >= db2tab::kStPoint && type <= db2tab::kStGeometry);
 }
 
-// The layer's spatial column among the BLOB and ST-typed columns, from the
-// engine's LAYERS table: 0 (also when there is none), or -51.
 // Without a registration that names the layer: the column of the layer
 // that the layers cache knows on the table (current user as default
 // owner), when described as a BLOB, holds the layer's shapes.
 void cachedLayerColumn(_DB_ConnectionRecord* conn, int16_t count, ZE_COLUMN_DEFW* defs,
                        const WCHAR* table) {
-    bool blob = false;
-    for (int i = 0; i < count; ++i)
-        blob = blob || defs[i].zel_type == ZE_BLOB_TYPE;
-    if (!blob)
+    WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+          bare[DB_TABLE_UNITS] = {0};
+    if (db_parse_table_name(conn, table, conn->current_user, database, owner, bare) != 0)
         return;
-    _ZE_LayerRecord* layer = nullptr;
-    if (DB_layer_get_info_by_table_name(conn, nullptr, table, nullptr, conn->current_user,
-                                        &layer) != 0 ||
-        layer == nullptr) {
-        DB_instance_clear_xerr(conn);
-        return;
-    }
     for (int i = 0; i < count; ++i)
         if (defs[i].zel_type == ZE_BLOB_TYPE &&
-            ZES_wstrcasecmp(defs[i].column_name, layer->spatial_column) == 0)
+            db_is_table_cached(conn, database, owner, bare, defs[i].column_name) != 0)
             makeShape(defs[i]);
 }
 
+// The layer's spatial column among the BLOB and ST-typed columns, from the
+// engine's LAYERS table: 0 (also when there is none), or -51.
 int findSpatialColumn(_DB_ConnectionRecord* conn, int16_t count, ZE_COLUMN_DEFW* defs,
                       const WCHAR* table) {
     bool blob = false;
