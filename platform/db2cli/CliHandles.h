@@ -70,6 +70,11 @@ struct Stmt : Handle {
         std::string structuredName;
     };
     std::map<SQLUSMALLINT, ColumnType> columnTypes;
+    // A spatial column of the current row read as a BLOB, piece by piece:
+    // its value and the bytes already handed out (column 0: none).
+    SQLUSMALLINT spatialColumn = 0;
+    std::string spatialValue;
+    size_t spatialOffset = 0;
     // Result columns bound to a numeric buffer type: a character value
     // fetched into one must read as a number (DB2 answers 22005).
     std::set<SQLUSMALLINT> numericBound;

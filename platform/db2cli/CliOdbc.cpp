@@ -361,6 +361,13 @@ ColumnTypeInfo columnTypeInfo(Stmt* s, SQLUSMALLINT col) {
     return info;
 }
 
+// Whether a structured type ("SCHEMA"."TYPE") is one of the spatial
+// extender's; their values travel as BLOBs of at most this size.
+constexpr SQLULEN kSpatialBlobSize = 4 * 1024 * 1024;
+bool isSpatialType(const std::string& structured) {
+    return structured.rfind("\"DB2GSE\".\"ST_", 0) == 0;
+}
+
 // Copies a UTF-16 text into a caller's buffer of cap units (terminated);
 // false when it had to be cut.
 bool copyWide(const std::u16string& s, SQLWCHAR* buf, SQLSMALLINT cap) {
@@ -491,6 +498,7 @@ bool translateFor(Stmt* s, const SQLWCHAR* text, SQLINTEGER len) {
     s->noOp = s->tr.noOp;
     s->onRow = false;
     s->columnTypes.clear();
+    s->spatialColumn = 0;
     return true;
 }
 
@@ -1065,6 +1073,7 @@ SQLRETURN SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) 
     if (!s)
         return frc;
     s->onRow = false;
+    s->spatialColumn = 0;
     if (s->noOp)
         return fail(s, "24000", -501, "Invalid cursor state: the statement has no result");
     SQLRETURN brc = bindRowIds(s);
@@ -1081,6 +1090,57 @@ SQLRETURN SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) 
     return rc;
 }
 
+namespace {
+
+// A spatial column read as the BLOB it is described as: the value as the
+// database gives it, in pieces of the caller's buffer; SQL_NO_DATA after
+// the last piece, as for any long value.
+SQLRETURN spatialData(Stmt* s, SQLUSMALLINT column, SQLPOINTER value, SQLLEN bufferLength,
+                      SQLLEN* indicator) {
+    if (s->spatialColumn != column) {
+        s->spatialColumn = 0;
+        s->spatialValue.clear();
+        s->spatialOffset = 0;
+        for (;;) {
+            char piece[4096];
+            SQLLEN ind = 0;
+            SQLRETURN rc =
+                finish(s, SQL_HANDLE_STMT, s->odbc,
+                       ::SQLGetData(s->odbc, column, SQL_C_CHAR, piece, sizeof piece, &ind));
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc))
+                return rc;
+            if (ind == SQL_NULL_DATA) {
+                if (indicator)
+                    *indicator = SQL_NULL_DATA;
+                return SQL_SUCCESS;
+            }
+            const size_t got = ind == SQL_NO_TOTAL || ind >= SQLLEN(sizeof piece)
+                                   ? sizeof piece - 1
+                                   : static_cast<size_t>(ind);
+            s->spatialValue.append(piece, got);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        s->diags.clear();
+        s->spatialColumn = column;
+    } else if (s->spatialOffset >= s->spatialValue.size()) {
+        return SQL_NO_DATA;
+    }
+    const size_t left = s->spatialValue.size() - s->spatialOffset;
+    const size_t room = bufferLength > 0 ? static_cast<size_t>(bufferLength) : 0;
+    const size_t n = std::min(left, room);
+    if (value && n > 0)
+        std::memcpy(value, s->spatialValue.data() + s->spatialOffset, n);
+    s->spatialOffset += n;
+    if (indicator)
+        *indicator = static_cast<SQLLEN>(left);
+    return n < left ? truncated(s) : SQL_SUCCESS;
+}
+
+} // namespace
+
 SQLRETURN SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, SQLPOINTER value,
                      SQLLEN bufferLength, SQLLEN* indicator) {
     SQLRETURN frc;
@@ -1089,6 +1149,8 @@ SQLRETURN SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT valueType, 
         return frc;
     if (hiddenColumn(s, column))
         return badColumn(s);
+    if (valueType == SQL_C_BINARY && isSpatialType(columnTypeInfo(s, column).structuredName))
+        return spatialData(s, column, value, bufferLength, indicator);
     return finish(s, SQL_HANDLE_STMT, s->odbc,
                   ::SQLGetData(s->odbc, column, valueType, value, bufferLength, indicator));
 }
@@ -1119,6 +1181,13 @@ SQLRETURN SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
             t = info.domainType;
         if (info.length && columnSize)
             *columnSize = info.length;
+        // A column of the spatial extender's structured types comes to
+        // the client through its transform group, as a BLOB.
+        if (isSpatialType(info.structuredName)) {
+            t = SQL_BLOB;
+            if (columnSize)
+                *columnSize = kSpatialBlobSize;
+        }
     }
     if (dataType)
         *dataType = t;
@@ -1240,6 +1309,7 @@ std::string catalogueName(const SQLWCHAR* s, SQLSMALLINT len) {
 SQLRETURN catalogueQuery(Stmt* s, const std::string& sql) {
     s->tr = Db2Translation();
     s->columnTypes.clear();
+    s->spatialColumn = 0;
     s->tr.kind = Db2Kind::Select;
     s->noOp = false;
     s->prepared = false;

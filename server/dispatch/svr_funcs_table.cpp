@@ -897,6 +897,10 @@ int table_add_column(srvr_info* handle, const WCHAR* table, const ZE_COLUMN_DEFW
     });
 }
 
+namespace {
+constexpr int kDbmsDb2 = 8; // DB_dbms_get_id of the DB2 database layer
+} // namespace
+
 int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column) {
     int rc = svRefuseReadOnly(handle);
     if (rc != 0)
@@ -909,8 +913,10 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
     if (registered) {
         if (operation_restricted(handle, &reg, SV_REG_SCHEMA_RESTRICTED))
             return SV_OPERATION_RESTRICTED;
-        // The object kept in the column goes first; an XML column goes
-        // whole with its definition.
+        // The object kept in the column goes first; the removal of an XML
+        // column is the deletion of its definition, which drops the table
+        // column where the database layer can (a DB2 table keeps it, as
+        // a plain column of document ids, since DB2 drops no column).
         LONG type = 0;
         if ((rc = svColumnType(handle, table, column, &type)) != 0)
             return rc;
@@ -919,14 +925,17 @@ int table_drop_column(srvr_info* handle, const WCHAR* table, const WCHAR* column
             rc = xmlcolumn_delete(handle, table, column);
             if (rc == DB_XML_COLUMN_NOT_FOUND && type != ZE_XML_TYPE)
                 clear_connection_error(handle);
-            else if (rc != 0 || (rc = svColumnType(handle, table, column, &type)) != 0 || type == 0)
+            else
                 return rc;
         }
-        if (type == ZE_SHAPE_TYPE && (rc = layer_remove(handle, table, column, 1)) != 0 &&
+        // A DB2 database drops no column (its layer answers -1008 below):
+        // the layer or raster column kept in it stays.
+        const bool drops = DB_dbms_get_id() != kDbmsDb2;
+        if (drops && type == ZE_SHAPE_TYPE && (rc = layer_remove(handle, table, column, 1)) != 0 &&
             rc != ZE_LAYER_NOT_FOUND)
             return rc;
-        if (type == ZE_RASTER_TYPE && (rc = rastercolumn_remove(handle, table, column, 1)) != 0 &&
-            rc != DB_RASTER_NO_COLUMN)
+        if (drops && type == ZE_RASTER_TYPE &&
+            (rc = rastercolumn_remove(handle, table, column, 1)) != 0 && rc != DB_RASTER_NO_COLUMN)
             return rc;
     }
     rc = svColumnChange(

@@ -19,12 +19,7 @@ struct Db2NotYet {
 inline const Db2NotYet kDb2NotYet[] = {
     // Layers and spatial search.
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
-    {"ClTableDependents.EachOperationCarriesEachDependentAndTheNameCanBeUsedAgain", "a rename of a table with a layer leaves the spatial extender's registered column under the old name (db2gse.st_geometry_columns); the drop of an XML column deletes the column's definition and then answers DB2's -1008 for the table column, which stays"},
-    {"ClZlxBind.AnExportedLayerLoadsIntoNewAndExistingTables", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
-    {"ClZlxBind.TheChecksOfALoadRefuseWhatCannotBeLoaded", "the DB2 description of the layer's table (db_describe_select) gives its ST_GEOMETRY shape column as a string (5) where an ST type (20-31, then the shape) is due; the layer's registered row-id column OBJECTID is exported besides (5 columns where 4)"},
-    {"ClZlxBind.ARasterAndAnXmlColumnArePreparedAndCreated", "the DB2 description of a registered table (ZE_table_describe) does not give its raster column the raster type (9), neither in the source table nor in the table made from the export file"},
-    {"ClZlxBind.RastersAreExportedAndLoadedWithEveryPyramidLevel", "the export row of a raster table answers -206 on DB2"},
-    {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load ends before the test can lock its table"},
+    {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load waits for ever on the load-only switch (DROP INDEX of the layer's index) behind a lock that a DB2 server session holds, idle in a transaction, after reading the registration and describing the table"},
     // Log files and keysets.
     // Locks.
     // States and versions, versioned reads and edits.

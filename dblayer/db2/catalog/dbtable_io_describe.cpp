@@ -4,17 +4,20 @@
 #include <cstring>
 #include <string>
 
+#include "dbcatalog_cache_layers.h"
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
 #include "dbname.h"
+#include "dbrascol_io.h"
 #include "dbsystab_util.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
 #include "dbtrans.h"
 #include "zel_errors.h"
 #include "zel_schema.h"
+#include "zeldb_xml.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelsys.h"
@@ -28,6 +31,8 @@ enum : LONG {
     kDescRegRowId = 0x1,
     kDescRegRowIdByEngine = 0x2,
     kDescRegLayer = 0x4,
+    kDescRegRaster = 0x40,
+    kDescRegXml = 0x2000,
 };
 
 constexpr int kListSchemaUnits = 32;
@@ -55,6 +60,21 @@ void makeShape(ZE_COLUMN_DEFW& d) {
 
 bool spatialDescribed(LONG type) {
     return type == ZE_BLOB_TYPE || (type >= db2tab::kStPoint && type <= db2tab::kStGeometry);
+}
+
+// Without a registration that names the layer: the column of the layer
+// that the layers cache knows on the table (current user as default
+// owner), when described as a BLOB, holds the layer's shapes.
+void cachedLayerColumn(_DB_ConnectionRecord* conn, int16_t count, ZE_COLUMN_DEFW* defs,
+                       const WCHAR* table) {
+    WCHAR database[DB_NAME_OUT_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+          bare[DB_TABLE_UNITS] = {0};
+    if (db_parse_table_name(conn, table, conn->current_user, database, owner, bare) != 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (defs[i].zel_type == ZE_BLOB_TYPE &&
+            db_is_table_cached(conn, database, owner, bare, defs[i].column_name) != 0)
+            makeShape(defs[i]);
 }
 
 // The layer's spatial column among the BLOB and ST-typed columns, from the
@@ -147,7 +167,27 @@ int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
         setRowIdTypes(registration, n, defs);
         if (registration != nullptr && (registration->flags & kDescRegLayer) != 0)
             rc = findSpatialColumn(conn, n, defs, table);
+        else
+            cachedLayerColumn(conn, n, defs, table);
     }
+    // The registration's raster column and XML columns, which the database
+    // describes as integers.
+    if (rc == 0 && registration != nullptr && (registration->flags & kDescRegRaster) != 0) {
+        ZE_RASCOLINFO raster{};
+        if (db_registration_rastercolumn(conn, registration, &raster) == 0) {
+            for (int i = 0; i < n; ++i)
+                if (defs[i].zel_type == ZE_INT32_TYPE &&
+                    ZES_wstrcasecmp(defs[i].column_name, raster.column) == 0) {
+                    defs[i].zel_type = ZE_RASTER_TYPE;
+                    defs[i].size = 0;
+                    defs[i].decimal_digits = 0;
+                }
+        } else {
+            DB_instance_clear_xerr(conn);
+        }
+    }
+    if (rc == 0 && registration != nullptr && (registration->flags & kDescRegXml) != 0)
+        rc = db_find_xml_column(conn, registration, n, defs);
     if (rc != 0) {
         std::free(defs);
         std::free(sizes);

@@ -17,6 +17,7 @@
 #include "dbregistry.h"
 #include "dbspmsg.h"
 #include "dbsystab_util.h"
+#include "dbtable_io.h"
 #include "zel_schema.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
@@ -404,7 +405,7 @@ int DB_registered_column_metadata_create(_DB_ConnectionRecord* conn, const ZE_RE
     regcols::fullName(*reg, table);
     int16_t n = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = db_describe_table(conn, nullptr, reg, table, &n, &defs);
+    int rc = db_table_describe_from_dbms(conn, table, reg, &n, &defs, nullptr, nullptr);
     if (rc != 0)
         return rc;
     std::vector<ZE_COLUMNINFO> rows;
@@ -435,7 +436,7 @@ int S_registered_column_metadata_update(_DB_ConnectionRecord* conn, const ZE_REG
     *dbms_count = 0;
     int16_t n = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = db_describe_table(conn, nullptr, reg, table, &n, &defs);
+    int rc = db_table_describe_from_dbms(conn, table, reg, &n, &defs, nullptr, nullptr);
     if (rc != 0)
         return rc;
     const int32_t overrides = override_def != nullptr ? 1 : 0;
@@ -591,7 +592,7 @@ int DB_registered_column_metadata_alter(_DB_ConnectionRecord* conn, const ZE_REG
         return rc;
     int16_t n = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    rc = db_describe_table(conn, nullptr, reg, table, &n, &defs);
+    rc = db_table_describe_from_dbms(conn, table, reg, &n, &defs, nullptr, nullptr);
     const ZE_COLUMN_DEFW* dbms = nullptr;
     for (int16_t i = 0; rc == 0 && i < n && dbms == nullptr; ++i)
         if (ZES_wstrcasecmp(defs[i].column_name, requested->column) == 0)

@@ -46,6 +46,12 @@ BEGIN
     srs_name varchar(128),
     srs_id integer,
     PRIMARY KEY (table_schema, table_name, column_name));
+  -- The tables of the registered columns, by the database's own key, so
+  -- that the registrations follow a table's rename.
+  CREATE TABLE IF NOT EXISTS db2gse.gse_geometry_tables (
+    relid oid PRIMARY KEY,
+    table_schema varchar(128) NOT NULL,
+    table_name varchar(128) NOT NULL);
   CREATE OR REPLACE VIEW db2gse.st_coordinate_systems AS
     SELECT coordsys_name, 'UNSPECIFIED'::varchar(128) AS coordsys_type, definition,
            organization, organization_coordsys_id, description
@@ -245,6 +251,10 @@ BEGIN
   VALUES (upper(in_schema), upper(in_table), upper(in_column),
           upper(CASE WHEN typ LIKE '%.%' THEN split_part(typ, '.', 1) ELSE 'SYSIBM' END),
           upper(regexp_replace(typ, '^.*\.', '')), upper(in_srs), id);
+  INSERT INTO db2gse.gse_geometry_tables
+  VALUES (db2gse.gse_relation(in_schema, in_table), upper(in_schema), upper(in_table))
+  ON CONFLICT (relid) DO UPDATE SET table_schema = excluded.table_schema,
+                                    table_name = excluded.table_name;
 END $$;
 
 CREATE PROCEDURE db2gse.st_unregister_spatial_column(in_schema varchar, in_table varchar,
@@ -259,6 +269,10 @@ BEGIN
    WHERE table_schema = upper(in_schema) AND table_name = upper(in_table)
      AND column_name = upper(in_column);
   IF FOUND THEN
+    DELETE FROM db2gse.gse_geometry_tables t
+     WHERE t.table_schema = upper(in_schema) AND t.table_name = upper(in_table)
+       AND NOT EXISTS (SELECT 1 FROM db2gse.st_geometry_columns g
+                        WHERE g.table_schema = t.table_schema AND g.table_name = t.table_name);
     RETURN;
   END IF;
   IF db2gse.gse_column_type(in_schema, in_table, in_column) IS NULL THEN
@@ -269,6 +283,45 @@ BEGIN
     msg_text := 'Column ' || coalesce(in_column, '') || ' is not registered';
   END IF;
 END $$;
+
+-- A renamed table keeps its registered columns under its new name; a
+-- dropped table's entry goes (its oid may come back for another table).
+CREATE FUNCTION db2gse.gse_follow_renames() RETURNS event_trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  t record;
+BEGIN
+  IF to_regclass('db2gse.gse_geometry_tables') IS NULL THEN
+    RETURN;
+  END IF;
+  FOR t IN SELECT g.relid, g.table_schema AS old_schema, g.table_name AS old_table,
+                  sysibm.db2name(n.nspname) AS new_schema, sysibm.db2name(c.relname) AS new_table
+             FROM pg_event_trigger_ddl_commands() d
+             JOIN db2gse.gse_geometry_tables g ON g.relid = d.objid
+             JOIN pg_class c ON c.oid = g.relid
+             JOIN pg_namespace n ON n.oid = c.relnamespace
+            WHERE d.classid = 'pg_class'::regclass
+              AND (g.table_schema, g.table_name)
+                  IS DISTINCT FROM (sysibm.db2name(n.nspname), sysibm.db2name(c.relname)) LOOP
+    UPDATE db2gse.st_geometry_columns SET table_schema = t.new_schema, table_name = t.new_table
+     WHERE table_schema = t.old_schema AND table_name = t.old_table;
+    UPDATE db2gse.gse_geometry_tables SET table_schema = t.new_schema, table_name = t.new_table
+     WHERE relid = t.relid;
+  END LOOP;
+END $$;
+CREATE EVENT TRIGGER gse_tables_renamed ON ddl_command_end WHEN TAG IN ('ALTER TABLE')
+  EXECUTE FUNCTION db2gse.gse_follow_renames();
+
+CREATE FUNCTION db2gse.gse_forget_tables() RETURNS event_trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF to_regclass('db2gse.gse_geometry_tables') IS NULL THEN
+    RETURN;
+  END IF;
+  DELETE FROM db2gse.gse_geometry_tables g USING pg_event_trigger_dropped_objects() d
+   WHERE d.object_type = 'table' AND g.relid = d.objid;
+END $$;
+CREATE EVENT TRIGGER gse_tables_dropped ON sql_drop EXECUTE FUNCTION db2gse.gse_forget_tables();
 
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA db2gse TO PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA db2gse TO PUBLIC;

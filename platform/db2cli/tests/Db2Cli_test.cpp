@@ -233,6 +233,47 @@ TEST_F(Db2CliTest, FailuresReportDb2StatesAndCodes) {
     EXPECT_EQ(diagOf(SQL_HANDLE_DBC, unknown.dbc).native, -1013);
 }
 
+// A column of the spatial extender's types comes to the client as a BLOB:
+// so it is described, and so it is read, piece by piece, to the end of its
+// value.
+TEST_F(Db2CliTest, ASpatialColumnIsDescribedAndReadAsABlob) {
+    DB2_NEED_PG();
+    std::string error;
+    ASSERT_TRUE(Db2TestDb::get().adminExec(
+        "CREATE TABLE zel.spatial (id integer, g db2gse.st_point); "
+        "GRANT ALL ON zel.spatial TO zel; INSERT INTO zel.spatial VALUES (1, ROW(0, 1, 2, 1, 2, "
+        "false, NULL, NULL, false, NULL, NULL, 0, 0, 1, 1, '\\x0102030405'::bytea, "
+        "NULL)::db2gse.st_geometry), (2, NULL)",
+        &error))
+        << error;
+    Stmt s(a_.dbc);
+    ASSERT_EQ(s.prepare("SELECT g FROM zel.spatial ORDER BY id"), SQL_SUCCESS) << s.diag().message;
+    SQLWCHAR name[64];
+    SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    ASSERT_EQ(SQLDescribeColW(s.h, 1, name, 64, &nameLen, &type, &size, &digits, &nullable),
+              SQL_SUCCESS);
+    EXPECT_EQ(type, SQL_BLOB);
+    ASSERT_EQ(SQLExecute(s.h), SQL_SUCCESS) << s.diag().message;
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    std::string whole;
+    char piece[8];
+    SQLLEN ind = 0;
+    int pieces = 0;
+    for (SQLRETURN rc;
+         (rc = SQLGetData(s.h, 1, SQL_C_BINARY, piece, sizeof piece, &ind)) != SQL_NO_DATA;) {
+        ASSERT_TRUE(SQL_SUCCEEDED(rc)) << s.diag().message;
+        ASSERT_GT(ind, 0);
+        whole.append(piece, static_cast<size_t>(std::min<SQLLEN>(ind, sizeof piece)));
+        ASSERT_LT(++pieces, 100);
+    }
+    EXPECT_GT(pieces, 1);
+    EXPECT_NE(whole.find("0102030405"), std::string::npos) << whole;
+    ASSERT_EQ(SQLFetch(s.h), SQL_SUCCESS);
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(s.h, 1, SQL_C_BINARY, piece, sizeof piece, &ind)));
+    EXPECT_EQ(ind, SQL_NULL_DATA);
+}
+
 TEST_F(Db2CliTest, DescribesColumnsWithDb2Types) {
     DB2_NEED_PG();
     ASSERT_TRUE(Db2TestDb::get().adminExec("CREATE TYPE zel.st_point AS (x float8, y float8)"));

@@ -981,8 +981,8 @@ TEST_F(Zellayer, ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards) {
 
         // Its first batch committed, its table is locked: the load waits
         // for the lock with one or more batches behind it.
-        PGconn* pg = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
-                                              oratest::PgTestDb::get().database.c_str());
+        // (in the database of the run's instance, on either product)
+        PGconn* pg = zelclient::instanceAdmin();
         ASSERT_EQ(PQstatus(pg), CONNECTION_OK);
         auto one = [&](const std::string& sql) {
             PGresult* r = PQexec(pg, sql.c_str());

@@ -542,9 +542,23 @@ TEST(Db2LayerVerify, TablesCheckedCompletedAndGivenTheirSpatialColumn) {
     ASSERT_EQ(DB_layer_alter_user_table(open.conn, &load.rec, &reg), 0) << open.text();
     EXPECT_EQ(columnOf(db, "lv_load", "shape"), "st_multipolygon|YES");
     EXPECT_EQ(indexState(db, "a85_ix1"), "0/-");
+    // A multiversioned table's adds table takes the column with it.
+    ASSERT_TRUE(db.exec("SET ROLE zel; CREATE TABLE zel.lv_mv (id integer NOT NULL); "
+                        "CREATE TABLE zel.a977 (id integer NOT NULL, zel_state_id bigint NOT "
+                        "NULL)"));
+    TestLayer mv(86, "LV_MV");
+    mv.rec.database[0] = 0; // (the adds table in the current database)
+    reg = ZE_REGINFO{};
+    reg.id = 977;
+    reg.flags = 8 | 1;
+    ZES_wstrcpy(reg.rowid_column, u"ID");
+    EXPECT_EQ(db_alter_table(open.conn, &mv.rec, &reg, 0), 0) << open.text();
     db_commit_ddlsql(open.conn);
+    EXPECT_EQ(columnOf(db, "lv_mv", "shape"), "st_multipolygon|YES");
+    EXPECT_EQ(columnOf(db, "a977", "shape"), "st_multipolygon|YES");
+    EXPECT_EQ(columnOf(db, "a977", "objectid"), "");
     db.exec("DROP TABLE zel.lv_nn, zel.lv_text, zel.lv_int, zel.lv_add, zel.lv_conv, "
-            "zel.lv_full, zel.lv_rowid, zel.lv_load");
+            "zel.lv_full, zel.lv_rowid, zel.lv_load, zel.lv_mv, zel.a977");
 }
 
 // A multiversioned table: the spatial column goes into its adds table too

@@ -277,6 +277,19 @@ class ClTableDependents : public ClStreamFixture {
             "ORDER BY 1");
     }
 
+    // The type the table's description gives the column (0 when none).
+    LONG columnType(const char16_t* table, const char16_t* column) {
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        EXPECT_EQ(ZE_table_describeW(c_, table, &n, &defs), 0);
+        LONG type = 0;
+        for (SHORT i = 0; i < n; ++i)
+            if (upper(defs[i].column_name) == upper(column))
+                type = defs[i].zel_type;
+        ZE_table_free_descriptionsW(defs);
+        return type;
+    }
+
     static std::string upper(const char16_t* t) {
         std::string s;
         for (const char16_t* p = t; *p != 0; ++p)
@@ -431,8 +444,14 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
             const std::string adds =
                 "a" + joinedRows("SELECT registration_id FROM zel.table_registry WHERE "
                                  "table_name = 'CL_DEP'");
+            // (A DB2 adds table takes copies of the business table's
+            // indexes, its column's among them, under the adds names.)
             const std::string own =
-                k.dep == Dep::Xml
+                zelproduct::onDb2()
+                    ? joinedRows("SELECT string_agg(indexname || '_a', ',' ORDER BY indexname) "
+                                 "FROM pg_indexes WHERE schemaname = 'zel' AND tablename = "
+                                 "'cl_dep' AND indexname ~ '^zel_(xmlid|rix)_'")
+                : k.dep == Dep::Xml
                     ? joinedRows("SELECT 'zel_xmlid_afk' || x.column_id || CASE WHEN "
                                  "coalesce(x.config_keyword, '') <> '' THEN ',zel_xmlid_aix' || "
                                  "x.column_id ELSE '' END FROM zel.zel_xml_columns x JOIN "
@@ -466,8 +485,7 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
             break;
         case Op::DropColumn:
             if (zelproduct::onDb2() && k.dep != Dep::Xml) {
-                // DB2 drops no column (an XML column goes whole with its
-                // definition): the table and its dependent stay.
+                // DB2 drops no column: the table and its dependent stay.
                 EXPECT_EQ(ZE_table_drop_columnW(c_, u"cl_dep", k.column), -1008);
                 EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
                 break;
@@ -476,11 +494,19 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
             EXPECT_EQ(depCount("CL_DEP", k.dep), "0");
             EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_DEP_H'"),
                       "0");
+            // (An XML column goes with its definition; DB2 keeps the
+            // table column, emptied, as a plain column.)
             EXPECT_EQ(joinedRows("SELECT count(*) FROM information_schema.columns WHERE "
                                  "table_schema = 'zel' AND table_name = 'cl_dep' AND "
                                  "column_name = '" +
                                  lower(k.column) + "'"),
-                      "0");
+                      zelproduct::onDb2() ? "1" : "0");
+            if (zelproduct::onDb2()) {
+                EXPECT_EQ(joinedRows("SELECT count(*) FROM zel.cl_dep WHERE " + lower(k.column) +
+                                     " IS NOT NULL"),
+                          "0");
+                EXPECT_EQ(columnType(u"cl_dep", k.column), ZE_INT32_TYPE);
+            }
             break;
         }
         EXPECT_EQ(inconsistencies(), std::vector<std::string>{});

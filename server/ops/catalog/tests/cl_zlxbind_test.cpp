@@ -339,7 +339,9 @@ class ClZlxBind : public ClStreamFixture {
         ASSERT_EQ(ZE_zlxfile_open_layer(o, kSrc, kColumn, 4, &load_only), 0);
         EXPECT_EQ(load_only, 0);
         EXPECT_EQ(ZE_zlxinfo_has_spatial_col(o), 1);
-        ASSERT_EQ(o->num_columns, 4);
+        // The table's columns, whole: on DB2 with the registered row-id
+        // column OBJECTID that the layer gave the table.
+        ASSERT_EQ(o->num_columns, zelproduct::onDb2() ? 5 : 4);
         ASSERT_EQ(ZE_zlxfile_create_handle(o, path.c_str(), 920, 0), 0);
         ASSERT_EQ(ZE_zlxfile_write_header(o), 0);
         ZE_STREAM s = nullptr;
