@@ -37,6 +37,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load ends before the test can lock its table"},
     // Log files and keysets.
     {"ClEditAutoLogBinaryLayer.AFilteredQueryLogsTheFeaturesOfTheRowsItFetches", "the DB2 layer does not add the log's column to a select list that lacks it: a layer query that names no row-id column answers -38 at the fetch"},
+    {"ClEditAutoLog.AQueryInAStateLogsTheStatesRowsItReads", "the DB2 layer does not add the log's column to a versioned query's select list: a query in a state that names no row-id column answers -38 at the fetch"},
     // Locks.
     // States and versions, versioned reads and edits.
     // XML columns.

@@ -18,8 +18,11 @@
 #include "dboci.h"
 #include "dbparams.h"
 #include "dbsdo_query.h"
+#include "dbspat_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "zeldata.h"
 #include "zeldb_access.h"
 #include "zeldb_catalog.h"
@@ -450,6 +453,13 @@ std::u16string referenceOf(_DB_StreamRecord* stream, const DB_AutoLog& a) {
         ZES_wstrncpy(lo, r.registration.owner, DB_OWNER_UNITS - 1);
         ZES_wstrncpy(lt, r.registration.table, DB_TABLE_UNITS - 1);
     }
+    // A versioned table is read through its subquery, named by its alias.
+    const auto* state = static_cast<const _DB_StateSelect*>(stream->state_select);
+    if (db_state_select_is_versioned(state)) {
+        const int32_t at = db_state_select_entry_of(stream->conn, state, lo, lt);
+        if (at >= 0 && state->tables[at].alias != nullptr && state->tables[at].alias[0] != 0)
+            return std::u16string(state->tables[at].alias);
+    }
     for (LONG i = 0; stream->tables && i < stream->num_tables; ++i) {
         const WCHAR* entry = stream->tables[i];
         if (!entry)
@@ -503,12 +513,13 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
             return 0;
         }
     }
-    // Only a plain statement the stream built itself takes a column: a
-    // search, a versioned selection, a cached or a joined statement keep
-    // theirs, and their rows are logged by the ids the fetch gives.
+    // Only a statement the stream built itself takes a column (plain or
+    // reading a state's rows): a search, a difference read, a cached or a
+    // joined statement keep theirs, and their rows are logged by the ids
+    // the fetch gives.
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
         stream->from_text[0] == 0 || db_stream_is_search(stream) || stream->features_only ||
-        stream->state_select || stream->pdq_sda || stream->cached_cursor ||
+        stream->diff_cursor || stream->pdq_sda || stream->cached_cursor ||
         stream->query_plan == ZE_QUERYTYPE_JFA || stream->array_columns > count ||
         !stream->column_defs)
         return -1;
@@ -516,6 +527,15 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     if (reference.empty())
         return -1;
     try {
+        // The order the query asked for, as its statement names the tables.
+        struct Text {
+            WCHAR* p = nullptr;
+            ~Text() { std::free(p); }
+        } by;
+        const _ZE_QueryInfo* q = stream->queryinfo;
+        int rc = db_query_named_text(stream, q ? q->by_clause : nullptr, &by.p);
+        if (rc != 0)
+            return rc;
         std::u16string select(stream->select_text);
         while (!select.empty() && (select.back() == u' ' || select.back() == u'\n'))
             select.pop_back();
@@ -525,16 +545,23 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         std::u16string sql = select + u", " + reference + u"." + col + u" " + stream->from_text;
         if (stream->where_text && stream->where_text[0] != 0)
             sql += stream->where_text;
-        const _ZE_QueryInfo* q = stream->queryinfo;
-        if (q && q->by_clause && q->by_clause[0] != 0) {
+        if (by.p && by.p[0] != 0) {
             sql += u" ";
-            sql += q->by_clause;
+            sql += by.p;
         }
+        const int binds = stream->sda.nbnd_cols;
         db_sda_free(&stream->sda);
         db_sda_init(stream->conn, &stream->sda);
+        stream->sda.nbnd_cols = binds;
         stream->sda.ndfn_cols = count + 1;
-        int rc = db_stream_prepare_stmt(stream, &stream->sda, sql.c_str());
+        rc = db_stream_prepare_stmt(stream, &stream->sda, sql.c_str());
+        if (rc > 0)
+            rc = db_oci_error_to_zel(rc);
         if (rc != 0)
+            return rc;
+        // The binds the statement had that its execution does not make
+        // again: a state's values, a log file's data id, a key set's id.
+        if ((rc = db_query_rebind_fixed(stream)) != 0)
             return rc;
         if ((rc = db_query_add_hidden_column(stream, count)) != 0)
             return rc;

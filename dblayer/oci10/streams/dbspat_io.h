@@ -56,7 +56,19 @@ int db_stream_check_log_file(_DB_StreamRecord* stream, const _ZE_LogFile* log_fi
 // in units, or a length of 0 when the text has none.
 void db_from_text_log_element(const WCHAR* from_text, const WCHAR** element, size_t* units);
 
+// The stream's query statement prepared again (a column added to its
+// select list): its fixed binds made anew on stream->sda, the state values
+// of a versioned selection (with a log file's data id) or the log file's
+// data id alone, and a key set's id. 0, -51 (the error kept on the
+// stream).
+int db_query_rebind_fixed(_DB_StreamRecord* stream);
+
 // ---- Select statement building ----------------------------------------------------------
+
+// A client's text (a by clause) as the stream's statement carries it: its
+// references to versioned tables naming their subqueries' aliases. 0, -12
+// or the parse's code; *out empty for a blank or null text.
+int db_query_named_text(_DB_StreamRecord* stream, const WCHAR* text, WCHAR** out);
 
 // The whole statement ("%U%U%U": select, from, where; then " " and the by
 // clause). *statement is allocated (free()). 0 or a negative engine code.

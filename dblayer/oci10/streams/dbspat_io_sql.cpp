@@ -802,6 +802,27 @@ std::u16string layerReference(_DB_StreamRecord* stream, const _DB_StateSelect* s
 
 } // namespace
 
+int db_query_named_text(_DB_StreamRecord* stream, const WCHAR* text, WCHAR** out) {
+    if (stream == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    *out = nullptr;
+    std::u16string named;
+    const int rc =
+        isBlankText(text)
+            ? 0
+            : versionedText(stream, static_cast<const _DB_StateSelect*>(stream->state_select), text,
+                            &named);
+    if (rc != 0)
+        return rc;
+    SQLStringBuilder unused;
+    WCHAR* copy = newText(named.size(), &unused);
+    if (copy == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(copy, named.c_str(), (named.size() + 1) * sizeof(WCHAR));
+    *out = copy;
+    return 0;
+}
+
 int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
                     WCHAR** statement, int* shape_selected, const _ZE_LayerRecord* union_layer) {
     if (stream == nullptr || stream->queryinfo == nullptr || statement == nullptr)

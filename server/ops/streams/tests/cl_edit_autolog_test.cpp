@@ -456,6 +456,76 @@ TEST_F(ClEditAutoLog, EditsInAStateLogTheRowIdsOfTheStatesRows) {
               (Ids{1, 2}));
 }
 
+// A query in a state that names no row-id column, in the order it asks
+// for: the log holds the ids of the state's rows it delivered (the base
+// rows' new versions among them), and the log-only query's log the same.
+TEST_F(ClEditAutoLog, AQueryInAStateLogsTheStatesRowsItReads) {
+    const std::string reg_id = zelclient::joinedRows(
+        "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_ALOG_MV'");
+    ASSERT_FALSE(reg_id.empty());
+    const ZE_INT64 state = newState();
+    ASSERT_GT(state, 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    const WCHAR* val_col[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog_mv", 1, val_col), 0);
+    for (LONG val = 100; val < 112; ++val) {
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << val;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog_mv", 1, val_col, u"VAL <= 20"), 0);
+    LONG five = 5;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &five), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const Ids state_rows = idsOfRows(
+        "SELECT id FROM zel.a" + reg_id +
+        " WHERE (val <= 5 OR val BETWEEN 104 AND 109) AND zel_state_id = " + std::to_string(state));
+    ASSERT_EQ(state_rows.size(), 8u);
+    for (BOOL only : {FALSE, TRUE}) {
+        SCOPED_TRACE(only);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG_MV", &name);
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"VAL";
+        WCHAR* cols[] = {c0};
+        WCHAR t0[] = u"CL_ALOG_MV";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"VAL <= 5 OR VAL BETWEEN 104 AND 109"), 0);
+        EXPECT_EQ(ZE_queryinfo_set_by_clauseW(qi, u"ORDER BY VAL DESC"), 0);
+        ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+        ZE_queryinfo_free(qi);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::vector<LONG> vals;
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &v), 0);
+            vals.push_back(v);
+            // Nothing behind the query's own column.
+            WCHAR text[12] = {0};
+            EXPECT_NE(ZE_stream_get_stringW(s, 2, text), 0);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        if (!only) {
+            EXPECT_EQ(vals, (std::vector<LONG>{109, 108, 107, 106, 105, 104, 5, 5}));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), state_rows);
+    }
+}
+
 // ---- Logs of a layer -------------------------------------------------------------------
 
 // A layer of squares on cl_alyr (ID the engine's row id, VAL) in the storage
