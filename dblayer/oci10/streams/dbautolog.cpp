@@ -19,6 +19,7 @@
 #include "dbparams.h"
 #include "dbsdo_query.h"
 #include "dbspat_io.h"
+#include "dbsrch_io.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
@@ -514,14 +515,19 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         }
     }
     // Only a statement the stream built itself takes a column (plain or
-    // reading a state's rows): a search, a difference read, a cached or a
-    // joined statement keep theirs, and their rows are logged by the ids
-    // the fetch gives.
+    // reading a state's rows, or a search of a layer whose shapes live in a
+    // feature table, whose statements are made from the select text at the
+    // execution): a difference read, a cached or a joined statement keep
+    // theirs, and so do rows that are not one a row of the table (distinct
+    // values, aggregates); their rows are logged by the ids the fetch gives.
+    const bool search = db_stream_is_search(stream) != 0;
+    if (search && (a.layer_features || !inFeatureTable(stream->layer)))
+        return -1;
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
-        stream->from_text[0] == 0 || db_stream_is_search(stream) || stream->features_only ||
-        stream->diff_cursor || stream->pdq_sda || stream->cached_cursor ||
-        stream->query_plan == ZE_QUERYTYPE_JFA || stream->array_columns > count ||
-        !stream->column_defs)
+        stream->from_text[0] == 0 || stream->features_only || stream->diff_cursor ||
+        stream->pdq_sda || stream->cached_cursor || stream->query_plan == ZE_QUERYTYPE_JFA ||
+        stream->array_columns > count || !stream->column_defs ||
+        !db_search_rows_are_features(stream))
         return -1;
     const std::u16string reference = referenceOf(stream, a);
     if (reference.empty())
@@ -542,7 +548,8 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         WCHAR col[DB_EDIT_NAME_UNITS];
         if (db_edit_identifier(a.column.c_str(), col, DB_EDIT_NAME_UNITS) != 0)
             return DB_ERR_NO_MEMORY;
-        std::u16string sql = select + u", " + reference + u"." + col + u" " + stream->from_text;
+        const std::u16string wider = select + u", " + reference + u"." + col + u" ";
+        std::u16string sql = wider + stream->from_text;
         if (stream->where_text && stream->where_text[0] != 0)
             sql += stream->where_text;
         if (by.p && by.p[0] != 0) {
@@ -567,6 +574,20 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
             return rc;
         stream->column_types[count] = oradrv::ext::INT;
         stream->column_sizes[count] = 4;
+        // A search makes its statements from the select text: it carries
+        // the column too, behind the query's own.
+        if (search) {
+            auto* text = static_cast<WCHAR*>(std::calloc(wider.size() + 1, sizeof(WCHAR)));
+            if (!text)
+                return DB_ERR_NO_MEMORY;
+            std::memcpy(text, wider.c_str(), wider.size() * sizeof(WCHAR));
+            if (stream->select_text2 != stream->select_text)
+                std::free(stream->select_text);
+            stream->select_text = text;
+            // Its cached statements are known apart from those of the same
+            // query without the column.
+            stream->autolog = 1;
+        }
         a.query_position = count;
         a.query_added = true;
         return 0;

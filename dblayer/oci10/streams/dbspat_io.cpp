@@ -329,6 +329,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     stream->describe_list_stmt = nullptr;
     stream->lf_data_bind = 0;
     stream->log_query = log_file != nullptr ? 1 : 0;
+    stream->autolog = 0; // no automatic log's column in the select list yet
     conn->lf_data_bind_pending = 0;
     // A difference cursor of an earlier set-up goes back to its cache.
     db_cache_diff_release(stream);

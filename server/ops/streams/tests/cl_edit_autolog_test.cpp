@@ -7,6 +7,7 @@
 // another table is refused and the stream goes on without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -655,10 +656,11 @@ void ClEditAutoLogLayer::layerLogCase() {
     EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
 }
 
-// A query of the layer under a spatial filter with a log of the layer:
-// the features of the rows that pass the filter go into the log once each,
-// whether the select list names the shape, only the row id or neither;
-// the log-only query sends none of them.
+// A query of the layer under a spatial filter with a log of the layer or
+// of the table's rows: the ids of the rows that pass the filter go into
+// the log once each, whether the select list names the shape, only the row
+// id or neither, in the order the query asks for or none; the log-only
+// query sends none of the rows.
 void ClEditAutoLogLayer::layerQueryCase() {
     std::u16string name;
     ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
@@ -677,25 +679,43 @@ void ClEditAutoLogLayer::layerQueryCase() {
         std::vector<const WCHAR*> cols;
         BOOL only;
         bool names_row_id;
+        LONG type; // 1 the table's row ids, 2 the layer's features
+        const char16_t* by;
     } cases[] = {
-        {"the value and the shape", {u"VAL", u"shape"}, FALSE, false},
-        {"the row id", {u"ID"}, FALSE, true},
-        {"the row id and the shape, log only", {u"ID", u"shape"}, TRUE, true},
-        {"the value alone", {u"VAL"}, FALSE, false},
-        {"the value alone, log only", {u"VAL"}, TRUE, false},
+        {"the value and the shape", {u"VAL", u"shape"}, FALSE, false, 2, nullptr},
+        {"the row id", {u"ID"}, FALSE, true, 2, nullptr},
+        {"the row id and the shape, log only", {u"ID", u"shape"}, TRUE, true, 2, nullptr},
+        {"the value alone", {u"VAL"}, FALSE, false, 2, nullptr},
+        {"the value alone, log only", {u"VAL"}, TRUE, false, 2, nullptr},
+        {"rows: the value and the shape", {u"VAL", u"shape"}, FALSE, false, 1, nullptr},
+        {"rows: the value alone", {u"VAL"}, FALSE, false, 1, nullptr},
+        {"rows: the value alone, log only", {u"VAL"}, TRUE, false, 1, nullptr},
+        {"rows: the value in its order", {u"VAL"}, FALSE, false, 1, u"ORDER BY VAL DESC"},
+        {"rows: the row id", {u"ID", u"VAL"}, FALSE, true, 1, nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
         if (in_rows && !k.names_row_id)
             continue;
-        fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+        fd = k.type == 2 ? openLog(u"CL_ALYR", &name, 2, u"SHAPE") : openLog(u"CL_ALYR", &name);
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
-        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
-        std::vector<const WCHAR*> cols = k.cols;
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        std::vector<std::u16string> names(k.cols.begin(), k.cols.end());
+        std::vector<WCHAR*> cols;
+        for (std::u16string& c : names)
+            cols.push_back(&c[0]);
+        WCHAR t0[] = u"cl_alyr";
+        WCHAR* tables[] = {t0};
         const SHORT n = static_cast<SHORT>(cols.size());
-        ASSERT_EQ(ZE_stream_queryW(s, n, cols.data(), &construct), 0);
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, n, cols.data()), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        if (k.by != nullptr) {
+            EXPECT_EQ(ZE_queryinfo_set_by_clauseW(qi, k.by), 0);
+        }
+        ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+        ZE_queryinfo_free(qi);
         ZE_SHAPE box = nullptr;
         ASSERT_EQ(ZE_shape_create(ref_, &box), 0);
         const ZE_ENVELOPE e{-109.925, 45.9, -109.875, 46.1};
@@ -714,12 +734,18 @@ void ClEditAutoLogLayer::layerQueryCase() {
         SHORT got_columns = 0;
         EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
         EXPECT_EQ(got_columns, n);
-        size_t rows = 0;
+        std::vector<LONG> vals;
         int rc = 0;
-        while (!k.only && (rc = ZE_stream_fetch(s)) == 0)
-            ++rows;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &v), 0);
+            vals.push_back(v);
+        }
         EXPECT_EQ(rc, k.only ? 0 : -4);
-        EXPECT_EQ(rows, k.only ? 0u : want.size());
+        EXPECT_EQ(vals.size(), k.only ? 0u : want.size());
+        if (k.by != nullptr) {
+            EXPECT_TRUE(std::is_sorted(vals.rbegin(), vals.rend()));
+        }
         EXPECT_EQ(ZE_stream_free(s), 0);
         EXPECT_EQ(ZE_log_count(c_, fd), static_cast<int>(want.size()));
         EXPECT_EQ(ZE_log_close(c_, fd), 0);
