@@ -515,13 +515,12 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         }
     }
     // Only a statement the stream built itself takes a column (plain or
-    // reading a state's rows, or a search of a layer whose shapes live in a
-    // feature table, whose statements are made from the select text at the
-    // execution): a difference read, a cached or a joined statement keep
+    // reading a state's rows, or a search, whose statements are made from
+    // the select text at the execution): a difference read, a cached or a joined statement keep
     // theirs, and so do rows that are not one a row of the table (distinct
     // values, aggregates); their rows are logged by the ids the fetch gives.
     const bool search = db_stream_is_search(stream) != 0;
-    if (search && (a.layer_features || !inFeatureTable(stream->layer)))
+    if (search && a.layer_features)
         return -1;
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
         stream->from_text[0] == 0 || stream->features_only || stream->diff_cursor ||

@@ -625,6 +625,10 @@ class ClEditAutoLogStLayer : public ClEditAutoLogLayer {
   protected:
     ULONG storage() const override { return 0x4000000; }
 };
+class ClEditAutoLogSdoLayer : public ClEditAutoLogLayer {
+  protected:
+    ULONG storage() const override { return 0x8000000; }
+};
 
 // A log of the layer: inserted rows (at once and buffered) and updated
 // rows put the ids of their features into it (a row without a shape none),
@@ -671,32 +675,28 @@ void ClEditAutoLogLayer::layerQueryCase() {
     const Ids want = idsOfRows(
         "SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212");
     ASSERT_FALSE(want.empty());
-    // (A layer that keeps its shapes in the rows logs a search's rows by
-    // the row-id column, which the select list must name there.)
-    const bool in_rows = storage() == 0x4000000;
     const struct {
         const char* label;
         std::vector<const WCHAR*> cols;
         BOOL only;
-        bool names_row_id;
         LONG type; // 1 the table's row ids, 2 the layer's features
         const char16_t* by;
     } cases[] = {
-        {"the value and the shape", {u"VAL", u"shape"}, FALSE, false, 2, nullptr},
-        {"the row id", {u"ID"}, FALSE, true, 2, nullptr},
-        {"the row id and the shape, log only", {u"ID", u"shape"}, TRUE, true, 2, nullptr},
-        {"the value alone", {u"VAL"}, FALSE, false, 2, nullptr},
-        {"the value alone, log only", {u"VAL"}, TRUE, false, 2, nullptr},
-        {"rows: the value and the shape", {u"VAL", u"shape"}, FALSE, false, 1, nullptr},
-        {"rows: the value alone", {u"VAL"}, FALSE, false, 1, nullptr},
-        {"rows: the value alone, log only", {u"VAL"}, TRUE, false, 1, nullptr},
-        {"rows: the value in its order", {u"VAL"}, FALSE, false, 1, u"ORDER BY VAL DESC"},
-        {"rows: the row id", {u"ID", u"VAL"}, FALSE, true, 1, nullptr},
+        {"the value and the shape", {u"VAL", u"shape"}, FALSE, 2, nullptr},
+        {"the row id", {u"ID"}, FALSE, 2, nullptr},
+        {"the row id and the shape, log only", {u"ID", u"shape"}, TRUE, 2, nullptr},
+        {"the value alone", {u"VAL"}, FALSE, 2, nullptr},
+        {"the value alone, log only", {u"VAL"}, TRUE, 2, nullptr},
+        {"rows: the value and the shape", {u"VAL", u"shape"}, FALSE, 1, nullptr},
+        {"rows: the value alone", {u"VAL"}, FALSE, 1, nullptr},
+        {"rows: the value alone, log only", {u"VAL"}, TRUE, 1, nullptr},
+        {"rows: the value in its order", {u"VAL"}, FALSE, 1, u"ORDER BY VAL DESC"},
+        {"rows: the row id", {u"ID", u"VAL"}, FALSE, 1, nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
-        if (in_rows && !k.names_row_id)
-            continue;
+        if (zelproduct::onDb2() && k.cols[0] != std::u16string(u"ID"))
+            continue; // the DB2 layer does not add the log's column to a search
         fd = k.type == 2 ? openLog(u"CL_ALYR", &name, 2, u"SHAPE") : openLog(u"CL_ALYR", &name);
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
@@ -769,5 +769,9 @@ TEST_F(ClEditAutoLogBinaryLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches
 }
 
 TEST_F(ClEditAutoLogStLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
+    layerQueryCase();
+}
+
+TEST_F(ClEditAutoLogSdoLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
     layerQueryCase();
 }
