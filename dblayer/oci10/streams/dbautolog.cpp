@@ -524,9 +524,8 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         return -1;
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
         stream->from_text[0] == 0 || stream->features_only || stream->diff_cursor ||
-        stream->pdq_sda || stream->cached_cursor || stream->query_plan == ZE_QUERYTYPE_JFA ||
-        stream->array_columns > count || !stream->column_defs ||
-        !db_search_rows_are_features(stream))
+        stream->pdq_sda || stream->cached_cursor || stream->array_columns > count ||
+        !stream->column_defs || !db_search_rows_are_features(stream))
         return -1;
     const std::u16string reference = referenceOf(stream, a);
     if (reference.empty())
@@ -548,9 +547,19 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         if (db_edit_identifier(a.column.c_str(), col, DB_EDIT_NAME_UNITS) != 0)
             return DB_ERR_NO_MEMORY;
         const std::u16string wider = select + u", " + reference + u"." + col + u" ";
-        std::u16string sql = wider + stream->from_text;
+        // A query joined to its layer's feature table carries the feature
+        // columns behind the log's.
+        const bool joined = !search && stream->query_plan == ZE_QUERYTYPE_JFA;
+        std::u16string join_select, join_from, join_where;
+        if (joined &&
+            (rc = db_query_feature_join(stream, &join_select, &join_from, &join_where)) != 0)
+            return rc;
+        if (joined && join_select.empty())
+            return -1;
+        std::u16string sql = wider + join_select + stream->from_text + join_from;
         if (stream->where_text && stream->where_text[0] != 0)
             sql += stream->where_text;
+        sql += join_where;
         if (by.p && by.p[0] != 0) {
             sql += u" ";
             sql += by.p;
@@ -583,10 +592,13 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
             if (stream->select_text2 != stream->select_text)
                 std::free(stream->select_text);
             stream->select_text = text;
-            // Its cached statements are known apart from those of the same
-            // query without the column.
-            stream->autolog = 1;
         }
+        // The columns the statements of a search or a joined query carry
+        // behind the query's come after the log's; a search's cached
+        // statements are known apart from those of the same query without
+        // the column.
+        if (search || joined)
+            stream->autolog = 1;
         a.query_position = count;
         a.query_added = true;
         return 0;

@@ -17,6 +17,8 @@
 // -42 (invalid SQL syntax) before anything is prepared.
 #pragma once
 
+#include <string>
+
 #include "zeldb_streams.h"
 
 #include <cstdint>
@@ -64,6 +66,15 @@ void db_from_text_log_element(const WCHAR* from_text, const WCHAR** element, siz
 int db_query_rebind_fixed(_DB_StreamRecord* stream);
 
 // ---- Select statement building ----------------------------------------------------------
+
+// The join of a plan-2 query to its layer's feature table: the feature
+// columns its select list carries after the query's (", F.fid,...,F.rowid
+// "), the feature table in its from list, and the outer join condition (it
+// begins with " WHERE " or " AND " as the stream's where text is blank or
+// not). All empty when the query does not read the layer's table. 0 or the
+// feature table name's code.
+int db_query_feature_join(_DB_StreamRecord* stream, std::u16string* select, std::u16string* from,
+                          std::u16string* where);
 
 // A client's text (a by clause) as the stream's statement carries it: its
 // references to versioned tables naming their subqueries' aliases. 0, -12

@@ -612,6 +612,7 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
 
     void layerLogCase();
     void layerQueryCase();
+    void joinedQueryCase();
 
     ZE_COORDREF ref_ = nullptr;
     ZE_REGINFO* reg_ = nullptr;
@@ -754,7 +755,69 @@ void ClEditAutoLogLayer::layerQueryCase() {
     }
 }
 
+// A query of the layer's rows with their shapes joined to the feature
+// table (query type 2) and a log of the table's rows: every row it
+// delivers (those without a shape among them) goes into the log once, and
+// its shape is handed out as without the log.
+void ClEditAutoLogLayer::joinedQueryCase() {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    const Ids want = idsOfRows("SELECT id FROM zel.cl_alyr WHERE val BETWEEN 203 AND 212");
+    const Ids shaped = idsOfRows(
+        "SELECT val FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212");
+    ASSERT_EQ(want.size(), 10u);
+    for (BOOL only : {FALSE, TRUE}) {
+        SCOPED_TRACE(only);
+        fd = openLog(u"CL_ALYR", &name);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"VAL";
+        WCHAR c1[] = u"shape";
+        WCHAR* cols[] = {c0, c1};
+        WCHAR t0[] = u"cl_alyr";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 2, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"VAL BETWEEN 203 AND 212"), 0);
+        EXPECT_EQ(ZE_queryinfo_set_query_type(qi, ZE_QUERYTYPE_JFA), 0);
+        ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+        ZE_queryinfo_free(qi);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        Ids with_shape;
+        size_t rows = 0;
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(s)) == 0) {
+            ++rows;
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &v), 0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            if (ZE_stream_get_shape(s, 2, shape) == 0 && !ZE_shape_is_nil(shape))
+                with_shape.insert(v);
+            ZE_shape_free(shape);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        if (!only) {
+            EXPECT_EQ(rows, want.size());
+            EXPECT_EQ(with_shape, shaped);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+}
+
 } // namespace
+
+TEST_F(ClEditAutoLogBinaryLayer, AJoinedQueryLogsEveryRowItFetches) {
+    joinedQueryCase();
+}
 
 TEST_F(ClEditAutoLogBinaryLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {
     layerLogCase();
