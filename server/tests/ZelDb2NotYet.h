@@ -39,6 +39,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClEditAutoLogBinaryLayer.AFilteredQueryLogsTheFeaturesOfTheRowsItFetches", "the DB2 layer does not add the log's column to a select list that lacks it: a layer query that names no row-id column answers -38 at the fetch"},
     {"ClEditAutoLog.AQueryInAStateLogsTheStatesRowsItReads", "the DB2 layer does not add the log's column to a versioned query's select list: a query in a state that names no row-id column answers -38 at the fetch"},
     {"ClEditAutoLogBinaryLayer.AJoinedQueryLogsEveryRowItFetches", "the DB2 layer does not add the log's column to a select list that lacks it: a query joined to its layer's features that names no row-id column answers -38 at the fetch"},
+    {"ClEditAutoLog.AQueryByALogFileLogsTheRowsItReads", "the DB2 layer does not add the log's column to a log-file query's select list: a query by a log file that names no row-id column answers -38 at the fetch"},
     // Locks.
     // States and versions, versioned reads and edits.
     // XML columns.

@@ -376,6 +376,48 @@ TEST_F(ClEditAutoLog, AQueryLogsTheIdOfEachRowItFetchesOnce) {
     }
 }
 
+// A query by a log file whose select list names no row-id column, with a
+// log of its own: the rows it reads (those of the first log file that meet
+// its condition) go into the second log file, the log-only query's too.
+TEST_F(ClEditAutoLog, AQueryByALogFileLogsTheRowsItReads) {
+    std::u16string source;
+    const ZE_LOG in = openLog(u"CL_ALOG", &source);
+    const LONG ids[] = {3, 4, 5, 6, 7, 8, 9};
+    ASSERT_EQ(ZE_log_add_id_list(c_, in, 7, ids), 0);
+    ASSERT_EQ(ZE_log_close(c_, in), 0);
+    const Ids want{5, 9};
+    for (BOOL only : {FALSE, TRUE}) {
+        SCOPED_TRACE(only);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG", &name);
+        WCHAR t0[] = u"CL_ALOG";
+        WCHAR* tables[] = {t0};
+        std::u16string where(u"GRP = 1");
+        ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"NAME"};
+        ASSERT_EQ(ZE_stream_query_logfileW(s, source.c_str(), 1, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::set<std::u16string> names;
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(s)) == 0) {
+            WCHAR text[41] = {0};
+            EXPECT_EQ(ZE_stream_get_stringW(s, 1, text), 0);
+            names.insert(text);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        if (!only) {
+            EXPECT_EQ(names, (std::set<std::u16string>{u"row 5", u"row 9"}));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+    EXPECT_EQ(ZE_log_deleteW(c_, source.c_str()), 0);
+}
+
 // A log file of another table: the insert and update streams refuse it
 // (-24), and their rows are written without it.
 TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
