@@ -116,10 +116,12 @@ int db_sdo_query_init(_DB_StreamRecord* stream, int32_t column) {
     const int32_t count = s->described_columns > 0 ? s->described_columns : 0;
     if (column < 0) {
         // The search's statement selects the shape behind the query's
-        // columns: one more fetch position, not handed out.
-        if ((rc = db_query_add_hidden_column(s, count)) != 0)
+        // columns (and an automatic log's column it carries): one more
+        // fetch position, not handed out.
+        const int32_t behind = count + (s->autolog ? 1 : 0);
+        if ((rc = db_query_add_hidden_column(s, behind)) != 0)
             return rc;
-        column = count;
+        column = behind;
         x->query_hidden = 1;
     }
     s->column_types[column] = ext::NTY;

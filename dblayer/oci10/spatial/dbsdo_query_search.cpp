@@ -240,7 +240,7 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     DB_SDA_DEF* sda = x->query_sda;
     db_sda_init(s->conn, sda);
     sda->nbnd_cols = s->param_count + 6;
-    sda->ndfn_cols = s->described_columns + 1;
+    sda->ndfn_cols = s->described_columns + (s->autolog ? 1 : 0) + 1;
     int rc = db_sdo_window_make(s->conn, envelope, 0, x->query_window);
     if (rc != 0) {
         delete x->query_window;

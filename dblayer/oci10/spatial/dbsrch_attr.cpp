@@ -9,6 +9,7 @@
 // stream's own while it runs, so the attribute fetch and the feature road work unchanged, and the
 // stream's own statement is left as the query set-up made it.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -288,7 +289,10 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
         db_sda_free(&s->sda);
         db_sda_init(s->conn, &s->sda);
         s->sda.nbnd_cols = 2 + db_stream_parameter_count(s);
-        s->sda.ndfn_cols = s->queryinfo->num_columns + (carry_id ? 1 : 0);
+        // (The stream's hidden columns, a log's among them, come before
+        // the shape column.)
+        const int32_t own = std::max<int32_t>(s->queryinfo->num_columns, s->array_columns);
+        s->sda.ndfn_cols = own + (carry_id ? 1 : 0);
         rc = db_stream_prepare_stmt(s, &s->sda, sql->text);
         if (rc > 0)
             rc = db_oci_error_to_zel(rc);

@@ -51,8 +51,10 @@ int db_stgeom_query_init(_DB_StreamRecord* stream, int32_t column) {
     x->query_hidden = 0;
     if (column < 0) {
         // The search's statement selects the shape behind the query's
-        // columns: one more fetch position, not handed out.
-        const int32_t count = s->described_columns > 0 ? s->described_columns : 0;
+        // columns (and an automatic log's column it carries): one more
+        // fetch position, not handed out.
+        const int32_t count =
+            (s->described_columns > 0 ? s->described_columns : 0) + (s->autolog ? 1 : 0);
         if ((rc = db_query_add_hidden_column(s, count)) != 0)
             return rc;
         column = count;

@@ -18,8 +18,12 @@
 #include "dboci.h"
 #include "dbparams.h"
 #include "dbsdo_query.h"
+#include "dbspat_io.h"
+#include "dbsrch_io.h"
+#include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbutil.h"
+#include "dbvquery.h"
 #include "zeldata.h"
 #include "zeldb_access.h"
 #include "zeldb_catalog.h"
@@ -450,6 +454,13 @@ std::u16string referenceOf(_DB_StreamRecord* stream, const DB_AutoLog& a) {
         ZES_wstrncpy(lo, r.registration.owner, DB_OWNER_UNITS - 1);
         ZES_wstrncpy(lt, r.registration.table, DB_TABLE_UNITS - 1);
     }
+    // A versioned table is read through its subquery, named by its alias.
+    const auto* state = static_cast<const _DB_StateSelect*>(stream->state_select);
+    if (db_state_select_is_versioned(state)) {
+        const int32_t at = db_state_select_entry_of(stream->conn, state, lo, lt);
+        if (at >= 0 && state->tables[at].alias != nullptr && state->tables[at].alias[0] != 0)
+            return std::u16string(state->tables[at].alias);
+    }
     for (LONG i = 0; stream->tables && i < stream->num_tables; ++i) {
         const WCHAR* entry = stream->tables[i];
         if (!entry)
@@ -503,43 +514,91 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
             return 0;
         }
     }
-    // Only a plain statement the stream built itself takes a column: a
-    // search, a versioned selection, a cached or a joined statement keep
-    // theirs, and their rows are logged by the ids the fetch gives.
+    // Only a statement the stream built itself takes a column (plain or
+    // reading a state's rows, or a search, whose statements are made from
+    // the select text at the execution): a difference read, a cached or a joined statement keep
+    // theirs, and so do rows that are not one a row of the table (distinct
+    // values, aggregates); their rows are logged by the ids the fetch gives.
+    const bool search = db_stream_is_search(stream) != 0;
+    if (search && a.layer_features)
+        return -1;
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
-        stream->from_text[0] == 0 || db_stream_is_search(stream) || stream->features_only ||
-        stream->state_select || stream->pdq_sda || stream->cached_cursor ||
-        stream->query_plan == ZE_QUERYTYPE_JFA || stream->array_columns > count ||
-        !stream->column_defs)
+        stream->from_text[0] == 0 || stream->features_only || stream->diff_cursor ||
+        stream->pdq_sda || stream->cached_cursor || stream->array_columns > count ||
+        !stream->column_defs || !db_search_rows_are_features(stream))
         return -1;
     const std::u16string reference = referenceOf(stream, a);
     if (reference.empty())
         return -1;
     try {
+        // The order the query asked for, as its statement names the tables.
+        struct Text {
+            WCHAR* p = nullptr;
+            ~Text() { std::free(p); }
+        } by;
+        const _ZE_QueryInfo* q = stream->queryinfo;
+        int rc = db_query_named_text(stream, q ? q->by_clause : nullptr, &by.p);
+        if (rc != 0)
+            return rc;
         std::u16string select(stream->select_text);
         while (!select.empty() && (select.back() == u' ' || select.back() == u'\n'))
             select.pop_back();
         WCHAR col[DB_EDIT_NAME_UNITS];
         if (db_edit_identifier(a.column.c_str(), col, DB_EDIT_NAME_UNITS) != 0)
             return DB_ERR_NO_MEMORY;
-        std::u16string sql = select + u", " + reference + u"." + col + u" " + stream->from_text;
+        const std::u16string wider = select + u", " + reference + u"." + col + u" ";
+        // A query joined to its layer's feature table carries the feature
+        // columns behind the log's.
+        const bool joined = !search && stream->query_plan == ZE_QUERYTYPE_JFA;
+        std::u16string join_select, join_from, join_where;
+        if (joined &&
+            (rc = db_query_feature_join(stream, &join_select, &join_from, &join_where)) != 0)
+            return rc;
+        if (joined && join_select.empty())
+            return -1;
+        std::u16string sql = wider + join_select + stream->from_text + join_from;
         if (stream->where_text && stream->where_text[0] != 0)
             sql += stream->where_text;
-        const _ZE_QueryInfo* q = stream->queryinfo;
-        if (q && q->by_clause && q->by_clause[0] != 0) {
+        sql += join_where;
+        if (by.p && by.p[0] != 0) {
             sql += u" ";
-            sql += q->by_clause;
+            sql += by.p;
         }
+        const int binds = stream->sda.nbnd_cols;
         db_sda_free(&stream->sda);
         db_sda_init(stream->conn, &stream->sda);
+        stream->sda.nbnd_cols = binds;
         stream->sda.ndfn_cols = count + 1;
-        int rc = db_stream_prepare_stmt(stream, &stream->sda, sql.c_str());
+        rc = db_stream_prepare_stmt(stream, &stream->sda, sql.c_str());
+        if (rc > 0)
+            rc = db_oci_error_to_zel(rc);
         if (rc != 0)
+            return rc;
+        // The binds the statement had that its execution does not make
+        // again: a state's values, a log file's data id, a key set's id.
+        if ((rc = db_query_rebind_fixed(stream)) != 0)
             return rc;
         if ((rc = db_query_add_hidden_column(stream, count)) != 0)
             return rc;
         stream->column_types[count] = oradrv::ext::INT;
         stream->column_sizes[count] = 4;
+        // A search makes its statements from the select text: it carries
+        // the column too, behind the query's own.
+        if (search) {
+            auto* text = static_cast<WCHAR*>(std::calloc(wider.size() + 1, sizeof(WCHAR)));
+            if (!text)
+                return DB_ERR_NO_MEMORY;
+            std::memcpy(text, wider.c_str(), wider.size() * sizeof(WCHAR));
+            if (stream->select_text2 != stream->select_text)
+                std::free(stream->select_text);
+            stream->select_text = text;
+        }
+        // The columns the statements of a search or a joined query carry
+        // behind the query's come after the log's; a search's cached
+        // statements are known apart from those of the same query without
+        // the column.
+        if (search || joined)
+            stream->autolog = 1;
         a.query_position = count;
         a.query_added = true;
         return 0;

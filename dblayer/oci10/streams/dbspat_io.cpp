@@ -301,6 +301,17 @@ bool featuresOnly(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 
 } // namespace
 
+int db_query_rebind_fixed(_DB_StreamRecord* stream) {
+    if (stream == nullptr || stream->sda.stmthp == nullptr)
+        return ZE_INVALID_POINTER;
+    const auto* state = static_cast<const _DB_StateSelect*>(stream->state_select);
+    int rc = db_state_select_is_versioned(state) ? S_bind_version_state_id(stream, &stream->sda)
+                                                 : db_stream_bind_log_data_id(stream, &stream->sda);
+    if (rc == 0 && stream->keyset != nullptr && stream->keyset_id > 0 && !stream->diff_cursor)
+        rc = bindKeysetId(stream);
+    return rc;
+}
+
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
                                const _DB_StateSelect* state, _ZE_LogFile* log_file,
                                _ZE_LayerRecord* log_layer) {
@@ -318,6 +329,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     stream->describe_list_stmt = nullptr;
     stream->lf_data_bind = 0;
     stream->log_query = log_file != nullptr ? 1 : 0;
+    stream->autolog = 0; // no automatic log's column in the select list yet
     conn->lf_data_bind_pending = 0;
     // A difference cursor of an earlier set-up goes back to its cache.
     db_cache_diff_release(stream);

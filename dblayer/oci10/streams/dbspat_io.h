@@ -17,6 +17,8 @@
 // -42 (invalid SQL syntax) before anything is prepared.
 #pragma once
 
+#include <string>
+
 #include "zeldb_streams.h"
 
 #include <cstdint>
@@ -56,7 +58,28 @@ int db_stream_check_log_file(_DB_StreamRecord* stream, const _ZE_LogFile* log_fi
 // in units, or a length of 0 when the text has none.
 void db_from_text_log_element(const WCHAR* from_text, const WCHAR** element, size_t* units);
 
+// The stream's query statement prepared again (a column added to its
+// select list): its fixed binds made anew on stream->sda, the state values
+// of a versioned selection (with a log file's data id) or the log file's
+// data id alone, and a key set's id. 0, -51 (the error kept on the
+// stream).
+int db_query_rebind_fixed(_DB_StreamRecord* stream);
+
 // ---- Select statement building ----------------------------------------------------------
+
+// The join of a plan-2 query to its layer's feature table: the feature
+// columns its select list carries after the query's (", F.fid,...,F.rowid
+// "), the feature table in its from list, and the outer join condition (it
+// begins with " WHERE " or " AND " as the stream's where text is blank or
+// not). All empty when the query does not read the layer's table. 0 or the
+// feature table name's code.
+int db_query_feature_join(_DB_StreamRecord* stream, std::u16string* select, std::u16string* from,
+                          std::u16string* where);
+
+// A client's text (a by clause) as the stream's statement carries it: its
+// references to versioned tables naming their subqueries' aliases. 0, -12
+// or the parse's code; *out empty for a blank or null text.
+int db_query_named_text(_DB_StreamRecord* stream, const WCHAR* text, WCHAR** out);
 
 // The whole statement ("%U%U%U": select, from, where; then " " and the by
 // clause). *statement is allocated (free()). 0 or a negative engine code.

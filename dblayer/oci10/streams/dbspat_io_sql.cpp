@@ -802,6 +802,52 @@ std::u16string layerReference(_DB_StreamRecord* stream, const _DB_StateSelect* s
 
 } // namespace
 
+int db_query_feature_join(_DB_StreamRecord* stream, std::u16string* select, std::u16string* from,
+                          std::u16string* where) {
+    select->clear();
+    from->clear();
+    where->clear();
+    if (stream == nullptr || stream->layer == nullptr || stream->queryinfo == nullptr)
+        return 0;
+    const std::u16string reference =
+        layerReference(stream, static_cast<const _DB_StateSelect*>(stream->state_select));
+    if (reference.empty())
+        return 0;
+    WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+    const int rc = db_make_feature_table_name(stream->conn, stream->layer->layer_id, feature,
+                                              DB_NAME_OUT_UNITS);
+    if (rc != 0)
+        return rc;
+    const std::u16string col = stream->layer->spatial_column;
+    *select = u", " + col + u".fid," + col + u".numofpts," + col + u".entity," + col + u".points," +
+              col + u".rowid ";
+    *from = u", " + std::u16string(feature) + u" " + col;
+    *where = (isBlankText(stream->where_text) ? u" WHERE " : u" AND ") + col + u".FID(+) = " +
+             reference + u"." + col;
+    return 0;
+}
+
+int db_query_named_text(_DB_StreamRecord* stream, const WCHAR* text, WCHAR** out) {
+    if (stream == nullptr || out == nullptr)
+        return ZE_INVALID_POINTER;
+    *out = nullptr;
+    std::u16string named;
+    const int rc =
+        isBlankText(text)
+            ? 0
+            : versionedText(stream, static_cast<const _DB_StateSelect*>(stream->state_select), text,
+                            &named);
+    if (rc != 0)
+        return rc;
+    SQLStringBuilder unused;
+    WCHAR* copy = newText(named.size(), &unused);
+    if (copy == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    std::memcpy(copy, named.c_str(), (named.size() + 1) * sizeof(WCHAR));
+    *out = copy;
+    return 0;
+}
+
 int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
                     WCHAR** statement, int* shape_selected, const _ZE_LayerRecord* union_layer) {
     if (stream == nullptr || stream->queryinfo == nullptr || statement == nullptr)
@@ -906,21 +952,12 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     // column's name (outer: a row without a feature keeps its row) and
     // selects its columns after the query's.
     std::u16string joinSelect, joinFrom, joinWhere;
-    const std::u16string reference =
-        joinPlan(stream, union_layer) ? layerReference(stream, state) : std::u16string();
-    if (!reference.empty()) {
-        WCHAR feature[DB_NAME_OUT_UNITS] = {0};
-        rc = db_make_feature_table_name(stream->conn, stream->layer->layer_id, feature,
-                                        DB_NAME_OUT_UNITS);
+    if (joinPlan(stream, union_layer)) {
+        rc = db_query_feature_join(stream, &joinSelect, &joinFrom, &joinWhere);
         if (rc != 0)
             return rc;
-        const std::u16string col = stream->layer->spatial_column;
-        joinSelect = u", " + col + u".fid," + col + u".numofpts," + col + u".entity," + col +
-                     u".points," + col + u".rowid ";
-        joinFrom = u", " + std::u16string(feature) + u" " + col;
-        joinWhere = (isBlankText(stream->where_text) ? u" WHERE " : u" AND ") + col +
-                    u".FID(+) = " + reference + u"." + col;
-        stream->query_plan = ZE_QUERYTYPE_JFA;
+        if (!joinSelect.empty())
+            stream->query_plan = ZE_QUERYTYPE_JFA;
     }
     // The row ids the blob statements of long binary columns read their
     // values by come last.

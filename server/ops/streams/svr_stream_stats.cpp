@@ -130,7 +130,6 @@ int svLogLayer(srvr_info* handle, _ZE_LogFile* log, _ZE_LayerRecord** layer) {
 
 enum : int {
     kNoRowIdOrSpatialColumn = -186, // "Table has no integer row ID or spatial column"
-    kLogBatch = 1000,
 };
 
 // The query set up for the autolog is released with the layer stream's
@@ -193,7 +192,6 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
     info.num_columns = 2;
     info.columns = columns;
     info.construct = description->construct;
-    std::vector<LONG> ids;
     {
         AutologQuery query{stream};
         rc = S_init_layer_or_logfile_query(stream, &info, log, const_cast<_ZE_LayerRecord*>(layer));
@@ -227,8 +225,10 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
             rc = query_filter_masks(stream);
         if (rc == 0 && q->emptyResult == 0) {
             rc = S_state_select_for_execution(stream);
+            // The database layer logs each row it fetches into the new log
+            // file (a log-only execution: the rows go nowhere else).
             if (rc == 0) {
-                rc = DB_stream_execute_query(stream->dbStream, 0, 0, state_select_of(stream),
+                rc = DB_stream_execute_query(stream->dbStream, fd, 1, state_select_of(stream),
                                              q->row.values);
                 stream_unlock_filter_state(stream);
             }
@@ -236,15 +236,8 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
                 rc = sql_fetch_database_row(stream);
                 if (rc != 0)
                     break;
-                LONG id = 0;
-                std::memcpy(&id, q->row.values[0], sizeof id);
-                ids.push_back(id);
                 if (h->processInfo != nullptr)
                     h->processInfo->rcount += 1;
-                if (ids.size() >= kLogBatch) {
-                    rc = DB_log_add_id_list(conn, fd, ids.data(), static_cast<LONG>(ids.size()));
-                    ids.clear();
-                }
             }
             if (rc == ZE_FINISHED || rc == -3001 || rc == -3003)
                 rc = 0;
@@ -257,8 +250,6 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
         info.construct = nullptr;
         info.num_columns = 0;
     }
-    if (rc == 0 && !ids.empty())
-        rc = DB_log_add_id_list(conn, fd, ids.data(), static_cast<LONG>(ids.size()));
     // 5: closed; on any failure deleted.
     const int closed = DB_log_close(conn, fd);
     if (rc == 0 && closed != 0) {

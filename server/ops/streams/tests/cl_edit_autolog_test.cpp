@@ -7,6 +7,7 @@
 // another table is refused and the stream goes on without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -375,6 +376,48 @@ TEST_F(ClEditAutoLog, AQueryLogsTheIdOfEachRowItFetchesOnce) {
     }
 }
 
+// A query by a log file whose select list names no row-id column, with a
+// log of its own: the rows it reads (those of the first log file that meet
+// its condition) go into the second log file, the log-only query's too.
+TEST_F(ClEditAutoLog, AQueryByALogFileLogsTheRowsItReads) {
+    std::u16string source;
+    const ZE_LOG in = openLog(u"CL_ALOG", &source);
+    const LONG ids[] = {3, 4, 5, 6, 7, 8, 9};
+    ASSERT_EQ(ZE_log_add_id_list(c_, in, 7, ids), 0);
+    ASSERT_EQ(ZE_log_close(c_, in), 0);
+    const Ids want{5, 9};
+    for (BOOL only : {FALSE, TRUE}) {
+        SCOPED_TRACE(only);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG", &name);
+        WCHAR t0[] = u"CL_ALOG";
+        WCHAR* tables[] = {t0};
+        std::u16string where(u"GRP = 1");
+        ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"NAME"};
+        ASSERT_EQ(ZE_stream_query_logfileW(s, source.c_str(), 1, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::set<std::u16string> names;
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(s)) == 0) {
+            WCHAR text[41] = {0};
+            EXPECT_EQ(ZE_stream_get_stringW(s, 1, text), 0);
+            names.insert(text);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        if (!only) {
+            EXPECT_EQ(names, (std::set<std::u16string>{u"row 5", u"row 9"}));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+    EXPECT_EQ(ZE_log_deleteW(c_, source.c_str()), 0);
+}
+
 // A log file of another table: the insert and update streams refuse it
 // (-24), and their rows are written without it.
 TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
@@ -454,6 +497,76 @@ TEST_F(ClEditAutoLog, EditsInAStateLogTheRowIdsOfTheStatesRows) {
     EXPECT_EQ(idsOfRows("SELECT id FROM zel.a" + reg_id +
                         " WHERE val = 5 AND zel_state_id = " + std::to_string(state)),
               (Ids{1, 2}));
+}
+
+// A query in a state that names no row-id column, in the order it asks
+// for: the log holds the ids of the state's rows it delivered (the base
+// rows' new versions among them), and the log-only query's log the same.
+TEST_F(ClEditAutoLog, AQueryInAStateLogsTheStatesRowsItReads) {
+    const std::string reg_id = zelclient::joinedRows(
+        "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_ALOG_MV'");
+    ASSERT_FALSE(reg_id.empty());
+    const ZE_INT64 state = newState();
+    ASSERT_GT(state, 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    const WCHAR* val_col[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog_mv", 1, val_col), 0);
+    for (LONG val = 100; val < 112; ++val) {
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << val;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog_mv", 1, val_col, u"VAL <= 20"), 0);
+    LONG five = 5;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &five), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    const Ids state_rows = idsOfRows(
+        "SELECT id FROM zel.a" + reg_id +
+        " WHERE (val <= 5 OR val BETWEEN 104 AND 109) AND zel_state_id = " + std::to_string(state));
+    ASSERT_EQ(state_rows.size(), 8u);
+    for (BOOL only : {FALSE, TRUE}) {
+        SCOPED_TRACE(only);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG_MV", &name);
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"VAL";
+        WCHAR* cols[] = {c0};
+        WCHAR t0[] = u"CL_ALOG_MV";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"VAL <= 5 OR VAL BETWEEN 104 AND 109"), 0);
+        EXPECT_EQ(ZE_queryinfo_set_by_clauseW(qi, u"ORDER BY VAL DESC"), 0);
+        ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+        ZE_queryinfo_free(qi);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::vector<LONG> vals;
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &v), 0);
+            vals.push_back(v);
+            // Nothing behind the query's own column.
+            WCHAR text[12] = {0};
+            EXPECT_NE(ZE_stream_get_stringW(s, 2, text), 0);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        if (!only) {
+            EXPECT_EQ(vals, (std::vector<LONG>{109, 108, 107, 106, 105, 104, 5, 5}));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), state_rows);
+    }
 }
 
 // ---- Logs of a layer -------------------------------------------------------------------
@@ -541,6 +654,7 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
 
     void layerLogCase();
     void layerQueryCase();
+    void joinedQueryCase();
 
     ZE_COORDREF ref_ = nullptr;
     ZE_REGINFO* reg_ = nullptr;
@@ -553,6 +667,10 @@ class ClEditAutoLogBinaryLayer : public ClEditAutoLogLayer {
 class ClEditAutoLogStLayer : public ClEditAutoLogLayer {
   protected:
     ULONG storage() const override { return 0x4000000; }
+};
+class ClEditAutoLogSdoLayer : public ClEditAutoLogLayer {
+  protected:
+    ULONG storage() const override { return 0x8000000; }
 };
 
 // A log of the layer: inserted rows (at once and buffered) and updated
@@ -585,10 +703,11 @@ void ClEditAutoLogLayer::layerLogCase() {
     EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
 }
 
-// A query of the layer under a spatial filter with a log of the layer:
-// the features of the rows that pass the filter go into the log once each,
-// whether the select list names the shape, only the row id or neither;
-// the log-only query sends none of them.
+// A query of the layer under a spatial filter with a log of the layer or
+// of the table's rows: the ids of the rows that pass the filter go into
+// the log once each, whether the select list names the shape, only the row
+// id or neither, in the order the query asks for or none; the log-only
+// query sends none of the rows.
 void ClEditAutoLogLayer::layerQueryCase() {
     std::u16string name;
     ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
@@ -599,33 +718,47 @@ void ClEditAutoLogLayer::layerQueryCase() {
     const Ids want = idsOfRows(
         "SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212");
     ASSERT_FALSE(want.empty());
-    // (A layer that keeps its shapes in the rows logs a search's rows by
-    // the row-id column, which the select list must name there.)
-    const bool in_rows = storage() == 0x4000000;
     const struct {
         const char* label;
         std::vector<const WCHAR*> cols;
         BOOL only;
-        bool names_row_id;
+        LONG type; // 1 the table's row ids, 2 the layer's features
+        const char16_t* by;
     } cases[] = {
-        {"the value and the shape", {u"VAL", u"shape"}, FALSE, false},
-        {"the row id", {u"ID"}, FALSE, true},
-        {"the row id and the shape, log only", {u"ID", u"shape"}, TRUE, true},
-        {"the value alone", {u"VAL"}, FALSE, false},
-        {"the value alone, log only", {u"VAL"}, TRUE, false},
+        {"the value and the shape", {u"VAL", u"shape"}, FALSE, 2, nullptr},
+        {"the row id", {u"ID"}, FALSE, 2, nullptr},
+        {"the row id and the shape, log only", {u"ID", u"shape"}, TRUE, 2, nullptr},
+        {"the value alone", {u"VAL"}, FALSE, 2, nullptr},
+        {"the value alone, log only", {u"VAL"}, TRUE, 2, nullptr},
+        {"rows: the value and the shape", {u"VAL", u"shape"}, FALSE, 1, nullptr},
+        {"rows: the value alone", {u"VAL"}, FALSE, 1, nullptr},
+        {"rows: the value alone, log only", {u"VAL"}, TRUE, 1, nullptr},
+        {"rows: the value in its order", {u"VAL"}, FALSE, 1, u"ORDER BY VAL DESC"},
+        {"rows: the row id", {u"ID", u"VAL"}, FALSE, 1, nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
-        if (in_rows && !k.names_row_id)
-            continue;
-        fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+        if (zelproduct::onDb2() && k.cols[0] != std::u16string(u"ID"))
+            continue; // the DB2 layer does not add the log's column to a search
+        fd = k.type == 2 ? openLog(u"CL_ALYR", &name, 2, u"SHAPE") : openLog(u"CL_ALYR", &name);
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
-        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
-        std::vector<const WCHAR*> cols = k.cols;
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        std::vector<std::u16string> names(k.cols.begin(), k.cols.end());
+        std::vector<WCHAR*> cols;
+        for (std::u16string& c : names)
+            cols.push_back(&c[0]);
+        WCHAR t0[] = u"cl_alyr";
+        WCHAR* tables[] = {t0};
         const SHORT n = static_cast<SHORT>(cols.size());
-        ASSERT_EQ(ZE_stream_queryW(s, n, cols.data(), &construct), 0);
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, n, cols.data()), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        if (k.by != nullptr) {
+            EXPECT_EQ(ZE_queryinfo_set_by_clauseW(qi, k.by), 0);
+        }
+        ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+        ZE_queryinfo_free(qi);
         ZE_SHAPE box = nullptr;
         ASSERT_EQ(ZE_shape_create(ref_, &box), 0);
         const ZE_ENVELOPE e{-109.925, 45.9, -109.875, 46.1};
@@ -644,12 +777,18 @@ void ClEditAutoLogLayer::layerQueryCase() {
         SHORT got_columns = 0;
         EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
         EXPECT_EQ(got_columns, n);
-        size_t rows = 0;
+        std::vector<LONG> vals;
         int rc = 0;
-        while (!k.only && (rc = ZE_stream_fetch(s)) == 0)
-            ++rows;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &v), 0);
+            vals.push_back(v);
+        }
         EXPECT_EQ(rc, k.only ? 0 : -4);
-        EXPECT_EQ(rows, k.only ? 0u : want.size());
+        EXPECT_EQ(vals.size(), k.only ? 0u : want.size());
+        if (k.by != nullptr) {
+            EXPECT_TRUE(std::is_sorted(vals.rbegin(), vals.rend()));
+        }
         EXPECT_EQ(ZE_stream_free(s), 0);
         EXPECT_EQ(ZE_log_count(c_, fd), static_cast<int>(want.size()));
         EXPECT_EQ(ZE_log_close(c_, fd), 0);
@@ -684,7 +823,69 @@ void ClEditAutoLogLayer::layerQueryCase() {
     EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
 }
 
+// A query of the layer's rows with their shapes joined to the feature
+// table (query type 2) and a log of the table's rows: every row it
+// delivers (those without a shape among them) goes into the log once, and
+// its shape is handed out as without the log.
+void ClEditAutoLogLayer::joinedQueryCase() {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    const Ids want = idsOfRows("SELECT id FROM zel.cl_alyr WHERE val BETWEEN 203 AND 212");
+    const Ids shaped = idsOfRows(
+        "SELECT val FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212");
+    ASSERT_EQ(want.size(), 10u);
+    for (BOOL only : {FALSE, TRUE}) {
+        SCOPED_TRACE(only);
+        fd = openLog(u"CL_ALYR", &name);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"VAL";
+        WCHAR c1[] = u"shape";
+        WCHAR* cols[] = {c0, c1};
+        WCHAR t0[] = u"cl_alyr";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 2, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"VAL BETWEEN 203 AND 212"), 0);
+        EXPECT_EQ(ZE_queryinfo_set_query_type(qi, ZE_QUERYTYPE_JFA), 0);
+        ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+        ZE_queryinfo_free(qi);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        Ids with_shape;
+        size_t rows = 0;
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(s)) == 0) {
+            ++rows;
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &v), 0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            if (ZE_stream_get_shape(s, 2, shape) == 0 && !ZE_shape_is_nil(shape))
+                with_shape.insert(v);
+            ZE_shape_free(shape);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        if (!only) {
+            EXPECT_EQ(rows, want.size());
+            EXPECT_EQ(with_shape, shaped);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+}
+
 } // namespace
+
+TEST_F(ClEditAutoLogBinaryLayer, AJoinedQueryLogsEveryRowItFetches) {
+    joinedQueryCase();
+}
 
 TEST_F(ClEditAutoLogBinaryLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {
     layerLogCase();
@@ -699,5 +900,9 @@ TEST_F(ClEditAutoLogBinaryLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches
 }
 
 TEST_F(ClEditAutoLogStLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
+    layerQueryCase();
+}
+
+TEST_F(ClEditAutoLogSdoLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
     layerQueryCase();
 }
