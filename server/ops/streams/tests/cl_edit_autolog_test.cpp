@@ -796,8 +796,9 @@ void ClEditAutoLogLayer::layerQueryCase() {
         EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
     }
     // Without a filter a query of the value alone logs the feature of each
-    // row it fetches that has one.
-    if (in_rows)
+    // row it fetches that has one (a binary layer; a layer whose shapes are
+    // kept in the database's own type is not checked on this road yet).
+    if (storage() != 0x1000000)
         return;
     fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
     ZE_STREAM s = nullptr;
