@@ -613,6 +613,20 @@ TEST(StGeometryMetadata, TheCheckMarksAnOlderInstallationAndTheUpgradeRunsOnce) 
     EXPECT_EQ(c->install_flags & st, st);
     c->install_flags = 0;
     as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
+
+    // No type in the dictionary: none is installed, one is to be made.
+    ASSERT_EQ(rows("CREATE TABLE oracompat.st_type_releases_kept AS SELECT * FROM "
+                   "oracompat.st_type_releases WHERE type_name = 'ST_GEOMETRY'; DELETE FROM "
+                   "oracompat.st_type_releases WHERE type_name = 'ST_GEOMETRY'"),
+              "ok");
+    EXPECT_EQ(S_stgeom_check(c.get()), 0);
+    EXPECT_EQ(a(c->stgeom_owner), "");
+    EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_CREATE);
+    rows("INSERT INTO oracompat.st_type_releases SELECT * FROM oracompat.st_type_releases_kept; "
+         "DROP TABLE oracompat.st_type_releases_kept");
+    c->install_flags = 0;
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    EXPECT_EQ(a(c->stgeom_owner), "ORACOMPAT");
 }
 
 } // namespace stgeomsref_test
