@@ -12,6 +12,7 @@
 #include "dbs_upgrade.h"
 #include "dbsdo_discover.h"
 #include "dbsession_trace.h"
+#include "dbsetup_tables.h"
 #include "dbstate_read.h"
 #include "sql_string.h"
 #include "zelerrlog.h"
@@ -87,6 +88,9 @@ int db_instance_read_stgeom_release(_DB_ConnectionRecord* conn) {
             release = release * 10 + (*at++ - u'0');
     }
     conn->stgeom_type_release = release;
+    // A type of release 1006 or older is too old to upgrade in place.
+    if (release <= 1006)
+        conn->install_flags |= DB_INSTALL_STGEOM_OLD;
     return 0;
 }
 

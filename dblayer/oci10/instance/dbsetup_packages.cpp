@@ -3,10 +3,10 @@
 // script files under the engine home's lib directory, the grants to PUBLIC
 // and the recompiling of the packages after a reloaded one.
 //
-// ST_GEOMETRY types are not installed by this database layer: the check
-// says so once in the error log and counts nothing as missing for them; the
-// creation detaches the layers of a type too old to keep and upgrades an
-// installation of an earlier release when the set-up flags ask for it, and
+// ST_GEOMETRY: the check reads the installed type's release and, for an
+// installation of the administrative schema, compares its packages and
+// types with the releases this layer needs; the creation detaches the layers of a type too old to
+// keep and upgrades an installation of an earlier release when the set-up flags ask for it, and
 // installs no types.
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dbconn.h"
+#include "dbinstance_steps.h"
 #include "dbs_state_tables.h"
 #include "dbsetup_support.h"
 #include "dbsetup_tables.h"
@@ -78,6 +79,101 @@ std::string scriptPath(const char* name, const char* extension) {
     return path + "lib/" + name + extension;
 }
 
+// The ST_GEOMETRY packages and types this layer works with, at the releases
+// it needs: an installation answering a lower release of any is upgraded.
+struct StReleaseEntry {
+    const char* name;
+    uint16_t release;
+};
+constexpr StReleaseEntry St_Package_Releases[] = {
+    {"st_geometry_vexlib_pkg", 1003}, {"st_type_user", 1001},
+    {"st_type_util", 1003},           {"st_geom_util", 1003},
+    {"st_geom_cols_util", 1002},      {"st_spref_util", 1001},
+    {"st_cref_util", 1001},           {"spx_util", 1009},
+    {"st_type_export", 1001},         {"st_domain_operators", 1002},
+    {"st_relation_operators", 1005},  {"st_geometry_operators", 1005},
+};
+constexpr StReleaseEntry St_Type_Releases[] = {
+    {"ST_GEOMETRY", 1007},      {"ST_POINT", 1001},           {"ST_CURVE", 1001},
+    {"ST_SURFACE", 1001},       {"ST_GEOMCOLLECTION", 1001},  {"ST_LINESTRING", 1001},
+    {"ST_POLYGON", 1001},       {"ST_MULTIPOINT", 1001},      {"ST_MULTICURVE", 1001},
+    {"ST_MULTISURFACE", 1001},  {"ST_MULTILINESTRING", 1001}, {"ST_MULTIPOLYGON", 1001},
+    {"ST_POINTFROMTEXT", 1001}, {"ST_MPOINTFROMTEXT", 1001},  {"ST_LINEFROMTEXT", 1001},
+    {"ST_MLINEFROMTEXT", 1001}, {"ST_POLYFROMTEXT", 1001},    {"ST_MPOLYFROMTEXT", 1001},
+    {"ST_GEOMFROMTEXT", 1001},  {"ST_DOMAIN_METHODS", 1001},  {"ST_DOMAIN_STATS", 1001},
+};
+
+// The release constant of one type of the ST_GEOMETRY owner, from the
+// dictionary's type versions: 0 with the release (0 when the type or its
+// constant is missing), or -51 with the DBMS error recorded.
+int stTypeRelease(_DB_ConnectionRecord* conn, const char* type, uint16_t* release) {
+    *release = 0;
+    WCHAR sql[256];
+    ZES_wsprintf(sql,
+                 "select text from ALL_TYPE_VERSIONS where owner = upper(:owner) and type_name = "
+                 "upper(:type_name) and text like '%sC_Type_Release%s'",
+                 "%", "%");
+    WCHAR typeName[64] = {};
+    for (int i = 0; type[i] && i < 63; ++i)
+        typeName[i] = static_cast<WCHAR>(static_cast<unsigned char>(type[i]));
+    WCHAR owner[DB_NAME_UNITS + 1] = {};
+    ZES_wstrncpy(owner, conn->stgeom_owner, DB_NAME_UNITS);
+    uint16_t ownerLen = static_cast<uint16_t>(ZES_wstrlen(owner) * sizeof(WCHAR));
+    uint16_t typeLen = static_cast<uint16_t>(ZES_wstrlen(typeName) * sizeof(WCHAR));
+    WCHAR text[1024] = {};
+    int16_t textInd = 0;
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    sda.nbnd_cols = 2;
+    sda.ndfn_cols = 1;
+    int rc = db_sda_prepare_stmt(&sda, sql);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":owner", owner, sizeof owner, oradrv::ext::CHR, nullptr,
+                                 &ownerLen);
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":type_name", typeName, sizeof typeName, oradrv::ext::CHR,
+                                 nullptr, &typeLen);
+    if (rc == 0)
+        rc = db_sda_define_by_pos(&sda, 1, text, sizeof text, oradrv::ext::STR, &textInd, nullptr,
+                                  nullptr);
+    if (rc != 0) {
+        dberr(conn, db_sda_oci_error(&sda));
+        db_sda_free(&sda);
+        return -51;
+    }
+    rc = db_sda_execute_and_fetch(&sda, 1);
+    db_sda_free(&sda);
+    if (rc == 1403)
+        return 0;
+    if (rc != 0)
+        return -51;
+    const WCHAR* at = ZES_wstrstr(text, u"C_Type_Release");
+    uint32_t value = 0;
+    if (at) {
+        at += 14;
+        while (*at && (*at < u'0' || *at > u'9'))
+            ++at;
+        while (*at >= u'0' && *at <= u'9' && value < 100000)
+            value = value * 10 + static_cast<uint32_t>(*at++ - u'0');
+    }
+    *release = static_cast<uint16_t>(value);
+    return 0;
+}
+
+// The release constant of one ST_GEOMETRY package, 0 when it cannot be read.
+uint16_t stPackageRelease(_DB_ConnectionRecord* conn, const char* name) {
+    const std::u16string block =
+        dbsetup::sqlf("BEGIN /* VelZEL plsql */ :package_release := %U.%s.C_package_release; END;",
+                      conn->stgeom_owner, name);
+    uint16_t release = 0;
+    int dbms = 0;
+    ZE_ERRORW saved = conn->xerr;
+    if (dbsetup::fetchUnsigned16(conn, block, ":package_release", &release, &dbms) != 0) {
+        conn->xerr = saved;
+        release = 0;
+    }
+    return release;
+}
 } // namespace
 
 uint16_t S_package_get_release(_DB_ConnectionRecord* conn, const char* name) {
@@ -241,6 +337,53 @@ int checkList(_DB_ConnectionRecord* conn, int count, PackageEntry* list) {
 
 } // namespace
 
+int S_stgeom_compare_releases(_DB_ConnectionRecord* conn) {
+    // A type too old to upgrade is made again.
+    if (conn->install_flags & DB_INSTALL_STGEOM_OLD)
+        conn->install_flags |= DB_INSTALL_STGEOM_CREATE;
+    bool older = false;
+    for (const StReleaseEntry& e : St_Package_Releases) {
+        const uint16_t found = stPackageRelease(conn, e.name);
+        if (found < e.release) {
+            dbsetup::logf(conn, "ST_GEOMETRY package %s release %u found, release %u needed.\n",
+                          e.name, static_cast<unsigned>(found), static_cast<unsigned>(e.release));
+            older = true;
+        }
+    }
+    for (const StReleaseEntry& e : St_Type_Releases) {
+        uint16_t found = 0;
+        const int rc = stTypeRelease(conn, e.name, &found);
+        if (rc != 0)
+            return rc;
+        if (found < e.release) {
+            dbsetup::logf(conn, "ST_GEOMETRY type %s release %u found, release %u needed.\n",
+                          e.name, static_cast<unsigned>(found), static_cast<unsigned>(e.release));
+            older = true;
+        }
+    }
+    if (older)
+        conn->install_flags |= DB_INSTALL_STGEOM_UPGRADE;
+    return 0;
+}
+
+int S_stgeom_check(_DB_ConnectionRecord* conn) {
+    conn->install_flags &= ~DB_INSTALL_STGEOM_OLD;
+    const int rc = db_instance_read_stgeom_release(conn);
+    if (rc == -1015) {
+        conn->install_flags |= DB_INSTALL_STGEOM_CREATE;
+        return 0;
+    }
+    if (rc != 0)
+        return rc;
+    // Only an installation of the administrative schema is this layer's
+    // to upgrade; one of another owner is used as it stands.
+    if (ZES_wstrcasecmp(conn->stgeom_owner, dbsetup::owner(conn)) != 0) {
+        conn->install_flags &= ~DB_INSTALL_STGEOM_OLD;
+        return 0;
+    }
+    return S_stgeom_compare_releases(conn);
+}
+
 int DB_instance_stored_procedures_exists(_DB_ConnectionRecord* conn, int check) {
     if (check == 0)
         return 0;
@@ -280,13 +423,19 @@ int DB_instance_stored_procedures_exists(_DB_ConnectionRecord* conn, int check) 
     // 2. The instance's packages.
     int result = checkList(conn, kPackageCount, Package_List);
 
-    // 3. ST_GEOMETRY is not served: nothing is looked for or counted.
-    dbsetup::logf(conn,
-                  "ST_GEOMETRY types are not served by this database layer; none are installed.\n");
+    // 3. The ST_GEOMETRY installation: missing, too old, or older than
+    // the releases this layer needs.
+    rc = S_stgeom_check(conn);
+    if (rc != 0) {
+        dbsetup::logf(conn, "ERROR in checking the ST_GEOMETRY installation.\nError: %d\n", rc);
+        return rc;
+    }
 
     // 4-5. The flags, and the master package.
     if (result == 1)
         conn->install_flags |= DB_INSTALL_PACKAGES;
+    if (conn->install_flags & (DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE))
+        result = 1;
     if (checkList(conn, kMasterCount, Master_Package_List) == 1) {
         result = 1;
         conn->install_flags |= DB_INSTALL_MASTER_PACKAGE;

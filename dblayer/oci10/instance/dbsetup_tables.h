@@ -144,6 +144,15 @@ int DB_instance_stored_procedures_create(_DB_ConnectionRecord* conn,
 // The release a package reports (its C_package_release); 0 when it cannot
 // be read.
 uint16_t S_package_get_release(_DB_ConnectionRecord* conn, const char* name);
+// The ST_GEOMETRY part of the package check. S_stgeom_check reads the
+// installed type's release: none installed sets DB_INSTALL_STGEOM_CREATE;
+// an installation of the administrative schema is then compared
+// (S_stgeom_compare_releases, on the connection's ST_GEOMETRY owner): a
+// type too old to upgrade (DB_INSTALL_STGEOM_OLD) adds
+// DB_INSTALL_STGEOM_CREATE, a package or type below the release this layer
+// needs sets DB_INSTALL_STGEOM_UPGRADE. 0, or the failure of a read.
+int S_stgeom_check(_DB_ConnectionRecord* conn);
+int S_stgeom_compare_releases(_DB_ConnectionRecord* conn);
 // Runs a script file as one statement: "&1." becomes the instance owner, a
 // last "/" on a line of its own is cut off. 0, -79 (no such file), -12, or
 // the statement's engine code.

@@ -14,6 +14,7 @@
 #include "LayerTestEnv.h"
 #include "dbget_layer.h"
 #include "dbinstance_steps.h"
+#include "dbsetup_tables.h"
 #include "dbstgeom_index.h"
 #include "dbstgeom_meta.h"
 #include "dbstgeom_sref.h"
@@ -537,6 +538,95 @@ TEST(StGeometryMetadata, UpgradeScriptsRunOnlyForTheOldState) {
     EXPECT_EQ(db_stgeom_upgrade_misc(c.get()), 0);
     EXPECT_EQ(S_upgrade_operators(c.get()), 0);
     as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
+}
+
+// The set-up's check of the installation: a current one sets no flag and
+// its upgrade never runs; one whose type releases were made older is marked
+// for the upgrade, which the creation runs once (the missing methods' script
+// adds the index table's columns) and then clears; a type of release 1006
+// is marked to be made again.
+TEST(StGeometryMetadata, TheCheckMarksAnOlderInstallationAndTheUpgradeRunsOnce) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    const int st = DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD;
+    c->install_flags = 0;
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    ASSERT_EQ(a(c->stgeom_owner), "ORACOMPAT");
+    EXPECT_EQ(c->stgeom_type_release, 1007);
+    EXPECT_EQ(S_stgeom_compare_releases(c.get()), 0);
+    EXPECT_EQ(c->install_flags & st, 0);
+    // Another owner's installation is used as it stands by the check.
+    EXPECT_EQ(S_stgeom_check(c.get()), 0);
+    EXPECT_EQ(c->install_flags & st, 0);
+    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+
+    struct Back {
+        ~Back() {
+            rows("UPDATE oracompat.st_type_releases SET spec_release = 1001 WHERE type_name = "
+                 "'ST_POINT'; UPDATE oracompat.st_type_releases SET spec_release = 1007 WHERE "
+                 "type_name = 'ST_GEOMETRY'");
+        }
+    } back;
+    startWithout({"TABLE zel.st_geometry_index"});
+    ASSERT_EQ(as(c, "CREATE TABLE st_geometry_index (owner NVARCHAR2(32), table_name "
+                    "NVARCHAR2(32), column_name NVARCHAR2(32), index_id INTEGER NOT NULL)"),
+              0);
+    const std::string columns = "SELECT count(*) FROM information_schema.columns WHERE "
+                                "table_schema = 'zel' AND table_name = 'st_geometry_index'";
+    ASSERT_EQ(rows("CREATE TABLE oracompat.st_type_methods_kept2 AS SELECT * FROM "
+                   "oracompat.st_type_methods; DELETE FROM oracompat.st_type_methods WHERE "
+                   "method_name IN ('ODCIINDEXTRUNCATE', 'ODCISTATSSELECTIVITY')"),
+              "ok");
+    // The current installation's creation runs no upgrade script.
+    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+    EXPECT_EQ(rows(columns), "4");
+
+    ASSERT_EQ(rows("UPDATE oracompat.st_type_releases SET spec_release = 1000 WHERE type_name = "
+                   "'ST_POINT'"),
+              "ok");
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    EXPECT_EQ(S_stgeom_compare_releases(c.get()), 0);
+    EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_UPGRADE);
+    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+    EXPECT_EQ(c->install_flags & st, 0);
+    EXPECT_EQ(rows(columns), "16");
+    // Once: the flag is gone, a second creation runs nothing.
+    as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
+    ASSERT_EQ(as(c, "CREATE TABLE st_geometry_index (owner NVARCHAR2(32), table_name "
+                    "NVARCHAR2(32), column_name NVARCHAR2(32), index_id INTEGER NOT NULL)"),
+              0);
+    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+    EXPECT_EQ(rows(columns), "4");
+    rows("DELETE FROM oracompat.st_type_methods; INSERT INTO oracompat.st_type_methods SELECT * "
+         "FROM oracompat.st_type_methods_kept2; DROP TABLE oracompat.st_type_methods_kept2");
+
+    // A type of release 1006 is too old to upgrade: it is made again.
+    ASSERT_EQ(rows("UPDATE oracompat.st_type_releases SET spec_release = 1006 WHERE type_name = "
+                   "'ST_GEOMETRY'"),
+              "ok");
+    c->install_flags = 0;
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    EXPECT_EQ(c->stgeom_type_release, 1006);
+    EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_OLD);
+    EXPECT_EQ(S_stgeom_compare_releases(c.get()), 0);
+    EXPECT_EQ(c->install_flags & st, st);
+    c->install_flags = 0;
+    as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
+
+    // No type in the dictionary: none is installed, one is to be made.
+    ASSERT_EQ(rows("CREATE TABLE oracompat.st_type_releases_kept AS SELECT * FROM "
+                   "oracompat.st_type_releases WHERE type_name = 'ST_GEOMETRY'; DELETE FROM "
+                   "oracompat.st_type_releases WHERE type_name = 'ST_GEOMETRY'"),
+              "ok");
+    EXPECT_EQ(S_stgeom_check(c.get()), 0);
+    EXPECT_EQ(a(c->stgeom_owner), "");
+    EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_CREATE);
+    rows("INSERT INTO oracompat.st_type_releases SELECT * FROM oracompat.st_type_releases_kept; "
+         "DROP TABLE oracompat.st_type_releases_kept");
+    c->install_flags = 0;
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    EXPECT_EQ(a(c->stgeom_owner), "ORACOMPAT");
 }
 
 } // namespace stgeomsref_test
