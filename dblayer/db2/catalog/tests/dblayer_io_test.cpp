@@ -4,6 +4,7 @@
 // the spatial-index row of METADATA; every field read back through the
 // layers cache; deletes, extents, renames and refusals with their codes.
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <cctype>
 #include <cfloat>
@@ -1138,6 +1139,52 @@ TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
     db_rollback_ddlsql(open.conn);
     db.exec("DROP TABLE zel.mv_a");
     (void)old_srid;
+}
+
+TEST(Db2LayerDefs, MovedShapesProjectedIntoAnotherSystem) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.mv_a; CREATE TABLE zel.mv_a (id "
+                        "integer, shape db2gse.st_multipolygon)"));
+    open.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(moveRegistration);
+    TestLayer a(99, "MV_A");
+    ASSERT_EQ(SgCoordRefSetById(a.rec.coordref, 4326), 0);
+    ASSERT_EQ(SgCoordRefSetXY(a.rec.coordref, -400, -400, 1000000), 0);
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const Ring first = square(10.5, 45.25, 1), second = square(-73.75, 40.5, 0.25);
+    storeSquare(open.conn, &a.rec, 1, first);
+    storeSquare(open.conn, &a.rec, 2, second);
+    db_commit_ddlsql(open.conn);
+
+    // Into web mercator on a centimetre grid: each point where PROJ puts it.
+    SgCoordRefSetSrId(a.rec.coordref, 0);
+    ASSERT_EQ(SgCoordRefSetById(a.rec.coordref, 3857), 0);
+    ASSERT_EQ(SgCoordRefSetXY(a.rec.coordref, -21000000, -21000000, 100), 0);
+    a.rec.layer_flags = 0x40 | 8;
+    ASSERT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:4326", "EPSG:3857", nullptr);
+    ASSERT_NE(raw, nullptr);
+    PJ* pj = proj_normalize_for_visualization(ctx, raw);
+    proj_destroy(raw);
+    ASSERT_NE(pj, nullptr);
+    for (const auto& [id, ring] : {std::pair<int32_t, Ring>{1, first}, {2, second}}) {
+        Ring want;
+        for (const SG_POINT& p : ring) {
+            const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(p.x, p.y, 0, 0));
+            want.push_back({c.xy.x, c.xy.y});
+        }
+        expectSameRing(readBack(open.conn, id, a.rec.coordref, LONG(a.rec.eflags)), want, 0.01,
+                       id == 1 ? "projected first" : "projected second");
+    }
+    proj_destroy(pj);
+    proj_context_destroy(ctx);
+    const std::string srid = db.rows("SELECT srid FROM zel.layers WHERE layer_id = 99");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mv_a WHERE (shape).srid = " + srid), "2");
+    db_rollback_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.mv_a");
 }
 
 TEST(Db2LayerDefs, ProcedureMessageCodesMapToEngineCodes) {
