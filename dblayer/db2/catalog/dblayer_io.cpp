@@ -320,10 +320,31 @@ int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF
         ZES_shape_free(shape);
     if (moved != nullptr)
         ZES_shape_free(moved);
-    if (rc == 0)
+    if (rc != 0)
+        return rc;
+    // The extender knows the column by its new reference only once every
+    // shape is written: its unregistering commits the move with it.
+    rc = db_sp_gselayers_def_delete(conn, layer->owner, layer->table, layer->spatial_column);
+    if (rc == ZE_LAYER_NOT_FOUND) {
+        DB_instance_clear_xerr(conn);
+        rc = 0;
+    }
+    if (rc != 0) {
         ZES_print_zelerr(conn->error_log, 0,
-                         "Successfully upgraded spatial reference for layer '%U'.\n", layer->table);
-    return rc;
+                         "Unable to unregister spatial column for table %U, error = %d.\n",
+                         layer->table, rc);
+        return rc;
+    }
+    rc = db_sp_gselayers_def_insert(conn, layer, LONG(srid));
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "Unable to re-register spatial column for table %U, error = %d.\n",
+                         layer->table, rc);
+        return rc;
+    }
+    ZES_print_zelerr(conn->error_log, 0,
+                     "Successfully upgraded spatial reference for layer '%U'.\n", layer->table);
+    return 0;
 }
 
 } // namespace

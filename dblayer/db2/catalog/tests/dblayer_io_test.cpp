@@ -1108,6 +1108,8 @@ TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
     EXPECT_NE(DB_sp_layers_def_update(open.conn, &a.rec), 0);
     db_rollback_ddlsql(open.conn);
     EXPECT_EQ(db.rows("SELECT srid FROM zel.layers WHERE layer_id = 98"), before);
+    EXPECT_EQ(db.rows("SELECT srs_id FROM db2gse.st_geometry_columns WHERE table_name = 'MV_A'"),
+              before);
     _ZE_LayerRecord* cached = nullptr;
     ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 98, &cached), 0);
     expectSameRing(readBack(open.conn, 1, cached->coordref, LONG(a.rec.eflags)), first, 1e-3,
@@ -1125,6 +1127,8 @@ TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
     EXPECT_NE(after, before);
     EXPECT_EQ(db.rows("SELECT layer_mask FROM zel.layers WHERE layer_id = 98"), "64");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mv_a WHERE (shape).srid = " + after), "2");
+    EXPECT_EQ(db.rows("SELECT srs_id FROM db2gse.st_geometry_columns WHERE table_name = 'MV_A'"),
+              after);
     EXPECT_EQ(db.rows("SELECT x_offset, x_scale FROM db2gse.gse_spatial_reference_systems WHERE "
                       "srs_id = " +
                       after),
@@ -1183,6 +1187,8 @@ TEST(Db2LayerDefs, MovedShapesProjectedIntoAnotherSystem) {
     proj_context_destroy(ctx);
     const std::string srid = db.rows("SELECT srid FROM zel.layers WHERE layer_id = 99");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mv_a WHERE (shape).srid = " + srid), "2");
+    EXPECT_EQ(db.rows("SELECT srs_id FROM db2gse.st_geometry_columns WHERE table_name = 'MV_A'"),
+              srid);
     db_rollback_ddlsql(open.conn);
     db.exec("DROP TABLE zel.mv_a");
 }
