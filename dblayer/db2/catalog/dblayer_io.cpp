@@ -38,6 +38,7 @@ const char kLySpatialIndexProperty[] = "ZELSpatialIndex";
 const char kLyMetadataGenerator[] = "ZEL.METADATA_ID_GENERATOR";
 constexpr ULONG kLyMoveShapes = 8;         // layer_mask: move the shapes to the new reference
 constexpr int64_t kLyShapeHeaderBytes = 8; // varLONG points and entity ahead of the buffer
+constexpr LONG kLyRegMultiversion = 0x8;   // registration flag: multiversioned
 constexpr int kLyNoRowIdColumn = -186;     // the registration has no row-id column
 
 // The reference's cluster tolerances (0 where it has none).
@@ -176,22 +177,28 @@ int lyProject(ZE_SHAPE shape, SG_COORDREF from, SG_COORDREF to, ZE_SHAPE moved) 
 
 struct LyStoredRow {
     int32_t row_id;
+    int64_t state_id;
     std::vector<unsigned char> bytes;
 };
 
-// Every shape of the layer's table read back with its row id.
-int lyReadShapes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const WCHAR* rowid,
-                 std::vector<LyStoredRow>& rows) {
+// Every shape of table (the layer's own, or its adds table, whose rows are
+// told apart by row id and state) read back with its key.
+int lyReadShapes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const WCHAR* table,
+                 const WCHAR* rowid, bool with_state, std::vector<LyStoredRow>& rows) {
     WCHAR sql[4 * ZE_LAYER_TABLE_LEN + 160];
-    ZES_wsprintf(sql, "SELECT %U, DB2GSE.AsZel(%U) FROM %U.%U WHERE %U IS NOT NULL", rowid,
-                 layer->spatial_column, layer->owner, layer->table, layer->spatial_column);
+    ZES_wsprintf(sql, "SELECT %U, %s, DB2GSE.AsZel(%U) FROM %U.%U WHERE %U IS NOT NULL", rowid,
+                 with_state ? "ZEL_STATE_ID" : "0", layer->spatial_column, layer->owner, table,
+                 layer->spatial_column);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     int32_t id = 0;
-    SQLLEN id_ind = 0;
+    int64_t state = 0;
+    SQLLEN id_ind = 0, state_ind = 0;
     int rc = db_cli_prepare_stmt(&def, sql);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &id, 0, &id_ind);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SBIGINT, &state, 0, &state_ind);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
     std::vector<unsigned char> chunk(64 * 1024);
@@ -199,11 +206,11 @@ int lyReadShapes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const
         rc = db_cli_fetch(&def);
         if (rc != 0)
             break;
-        LyStoredRow row{id, {}};
+        LyStoredRow row{id, state_ind == SQL_NULL_DATA ? 0 : state, {}};
         for (;;) {
             SQLLEN ind = 0;
             const int got =
-                db_cli_get_data(&def, 2, SQL_C_BINARY, chunk.data(), SQLLEN(chunk.size()), &ind);
+                db_cli_get_data(&def, 3, SQL_C_BINARY, chunk.data(), SQLLEN(chunk.size()), &ind);
             if (got != 0 && got != 1) {
                 rc = got;
                 break;
@@ -230,30 +237,21 @@ int lyReadShapes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const
     return rc;
 }
 
-// Moves every shape of the layer's table onto the layer's new reference
+// Moves every shape of table onto the layer's new reference
 // (layer->coordref, its srid already set): each one decoded on the old
 // reference, moved to the new grid (or projected when the coordinate
 // systems differ) and written back with its measures. The caller's
 // transaction holds the updates; any failure leaves them to its rollback.
-int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF from) {
-    ZES_print_zelerr(conn->error_log, 0, "Upgrading spatial reference for layer '%U'.\n",
-                     layer->table);
-    WCHAR joined[2 * ZE_LAYER_TABLE_LEN + 2];
-    ZES_wsprintf(joined, "%U.%U", layer->owner, layer->table);
-    ZE_REGINFO reg;
-    std::memset(&reg, 0, sizeof reg);
-    int rc = db_registration_get_by_name(conn, joined, &reg);
-    if (rc != 0)
-        return rc;
-    if (reg.rowid_column[0] == 0)
-        return kLyNoRowIdColumn;
+int lyMoveTable(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHAR* table,
+                const WCHAR* rowid, bool with_state, SG_COORDREF from) {
     std::vector<LyStoredRow> rows;
-    if ((rc = lyReadShapes(conn, layer, reg.rowid_column, rows)) != 0)
+    int rc = lyReadShapes(conn, layer, table, rowid, with_state, rows);
+    if (rc != 0)
         return rc;
     int32_t srid = 0;
     SgCoordRefGetSrId(layer->coordref, &srid);
     ZES_print_zelerr(conn->error_log, 0, "Transforming geometries in table '%U' to SRID %d.\n",
-                     layer->table, int(srid));
+                     table, int(srid));
     const bool same = lySameSystem(from, layer->coordref);
     DB_InsertStream ins;
     std::memset(&ins, 0, sizeof ins);
@@ -263,9 +261,9 @@ int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF
     db_SQLstring_reset(&writer);
     rc = db_insert_shape_writer(nullptr, &ins, &writer);
     WCHAR head[4 * ZE_LAYER_TABLE_LEN + 64];
-    ZES_wsprintf(head, "UPDATE %U.%U SET %U = ", layer->owner, layer->table, layer->spatial_column);
-    WCHAR tail[ZE_LAYER_TABLE_LEN + 32];
-    ZES_wsprintf(tail, " WHERE %U = ?", reg.rowid_column);
+    ZES_wsprintf(head, "UPDATE %U.%U SET %U = ", layer->owner, table, layer->spatial_column);
+    WCHAR tail[ZE_LAYER_TABLE_LEN + 64];
+    ZES_wsprintf(tail, " WHERE %U = ?%s", rowid, with_state ? " AND ZEL_STATE_ID = ?" : "");
     std::u16string update = std::u16string(head) + (writer.text ? writer.text : u"") + tail;
     db_SQLstring_free(&writer);
     ZE_SHAPE shape = nullptr, moved = nullptr;
@@ -277,7 +275,8 @@ int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF
     if (rc == 0)
         rc = db_cli_prepare_stmt(&def, update.c_str());
     int32_t id = 0;
-    SQLLEN id_ind = 0, blob_ind = 0, anno_ind = SQL_NTS;
+    int64_t state = 0;
+    SQLLEN id_ind = 0, state_ind = 0, blob_ind = 0, anno_ind = SQL_NTS;
     for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
         rc = lyDecodeStored(rows[i].bytes, LONG(layer->eflags), shape);
         ZE_SHAPE out = shape;
@@ -294,6 +293,7 @@ int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF
         if (rc != 0)
             break;
         id = rows[i].row_id;
+        state = rows[i].state_id;
         blob_ind = SQLLEN(ins.shape_blob_used);
         db_cli_reset_bind_params(&def);
         db_cli_set_bind_pos(&def, 1);
@@ -304,14 +304,12 @@ int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF
                                     sizeof ins.anno_text, &anno_ind);
         if (rc == 0)
             rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &id, 0, &id_ind);
+        if (rc == 0 && with_state)
+            rc = db_cli_bind_by_pos(&def, SQL_C_SBIGINT, SQL_BIGINT, 0, &state, 0, &state_ind);
         if (rc == 0)
             rc = db_cli_execute_stmt(&def, 1);
-        if (rc != 0) {
+        if (rc != 0)
             db_cli_set_xerr(conn, &def);
-            ZES_print_zelerr(conn->error_log, 0,
-                             "Unable to transform geometries in table %U, error = %d.\n",
-                             layer->table, rc);
-        }
     }
     db_cli_free(&def);
     db_insert_free_layer(&ins);
@@ -321,7 +319,36 @@ int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF
     if (moved != nullptr)
         ZES_shape_free(moved);
     if (rc != 0)
+        ZES_print_zelerr(conn->error_log, 0,
+                         "Unable to transform geometries in table %U, error = %d.\n", table, rc);
+    return rc;
+}
+
+// The shapes of the layer's table, and of its adds table when the table is
+// multiversioned, moved to the layer's new reference; the column then
+// registered with the extender again.
+int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF from) {
+    ZES_print_zelerr(conn->error_log, 0, "Upgrading spatial reference for layer '%U'.\n",
+                     layer->table);
+    WCHAR joined[2 * ZE_LAYER_TABLE_LEN + 2];
+    ZES_wsprintf(joined, "%U.%U", layer->owner, layer->table);
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = db_registration_get_by_name(conn, joined, &reg);
+    if (rc != 0)
         return rc;
+    if (reg.rowid_column[0] == 0)
+        return kLyNoRowIdColumn;
+    rc = lyMoveTable(conn, layer, layer->table, reg.rowid_column, false, from);
+    if (rc == 0 && (reg.flags & kLyRegMultiversion) != 0) {
+        WCHAR adds[24];
+        ZES_wsprintf(adds, "A%d", int(reg.id));
+        rc = lyMoveTable(conn, layer, adds, reg.rowid_column, true, from);
+    }
+    if (rc != 0)
+        return rc;
+    int32_t srid = 0;
+    SgCoordRefGetSrId(layer->coordref, &srid);
     // The extender knows the column by its new reference only once every
     // shape is written: its unregistering commits the move with it.
     rc = db_sp_gselayers_def_delete(conn, layer->owner, layer->table, layer->spatial_column);

@@ -985,13 +985,15 @@ int moveRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
     ZES_wstrcpy(reg->owner, u"ZEL");
     ZES_wstrcpy(reg->table, u"MV_A");
     ZES_wstrcpy(reg->rowid_column, u"ID");
+    reg->flags = 8; // multiversioned: its adds table is ZEL.A41
     return 0;
 }
 
 using Ring = std::vector<SG_POINT>;
 
 // A square polygon stored in the layer's table as the insert streams store it.
-void storeSquare(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int32_t id, const Ring& ring) {
+void storeSquare(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int32_t id, const Ring& ring,
+                 const char16_t* table = u"ZEL.MV_A", int64_t state = -1) {
     using namespace db2cli;
     SG_SHAPE sg = nullptr;
     ZE_SHAPE ze = nullptr;
@@ -1010,7 +1012,11 @@ void storeSquare(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int32_t id,
     db_SQLstring_reset(&writer);
     ASSERT_EQ(db_insert_shape_writer(nullptr, &ins, &writer), 0);
     ASSERT_EQ(db_insert_shape_blob(nullptr, &ins, ze), 0);
-    std::u16string sql = u"INSERT INTO ZEL.MV_A (ID, SHAPE) VALUES (?, ";
+    std::u16string sql = u"INSERT INTO ";
+    sql += table;
+    sql += state < 0 ? u" (ID, SHAPE) VALUES (?, " : u" (ID, ZEL_STATE_ID, SHAPE) VALUES (?, ";
+    if (state >= 0)
+        sql += std::u16string(1, char16_t(u'0' + state)) + u", ";
     sql += writer.text;
     sql += u")";
     db_SQLstring_free(&writer);
@@ -1032,12 +1038,16 @@ void storeSquare(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int32_t id,
 }
 
 // The points of row id read back on ref, in plane units.
-Ring readBack(_DB_ConnectionRecord* conn, int32_t id, SG_COORDREF ref, LONG eflags) {
+Ring readBack(_DB_ConnectionRecord* conn, int32_t id, SG_COORDREF ref, LONG eflags,
+              const char* from = "ZEL.MV_A WHERE ID = %d") {
     using namespace db2cli;
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
-    WCHAR sql[120];
-    ZES_wsprintf(sql, "SELECT DB2GSE.AsZel(SHAPE) FROM ZEL.MV_A WHERE ID = %d", int(id));
+    const std::string format = std::string("SELECT DB2GSE.AsZel(SHAPE) FROM ") + from;
+    char text[160];
+    std::snprintf(text, sizeof text, format.c_str(), int(id));
+    WCHAR sql[160];
+    ZES_WCharsFromAChars(sql, text, -1);
     std::vector<unsigned char> b(1 << 16);
     SQLLEN ind = 0;
     EXPECT_EQ(db_cli_prepare_stmt(&def, sql), 0);
@@ -1086,8 +1096,9 @@ Ring square(double x, double y, double side) {
 
 TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
     GSE_OPEN(db, open);
-    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.mv_a; CREATE TABLE zel.mv_a (id "
-                        "integer, shape db2gse.st_multipolygon)"));
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.mv_a, zel.a41; CREATE TABLE "
+                        "zel.mv_a (id integer, shape db2gse.st_multipolygon); CREATE TABLE "
+                        "zel.a41 (id integer, shape db2gse.st_multipolygon, zel_state_id bigint)"));
     open.conn->server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(moveRegistration);
     TestLayer a(98, "MV_A");
@@ -1099,7 +1110,13 @@ TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
     const Ring first = square(10.123, 20.457, 5.5), second = square(-150.25, -90.5, 2);
     storeSquare(open.conn, &a.rec, 1, first);
     storeSquare(open.conn, &a.rec, 2, second);
+    // Row 1 edited in two states of the multiversioned table.
+    const Ring edit3 = square(30.25, 40.75, 1), edit5 = square(50.5, 60.125, 2.5);
+    storeSquare(open.conn, &a.rec, 1, edit3, u"ZEL.A41", 3);
+    storeSquare(open.conn, &a.rec, 1, edit5, u"ZEL.A41", 5);
     db_commit_ddlsql(open.conn);
+    const char* state3 = "ZEL.A41 WHERE ID = %d AND ZEL_STATE_ID = 3";
+    const char* state5 = "ZEL.A41 WHERE ID = %d AND ZEL_STATE_ID = 5";
 
     // A grid whose origin leaves the second square outside: nothing moves.
     SgCoordRefSetSrId(a.rec.coordref, 0);
@@ -1127,6 +1144,7 @@ TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
     EXPECT_NE(after, before);
     EXPECT_EQ(db.rows("SELECT layer_mask FROM zel.layers WHERE layer_id = 98"), "64");
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mv_a WHERE (shape).srid = " + after), "2");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.a41 WHERE (shape).srid = " + after), "2");
     EXPECT_EQ(db.rows("SELECT srs_id FROM db2gse.st_geometry_columns WHERE table_name = 'MV_A'"),
               after);
     EXPECT_EQ(db.rows("SELECT x_offset, x_scale FROM db2gse.gse_spatial_reference_systems WHERE "
@@ -1137,18 +1155,23 @@ TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
                    "moved first");
     expectSameRing(readBack(open.conn, 2, a.rec.coordref, LONG(a.rec.eflags)), second, 0.005 + 1e-9,
                    "moved second");
+    expectSameRing(readBack(open.conn, 1, a.rec.coordref, LONG(a.rec.eflags), state3), edit3,
+                   0.005 + 1e-9, "moved state 3");
+    expectSameRing(readBack(open.conn, 1, a.rec.coordref, LONG(a.rec.eflags), state5), edit5,
+                   0.005 + 1e-9, "moved state 5");
     EXPECT_EQ(db.rows("SELECT round(minx::numeric, 2), round(maxy::numeric, 2) FROM (SELECT "
                       "(shape).minx, (shape).maxy FROM zel.mv_a WHERE id = 1) s"),
               "10.12|25.96");
     db_rollback_ddlsql(open.conn);
-    db.exec("DROP TABLE zel.mv_a");
+    db.exec("DROP TABLE zel.mv_a, zel.a41");
     (void)old_srid;
 }
 
 TEST(Db2LayerDefs, MovedShapesProjectedIntoAnotherSystem) {
     GSE_OPEN(db, open);
-    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.mv_a; CREATE TABLE zel.mv_a (id "
-                        "integer, shape db2gse.st_multipolygon)"));
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.mv_a, zel.a41; CREATE TABLE "
+                        "zel.mv_a (id integer, shape db2gse.st_multipolygon); CREATE TABLE "
+                        "zel.a41 (id integer, shape db2gse.st_multipolygon, zel_state_id bigint)"));
     open.conn->server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(moveRegistration);
     TestLayer a(99, "MV_A");
@@ -1190,7 +1213,7 @@ TEST(Db2LayerDefs, MovedShapesProjectedIntoAnotherSystem) {
     EXPECT_EQ(db.rows("SELECT srs_id FROM db2gse.st_geometry_columns WHERE table_name = 'MV_A'"),
               srid);
     db_rollback_ddlsql(open.conn);
-    db.exec("DROP TABLE zel.mv_a");
+    db.exec("DROP TABLE zel.mv_a, zel.a41");
 }
 
 TEST(Db2LayerDefs, ProcedureMessageCodesMapToEngineCodes) {
