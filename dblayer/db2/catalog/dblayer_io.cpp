@@ -126,7 +126,8 @@ bool lyRegrid(ZE_INT64& v, double from_origin, double from_units, double to_orig
 
 // The record's points, Z and measures re-expressed on the grid of to (the
 // same coordinate system as from).
-int lyMoveToGrid(ZE_SHAPE shape, SG_COORDREF from, SG_COORDREF to) {
+int lyMoveToGrid(ZE_SHAPE shape, LONG eflags, SG_COORDREF from, SG_COORDREF to) {
+    const bool has_z = (eflags & 0x10000) != 0, has_m = (eflags & 0x80000) != 0;
     double fx = 0, fy = 0, fu = 1, tx = 0, ty = 0, tu = 1;
     SgCoordRefGetXY(from, &fx, &fy, &fu);
     SgCoordRefGetXY(to, &tx, &ty, &tu);
@@ -141,9 +142,11 @@ int lyMoveToGrid(ZE_SHAPE shape, SG_COORDREF from, SG_COORDREF to) {
         if (!lyRegrid(shape->pts[2 * i], fx, fu, tx, tu) ||
             !lyRegrid(shape->pts[2 * i + 1], fy, fu, ty, tu))
             return ZES_map_shape_error_to_zel(SG_COORD_OUT_OF_BOUNDS);
-        if (shape->z != nullptr && fzu > 0 && tzu > 0 && !lyRegrid(shape->z[i], fz, fzu, tz, tzu))
+        if (has_z && shape->z != nullptr && fzu > 0 && tzu > 0 &&
+            !lyRegrid(shape->z[i], fz, fzu, tz, tzu))
             return ZES_map_shape_error_to_zel(SG_COORD_OUT_OF_BOUNDS);
-        if (shape->m != nullptr && fmu > 0 && tmu > 0 && !lyRegrid(shape->m[i], fm, fmu, tm, tmu))
+        if (has_m && shape->m != nullptr && fmu > 0 && tmu > 0 &&
+            !lyRegrid(shape->m[i], fm, fmu, tm, tmu))
             return ZES_map_shape_error_to_zel(SG_COORD_OUT_OF_BOUNDS);
     }
     SgCoordRefDuplicate(to, shape->coordref);
@@ -168,6 +171,16 @@ int lyProject(ZE_SHAPE shape, SG_COORDREF from, SG_COORDREF to, ZE_SHAPE moved) 
     }
     if (rc == 0)
         rc = ZES_shape_from_sg(b, moved);
+    // The annotation goes with the projected shape.
+    if (rc == 0 && shape->anno != nullptr && ZES_anno_info_ok(shape->anno) == 0) {
+        if (moved->anno == nullptr && ZES_anno_create(&moved->anno) != 0)
+            rc = ZE_OUT_OF_SVMEM;
+        if (rc == 0)
+            rc = ZES_anno_copy(shape->anno, moved->anno);
+    } else if (rc == 0 && moved->anno != nullptr) {
+        ZES_anno_free(moved->anno);
+        moved->anno = nullptr;
+    }
     if (a != nullptr)
         SgShapeFree(a);
     if (b != nullptr)
@@ -281,7 +294,7 @@ int lyMoveTable(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHAR*
         rc = lyDecodeStored(rows[i].bytes, LONG(layer->eflags), shape);
         ZE_SHAPE out = shape;
         if (rc == 0 && same)
-            rc = lyMoveToGrid(shape, from, layer->coordref);
+            rc = lyMoveToGrid(shape, LONG(layer->eflags), from, layer->coordref);
         else if (rc == 0) {
             rc = lyProject(shape, from, layer->coordref, moved);
             out = moved;
