@@ -1,8 +1,11 @@
 // Layer definitions of a DB2 instance (dblayer_io.h).
 #include "dblayer_io.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dbcatalog_cache_layers.h"
 #include "dbcli.h"
@@ -10,15 +13,19 @@
 #include "dbconn.h"
 #include "dbconnect.h"
 #include "dberror.h"
+#include "dbget_layer.h"
 #include "dbgse_sp.h"
+#include "dbinsert.h"
 #include "dbname.h"
 #include "dbproc_call.h"
 #include "dbsequence.h"
 #include "dbsref_io.h"
 #include "shapegeom.h"
 #include "zel_errors.h"
+#include "zelcheck.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
+#include "zelshape.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -29,8 +36,10 @@ using dbproc::LyProcCall;
 
 const char kLySpatialIndexProperty[] = "ZELSpatialIndex";
 const char kLyMetadataGenerator[] = "ZEL.METADATA_ID_GENERATOR";
-constexpr ULONG kLyMoveShapes = 8; // layer_mask: move the shapes to the new reference
-constexpr int kLyUnsupported = -1013;
+constexpr ULONG kLyMoveShapes = 8;         // layer_mask: move the shapes to the new reference
+constexpr int64_t kLyShapeHeaderBytes = 8; // varLONG points and entity ahead of the buffer
+constexpr LONG kLyRegMultiversion = 0x8;   // registration flag: multiversioned
+constexpr int kLyNoRowIdColumn = -186;     // the registration has no row-id column
 
 // The reference's cluster tolerances (0 where it has none).
 void lyTolerances(SG_COORDREF ref, double tol[3]) {
@@ -62,6 +71,320 @@ void lyQuotedCopy(const WCHAR* in, WCHAR* out, int units) {
     ZES_wstrncpy(out, in, units / 2 - 1);
     out[units / 2 - 1] = 0;
     db_sql_embed_quotes(out);
+}
+
+// The coordinate system texts of two references are the same (none on
+// both counts as the same): the shapes then only move to the new grid.
+bool lySameSystem(SG_COORDREF a, SG_COORDREF b) {
+    std::string ta(SG_DESCRIPTION_MAX + 1, '\0'), tb(SG_DESCRIPTION_MAX + 1, '\0');
+    if (SgCoordRefGetDescription(a, ta.data()) != 0 || SgCoordRefGetDescription(b, tb.data()) != 0)
+        return false;
+    return std::strcmp(ta.c_str(), tb.c_str()) == 0;
+}
+
+int lyShapeError(int rc) {
+    return rc == SG_OUT_OF_MEMORY ? int(ZE_OUT_OF_SVMEM) : ZES_map_shape_error_to_zel(rc);
+}
+
+// One stored value of the spatial column as an engine record on ref.
+int lyDecodeStored(const std::vector<unsigned char>& bytes, LONG eflags, ZE_SHAPE shape) {
+    const unsigned char* at = bytes.data();
+    const int64_t n = int64_t(bytes.size());
+    if (n < 2 * kLyShapeHeaderBytes)
+        return ZE_BAD_COMPRESSED_FEATURE;
+    LONG points = 0, entity = 0, body = 0;
+    const unsigned char* p = ZES_decode_varLONG_bounded(at, at + kLyShapeHeaderBytes, &points);
+    if (p != nullptr)
+        p = ZES_decode_varLONG_bounded(p, at + kLyShapeHeaderBytes, &entity);
+    const unsigned char* comp = at + kLyShapeHeaderBytes;
+    if (p == nullptr || points < 0 || entity < 0 || entity > 0x7fff ||
+        ZES_decode_varLONG_bounded(comp, comp + 4, &body) == nullptr || body < 0 ||
+        body > n - 2 * kLyShapeHeaderBytes)
+        return ZE_BAD_COMPRESSED_FEATURE;
+    const LONG size = LONG(body + kLyShapeHeaderBytes);
+    int rc = ZES_comp_feature_alloc_by_size(shape, eflags, size);
+    if (rc != 0)
+        return rc == ZE_INTERNAL_NOMEM ? int(ZE_OUT_OF_SVMEM) : rc;
+    std::memcpy(shape->comp, comp, size_t(size));
+    shape->numofpts = points;
+    shape->entity = SHORT(entity);
+    rc = ZES_feature_uncompress(0, shape, nullptr);
+    return rc == ZE_INTERNAL_NOMEM ? int(ZE_OUT_OF_SVMEM) : rc;
+}
+
+// A value in system units of one grid (origin, units) on another; false
+// when it leaves the new grid.
+bool lyRegrid(ZE_INT64& v, double from_origin, double from_units, double to_origin,
+              double to_units) {
+    const double plane = double(v) / from_units + from_origin;
+    const double moved = std::nearbyint((plane - to_origin) * to_units);
+    if (!(moved >= 0 && moved < 9.0e15))
+        return false;
+    v = ZE_INT64(moved);
+    return true;
+}
+
+// The record's points, Z and measures re-expressed on the grid of to (the
+// same coordinate system as from).
+int lyMoveToGrid(ZE_SHAPE shape, LONG eflags, SG_COORDREF from, SG_COORDREF to) {
+    const bool has_z = (eflags & 0x10000) != 0, has_m = (eflags & 0x80000) != 0;
+    double fx = 0, fy = 0, fu = 1, tx = 0, ty = 0, tu = 1;
+    SgCoordRefGetXY(from, &fx, &fy, &fu);
+    SgCoordRefGetXY(to, &tx, &ty, &tu);
+    double fz = 0, fzu = 1, tz = 0, tzu = 1, fm = 0, fmu = 1, tm = 0, tmu = 1;
+    SgCoordRefGetZ(from, &fz, &fzu);
+    SgCoordRefGetZ(to, &tz, &tzu);
+    SgCoordRefGetM(from, &fm, &fmu);
+    SgCoordRefGetM(to, &tm, &tmu);
+    if (!(fu > 0 && tu > 0))
+        return ZE_INVALID_COORDREF;
+    for (LONG i = 0; i < shape->numofpts; ++i) {
+        if (!lyRegrid(shape->pts[2 * i], fx, fu, tx, tu) ||
+            !lyRegrid(shape->pts[2 * i + 1], fy, fu, ty, tu))
+            return ZES_map_shape_error_to_zel(SG_COORD_OUT_OF_BOUNDS);
+        if (has_z && shape->z != nullptr && fzu > 0 && tzu > 0 &&
+            !lyRegrid(shape->z[i], fz, fzu, tz, tzu))
+            return ZES_map_shape_error_to_zel(SG_COORD_OUT_OF_BOUNDS);
+        if (has_m && shape->m != nullptr && fmu > 0 && tmu > 0 &&
+            !lyRegrid(shape->m[i], fm, fmu, tm, tmu))
+            return ZES_map_shape_error_to_zel(SG_COORD_OUT_OF_BOUNDS);
+    }
+    SgCoordRefDuplicate(to, shape->coordref);
+    return ZES_calc_notransmit_fields(shape);
+}
+
+// The record projected from its reference into to through the shape
+// library; moved holds the result.
+int lyProject(ZE_SHAPE shape, SG_COORDREF from, SG_COORDREF to, ZE_SHAPE moved) {
+    SG_SHAPE a = nullptr, b = nullptr;
+    int rc = SgShapeCreate(from, &a);
+    if (rc == 0)
+        rc = SgShapeCreate(to, &b);
+    if (rc != 0)
+        rc = ZE_OUT_OF_SVMEM;
+    if (rc == 0)
+        rc = ZES_stored_shape_to_sg(shape, a);
+    if (rc == 0) {
+        rc = SgShapeChangeCoordRef(a, to, nullptr, b);
+        if (rc != 0)
+            rc = lyShapeError(rc);
+    }
+    if (rc == 0)
+        rc = ZES_shape_from_sg(b, moved);
+    // The annotation goes with the projected shape.
+    if (rc == 0 && shape->anno != nullptr && ZES_anno_info_ok(shape->anno) == 0) {
+        if (moved->anno == nullptr && ZES_anno_create(&moved->anno) != 0)
+            rc = ZE_OUT_OF_SVMEM;
+        if (rc == 0)
+            rc = ZES_anno_copy(shape->anno, moved->anno);
+    } else if (rc == 0 && moved->anno != nullptr) {
+        ZES_anno_free(moved->anno);
+        moved->anno = nullptr;
+    }
+    if (a != nullptr)
+        SgShapeFree(a);
+    if (b != nullptr)
+        SgShapeFree(b);
+    return rc;
+}
+
+struct LyStoredRow {
+    int32_t row_id;
+    int64_t state_id;
+    std::vector<unsigned char> bytes;
+};
+
+// Every shape of table (the layer's own, or its adds table, whose rows are
+// told apart by row id and state) read back with its key.
+int lyReadShapes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const WCHAR* table,
+                 const WCHAR* rowid, bool with_state, std::vector<LyStoredRow>& rows) {
+    WCHAR sql[4 * ZE_LAYER_TABLE_LEN + 160];
+    ZES_wsprintf(sql, "SELECT %U, %s, DB2GSE.AsZel(%U) FROM %U.%U WHERE %U IS NOT NULL", rowid,
+                 with_state ? "ZEL_STATE_ID" : "0", layer->spatial_column, layer->owner, table,
+                 layer->spatial_column);
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    int32_t id = 0;
+    int64_t state = 0;
+    SQLLEN id_ind = 0, state_ind = 0;
+    int rc = db_cli_prepare_stmt(&def, sql);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &id, 0, &id_ind);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_SBIGINT, &state, 0, &state_ind);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    std::vector<unsigned char> chunk(64 * 1024);
+    while (rc == 0) {
+        rc = db_cli_fetch(&def);
+        if (rc != 0)
+            break;
+        LyStoredRow row{id, state_ind == SQL_NULL_DATA ? 0 : state, {}};
+        for (;;) {
+            SQLLEN ind = 0;
+            const int got =
+                db_cli_get_data(&def, 3, SQL_C_BINARY, chunk.data(), SQLLEN(chunk.size()), &ind);
+            if (got != 0 && got != 1) {
+                rc = got;
+                break;
+            }
+            if (ind == SQL_NULL_DATA)
+                break;
+            const size_t n = got == 1 || ind == SQL_NO_TOTAL || ind > SQLLEN(chunk.size())
+                                 ? chunk.size()
+                                 : size_t(ind);
+            row.bytes.insert(row.bytes.end(), chunk.begin(), chunk.begin() + long(n));
+            if (got == 0)
+                break;
+        }
+        if (rc != 0)
+            break;
+        if (id_ind != SQL_NULL_DATA && !row.bytes.empty())
+            rows.push_back(std::move(row));
+    }
+    if (rc == DB_CLI_END_OF_ROWS)
+        rc = 0;
+    if (rc != 0)
+        db_cli_set_xerr(conn, &def);
+    db_cli_free(&def);
+    return rc;
+}
+
+// Moves every shape of table onto the layer's new reference
+// (layer->coordref, its srid already set): each one decoded on the old
+// reference, moved to the new grid (or projected when the coordinate
+// systems differ) and written back with its measures. The caller's
+// transaction holds the updates; any failure leaves them to its rollback.
+int lyMoveTable(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHAR* table,
+                const WCHAR* rowid, bool with_state, SG_COORDREF from) {
+    std::vector<LyStoredRow> rows;
+    int rc = lyReadShapes(conn, layer, table, rowid, with_state, rows);
+    if (rc != 0)
+        return rc;
+    int32_t srid = 0;
+    SgCoordRefGetSrId(layer->coordref, &srid);
+    ZES_print_zelerr(conn->error_log, 0, "Transforming geometries in table '%U' to SRID %d.\n",
+                     table, int(srid));
+    const bool same = lySameSystem(from, layer->coordref);
+    DB_InsertStream ins;
+    std::memset(&ins, 0, sizeof ins);
+    ins.layer = layer;
+    ins.shape_index = 0;
+    SQLStringBuilder writer{};
+    db_SQLstring_reset(&writer);
+    rc = db_insert_shape_writer(nullptr, &ins, &writer);
+    WCHAR head[4 * ZE_LAYER_TABLE_LEN + 64];
+    ZES_wsprintf(head, "UPDATE %U.%U SET %U = ", layer->owner, table, layer->spatial_column);
+    WCHAR tail[ZE_LAYER_TABLE_LEN + 64];
+    ZES_wsprintf(tail, " WHERE %U = ?%s", rowid, with_state ? " AND ZEL_STATE_ID = ?" : "");
+    std::u16string update = std::u16string(head) + (writer.text ? writer.text : u"") + tail;
+    db_SQLstring_free(&writer);
+    ZE_SHAPE shape = nullptr, moved = nullptr;
+    if (rc == 0 &&
+        (ZES_shape_create(from, &shape) != 0 || ZES_shape_create(layer->coordref, &moved) != 0))
+        rc = ZE_OUT_OF_SVMEM;
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    if (rc == 0)
+        rc = db_cli_prepare_stmt(&def, update.c_str());
+    int32_t id = 0;
+    int64_t state = 0;
+    SQLLEN id_ind = 0, state_ind = 0, blob_ind = 0, anno_ind = SQL_NTS;
+    for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
+        rc = lyDecodeStored(rows[i].bytes, LONG(layer->eflags), shape);
+        ZE_SHAPE out = shape;
+        if (rc == 0 && same)
+            rc = lyMoveToGrid(shape, LONG(layer->eflags), from, layer->coordref);
+        else if (rc == 0) {
+            rc = lyProject(shape, from, layer->coordref, moved);
+            out = moved;
+        }
+        if (rc == 0)
+            rc = ZES_feature_compress(out, LONG(layer->eflags));
+        if (rc == 0)
+            rc = db_insert_shape_blob(nullptr, &ins, out);
+        if (rc != 0)
+            break;
+        id = rows[i].row_id;
+        state = rows[i].state_id;
+        blob_ind = SQLLEN(ins.shape_blob_used);
+        db_cli_reset_bind_params(&def);
+        db_cli_set_bind_pos(&def, 1);
+        rc = db_cli_bind_by_pos(&def, SQL_C_BINARY, SQL_BLOB, ins.shape_blob_used, ins.shape_blob,
+                                SQLLEN(ins.shape_blob_used), &blob_ind);
+        if (rc == 0)
+            rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, ZE_ANNO_TEXT_LEN, ins.anno_text,
+                                    sizeof ins.anno_text, &anno_ind);
+        if (rc == 0)
+            rc = db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &id, 0, &id_ind);
+        if (rc == 0 && with_state)
+            rc = db_cli_bind_by_pos(&def, SQL_C_SBIGINT, SQL_BIGINT, 0, &state, 0, &state_ind);
+        if (rc == 0)
+            rc = db_cli_execute_stmt(&def, 1);
+        if (rc != 0)
+            db_cli_set_xerr(conn, &def);
+    }
+    db_cli_free(&def);
+    db_insert_free_layer(&ins);
+    std::free(ins.shape_blob);
+    if (shape != nullptr)
+        ZES_shape_free(shape);
+    if (moved != nullptr)
+        ZES_shape_free(moved);
+    if (rc != 0)
+        ZES_print_zelerr(conn->error_log, 0,
+                         "Unable to transform geometries in table %U, error = %d.\n", table, rc);
+    return rc;
+}
+
+// The shapes of the layer's table, and of its adds table when the table is
+// multiversioned, moved to the layer's new reference; the column then
+// registered with the extender again.
+int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF from) {
+    ZES_print_zelerr(conn->error_log, 0, "Upgrading spatial reference for layer '%U'.\n",
+                     layer->table);
+    WCHAR joined[2 * ZE_LAYER_TABLE_LEN + 2];
+    ZES_wsprintf(joined, "%U.%U", layer->owner, layer->table);
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = db_registration_get_by_name(conn, joined, &reg);
+    if (rc != 0)
+        return rc;
+    if (reg.rowid_column[0] == 0)
+        return kLyNoRowIdColumn;
+    rc = lyMoveTable(conn, layer, layer->table, reg.rowid_column, false, from);
+    if (rc == 0 && (reg.flags & kLyRegMultiversion) != 0) {
+        WCHAR adds[24];
+        ZES_wsprintf(adds, "A%d", int(reg.id));
+        rc = lyMoveTable(conn, layer, adds, reg.rowid_column, true, from);
+    }
+    if (rc != 0)
+        return rc;
+    int32_t srid = 0;
+    SgCoordRefGetSrId(layer->coordref, &srid);
+    // The extender knows the column by its new reference only once every
+    // shape is written: its unregistering commits the move with it.
+    rc = db_sp_gselayers_def_delete(conn, layer->owner, layer->table, layer->spatial_column);
+    if (rc == ZE_LAYER_NOT_FOUND) {
+        DB_instance_clear_xerr(conn);
+        rc = 0;
+    }
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "Unable to unregister spatial column for table %U, error = %d.\n",
+                         layer->table, rc);
+        return rc;
+    }
+    rc = db_sp_gselayers_def_insert(conn, layer, LONG(srid));
+    if (rc != 0) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "Unable to re-register spatial column for table %U, error = %d.\n",
+                         layer->table, rc);
+        return rc;
+    }
+    ZES_print_zelerr(conn->error_log, 0,
+                     "Successfully upgraded spatial reference for layer '%U'.\n", layer->table);
+    return 0;
 }
 
 } // namespace
@@ -389,8 +712,34 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
     DB_instance_clear_xerr(conn);
     int32_t given_srid = 0;
     SgCoordRefGetSrId(layer->coordref, &given_srid);
-    if (given_srid == 0 && (layer->layer_flags & kLyMoveShapes) != 0)
-        return kLyUnsupported; // the shapes' transformation
+    const bool move = given_srid == 0 && (layer->layer_flags & kLyMoveShapes) != 0;
+    if (move) {
+        // The shapes go first, inside the caller's transaction: a failure
+        // rolls it back and leaves every shape and the definition as it was.
+        _ZE_LayerRecord* previous = nullptr;
+        int rc = DB_layer_get_info(conn, nullptr, layer->layer_id, &previous);
+        if (rc != 0)
+            return rc;
+        SG_COORDREF from = nullptr;
+        if (previous->coordref == nullptr || SgCoordRefCreate(&from) != 0 ||
+            SgCoordRefDuplicate(previous->coordref, from) != 0) {
+            if (from != nullptr)
+                SgCoordRefFree(from);
+            return previous->coordref == nullptr ? ZE_INVALID_COORDREF : ZE_OUT_OF_SVMEM;
+        }
+        LONG srid = 0;
+        rc = db_find_srid(conn, layer->coordref, &srid);
+        if (rc == 0) {
+            SgCoordRefSetSrId(layer->coordref, static_cast<int32_t>(srid));
+            rc = lyMoveShapes(conn, layer, from);
+        }
+        SgCoordRefFree(from);
+        if (rc != 0) {
+            db_transaction_rollback(conn);
+            SgCoordRefSetSrId(layer->coordref, 0);
+            return rc;
+        }
+    }
     {
         LyProcCall call(conn, "zel_update_layer", "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
         if (call.rc != 0) {
@@ -457,7 +806,7 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
         }
         db_cli_free(&def);
     }
-    if (users == 1) {
+    if (users == 1 && !move) {
         WCHAR table[DB_NAME_OUT_UNITS];
         ZES_wsprintf(table, "%U.%U", layer->owner, layer->table);
         _ZE_LayerRecord* previous = nullptr;
@@ -483,7 +832,7 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
             call.real(&t);
         return call.run();
     }
-    if (users == 0) {
+    if (users == 0 && !move) {
         ZES_print_zelerr(conn->error_log, 0, "DB_sp_layers_def_update error.\n");
         db_transaction_rollback(conn);
         conn->xerr.zel_error = ZE_DBMS_ERROR;

@@ -4,16 +4,20 @@
 // the spatial-index row of METADATA; every field read back through the
 // layers cache; deletes, extents, renames and refusals with their codes.
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <cctype>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Db2TestEnv.h"
 #include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
+#include "dbinsert.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dblayer_io_alter.h"
@@ -31,6 +35,7 @@
 #include "zeldb_instance.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
+#include "zelshape.h"
 #include "zelwstr.h"
 
 #include "GseTestDb.h"
@@ -976,13 +981,253 @@ TEST(Db2LayerDefs, UpdatedDefinitionAndItsSpatialReference) {
                       "srs_id = " +
                       moved),
               "-800|100");
-    // A move of the shapes is not offered; a layer that does not exist.
-    SgCoordRefSetSrId(a.rec.coordref, 0);
-    EXPECT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), -1013);
+    // A layer that does not exist.
     TestLayer ghost(97, "LU_NONE");
     EXPECT_EQ(DB_sp_layers_def_update(open.conn, &ghost.rec), -20);
     db_rollback_ddlsql(open.conn);
     db.exec("DROP TABLE zel.lu_a, zel.lu_b");
+}
+
+namespace {
+
+// The registration of the move tests' tables: row-id column ID.
+int moveRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
+    std::memset(reg, 0, sizeof *reg);
+    if (ZES_wstrcasecmp(table, u"ZEL.MV_A") != 0)
+        return -220;
+    reg->id = 41;
+    ZES_wstrcpy(reg->owner, u"ZEL");
+    ZES_wstrcpy(reg->table, u"MV_A");
+    ZES_wstrcpy(reg->rowid_column, u"ID");
+    reg->flags = 8; // multiversioned: its adds table is ZEL.A41
+    return 0;
+}
+
+using Ring = std::vector<SG_POINT>;
+
+// A square polygon stored in the layer's table as the insert streams store it.
+void storeSquare(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int32_t id, const Ring& ring,
+                 const char16_t* table = u"ZEL.MV_A", int64_t state = -1) {
+    using namespace db2cli;
+    SG_SHAPE sg = nullptr;
+    ZE_SHAPE ze = nullptr;
+    ASSERT_EQ(SgShapeCreate(layer->coordref, &sg), 0);
+    int32_t offsets[1] = {0};
+    ASSERT_EQ(
+        SgShapeGeneratePolygon(int32_t(ring.size()), 1, offsets, ring.data(), nullptr, nullptr, sg),
+        0);
+    ASSERT_EQ(ZES_shape_create(layer->coordref, &ze), 0);
+    ASSERT_EQ(ZES_shape_from_sg(sg, ze), 0);
+    ASSERT_EQ(ZES_feature_compress(ze, LONG(layer->eflags)), 0);
+    DB_InsertStream ins;
+    std::memset(&ins, 0, sizeof ins);
+    ins.layer = layer;
+    SQLStringBuilder writer{};
+    db_SQLstring_reset(&writer);
+    ASSERT_EQ(db_insert_shape_writer(nullptr, &ins, &writer), 0);
+    ASSERT_EQ(db_insert_shape_blob(nullptr, &ins, ze), 0);
+    std::u16string sql = u"INSERT INTO ";
+    sql += table;
+    sql += state < 0 ? u" (ID, SHAPE) VALUES (?, " : u" (ID, ZEL_STATE_ID, SHAPE) VALUES (?, ";
+    if (state >= 0)
+        sql += std::u16string(1, char16_t(u'0' + state)) + u", ";
+    sql += writer.text;
+    sql += u")";
+    db_SQLstring_free(&writer);
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    SQLLEN id_ind = 0, blob_ind = SQLLEN(ins.shape_blob_used), anno_ind = SQL_NTS;
+    EXPECT_EQ(db_cli_prepare_stmt(&def, sql.c_str()), 0);
+    db_cli_bind_by_pos(&def, SQL_C_SLONG, SQL_INTEGER, 0, &id, 0, &id_ind);
+    db_cli_bind_by_pos(&def, SQL_C_BINARY, SQL_BLOB, ins.shape_blob_used, ins.shape_blob, blob_ind,
+                       &blob_ind);
+    db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, ZE_ANNO_TEXT_LEN, ins.anno_text,
+                       sizeof ins.anno_text, &anno_ind);
+    EXPECT_EQ(db_cli_execute_stmt(&def, 1), 0);
+    db_cli_free(&def);
+    db_insert_free_layer(&ins);
+    std::free(ins.shape_blob);
+    ZES_shape_free(ze);
+    SgShapeFree(sg);
+}
+
+// The points of row id read back on ref, in plane units.
+Ring readBack(_DB_ConnectionRecord* conn, int32_t id, SG_COORDREF ref, LONG eflags,
+              const char* from = "ZEL.MV_A WHERE ID = %d") {
+    using namespace db2cli;
+    DB_CLI_DEF def;
+    db_cli_init(conn, &def);
+    const std::string format = std::string("SELECT DB2GSE.AsZel(SHAPE) FROM ") + from;
+    char text[160];
+    std::snprintf(text, sizeof text, format.c_str(), int(id));
+    WCHAR sql[160];
+    ZES_WCharsFromAChars(sql, text, -1);
+    std::vector<unsigned char> b(1 << 16);
+    SQLLEN ind = 0;
+    EXPECT_EQ(db_cli_prepare_stmt(&def, sql), 0);
+    db_cli_define_by_pos(&def, SQL_C_BINARY, b.data(), SQLLEN(b.size()), &ind);
+    EXPECT_EQ(db_cli_execute_fetch(&def), 0);
+    db_cli_free(&def);
+    Ring out;
+    if (ind <= 16)
+        return out;
+    LONG points = 0, entity = 0;
+    ZES_decode_varLONG(ZES_decode_varLONG(b.data(), &points), &entity);
+    ZE_SHAPE ze = nullptr;
+    ZES_shape_create(ref, &ze);
+    EXPECT_EQ(ZES_comp_feature_alloc_by_size(ze, eflags, LONG(ind - 8)), 0);
+    std::memcpy(ze->comp, b.data() + 8, size_t(ind - 8));
+    ze->numofpts = points;
+    ze->entity = SHORT(entity);
+    EXPECT_EQ(ZES_feature_uncompress(1, ze, nullptr), 0);
+    double fx = 0, fy = 0, units = 1;
+    SgCoordRefGetXY(ref, &fx, &fy, &units);
+    for (LONG i = 0; i < ze->numofpts; ++i)
+        out.push_back(
+            {double(ze->pts[2 * i]) / units + fx, double(ze->pts[2 * i + 1]) / units + fy});
+    ZES_shape_free(ze);
+    return out;
+}
+
+// The ring's points are those of want, each within tolerance, in any starting
+// vertex and direction the library gave the ring.
+void expectSameRing(const Ring& got, const Ring& want, double tolerance, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (const SG_POINT& p : want) {
+        bool found = false;
+        for (const SG_POINT& q : got)
+            found =
+                found || (std::fabs(p.x - q.x) <= tolerance && std::fabs(p.y - q.y) <= tolerance);
+        EXPECT_TRUE(found) << what << ": " << p.x << ", " << p.y;
+    }
+}
+
+Ring square(double x, double y, double side) {
+    return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
+}
+
+} // namespace
+
+TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.mv_a, zel.a41; CREATE TABLE "
+                        "zel.mv_a (id integer, shape db2gse.st_multipolygon); CREATE TABLE "
+                        "zel.a41 (id integer, shape db2gse.st_multipolygon, zel_state_id bigint)"));
+    open.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(moveRegistration);
+    TestLayer a(98, "MV_A");
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const std::string before = db.rows("SELECT srid FROM zel.layers WHERE layer_id = 98");
+    int32_t old_srid = 0;
+    SgCoordRefGetSrId(a.rec.coordref, &old_srid);
+    const Ring first = square(10.123, 20.457, 5.5), second = square(-150.25, -90.5, 2);
+    storeSquare(open.conn, &a.rec, 1, first);
+    storeSquare(open.conn, &a.rec, 2, second);
+    // Row 1 edited in two states of the multiversioned table.
+    const Ring edit3 = square(30.25, 40.75, 1), edit5 = square(50.5, 60.125, 2.5);
+    storeSquare(open.conn, &a.rec, 1, edit3, u"ZEL.A41", 3);
+    storeSquare(open.conn, &a.rec, 1, edit5, u"ZEL.A41", 5);
+    db_commit_ddlsql(open.conn);
+    const char* state3 = "ZEL.A41 WHERE ID = %d AND ZEL_STATE_ID = 3";
+    const char* state5 = "ZEL.A41 WHERE ID = %d AND ZEL_STATE_ID = 5";
+
+    // A grid whose origin leaves the second square outside: nothing moves.
+    SgCoordRefSetSrId(a.rec.coordref, 0);
+    SgCoordRefSetXY(a.rec.coordref, 0, 0, 100);
+    a.rec.layer_flags = 0x40 | 8;
+    EXPECT_NE(DB_sp_layers_def_update(open.conn, &a.rec), 0);
+    db_rollback_ddlsql(open.conn);
+    EXPECT_EQ(db.rows("SELECT srid FROM zel.layers WHERE layer_id = 98"), before);
+    EXPECT_EQ(db.rows("SELECT srs_id FROM db2gse.st_geometry_columns WHERE table_name = 'MV_A'"),
+              before);
+    _ZE_LayerRecord* cached = nullptr;
+    ASSERT_EQ(DB_layer_get_info(open.conn, nullptr, 98, &cached), 0);
+    expectSameRing(readBack(open.conn, 1, cached->coordref, LONG(a.rec.eflags)), first, 1e-3,
+                   "kept first");
+    expectSameRing(readBack(open.conn, 2, cached->coordref, LONG(a.rec.eflags)), second, 1e-3,
+                   "kept second");
+
+    // Another origin and scale of the same system: every shape on the new
+    // grid, its points within the new resolution.
+    SgCoordRefSetSrId(a.rec.coordref, 0);
+    SgCoordRefSetXY(a.rec.coordref, -1000, -1000, 100);
+    ASSERT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const std::string after = db.rows("SELECT srid FROM zel.layers WHERE layer_id = 98");
+    EXPECT_NE(after, before);
+    EXPECT_EQ(db.rows("SELECT layer_mask FROM zel.layers WHERE layer_id = 98"), "64");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mv_a WHERE (shape).srid = " + after), "2");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.a41 WHERE (shape).srid = " + after), "2");
+    EXPECT_EQ(db.rows("SELECT srs_id FROM db2gse.st_geometry_columns WHERE table_name = 'MV_A'"),
+              after);
+    EXPECT_EQ(db.rows("SELECT x_offset, x_scale FROM db2gse.gse_spatial_reference_systems WHERE "
+                      "srs_id = " +
+                      after),
+              "-1000|100");
+    expectSameRing(readBack(open.conn, 1, a.rec.coordref, LONG(a.rec.eflags)), first, 0.005 + 1e-9,
+                   "moved first");
+    expectSameRing(readBack(open.conn, 2, a.rec.coordref, LONG(a.rec.eflags)), second, 0.005 + 1e-9,
+                   "moved second");
+    expectSameRing(readBack(open.conn, 1, a.rec.coordref, LONG(a.rec.eflags), state3), edit3,
+                   0.005 + 1e-9, "moved state 3");
+    expectSameRing(readBack(open.conn, 1, a.rec.coordref, LONG(a.rec.eflags), state5), edit5,
+                   0.005 + 1e-9, "moved state 5");
+    EXPECT_EQ(db.rows("SELECT round(minx::numeric, 2), round(maxy::numeric, 2) FROM (SELECT "
+                      "(shape).minx, (shape).maxy FROM zel.mv_a WHERE id = 1) s"),
+              "10.12|25.96");
+    db_rollback_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.mv_a, zel.a41");
+    (void)old_srid;
+}
+
+TEST(Db2LayerDefs, MovedShapesProjectedIntoAnotherSystem) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.mv_a, zel.a41; CREATE TABLE "
+                        "zel.mv_a (id integer, shape db2gse.st_multipolygon); CREATE TABLE "
+                        "zel.a41 (id integer, shape db2gse.st_multipolygon, zel_state_id bigint)"));
+    open.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(moveRegistration);
+    TestLayer a(99, "MV_A");
+    ASSERT_EQ(SgCoordRefSetById(a.rec.coordref, 4326), 0);
+    ASSERT_EQ(SgCoordRefSetXY(a.rec.coordref, -400, -400, 1000000), 0);
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const Ring first = square(10.5, 45.25, 1), second = square(-73.75, 40.5, 0.25);
+    storeSquare(open.conn, &a.rec, 1, first);
+    storeSquare(open.conn, &a.rec, 2, second);
+    db_commit_ddlsql(open.conn);
+
+    // Into web mercator on a centimetre grid: each point where PROJ puts it.
+    SgCoordRefSetSrId(a.rec.coordref, 0);
+    ASSERT_EQ(SgCoordRefSetById(a.rec.coordref, 3857), 0);
+    ASSERT_EQ(SgCoordRefSetXY(a.rec.coordref, -21000000, -21000000, 100), 0);
+    a.rec.layer_flags = 0x40 | 8;
+    ASSERT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:4326", "EPSG:3857", nullptr);
+    ASSERT_NE(raw, nullptr);
+    PJ* pj = proj_normalize_for_visualization(ctx, raw);
+    proj_destroy(raw);
+    ASSERT_NE(pj, nullptr);
+    for (const auto& [id, ring] : {std::pair<int32_t, Ring>{1, first}, {2, second}}) {
+        Ring want;
+        for (const SG_POINT& p : ring) {
+            const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(p.x, p.y, 0, 0));
+            want.push_back({c.xy.x, c.xy.y});
+        }
+        expectSameRing(readBack(open.conn, id, a.rec.coordref, LONG(a.rec.eflags)), want, 0.01,
+                       id == 1 ? "projected first" : "projected second");
+    }
+    proj_destroy(pj);
+    proj_context_destroy(ctx);
+    const std::string srid = db.rows("SELECT srid FROM zel.layers WHERE layer_id = 99");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mv_a WHERE (shape).srid = " + srid), "2");
+    EXPECT_EQ(db.rows("SELECT srs_id FROM db2gse.st_geometry_columns WHERE table_name = 'MV_A'"),
+              srid);
+    db_rollback_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.mv_a, zel.a41");
 }
 
 TEST(Db2LayerDefs, ProcedureMessageCodesMapToEngineCodes) {
