@@ -214,6 +214,12 @@ enum {
 int ZES_analyze_filters(LONG num_filters, const ZE_FILTER* filters, ZE_INT64 grid_size,
                         LONG* no_rows, ZE_INT64* envelope);
 
+// 1 when every shape a true filter passes has an envelope that meets the
+// filter's: every method but a relation text (method 16) that shapes
+// apart may satisfy (its interior and boundary cells all allow F), or one
+// the shape library cannot read. 0 otherwise, and for a null filter.
+int ZES_filter_bounded_by_envelope(const ZE_FILTER* filter);
+
 // ---- Log-file descriptions --------------------------------------------------------
 
 // The handle ZE_LOGINFO, the sizes and the flags are public (zel_log.h).

@@ -10,6 +10,7 @@
 #include "crtable.h"
 #include "zelalloc.h"
 #include "zelconn.h"
+#include "zeldata.h"
 #include "zelerror.h"
 #include "zelstable.h"
 #include "zelwstr.h"
@@ -529,9 +530,14 @@ int ZE_stable_searchW_API(ZE_STABLE t, SHORT num_filters, const ZE_FILTER* filte
             w.truth = f.truth != 0;
             w.empty = !stEnvelope(f.shape, w.envelope);
             w.type = f.shape->entity;
+            // A relation text that shapes apart satisfy finds shapes
+            // outside its envelope: it neither ends the search nor
+            // narrows the boxes visited.
+            const bool bounded = ZES_filter_bounded_by_envelope(&f) != 0;
             if (w.truth &&
-                (w.empty || w.envelope[0] > t->extent[2] || w.envelope[2] < t->extent[0] ||
-                 w.envelope[1] > t->extent[3] || w.envelope[3] < t->extent[1]))
+                (w.empty ||
+                 (bounded && (w.envelope[0] > t->extent[2] || w.envelope[2] < t->extent[0] ||
+                              w.envelope[1] > t->extent[3] || w.envelope[3] < t->extent[1]))))
                 return stLeave(t, 0); // nothing can match
             if (w.method != SM_ENVP && w.method != SM_ENVP_BY_GRID) {
                 rc = SgShapeCreate(t->coordref, &w.shape);
@@ -549,7 +555,7 @@ int ZE_stable_searchW_API(ZE_STABLE t, SHORT num_filters, const ZE_FILTER* filte
                 containment[1] = box[1] > containment[1] ? box[1] : containment[1];
                 containment[2] = box[2] < containment[2] ? box[2] : containment[2];
                 containment[3] = box[3] < containment[3] ? box[3] : containment[3];
-            } else if (w.truth) {
+            } else if (w.truth && bounded) {
                 const double area = double(box[2] - box[0]) * double(box[3] - box[1]);
                 if (!haveSmallest || area < smallestArea) {
                     haveSmallest = true;

@@ -644,7 +644,11 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
                      ZES_wstrcasecmp(first->column, f.column) != 0)
                 return ZES_stream_return(s, ZE_SPATIAL_COLUMN_ONE, 1);
         }
-        // A relation given as a comparison text travels compiled (below).
+        // A relation given as a comparison text travels compiled (below);
+        // the 3.0 protocol's filter record has no room for it.
+        if (f.method == SM_CBM && s->connection != nullptr && s->connection->channel != nullptr &&
+            CH_check_zel30_protocol(s->connection->channel))
+            return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
         if (f.method == SM_CBM && f.cbm_source == nullptr)
             return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
         if (f.method < 0 || f.method > SM_CBM || f.method == 14)

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "sgshapeops.h"
 
 #include "zeldata.h"
 #include "zelerror.h"
@@ -136,4 +140,82 @@ TEST(ZelFilterEnvelope, TheSearchRectangleOfEachMixOfFilters) {
     LONG no_rows = 0;
     ZE_INT64 env[4];
     EXPECT_EQ(ZES_analyze_filters(1, nullptr, 0, &no_rows, env), ZE_INVALID_POINTER);
+}
+
+// Relation texts (method 16): only a pattern that makes the interiors or
+// boundaries meet keeps its rows inside the filter's envelope; any other
+// is searched over the whole layer, alone or beside other filters, by its
+// compiled code or by its text.
+TEST(ZelFilterEnvelope, ARelationTextBoundsTheSearchOnlyWhenTheShapesMustMeet) {
+    struct Pattern {
+        const char* text;
+        bool bounds;
+    } patterns[] = {
+        {"T********", true},
+        {"*T*******", true},
+        {"***T*****", true},
+        {"****0****", true},
+        {"2********", true},
+        {"T*****FF*", true},
+        {"T*F**FFF*", true},
+        {"RELATE(\"*1*******\")", true},
+        {"FF*FF****", false},
+        {"F***F****", false},
+        {"*********", false},
+        {"F***T****", true},
+        {"FF*FF*212", false},
+        {"**T**T***", false},
+        {"RELATE('FF*FF****')", false},
+        {"T*Q", false},
+    };
+    const ZE_INT64 box[4] = {10, 10, 20, 20}, other[4] = {0, 0, 50, 15};
+    const ZE_INT64 full[4] = {0, 0, M, M};
+    for (const Pattern& p : patterns) {
+        for (bool byCode : {false, true}) {
+            SCOPED_TRACE(std::string(p.text) + (byCode ? " compiled" : " text"));
+            char* code = nullptr;
+            if (byCode && SgCompareCompile(p.text, &code) != 0)
+                continue; // not a pattern: asked by its text only
+            std::u16string wide(p.text, p.text + std::strlen(p.text));
+            _ZE_ShapeRecord shapes[3];
+            ZE_FILTER f[3];
+            std::memset(shapes, 0, sizeof shapes);
+            std::memset(f, 0, sizeof f);
+            for (int i = 0; i < 3; ++i) {
+                shapes[i].entity = static_cast<SHORT>(kPoly);
+                std::memcpy(shapes[i].envelope, i == 0 ? box : other, sizeof box);
+                f[i].filter_type = ZE_SHAPE_FILTER;
+                f[i].shape = &shapes[i];
+                f[i].truth = TRUE;
+                f[i].method = SM_ENVP;
+            }
+            f[0].method = SM_CBM;
+            f[0].cbm_source = reinterpret_cast<WCHAR*>(wide.data());
+            f[0].cbm_object_code = code;
+            // Alone.
+            LONG no_rows = -1;
+            ZE_INT64 env[4] = {-1, -1, -1, -1};
+            EXPECT_EQ(ZES_analyze_filters(1, f, 0, &no_rows, env), 0);
+            EXPECT_EQ(no_rows, 0);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(env[i], p.bounds ? box[i] : full[i]) << i;
+            // Beside a larger envelope filter: the smaller bound, or that one.
+            EXPECT_EQ(ZES_analyze_filters(2, f, 0, &no_rows, env), 0);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(env[i], p.bounds ? box[i] : other[i]) << i;
+            // Among containment filters: joined only when it bounds.
+            f[1].method = SM_SC;
+            EXPECT_EQ(ZES_analyze_filters(2, f, 0, &no_rows, env), 0);
+            const ZE_INT64 joined[4] = {10, 10, 20, 15};
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(env[i], p.bounds ? joined[i] : other[i]) << i;
+            // Not true: it bounds nothing, whatever its pattern.
+            f[0].truth = FALSE;
+            f[1].method = SM_ENVP;
+            EXPECT_EQ(ZES_analyze_filters(2, f, 0, &no_rows, env), 0);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(env[i], other[i]) << i;
+            std::free(code);
+        }
+    }
 }

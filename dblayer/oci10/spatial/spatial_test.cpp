@@ -158,6 +158,7 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
         }
         if (f.method == SM_CBM && (spec.relation = relationText(f)) == nullptr)
             return DB_INVALID_FILTER_TYPE;
+        spec.apart = ZES_filter_bounded_by_envelope(&f) ? 0 : 1;
     }
     return 0;
 }
@@ -198,7 +199,9 @@ int ZES_test_envelopes(int count, const DB_Candidate candidates[], DB_FilterSet*
             DB_FeatureSpec& spec = set->specs[f];
             const bool meet = overlaps(cand.envelope, spec.envelope);
             const bool envelopeOnly = filter.method == SM_ENVP || filter.method == SM_ENVP_BY_GRID;
-            if ((!meet && filter.truth) || (meet && envelopeOnly && !filter.truth)) {
+            // A relation text that shapes apart satisfy is not decided here.
+            if ((!meet && filter.truth && spec.apart == 0) ||
+                (meet && envelopeOnly && !filter.truth)) {
                 pass = false;
                 break;
             }

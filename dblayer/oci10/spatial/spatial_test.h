@@ -32,6 +32,7 @@ struct DB_FeatureSpec {
     int64_t envelope[4];          // in system units
     int32_t type;                 // the library's shape type
     char* relation;               // SM_CBM: the relation text (owned)
+    int32_t apart;                // 1: shapes apart may pass (envelopes do not decide)
 };
 
 // The filters of a stream as the tests read them.

@@ -377,6 +377,29 @@ TEST(STable, EveryMethodOnRealShapesMatchesGeos) {
                     related += got.size();
             }
         }
+        // Relation texts that shapes apart satisfy: shapes outside the
+        // filter's envelope are found too.
+        for (const char* pattern : {"FF*FF****", "**T*****2"}) {
+            SCOPED_TRACE(std::to_string(fid) + " " + pattern);
+            std::u16string text(pattern, pattern + 9);
+            ZE_FILTER f = stFilter(fs, SM_CBM, 1);
+            f.cbm_source = reinterpret_cast<WCHAR*>(&text[0]);
+            std::set<LONG> got, expected;
+            ASSERT_EQ(ZE_stable_searchW(t, 1, &f, stIds, &got), 0);
+            for (const auto& kv : matrices) {
+                bool holds = true;
+                for (int i = 0; i < 9; ++i) {
+                    const char p = pattern[i], m = kv.second[size_t(i)];
+                    if ((p == 'T' && m == 'F') || (p == 'F' && m != 'F') ||
+                        (p >= '0' && p <= '2' && m != p))
+                        holds = false;
+                }
+                if (holds)
+                    expected.insert(kv.first);
+            }
+            EXPECT_GT(expected.size(), stored.size() / 2);
+            EXPECT_EQ(got, expected);
+        }
     }
     EXPECT_GT(related, 100u);
     // Two filters at once: both must hold.

@@ -458,6 +458,25 @@ TEST(ClStreamPeer, QueriesConstraintsAndStatesSendWhatTheServerReads) {
     filters[1].column[0] = 0;
     EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -66);
     EXPECT_TRUE(p.pair.serverIdle());
+    // A relation text on the 3.0 protocol, whose filter record has no room
+    // for it: refused before anything is sent, ahead of a missing text.
+    {
+        ChanlTestPair old(92011, 89106, 1);
+        ZES_CHANNEL* kept = p.c->channel;
+        p.c->channel = old.client;
+        filters[1] = filters[0];
+        filters[1].method = SM_CBM;
+        WCHAR text[] = u"FF*FF****";
+        filters[1].cbm_source = text;
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -88);
+        filters[1].cbm_source = nullptr;
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -88);
+        EXPECT_TRUE(old.serverIdle());
+        p.c->channel = kept;
+        // On the current protocol a missing text is the pointer's fault.
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 3, filters.data()), -65);
+        EXPECT_TRUE(p.pair.serverIdle());
+    }
     // Masks switched off free them.
     p.status(0);
     filters[1] = filters[0];

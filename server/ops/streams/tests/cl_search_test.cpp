@@ -724,9 +724,9 @@ std::set<LONG> postgisRelated(const Loaded& l, SG_SHAPE filter, const std::strin
 
 // The Natural Earth countries searched by relation texts (the pattern of
 // the intersection matrix of the filter shape and each country): boxes, a
-// country's copy, a relation that must not hold beside a box. The rows
-// equal what PostGIS relates by the same pattern; a text that is no
-// pattern is refused.
+// country's copy, a relation that must not hold beside a box, patterns
+// that hold for shapes apart. The rows equal what PostGIS relates by the
+// same pattern; a text that is no pattern is refused.
 TEST_F(ClSearch, CountriesFoundByARelationTextEqualPostgisRelate) {
     const std::vector<shptest::Shape> countries = shptest::readShapes(
         shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
@@ -754,6 +754,11 @@ TEST_F(ClSearch, CountriesFoundByARelationTextEqualPostgisRelate) {
         {&inland, u"T*F**F***", "T*F**F***"},             // the box inside the country
         {&copy, u"F***T****", "F***T****"},               // the neighbours of the country
         {&copy, u"T*F**FFF*", "T*F**FFF*"},               // the same point set
+        // Patterns the shapes apart satisfy: rows outside the filter's
+        // envelope are found too.
+        {&europe, u"FF*FF****", "FF*FF****"}, // apart from the box
+        {&copy, u"FF*FF****", "FF*FF****"},   // apart from the country
+        {&europe, u"**T*****2", "**T*****2"}, // the box reaches out of the country
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.filter->what) + " " + k.pattern);
