@@ -571,7 +571,25 @@ class ClStreamLong : public ClStream {
         ZE_SQL_CONSTRUCTW construct{LONG(tables.size()), tables.data(),
                                     const_cast<WCHAR*>(k.where)};
         std::vector<const WCHAR*> columns(k.columns.begin(), k.columns.end());
-        ASSERT_EQ(ZE_stream_queryW(s, SHORT(columns.size()), columns.data(), &construct), 0);
+        if (queryType != 0) {
+            // Through a query record of the type asked for.
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            std::vector<WCHAR*> named;
+            for (const char16_t* c : k.columns)
+                named.push_back(const_cast<WCHAR*>(c));
+            EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, LONG(named.size()), named.data()), 0);
+            EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, LONG(tables.size()), tables.data(), nullptr), 0);
+            if (k.where != nullptr) {
+                EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, k.where), 0);
+            }
+            EXPECT_EQ(ZE_queryinfo_set_query_type(qi, queryType), 0);
+            const int made = ZE_stream_query_with_info(s, qi);
+            ZE_queryinfo_free(qi);
+            ASSERT_EQ(made, 0) << longStreamError(s);
+        } else {
+            ASSERT_EQ(ZE_stream_queryW(s, SHORT(columns.size()), columns.data(), &construct), 0);
+        }
         if (search != nullptr) {
             ZE_FILTER f = *search;
             ASSERT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
@@ -604,6 +622,7 @@ class ClStreamLong : public ClStream {
                 << "row " << id << ": " << got[id].size() << " bytes of " << v.size();
     }
     std::map<LONG, std::string> want;
+    LONG queryType = 0; // a query record's type (0: a plain query)
 };
 
 TEST_F(ClStreamLong, LongBinaryValuesOfATableQueryArriveWholeByTheirRows) {
@@ -653,6 +672,14 @@ TEST_F(ClStreamLong, LongBinaryValuesOfTheRowsABoxSearchFindsArriveWhole) {
     for (const Case& k : cases)
         readAll(k, &inBox, -1, &f);
     ZE_shape_free(f.shape);
+    // A query joining the feature table for the shapes (row 9 has no value).
+    queryType = ZE_QUERYTYPE_JFA;
+    readAll({"joined features", {u"CL_STREAM_RAWL"}, {u"ID", u"SHAPE", u"PIC"}, u"ID < 9"});
+    readAll({"joined, a condition",
+             {u"CL_STREAM_RAWL"},
+             {u"ID", u"SHAPE", u"VAL", u"PIC"},
+             u"VAL < 900"});
+    queryType = 0;
     ZE_coordref_free(ref);
     EXPECT_EQ(ZE_layer_deleteW(c_, u"cl_stream_rawl", u"shape"), 0);
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_rawl"), 0);
