@@ -326,8 +326,9 @@ int db_prepare_feature_query(_DB_StreamRecord* stream, int count) {
     // and row ids of a batch's rows at the rows' own positions).
     if (s->query_plan == kQueryPlanJoined) {
         DB_SDA_DEF* attr = db_stream_attr_sda(s);
-        // (An automatic log's column the statement carries comes first.)
-        const int base = s->described_columns + (s->autolog ? 1 : 0);
+        // (An automatic log's column the statement carries, or the row ids
+        // of the long binary columns' blob statements, come between.)
+        const int base = s->described_columns + (s->autolog ? 1 : 0) + s->blob_hidden;
         if (attr->ndfn_cols < base + 5) {
             attr->ndfn_cols = base + 5;
             const int a = db_sda_alloc_define_handles(attr);

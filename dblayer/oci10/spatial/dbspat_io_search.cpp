@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dbblob_query.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbfeature_fetch.h"
@@ -150,6 +151,9 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (rc != 0)
         return rc;
     st->storage = storage;
+    // The window searches of object shapes read long values in place.
+    if (storage & (0x4000000 | 0x8000000 | 0x800000))
+        db_stream_blobs_in_place(s);
     if (storage == 0x8000000) // SDO_GEOMETRY: the window search of dbsdo_search_run
         return db_sdo_search_execute(s);
     if (storage == 0x4000000) // ST_GEOMETRY: the envelope search of dbstgeom_search
@@ -196,11 +200,19 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         return DB_SEARCH_NOT_SUPPORTED;
     st->fetch_rows = 0;
     st->row_feature = -1;
+    // Long binary values read by row id: the search statement that carries
+    // the business columns (of a table that is not versioned) carries their
+    // row ids too and array-fetches their first pieces. The id-list
+    // statement and the versioned search read them in place.
+    const bool attrInStatement = db_search_attr_in_statement(s);
+    if (versioned || (plan != kPlanJSFA && plan != kPlanPointsJSFA) || !attrInStatement)
+        db_stream_blobs_in_place(s);
     if (plan == kPlanJSFA || plan == kPlanPointsJSFA) {
-        rc = db_search_attr_in_statement(s) ? db_search_attr_arrays(s) : DB_SEARCH_NOT_SUPPORTED;
+        rc = attrInStatement ? db_search_attr_arrays(s) : DB_SEARCH_NOT_SUPPORTED;
         if (rc == DB_SEARCH_NOT_SUPPORTED && versioned)
             return rc;
         if (rc == DB_SEARCH_NOT_SUPPORTED) {
+            db_stream_blobs_in_place(s);
             plan = plan == kPlanJSFA ? kPlanJSF : kPlanPoints;
             s->query_plan = plan;
             st->fetch_rows = 0;

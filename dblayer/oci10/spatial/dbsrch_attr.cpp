@@ -18,6 +18,7 @@
 
 #include "dbarray.h"
 #include "dbarray_fetch.h"
+#include "dbblob_query.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinstance_steps.h"
@@ -458,7 +459,7 @@ int db_search_attr_arrays(_DB_StreamRecord* s) {
     if (s->has_long_columns)
         return DB_SEARCH_NOT_SUPPORTED;
     for (int32_t i = 0; i < s->array_positions; ++i)
-        if (readInPieces(s->column_types[i]))
+        if (readInPieces(s->column_types[i]) && db_stream_blob_of(s, i) == nullptr)
             return DB_SEARCH_NOT_SUPPORTED;
     st->fetch_rows = s->rows_per_fetch < s->array_rows ? s->rows_per_fetch : s->array_rows;
     return st->fetch_rows > 0 ? 0 : ZE_INVALID_POINTER;

@@ -550,6 +550,10 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     }
     if (rc == 0 && business && *columns) {
         rc = db_SQLstring_concatW(sql, columns);
+        // The row ids the blob statements of long binary columns read
+        // their values by, after the query's columns.
+        if (rc == 0 && s->longs_by_rowid && s->blob_select_extra != nullptr)
+            rc = db_SQLstring_concatW(sql, s->blob_select_extra);
         if (rc == 0)
             rc = add(sql, ",");
     }

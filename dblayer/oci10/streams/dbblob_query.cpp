@@ -19,6 +19,7 @@
 #include "dbvquery.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 namespace {
@@ -26,9 +27,11 @@ namespace {
 using namespace oradrv;
 
 enum : int32_t {
-    kPiece = 60000,       // the first piece in the array and each later piece
-    kRowIdUnits = 20,     // a row id's text and its terminator
-    kDescribeEnd = 24334, // no column at that position
+    kPiece = 60000,            // the first piece in the array and each later piece
+    kRowIdUnits = 20,          // a row id's text and its terminator
+    kDescribeEnd = 24334,      // no column at that position
+    kJoinColumns = 5,          // plan 2's feature columns,
+    kExtraJoinFlag = 0x200000, // six with this layer flag
 };
 
 ZE_ERRLOG* streamLog(_DB_StreamRecord* s) {
@@ -416,14 +419,19 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
     db_free_blob_cursors(s);
     const _ZE_QueryInfo* q = s->queryinfo;
     // A versioned read finds its rows again in the standard filter's
-    // branches; the difference and edit filters, and a join with the
-    // feature table, read their long values in place.
+    // branches; the difference and edit filters read their long values in
+    // place.
     const bool versioned = db_state_select_is_versioned(state);
     if (q == nullptr || q->construct == nullptr || s->diff_cursor != nullptr ||
         (versioned && state->select_type != DB_SELECT_STANDARD &&
-         state->select_type != DB_SELECT_STANDARD_SL_JOIN) ||
-        s->query_plan == ZE_QUERYTYPE_JFA)
+         state->select_type != DB_SELECT_STANDARD_SL_JOIN))
         return 0;
+    // A join with the feature table (plan 2) selects the feature columns
+    // after the caller's: they are not the caller's values.
+    const int32_t joined =
+        s->query_plan == ZE_QUERYTYPE_JFA && !s->union_select
+            ? kJoinColumns + ((s->layer != nullptr && (s->layer->eflags & kExtraJoinFlag)) ? 1 : 0)
+            : 0;
     // 1. The long binary columns among the described ones, and the number
     // of select-list items.
     std::vector<DB_COLUMN_PARAMS> blobs;
@@ -441,6 +449,11 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
             blobs.push_back(p);
             positions.push_back(position - 1);
         }
+    }
+    items = items > joined ? items - joined : 0;
+    while (!positions.empty() && positions.back() >= items) {
+        positions.pop_back();
+        blobs.pop_back();
     }
     if (blobs.empty())
         return 0;

@@ -960,7 +960,8 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
             stream->query_plan = ZE_QUERYTYPE_JFA;
     }
     // The row ids the blob statements of long binary columns read their
-    // values by come last.
+    // values by follow the caller's columns (before plan 2's feature
+    // columns).
     const WCHAR* blobSelect =
         stream->blob_select_extra != nullptr ? stream->blob_select_extra : u"";
     const size_t total = wlen(stream->select_text) + wlen(stream->from_text) +
@@ -971,7 +972,7 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     if (text == nullptr)
         return ZE_OUT_OF_SVMEM;
     Writer w{&b};
-    w << stream->select_text << joinSelect.c_str() << blobSelect << stream->from_text
+    w << stream->select_text << blobSelect << joinSelect.c_str() << stream->from_text
       << joinFrom.c_str() << stream->where_text << joinWhere.c_str();
     if (has_by)
         w << " " << by;

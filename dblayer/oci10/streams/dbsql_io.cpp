@@ -481,10 +481,8 @@ int executeFeaturesOnly(_DB_StreamRecord* s) {
 
 int executeQuery(_DB_StreamRecord* s) {
     clearErrors(s);
-    if (db_stream_is_search(s)) {
-        db_stream_blobs_in_place(s);
+    if (db_stream_is_search(s))
         return db_execute_search_queries(s);
-    }
     if (s->features_only && s->layer)
         return executeFeaturesOnly(s);
     // The parameters' current values, bound at every execution.

@@ -365,13 +365,13 @@ TEST(SpatialSearchForms, JoinedTablesParametersKeySetsAndLargeObjectsGiveTheBrut
          true,
          4,
          addrEnds},
-        {"a long value (by id list)",
+        {"a long value (by its row's row id, in the search statement)",
          {u"NAME", u"RAWV", u"SHAPE"},
          false,
          u"NAME LIKE 'f%'",
          {},
          false,
-         3,
+         4,
          all},
     };
     const struct {

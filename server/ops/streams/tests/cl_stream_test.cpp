@@ -32,6 +32,19 @@ std::string narrowOf(const std::u16string& s) {
     return std::string(s.begin(), s.end());
 }
 
+// The stream's error code and texts, for a failure's message.
+std::string longStreamError(ZE_STREAM s) {
+    ZE_ERRORW e = {};
+    ZE_stream_get_ext_errorW(s, &e);
+    std::string out = std::to_string(e.zel_error) + ": ";
+    for (const WCHAR* p = e.err_msg1; *p != 0; ++p)
+        out += static_cast<char>(*p < 128 ? *p : '?');
+    out += " / ";
+    for (const WCHAR* p = e.err_msg2; *p != 0; ++p)
+        out += static_cast<char>(*p < 128 ? *p : '?');
+    return out;
+}
+
 } // namespace
 
 class ClStream : public ClStreamFixture {
@@ -541,9 +554,10 @@ class ClStreamLong : public ClStream {
         const char16_t* where;
     };
     // The rows of the case's query, each value read whole, against want (or
-    // the map given), in the state given (none: the stream's own).
+    // the map given), in the state given (none: the stream's own), under the
+    // search filter given.
     void readAll(const Case& k, const std::map<LONG, std::string>* expected = nullptr,
-                 int64_t state = -1) {
+                 int64_t state = -1, const ZE_FILTER* search = nullptr) {
         SCOPED_TRACE(k.label);
         const std::map<LONG, std::string>& want = expected != nullptr ? *expected : this->want;
         ZE_STREAM s = nullptr;
@@ -557,8 +571,30 @@ class ClStreamLong : public ClStream {
         ZE_SQL_CONSTRUCTW construct{LONG(tables.size()), tables.data(),
                                     const_cast<WCHAR*>(k.where)};
         std::vector<const WCHAR*> columns(k.columns.begin(), k.columns.end());
-        ASSERT_EQ(ZE_stream_queryW(s, SHORT(columns.size()), columns.data(), &construct), 0);
-        ASSERT_EQ(ZE_stream_execute(s), 0);
+        if (queryType != 0) {
+            // Through a query record of the type asked for.
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            std::vector<WCHAR*> named;
+            for (const char16_t* c : k.columns)
+                named.push_back(const_cast<WCHAR*>(c));
+            EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, LONG(named.size()), named.data()), 0);
+            EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, LONG(tables.size()), tables.data(), nullptr), 0);
+            if (k.where != nullptr) {
+                EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, k.where), 0);
+            }
+            EXPECT_EQ(ZE_queryinfo_set_query_type(qi, queryType), 0);
+            const int made = ZE_stream_query_with_info(s, qi);
+            ZE_queryinfo_free(qi);
+            ASSERT_EQ(made, 0) << longStreamError(s);
+        } else {
+            ASSERT_EQ(ZE_stream_queryW(s, SHORT(columns.size()), columns.data(), &construct), 0);
+        }
+        if (search != nullptr) {
+            ZE_FILTER f = *search;
+            ASSERT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+        }
+        ASSERT_EQ(ZE_stream_execute(s), 0) << longStreamError(s);
         SHORT n = 0;
         ASSERT_EQ(ZE_stream_num_result_columns(s, &n), 0);
         ASSERT_EQ(n, k.columns.size() == 1 ? 2 : SHORT(k.columns.size()));
@@ -586,6 +622,7 @@ class ClStreamLong : public ClStream {
                 << "row " << id << ": " << got[id].size() << " bytes of " << v.size();
     }
     std::map<LONG, std::string> want;
+    LONG queryType = 0; // a query record's type (0: a plain query)
 };
 
 TEST_F(ClStreamLong, LongBinaryValuesOfATableQueryArriveWholeByTheirRows) {
@@ -598,6 +635,54 @@ TEST_F(ClStreamLong, LongBinaryValuesOfATableQueryArriveWholeByTheirRows) {
 
 TEST_F(ClStreamLong, LongBinaryValuesOfEveryColumnArriveWholeByTheirRows) {
     readAll({"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr});
+}
+
+// A layer table with a long binary column, searched by a box: the rows the
+// box meets arrive with their values whole (values about the first piece's
+// size and past it, and a NULL), with and without a condition, the shape
+// among the columns or not; the rows outside the box do not come.
+TEST_F(ClStreamLong, LongBinaryValuesOfTheRowsABoxSearchFindsArriveWhole) {
+    ZE_layer_deleteW(c_, u"cl_stream_rawl", u"shape");
+    ZE_table_deleteW(c_, u"cl_stream_rawl");
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_rawl", 2, defs, nullptr), 0);
+    const bool db2 = zelproduct::current() == zelproduct::Product::Db2;
+    ASSERT_EQ(run(db2 ? u"ALTER TABLE cl_stream_rawl ADD pic BLOB"
+                      : u"ALTER TABLE cl_stream_rawl ADD pic LONG RAW"),
+              0);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    createSquaresLayer(u"cl_stream_rawl", ref);
+    insertSquares(u"cl_stream_rawl", ref, 9);
+    ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_stream_rawl SET pic = r.pic FROM "
+                               "zel.cl_stream_raw r WHERE r.id = cl_stream_rawl.id"));
+    // The box meets the squares of rows 2 to 8: row 1 and row 9 stay out.
+    std::map<LONG, std::string> inBox = want;
+    inBox.erase(1);
+    ZE_FILTER f{};
+    boxFilter(u"cl_stream_rawl", ZE_ENVELOPE{-109.82, 45.9, -109.18, 46.1}, ref, SM_ENVP, &f);
+    const Case cases[] = {
+        {"bare", {u"CL_STREAM_RAWL"}, {u"ID", u"PIC"}, nullptr},
+        {"condition", {u"CL_STREAM_RAWL"}, {u"ID", u"VAL", u"PIC"}, u"VAL > 0"},
+        {"qualified", {u"CL_STREAM_RAWL"}, {u"CL_STREAM_RAWL.ID", u"CL_STREAM_RAWL.PIC"}, nullptr},
+        {"with the shape", {u"CL_STREAM_RAWL"}, {u"ID", u"SHAPE", u"PIC"}, nullptr},
+    };
+    for (const Case& k : cases)
+        readAll(k, &inBox, -1, &f);
+    ZE_shape_free(f.shape);
+    // A query joining the feature table for the shapes (row 9 has no value).
+    queryType = ZE_QUERYTYPE_JFA;
+    readAll({"joined features", {u"CL_STREAM_RAWL"}, {u"ID", u"SHAPE", u"PIC"}, u"ID < 9"});
+    readAll({"joined, a condition",
+             {u"CL_STREAM_RAWL"},
+             {u"ID", u"SHAPE", u"VAL", u"PIC"},
+             u"VAL < 900"});
+    queryType = 0;
+    ZE_coordref_free(ref);
+    EXPECT_EQ(ZE_layer_deleteW(c_, u"cl_stream_rawl", u"shape"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_rawl"), 0);
 }
 
 // The same table multiversioned, read in a state whose edits replaced some
