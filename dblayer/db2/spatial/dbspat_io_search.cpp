@@ -55,6 +55,24 @@ void searchTakeLayer(_DB_StreamRecord* s, _ZE_LayerRecord* layer) {
     ZES_wstrncpy(s->attr.spatial_column, layer->spatial_column, DB_STREAM_NAME_UNITS - 1);
 }
 
+// The search envelope's four coordinates and its srid, bound from the
+// marker at first: 0, or the DBMS failure recorded.
+int bindSearchEnvelope(_DB_StreamRecord* s, DB_QueryStream* q, int first) {
+    db_cli_set_bind_pos(&q->def, first);
+    int rc = 0;
+    for (int k = 0; rc == 0 && k < 4; ++k)
+        rc = db_cli_bind_by_pos(&q->def, SQL_C_DOUBLE, SQL_DOUBLE, 0, &s->search_envelope[k], 0,
+                                nullptr);
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&q->def, SQL_C_LONG, SQL_INTEGER, 0, &s->search_srid, 0, nullptr);
+    if (rc != 0) {
+        db_cli_set_xerr(s->conn, &q->def);
+        db_cli_set_stream_err(&q->def, s);
+        return DB_CLI_ERR_DBMS;
+    }
+    return 0;
+}
+
 } // namespace
 
 int S_verify_filter_compatibility(_DB_StreamRecord* s, SHORT count, const ZE_FILTER* filters) {
@@ -265,18 +283,7 @@ int searchOwnStatement(_DB_StreamRecord* s, DB_QueryStream* q, const _ZE_LayerRe
     if (!s->search_set)
         return 0;
     // The statement's own markers come first.
-    db_cli_set_bind_pos(&q->def, 1 + (s->param_count > 0 ? s->param_count : 0));
-    for (int k = 0; rc == 0 && k < 4; ++k)
-        rc = db_cli_bind_by_pos(&q->def, SQL_C_DOUBLE, SQL_DOUBLE, 0, &s->search_envelope[k], 0,
-                                nullptr);
-    if (rc == 0)
-        rc = db_cli_bind_by_pos(&q->def, SQL_C_LONG, SQL_INTEGER, 0, &s->search_srid, 0, nullptr);
-    if (rc != 0) {
-        db_cli_set_xerr(s->conn, &q->def);
-        db_cli_set_stream_err(&q->def, s);
-        return DB_CLI_ERR_DBMS;
-    }
-    return 0;
+    return bindSearchEnvelope(s, q, 1 + (s->param_count > 0 ? s->param_count : 0));
 }
 
 } // namespace
@@ -448,16 +455,5 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
     // After the client's dynamic parameters and the keyset id.
     const int first = q->param_first_marker + (s->param_count > 0 ? s->param_count : 0) +
                       (q->keyset_marker > 0 ? 1 : 0);
-    db_cli_set_bind_pos(&q->def, first);
-    for (int k = 0; rc == 0 && k < 4; ++k)
-        rc = db_cli_bind_by_pos(&q->def, SQL_C_DOUBLE, SQL_DOUBLE, 0, &s->search_envelope[k], 0,
-                                nullptr);
-    if (rc == 0)
-        rc = db_cli_bind_by_pos(&q->def, SQL_C_LONG, SQL_INTEGER, 0, &s->search_srid, 0, nullptr);
-    if (rc != 0) {
-        db_cli_set_xerr(s->conn, &q->def);
-        db_cli_set_stream_err(&q->def, s);
-        return DB_CLI_ERR_DBMS;
-    }
-    return 0;
+    return bindSearchEnvelope(s, q, first);
 }

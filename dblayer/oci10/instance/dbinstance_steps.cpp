@@ -34,6 +34,19 @@ int db_instance_start_session_trace(_DB_ConnectionRecord* conn, int level) {
     return db_session_trace_init(&conn, level);
 }
 
+int32_t db_stgeom_type_release_of(const WCHAR* text) {
+    const WCHAR* at = text != nullptr ? ZES_wstrstr(text, u"C_Type_Release") : nullptr;
+    int32_t release = 0;
+    if (at) {
+        at += 14;
+        while (*at && (*at < u'0' || *at > u'9'))
+            ++at;
+        while (*at >= u'0' && *at <= u'9' && release < 100000000)
+            release = release * 10 + (*at++ - u'0');
+    }
+    return release;
+}
+
 int db_instance_read_stgeom_release(_DB_ConnectionRecord* conn) {
     conn->stgeom_owner[0] = 0;
     conn->stgeom_type_release = 0;
@@ -77,16 +90,7 @@ int db_instance_read_stgeom_release(_DB_ConnectionRecord* conn) {
         return -51;
     ZES_wstrncpy(conn->stgeom_owner, owner, DB_NAME_UNITS);
     conn->stgeom_owner[DB_NAME_UNITS] = 0;
-    // The release is the number after the constant's name.
-    const WCHAR* at = ZES_wstrstr(text, u"C_Type_Release");
-    int32_t release = 0;
-    if (at) {
-        at += 14;
-        while (*at && (*at < u'0' || *at > u'9'))
-            ++at;
-        while (*at >= u'0' && *at <= u'9' && release < 100000000)
-            release = release * 10 + (*at++ - u'0');
-    }
+    const int32_t release = db_stgeom_type_release_of(text);
     conn->stgeom_type_release = release;
     // A type of release 1006 or older is too old to upgrade in place.
     if (release <= 1006)

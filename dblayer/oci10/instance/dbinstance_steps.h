@@ -17,6 +17,9 @@ int db_instance_start_session_trace(_DB_ConnectionRecord* conn, int level);
 // Owner and release of the ST_GEOMETRY type into the record: 0, -1015 when
 // the type does not exist (owner cleared), -51.
 int db_instance_read_stgeom_release(_DB_ConnectionRecord* conn);
+// The release a type's version text gives: the number after its
+// "C_Type_Release" constant, 0 without one.
+int32_t db_stgeom_type_release_of(const WCHAR* text);
 // Frees what other parts of the layer keep in the record (describe cache,
 // type descriptor, SQL text builders, storage keywords).
 void db_instance_free_owned(_DB_ConnectionRecord* conn);

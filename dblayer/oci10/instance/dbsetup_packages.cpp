@@ -147,16 +147,8 @@ int stTypeRelease(_DB_ConnectionRecord* conn, const char* type, uint16_t* releas
         return 0;
     if (rc != 0)
         return -51;
-    const WCHAR* at = ZES_wstrstr(text, u"C_Type_Release");
-    uint32_t value = 0;
-    if (at) {
-        at += 14;
-        while (*at && (*at < u'0' || *at > u'9'))
-            ++at;
-        while (*at >= u'0' && *at <= u'9' && value < 100000)
-            value = value * 10 + static_cast<uint32_t>(*at++ - u'0');
-    }
-    *release = static_cast<uint16_t>(value);
+    const int32_t value = db_stgeom_type_release_of(text);
+    *release = static_cast<uint16_t>(value > 0xFFFF ? 0xFFFF : value);
     return 0;
 }
 
