@@ -514,11 +514,12 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
             return 0;
         }
     }
-    // Only a statement the stream built itself takes a column (plain or
-    // reading a state's rows, or a search, whose statements are made from
-    // the select text at the execution): a difference read, a cached or a joined statement keep
-    // theirs, and so do rows that are not one a row of the table (distinct
-    // values, aggregates); their rows are logged by the ids the fetch gives.
+    // Only a statement the stream built itself takes a column (plain,
+    // reading a state's rows or a difference, or a search, whose statements
+    // are made from the select text at the execution): a predefined or a
+    // cached cursor keeps its own, and so do rows that are not one a row of
+    // the table (distinct values, aggregates); their rows are logged by the
+    // ids the fetch gives.
     const bool search = db_stream_is_search(stream) != 0;
     if (search && a.layer_features)
         return -1;
@@ -530,8 +531,8 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
                           behind == count + stream->blob_hidden &&
                           stream->blob_select_extra != nullptr && !search && !joined;
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
-        stream->from_text[0] == 0 || stream->diff_cursor || stream->pdq_sda ||
-        stream->cached_cursor || (behind > count && !blob_ids) || !stream->column_defs ||
+        stream->from_text[0] == 0 || stream->pdq_sda || stream->cached_cursor ||
+        (behind > count && !blob_ids) || !stream->column_defs ||
         !db_search_rows_are_features(stream))
         return -1;
     const std::u16string reference = referenceOf(stream, a);
@@ -576,6 +577,10 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
             sql += by.p;
         }
         const int binds = stream->sda.nbnd_cols;
+        // A difference read's cached statement stays the cache's, for the
+        // reads without the column: the stream runs a statement of its own.
+        if (stream->diff_cursor)
+            db_cache_diff_release(stream);
         db_sda_free(&stream->sda);
         db_sda_init(stream->conn, &stream->sda);
         stream->sda.nbnd_cols = binds;

@@ -569,6 +569,70 @@ TEST_F(ClEditAutoLog, AQueryInAStateLogsTheStatesRowsItReads) {
     }
 }
 
+// A difference read (a state against the base state) whose select list
+// names no row id logs exactly the rows the same read delivers when it
+// names them, for each kind of difference.
+TEST_F(ClEditAutoLog, ADifferenceReadLogsTheRowsItDelivers) {
+    const ZE_INT64 state = newState();
+    ASSERT_GT(state, 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    const WCHAR* val_col[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog_mv", 1, val_col), 0);
+    for (LONG val = 100; val < 106; ++val) {
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << val;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog_mv", 1, val_col, u"VAL = 10"), 0);
+    LONG five = 5;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &five), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    // The first column of each row the difference read delivers, with the
+    // log file given (0: none).
+    auto read = [&](const WCHAR* column, LONG type, ZE_LOG fd, Ids* out) {
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        ASSERT_EQ(ZE_stream_set_state64(q, state, 0, type), 0);
+        WCHAR t0[] = u"CL_ALOG_MV";
+        WCHAR* tables[] = {t0};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        const WCHAR* cols[] = {column};
+        ASSERT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
+        if (fd != 0) {
+            ASSERT_EQ(ZE_stream_set_logfile(q, fd, FALSE), 0);
+        }
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &v), 0);
+            out->insert(v);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+    };
+    std::set<LONG> kinds_with_rows;
+    for (LONG type : {LONG{2}, LONG{9}, LONG{10}}) {
+        SCOPED_TRACE(type);
+        Ids ids, vals;
+        read(u"ID", type, 0, &ids);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG_MV", &name);
+        read(u"VAL", type, fd, &vals);
+        EXPECT_EQ(vals.size(), ids.size());
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), ids);
+        if (!ids.empty())
+            kinds_with_rows.insert(type);
+    }
+    EXPECT_FALSE(kinds_with_rows.empty());
+}
+
 // A query of a long binary column whose select list names no row id: the
 // row ids its values are read by and the log's column both ride behind the
 // query's own, and the log holds exactly the rows whose values arrive.
