@@ -504,23 +504,25 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     if (a.column.empty())
         return 0;
     const int32_t count = stream->described_columns > 0 ? stream->described_columns : 0;
-    for (int32_t i = 0; i < count && stream->column_defs; ++i) {
+    const bool search = db_stream_is_search(stream) != 0;
+    for (int32_t i = 0; i < count && stream->column_defs && a.query_position < 0; ++i) {
         const LONG type = stream->column_defs[i].zel_type;
         const bool shape = a.layer_features && type == ZE_SHAPE_TYPE;
         if ((type == ZE_INT32_TYPE || shape) &&
-            sameName(stream, bare(stream->column_defs[i].column_name, ZE_MAX_COLUMN_LEN),
-                     a.column)) {
+            sameName(stream, bare(stream->column_defs[i].column_name, ZE_MAX_COLUMN_LEN), a.column))
             a.query_position = i;
-            return 0;
-        }
     }
+    // A layer keeping its shapes in the rows logs the rows that have one:
+    // a search reads no other, a plain query takes the column that says so
+    // (the row id when it can't).
+    if (a.query_position >= 0 && (a.shape.empty() || search))
+        return 0;
     // Only a statement the stream built itself takes a column (plain,
     // reading a state's rows or a difference, or a search, whose statements
     // are made from the select text at the execution): a predefined or a
     // cached cursor keeps its own, and so do rows that are not one a row of
     // the table (distinct values, aggregates); their rows are logged by the
     // ids the fetch gives.
-    const bool search = db_stream_is_search(stream) != 0;
     if (search && a.layer_features)
         return -1;
     // The row ids a long binary column's values are read by come behind the
@@ -559,7 +561,15 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
             while (!select.empty() && (select.back() == u' ' || select.back() == u'\n'))
                 select.pop_back();
         }
-        const std::u16string wider = select + u", " + reference + u"." + col + u" ";
+        std::u16string item = reference + u"." + col;
+        if (!a.shape.empty() && !search) {
+            WCHAR shape[DB_EDIT_NAME_UNITS];
+            if (db_edit_identifier(a.shape.c_str(), shape, DB_EDIT_NAME_UNITS) != 0)
+                return DB_ERR_NO_MEMORY;
+            item = u"CASE WHEN " + reference + u"." + shape + u" IS NULL THEN NULL ELSE " + item +
+                   u" END";
+        }
+        const std::u16string wider = select + u", " + item + u" ";
         // A query joined to its layer's feature table carries the feature
         // columns behind the log's.
         std::u16string join_select, join_from, join_where;
