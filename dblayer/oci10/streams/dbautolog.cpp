@@ -504,28 +504,38 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     if (a.column.empty())
         return 0;
     const int32_t count = stream->described_columns > 0 ? stream->described_columns : 0;
-    for (int32_t i = 0; i < count && stream->column_defs; ++i) {
+    const bool search = db_stream_is_search(stream) != 0;
+    for (int32_t i = 0; i < count && stream->column_defs && a.query_position < 0; ++i) {
         const LONG type = stream->column_defs[i].zel_type;
         const bool shape = a.layer_features && type == ZE_SHAPE_TYPE;
         if ((type == ZE_INT32_TYPE || shape) &&
-            sameName(stream, bare(stream->column_defs[i].column_name, ZE_MAX_COLUMN_LEN),
-                     a.column)) {
+            sameName(stream, bare(stream->column_defs[i].column_name, ZE_MAX_COLUMN_LEN), a.column))
             a.query_position = i;
-            return 0;
-        }
     }
-    // Only a statement the stream built itself takes a column (plain or
-    // reading a state's rows, or a search, whose statements are made from
-    // the select text at the execution): a difference read, a cached or a joined statement keep
-    // theirs, and so do rows that are not one a row of the table (distinct
-    // values, aggregates); their rows are logged by the ids the fetch gives.
-    const bool search = db_stream_is_search(stream) != 0;
+    // A layer keeping its shapes in the rows logs the rows that have one:
+    // a search reads no other, a plain query takes the column that says so
+    // (the row id when it can't).
+    if (a.query_position >= 0 && (a.shape.empty() || search))
+        return 0;
+    // Only a statement the stream built itself takes a column (plain,
+    // reading a state's rows or a difference, or a search, whose statements
+    // are made from the select text at the execution): a predefined or a
+    // cached cursor keeps its own, and so do rows that are not one a row of
+    // the table (distinct values, aggregates); their rows are logged by the
+    // ids the fetch gives.
     if (search && a.layer_features)
         return -1;
+    // The row ids a long binary column's values are read by come behind the
+    // query's columns: the log's column goes behind them.
+    const bool joined = !search && stream->query_plan == ZE_QUERYTYPE_JFA;
+    const int32_t behind = stream->array_columns > count ? stream->array_columns : count;
+    const bool blob_ids = behind > count && stream->longs_by_rowid && stream->blob_hidden > 0 &&
+                          behind == count + stream->blob_hidden &&
+                          stream->blob_select_extra != nullptr && !search && !joined;
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
-        stream->from_text[0] == 0 || stream->features_only || stream->diff_cursor ||
-        stream->pdq_sda || stream->cached_cursor || stream->array_columns > count ||
-        !stream->column_defs || !db_search_rows_are_features(stream))
+        stream->from_text[0] == 0 || stream->pdq_sda || stream->cached_cursor ||
+        (behind > count && !blob_ids) || !stream->column_defs ||
+        !db_search_rows_are_features(stream))
         return -1;
     const std::u16string reference = referenceOf(stream, a);
     if (reference.empty())
@@ -546,10 +556,22 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         WCHAR col[DB_EDIT_NAME_UNITS];
         if (db_edit_identifier(a.column.c_str(), col, DB_EDIT_NAME_UNITS) != 0)
             return DB_ERR_NO_MEMORY;
-        const std::u16string wider = select + u", " + reference + u"." + col + u" ";
+        if (blob_ids) {
+            select += stream->blob_select_extra;
+            while (!select.empty() && (select.back() == u' ' || select.back() == u'\n'))
+                select.pop_back();
+        }
+        std::u16string item = reference + u"." + col;
+        if (!a.shape.empty() && !search) {
+            WCHAR shape[DB_EDIT_NAME_UNITS];
+            if (db_edit_identifier(a.shape.c_str(), shape, DB_EDIT_NAME_UNITS) != 0)
+                return DB_ERR_NO_MEMORY;
+            item = u"CASE WHEN " + reference + u"." + shape + u" IS NULL THEN NULL ELSE " + item +
+                   u" END";
+        }
+        const std::u16string wider = select + u", " + item + u" ";
         // A query joined to its layer's feature table carries the feature
         // columns behind the log's.
-        const bool joined = !search && stream->query_plan == ZE_QUERYTYPE_JFA;
         std::u16string join_select, join_from, join_where;
         if (joined &&
             (rc = db_query_feature_join(stream, &join_select, &join_from, &join_where)) != 0)
@@ -565,10 +587,14 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
             sql += by.p;
         }
         const int binds = stream->sda.nbnd_cols;
+        // A difference read's cached statement stays the cache's, for the
+        // reads without the column: the stream runs a statement of its own.
+        if (stream->diff_cursor)
+            db_cache_diff_release(stream);
         db_sda_free(&stream->sda);
         db_sda_init(stream->conn, &stream->sda);
         stream->sda.nbnd_cols = binds;
-        stream->sda.ndfn_cols = count + 1;
+        stream->sda.ndfn_cols = behind + 1;
         rc = db_stream_prepare_stmt(stream, &stream->sda, sql.c_str());
         if (rc > 0)
             rc = db_oci_error_to_zel(rc);
@@ -578,10 +604,10 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         // again: a state's values, a log file's data id, a key set's id.
         if ((rc = db_query_rebind_fixed(stream)) != 0)
             return rc;
-        if ((rc = db_query_add_hidden_column(stream, count)) != 0)
+        if ((rc = db_query_add_hidden_column(stream, behind)) != 0)
             return rc;
-        stream->column_types[count] = oradrv::ext::INT;
-        stream->column_sizes[count] = 4;
+        stream->column_types[behind] = oradrv::ext::INT;
+        stream->column_sizes[behind] = 4;
         // A search makes its statements from the select text: it carries
         // the column too, behind the query's own.
         if (search) {
@@ -599,8 +625,11 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         // the column.
         if (search || joined)
             stream->autolog = 1;
-        a.query_position = count;
+        a.query_position = behind;
         a.query_added = true;
+        // A query that read its layer's feature table alone now reads the
+        // table's rows with their ids.
+        stream->features_only = 0;
         return 0;
     } catch (const std::bad_alloc&) {
         return DB_ERR_NO_MEMORY;

@@ -569,6 +569,122 @@ TEST_F(ClEditAutoLog, AQueryInAStateLogsTheStatesRowsItReads) {
     }
 }
 
+// A difference read (a state against the base state) whose select list
+// names no row id logs exactly the rows the same read delivers when it
+// names them, for each kind of difference.
+TEST_F(ClEditAutoLog, ADifferenceReadLogsTheRowsItDelivers) {
+    const ZE_INT64 state = newState();
+    ASSERT_GT(state, 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    const WCHAR* val_col[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog_mv", 1, val_col), 0);
+    for (LONG val = 100; val < 106; ++val) {
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << val;
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog_mv", 1, val_col, u"VAL = 10"), 0);
+    LONG five = 5;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &five), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    // The first column of each row the difference read delivers, with the
+    // log file given (0: none).
+    auto read = [&](const WCHAR* column, LONG type, ZE_LOG fd, Ids* out) {
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        ASSERT_EQ(ZE_stream_set_state64(q, state, 0, type), 0);
+        WCHAR t0[] = u"CL_ALOG_MV";
+        WCHAR* tables[] = {t0};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        const WCHAR* cols[] = {column};
+        ASSERT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
+        if (fd != 0) {
+            ASSERT_EQ(ZE_stream_set_logfile(q, fd, FALSE), 0);
+        }
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &v), 0);
+            out->insert(v);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+    };
+    std::set<LONG> kinds_with_rows;
+    for (LONG type : {LONG{2}, LONG{9}, LONG{10}}) {
+        SCOPED_TRACE(type);
+        Ids ids, vals;
+        read(u"ID", type, 0, &ids);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG_MV", &name);
+        read(u"VAL", type, fd, &vals);
+        EXPECT_EQ(vals.size(), ids.size());
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), ids);
+        if (!ids.empty())
+            kinds_with_rows.insert(type);
+    }
+    EXPECT_FALSE(kinds_with_rows.empty());
+}
+
+// A query of a long binary column whose select list names no row id: the
+// row ids its values are read by and the log's column both ride behind the
+// query's own, and the log holds exactly the rows whose values arrive.
+TEST_F(ClEditAutoLog, AQueryOfALongBinaryColumnLogsTheRowsItFetches) {
+    const bool db2 = zelproduct::onDb2();
+    raw("DROP TABLE IF EXISTS zel.cl_alog_raw");
+    raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_ALOG_RAW'");
+    ASSERT_EQ(run(db2 ? u"CREATE TABLE cl_alog_raw (id NUMBER(10) NOT NULL, pic BLOB)"
+                      : u"CREATE TABLE cl_alog_raw (id NUMBER(10) NOT NULL, pic LONG RAW)"),
+              0);
+    // Row i holds i * 1000 bytes, each the byte i.
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_alog_raw SELECT i, decode(repeat(lpad(to_hex(i), 2, "
+                    "'0'), i * 1000), 'hex') FROM generate_series(1, 8) AS i"));
+    ASSERT_TRUE(raw(zelclient::registryInsert("CL_ALOG_RAW", "ID", 1)));
+    for (BOOL only : {FALSE, TRUE}) {
+        SCOPED_TRACE(only);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG_RAW", &name);
+        WCHAR t0[] = u"CL_ALOG_RAW";
+        WCHAR* tables[] = {t0};
+        WCHAR where[] = u"ID BETWEEN 3 AND 6";
+        ZE_SQL_CONSTRUCTW construct{1, tables, where};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"PIC"};
+        ASSERT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        Ids values; // the id each value spells, checked whole
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(s)) == 0) {
+            ZE_BLOB_INFO body{0, nullptr};
+            ASSERT_EQ(ZE_stream_get_blob(s, 1, &body), 0);
+            const LONG id = body.blob_length > 0 ? LONG(uint8_t(body.blob_buffer[0])) : 0;
+            EXPECT_EQ(body.blob_length, id * 1000);
+            EXPECT_EQ(std::string(body.blob_buffer, size_t(body.blob_length)),
+                      std::string(size_t(body.blob_length), char(id)));
+            values.insert(id);
+            ZES_free(body.blob_buffer);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        if (!only) {
+            EXPECT_EQ(values, (Ids{3, 4, 5, 6}));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), (Ids{3, 4, 5, 6}));
+    }
+    raw("DROP TABLE IF EXISTS zel.cl_alog_raw");
+    raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_ALOG_RAW'");
+}
+
 // ---- Logs of a layer -------------------------------------------------------------------
 
 // A layer of squares on cl_alyr (ID the engine's row id, VAL) in the storage
@@ -655,6 +771,7 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
     void layerLogCase();
     void layerQueryCase();
     void joinedQueryCase();
+    void featuresOnlyCase();
 
     ZE_COORDREF ref_ = nullptr;
     ZE_REGINFO* reg_ = nullptr;
@@ -796,32 +913,32 @@ void ClEditAutoLogLayer::layerQueryCase() {
         EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
     }
     // Without a filter a query of the value alone logs the feature of each
-    // row it fetches that has one (a binary layer; a layer whose shapes are
-    // kept in the database's own type is not checked on this road yet).
-    if (storage() != 0x1000000)
-        return;
-    fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
-    ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(u"VAL BETWEEN 203 AND 212")};
-    const WCHAR* val[] = {u"VAL"};
-    ASSERT_EQ(ZE_stream_queryW(s, 1, val, &construct), 0);
-    ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
-    SHORT got_columns = 0;
-    EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
-    EXPECT_EQ(got_columns, 1);
-    size_t rows = 0;
-    int rc = 0;
-    while ((rc = ZE_stream_fetch(s)) == 0)
-        ++rows;
-    EXPECT_EQ(rc, -4);
-    EXPECT_EQ(rows, 10u);
-    EXPECT_EQ(ZE_stream_free(s), 0);
-    EXPECT_EQ(ZE_log_close(c_, fd), 0);
-    EXPECT_EQ(rowsThrough(name), want);
-    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    // row it fetches that has one, whether it names the row id or not.
+    for (const WCHAR* column : {u"VAL", u"ID"}) {
+        SCOPED_TRACE(std::u16string(column) == u"ID" ? "the row id" : "the value");
+        fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(u"VAL BETWEEN 203 AND 212")};
+        const WCHAR* cols[] = {column};
+        ASSERT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        SHORT got_columns = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
+        EXPECT_EQ(got_columns, 1);
+        size_t rows = 0;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0)
+            ++rows;
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(rows, 10u);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(rowsThrough(name), want);
+        EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    }
 }
 
 // A query of the layer's rows with their shapes joined to the feature
@@ -882,7 +999,56 @@ void ClEditAutoLogLayer::joinedQueryCase() {
     }
 }
 
+// A query of the shape column alone, with no condition, reads its layer's
+// features; with a log of the table's rows it reads the table's rows
+// instead: every row (those without a shape among them) is delivered and
+// logged by its row id, not by its feature's id.
+void ClEditAutoLogLayer::featuresOnlyCase() {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    const Ids want = idsOfRows("SELECT id FROM zel.cl_alyr");
+    const size_t shaped = idsOfRows("SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL)").size();
+    ASSERT_EQ(want.size(), 40u);
+    for (BOOL only : {FALSE, TRUE}) {
+        SCOPED_TRACE(only);
+        fd = openLog(u"CL_ALYR", &name);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        const WCHAR* cols[] = {u"shape"};
+        ASSERT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        size_t rows = 0, with_shape = 0;
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(s)) == 0) {
+            ++rows;
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            if (ZE_stream_get_shape(s, 1, shape) == 0 && !ZE_shape_is_nil(shape))
+                ++with_shape;
+            ZE_shape_free(shape);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        if (!only) {
+            EXPECT_EQ(rows, want.size());
+            EXPECT_EQ(with_shape, shaped);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+}
+
 } // namespace
+
+TEST_F(ClEditAutoLogBinaryLayer, AQueryOfTheShapesAloneLogsEveryRowItFetches) {
+    featuresOnlyCase();
+}
 
 TEST_F(ClEditAutoLogBinaryLayer, AJoinedQueryLogsEveryRowItFetches) {
     joinedQueryCase();
