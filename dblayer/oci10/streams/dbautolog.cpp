@@ -546,7 +546,17 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
         WCHAR col[DB_EDIT_NAME_UNITS];
         if (db_edit_identifier(a.column.c_str(), col, DB_EDIT_NAME_UNITS) != 0)
             return DB_ERR_NO_MEMORY;
-        const std::u16string wider = select + u", " + reference + u"." + col + u" ";
+        // A layer whose shapes live in the rows: a row without a shape has
+        // no feature to log.
+        std::u16string item = reference + u"." + col;
+        if (!search && !a.shape.empty()) {
+            WCHAR shape[DB_EDIT_NAME_UNITS];
+            if (db_edit_identifier(a.shape.c_str(), shape, DB_EDIT_NAME_UNITS) != 0)
+                return DB_ERR_NO_MEMORY;
+            item = u"CASE WHEN " + reference + u"." + shape + u" IS NULL THEN NULL ELSE " + item +
+                   u" END";
+        }
+        const std::u16string wider = select + u", " + item + u" ";
         // A query joined to its layer's feature table carries the feature
         // columns behind the log's.
         const bool joined = !search && stream->query_plan == ZE_QUERYTYPE_JFA;
