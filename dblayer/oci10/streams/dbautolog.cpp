@@ -504,7 +504,11 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     if (a.column.empty())
         return 0;
     const int32_t count = stream->described_columns > 0 ? stream->described_columns : 0;
-    for (int32_t i = 0; i < count && stream->column_defs; ++i) {
+    // On a plain query of a layer whose shapes live in the rows, the row id
+    // the select list names is logged only for the rows with a shape: the
+    // appended column says which.
+    const bool by_shape = !a.shape.empty() && db_stream_is_search(stream) == 0;
+    for (int32_t i = 0; !by_shape && i < count && stream->column_defs; ++i) {
         const LONG type = stream->column_defs[i].zel_type;
         const bool shape = a.layer_features && type == ZE_SHAPE_TYPE;
         if ((type == ZE_INT32_TYPE || shape) &&

@@ -791,30 +791,35 @@ void ClEditAutoLogLayer::layerQueryCase() {
         EXPECT_EQ(rowsThrough(name), want);
         EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
     }
-    // Without a filter a query of the value alone logs the feature of each
-    // row it fetches that has one.
-    fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
-    ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(u"VAL BETWEEN 203 AND 212")};
-    const WCHAR* val[] = {u"VAL"};
-    ASSERT_EQ(ZE_stream_queryW(s, 1, val, &construct), 0);
-    ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
-    SHORT got_columns = 0;
-    EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
-    EXPECT_EQ(got_columns, 1);
-    size_t rows = 0;
-    int rc = 0;
-    while ((rc = ZE_stream_fetch(s)) == 0)
-        ++rows;
-    EXPECT_EQ(rc, -4);
-    EXPECT_EQ(rows, 10u);
-    EXPECT_EQ(ZE_stream_free(s), 0);
-    EXPECT_EQ(ZE_log_close(c_, fd), 0);
-    EXPECT_EQ(rowsThrough(name), want);
-    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    // Without a filter a query of the value alone, or of the row id too,
+    // logs the feature of each row it fetches that has one.
+    const std::vector<std::vector<const WCHAR*>> lists{{u"VAL"}, {u"ID", u"VAL"}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.size());
+        fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_alyr")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(u"VAL BETWEEN 203 AND 212")};
+        std::vector<const WCHAR*> cols = list;
+        const SHORT n = static_cast<SHORT>(cols.size());
+        ASSERT_EQ(ZE_stream_queryW(s, n, cols.data(), &construct), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        SHORT got_columns = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
+        EXPECT_EQ(got_columns, n);
+        size_t rows = 0;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0)
+            ++rows;
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(rows, 10u);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(rowsThrough(name), want);
+        EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    }
 }
 
 // A query of the layer's rows with their shapes joined to the feature
