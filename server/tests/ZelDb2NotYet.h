@@ -21,9 +21,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load waits for ever on the load-only switch (DROP INDEX of the layer's index) behind a lock that a DB2 server session holds, idle in a transaction, after reading the registration and describing the table"},
     // Log files and keysets.
-    {"ClEditAutoLog.AQueryInAStateLogsTheStatesRowsItReads", "the DB2 layer does not add the log's column to a versioned query's select list: a query in a state that names no row-id column answers -38 at the fetch"},
-    {"ClEditAutoLogBinaryLayer.AJoinedQueryLogsEveryRowItFetches", "the DB2 layer does not add the log's column to a select list that lacks it: a query joined to its layer's features that names no row-id column answers -38 at the fetch"},
-    {"ClEditAutoLog.AQueryByALogFileLogsTheRowsItReads", "the DB2 layer does not add the log's column to a log-file query's select list: a query by a log file that names no row-id column answers -38 at the fetch"},
     // Locks.
     // States and versions, versioned reads and edits.
     // XML columns.

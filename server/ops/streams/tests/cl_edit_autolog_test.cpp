@@ -330,8 +330,6 @@ TEST_F(ClEditAutoLog, AQueryLogsTheIdOfEachRowItFetchesOnce) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
-        if (zelproduct::onDb2() && std::string(k.label).rfind("names only", 0) == 0)
-            continue; // the DB2 layer does not add the log's column to a select
         std::u16string name;
         const ZE_LOG fd = openLog(u"CL_ALOG", &name, k.type, k.type == 3 ? u"GRP" : nullptr);
         WCHAR t0[] = u"CL_ALOG";
@@ -855,8 +853,6 @@ void ClEditAutoLogLayer::layerQueryCase() {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
-        if (zelproduct::onDb2() && k.cols[0] != std::u16string(u"ID"))
-            continue; // the DB2 layer does not add the log's column to a search
         fd = k.type == 2 ? openLog(u"CL_ALYR", &name, 2, u"SHAPE") : openLog(u"CL_ALYR", &name);
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
