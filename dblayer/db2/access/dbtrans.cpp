@@ -71,6 +71,12 @@ int DB_trans_updt_rollback(_DB_ConnectionRecord* conn) {
     return bracketRollback(conn);
 }
 
+int db_end_read(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr || conn->main_hdbc == nullptr || conn->hdbc != conn->main_hdbc)
+        return 0;
+    return bracketCommit(conn);
+}
+
 int DB_trans_set_autocommit(_DB_ConnectionRecord* conn, LONG value) {
     // The layer commits itself: DB2's own autocommit stays off whatever the
     // answer.

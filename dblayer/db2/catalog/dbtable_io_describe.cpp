@@ -127,12 +127,11 @@ int findSpatialColumn(_DB_ConnectionRecord* conn, int16_t count, ZE_COLUMN_DEFW*
 
 } // namespace
 
-int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                const ZE_REGINFO* registration, int16_t* count,
-                                ZE_COLUMN_DEFW** column_defs, int16_t** source_kinds,
-                                int32_t** buffer_lengths) {
-    if (conn == nullptr || count == nullptr || column_defs == nullptr)
-        return ZE_INVALID_POINTER;
+namespace {
+
+int describeFromDbms(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE_REGINFO* registration,
+                     int16_t* count, ZE_COLUMN_DEFW** column_defs, int16_t** source_kinds,
+                     int32_t** buffer_lengths) {
     *count = 0;
     *column_defs = nullptr;
     if (source_kinds != nullptr)
@@ -205,6 +204,23 @@ int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
     else
         std::free(sizes);
     return 0;
+}
+
+} // namespace
+
+int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                const ZE_REGINFO* registration, int16_t* count,
+                                ZE_COLUMN_DEFW** column_defs, int16_t** source_kinds,
+                                int32_t** buffer_lengths) {
+    if (conn == nullptr || count == nullptr || column_defs == nullptr)
+        return ZE_INVALID_POINTER;
+    const int rc = describeFromDbms(conn, table, registration, count, column_defs, source_kinds,
+                                    buffer_lengths);
+    // Describing the table prepared a SELECT on it: the lock that took ends
+    // with the read (outside a user transaction), so another session's DDL
+    // on the table does not wait for this connection's next statement.
+    db_end_read(conn);
+    return rc;
 }
 
 int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
