@@ -214,18 +214,13 @@ int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
                                 int32_t** buffer_lengths) {
     if (conn == nullptr || count == nullptr || column_defs == nullptr)
         return ZE_INVALID_POINTER;
-    const int rc = describeFromDbms(conn, table, registration, count, column_defs, source_kinds,
-                                    buffer_lengths);
-    // Describing the table prepared a SELECT on it: the lock that took ends
-    // with the read (outside a user transaction), so another session's DDL
-    // on the table does not wait for this connection's next statement.
-    db_end_read(conn);
-    return rc;
+    return describeFromDbms(conn, table, registration, count, column_defs, source_kinds,
+                            buffer_lengths);
 }
 
-int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
-                      const ZE_REGINFO* registration, int16_t* count,
-                      ZE_COLUMN_DEFW** column_defs) {
+int db_table_describe_in_work(_DB_ConnectionRecord* conn, const WCHAR* table,
+                              const ZE_REGINFO* registration, int16_t* count,
+                              ZE_COLUMN_DEFW** column_defs) {
     if (conn == nullptr || count == nullptr || column_defs == nullptr)
         return ZE_INVALID_POINTER;
     *count = 0;
@@ -274,6 +269,18 @@ int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
         db_free_reg_cols_list(conn, listed, list);
     return db_table_describe_from_dbms(conn, table, registration, count, column_defs, nullptr,
                                        nullptr);
+}
+
+int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
+                      const ZE_REGINFO* registration, int16_t* count,
+                      ZE_COLUMN_DEFW** column_defs) {
+    const int rc = db_table_describe_in_work(conn, table, registration, count, column_defs);
+    // Describing the table prepared a SELECT on it: the lock that took ends
+    // with the read (outside a user transaction), so another session's DDL
+    // on the table does not wait for this connection's next statement.
+    if (conn != nullptr && rc != ZE_INVALID_POINTER)
+        db_end_read(conn);
+    return rc;
 }
 
 int db_table_describe_default_values(_DB_ConnectionRecord* conn, const void*, const WCHAR* owner,

@@ -125,9 +125,7 @@ TEST_F(Db2Registry, AReadAndADescribeLeaveNoLockForAnotherSessionsDdl) {
     EXPECT_EQ(Db2TestDb::get().value(held), "0");
     int16_t count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    ASSERT_EQ(
-        db_table_describe_from_dbms(a.get(), u"ZEL.T_RL", &r, &count, &defs, nullptr, nullptr), 0)
-        << a.text();
+    ASSERT_EQ(DB_table_describe(a.get(), u"ZEL.T_RL", &r, &count, &defs), 0) << a.text();
     EXPECT_EQ(count, 2);
     std::free(defs);
     EXPECT_EQ(Db2TestDb::get().value(held), "0");
