@@ -19,7 +19,6 @@ struct Db2NotYet {
 inline const Db2NotYet kDb2NotYet[] = {
     // Layers and spatial search.
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
-    {"Zellayer.ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards", "on DB2 the load waits for ever on the load-only switch (DROP INDEX of the layer's index) behind a lock that a DB2 server session holds, idle in a transaction, after reading the registration and describing the table"},
     // Log files and keysets.
     // Locks.
     // States and versions, versioned reads and edits.

@@ -235,6 +235,7 @@ struct _DB_ConnectionRecord {
     int32_t autocommit;       // AUTOCOMMIT: operations between commits (<= 0: none)
     int32_t autocommit_count; // operations counted since the last commit
     int32_t initialized;      // the connection is complete: rollbacks may run
+    int32_t in_work;          // reads inside the layer's own work: none ends its transaction
     DB_LineageQuery lineage_query;
     DB_LineageCache lineage_cache;
 

@@ -71,6 +71,23 @@ int DB_trans_updt_rollback(_DB_ConnectionRecord* conn) {
     return bracketRollback(conn);
 }
 
+DbInWork::DbInWork(_DB_ConnectionRecord* c) : conn(c) {
+    if (conn != nullptr)
+        ++conn->in_work;
+}
+
+DbInWork::~DbInWork() {
+    if (conn != nullptr)
+        --conn->in_work;
+}
+
+int db_end_read(_DB_ConnectionRecord* conn) {
+    if (conn == nullptr || conn->main_hdbc == nullptr || conn->hdbc != conn->main_hdbc ||
+        conn->in_work > 0)
+        return 0;
+    return bracketCommit(conn);
+}
+
 int DB_trans_set_autocommit(_DB_ConnectionRecord* conn, LONG value) {
     // The layer commits itself: DB2's own autocommit stays off whatever the
     // answer.

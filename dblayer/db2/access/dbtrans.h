@@ -39,6 +39,20 @@ int DB_trans_set_autocommit(_DB_ConnectionRecord* conn, LONG value);
 int DB_trans_auto_commit_control(_DB_ConnectionRecord* conn);
 int db_commit_versioned_update(_DB_ConnectionRecord* conn);
 int db_is_user_trans(const _DB_ConnectionRecord* conn);
+// Ends the read transaction of a catalogue read (registration, describe)
+// on the main connection outside a user transaction, so that the locks the
+// read took do not stay until the connection's next statement and keep
+// other sessions' DDL on the table waiting: 0, or -51 when the commit fails.
+int db_end_read(_DB_ConnectionRecord* conn);
+// While one lives, the reads the layer makes inside its own work (which a
+// later failure may roll back) end no transaction.
+struct DbInWork {
+    explicit DbInWork(_DB_ConnectionRecord* conn);
+    ~DbInWork();
+    DbInWork(const DbInWork&) = delete;
+    DbInWork& operator=(const DbInWork&) = delete;
+    _DB_ConnectionRecord* conn;
+};
 void DB_trans_set_rollback_notifier(void* any);
 // Mode 0 removes the lineages that no state uses any more (and frees the
 // lineage cache); other modes do nothing. 0 or the failure.

@@ -375,7 +375,7 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, ZE
         layer->eflags |= DB_LAYER_EF_VIEW;
     int16_t count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    rc = DB_table_describe(conn, qualified, nullptr, &count, &defs);
+    rc = db_table_describe_in_work(conn, qualified, nullptr, &count, &defs);
     if (rc != 0)
         return rc;
     std::vector<WCHAR> others(1);

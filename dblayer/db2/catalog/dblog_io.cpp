@@ -237,7 +237,8 @@ int checkTarget(_DB_ConnectionRecord* conn, _ZE_LogFile* record) {
     if ((f & DB_LOG_FLAG_COLUMN) != 0) {
         int16_t n = 0;
         ZE_COLUMN_DEFW* defs = nullptr;
-        int rc = DB_table_describe(conn, record->table_name, &record->registration, &n, &defs);
+        int rc =
+            db_table_describe_in_work(conn, record->table_name, &record->registration, &n, &defs);
         if (rc != 0)
             return rc;
         rc = -38;

@@ -102,6 +102,11 @@ int DB_table_drop(_DB_ConnectionRecord* conn, const WCHAR* table);
 // the server's registered columns, else DB2.
 int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
                       const ZE_REGINFO* registration, int16_t* count, ZE_COLUMN_DEFW** column_defs);
+// The same inside the caller's work: nothing is committed (the public form
+// ends its read transaction outside a user transaction).
+int db_table_describe_in_work(_DB_ConnectionRecord* conn, const WCHAR* table,
+                              const ZE_REGINFO* registration, int16_t* count,
+                              ZE_COLUMN_DEFW** column_defs);
 // "SELECT * FROM table" described, row-id types and the spatial, raster and
 // XML columns marked; source kinds and buffer lengths handed out when asked
 // (new arrays, free()). 0, -37, -25, -51, -12, -322.

@@ -127,12 +127,11 @@ int findSpatialColumn(_DB_ConnectionRecord* conn, int16_t count, ZE_COLUMN_DEFW*
 
 } // namespace
 
-int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
-                                const ZE_REGINFO* registration, int16_t* count,
-                                ZE_COLUMN_DEFW** column_defs, int16_t** source_kinds,
-                                int32_t** buffer_lengths) {
-    if (conn == nullptr || count == nullptr || column_defs == nullptr)
-        return ZE_INVALID_POINTER;
+namespace {
+
+int describeFromDbms(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE_REGINFO* registration,
+                     int16_t* count, ZE_COLUMN_DEFW** column_defs, int16_t** source_kinds,
+                     int32_t** buffer_lengths) {
     *count = 0;
     *column_defs = nullptr;
     if (source_kinds != nullptr)
@@ -207,9 +206,21 @@ int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
     return 0;
 }
 
-int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
-                      const ZE_REGINFO* registration, int16_t* count,
-                      ZE_COLUMN_DEFW** column_defs) {
+} // namespace
+
+int db_table_describe_from_dbms(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                const ZE_REGINFO* registration, int16_t* count,
+                                ZE_COLUMN_DEFW** column_defs, int16_t** source_kinds,
+                                int32_t** buffer_lengths) {
+    if (conn == nullptr || count == nullptr || column_defs == nullptr)
+        return ZE_INVALID_POINTER;
+    return describeFromDbms(conn, table, registration, count, column_defs, source_kinds,
+                            buffer_lengths);
+}
+
+int db_table_describe_in_work(_DB_ConnectionRecord* conn, const WCHAR* table,
+                              const ZE_REGINFO* registration, int16_t* count,
+                              ZE_COLUMN_DEFW** column_defs) {
     if (conn == nullptr || count == nullptr || column_defs == nullptr)
         return ZE_INVALID_POINTER;
     *count = 0;
@@ -258,6 +269,18 @@ int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
         db_free_reg_cols_list(conn, listed, list);
     return db_table_describe_from_dbms(conn, table, registration, count, column_defs, nullptr,
                                        nullptr);
+}
+
+int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
+                      const ZE_REGINFO* registration, int16_t* count,
+                      ZE_COLUMN_DEFW** column_defs) {
+    const int rc = db_table_describe_in_work(conn, table, registration, count, column_defs);
+    // Describing the table prepared a SELECT on it: the lock that took ends
+    // with the read (outside a user transaction), so another session's DDL
+    // on the table does not wait for this connection's next statement.
+    if (conn != nullptr && rc != ZE_INVALID_POINTER)
+        db_end_read(conn);
+    return rc;
 }
 
 int db_table_describe_default_values(_DB_ConnectionRecord* conn, const void*, const WCHAR* owner,

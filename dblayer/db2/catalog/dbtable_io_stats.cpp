@@ -1,5 +1,6 @@
 // Statistics of a table and its side tables (dbtable_io_stats.h).
 #include "dbtable_io_stats.h"
+#include "dbtrans.h"
 
 #include <cstdint>
 
@@ -60,6 +61,7 @@ int DB_table_update_dbms_stats(_DB_ConnectionRecord* conn, const WCHAR* table, c
             return rc;
     }
     ZE_REGINFO reg = {};
+    const DbInWork in_work(conn); // a read inside this work
     rc = DBS_registration_get_by_name(conn, db2sys::sqlf("%U.%U", owner, name).c_str(), &reg);
     if (rc != 0 && rc != DB_REGISTRATION_NOT_FOUND)
         return rc;

@@ -289,6 +289,7 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
         bool asterisk = false, selects_rowid = false;
         if (check.layer_id != 0) {
             ZE_REGINFO reg = {};
+            const DbInWork in_work(conn); // a read inside this work
             rc = DBS_registration_get_by_name(
                 conn, sqlf("%U.%U", check.layer_owner.c_str(), check.layer_table.c_str()).c_str(),
                 &reg);

@@ -11,6 +11,7 @@
 #include "dbregistry_io_rowid.h"
 #include "dbs_generator.h"
 #include "dbshared.h"
+#include "dbtrans.h"
 #include "zeldb_catalog.h"
 #include "zeldb_instance.h"
 #include "zelerrlog.h"
@@ -87,6 +88,7 @@ int DBS_layer_draw_feature_id(_DB_ConnectionRecord* conn, const _ZE_LayerRecord*
         return ZE_INVALID_POINTER;
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
+    const DbInWork in_work(conn); // a read inside this work
     int rc = S_query_registry_table_by_name(
         conn, layer->database[0] != 0 ? layer->database : conn->current_database, layer->owner,
         layer->table, &reg);

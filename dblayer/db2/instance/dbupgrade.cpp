@@ -1,4 +1,5 @@
 #include "dbupgrade.h"
+#include "dbtrans.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -433,6 +434,7 @@ int DBS_upgrade(_DB_ConnectionRecord* conn, int global) {
     rc = upgRegistrationIds(conn, &ids);
     for (size_t i = 0; rc == 0 && i < ids.size(); ++i) {
         ZE_REGINFO reg;
+        const DbInWork in_work(conn); // a read inside this work
         rc = DBS_registration_get_by_id(conn, ids[i], &reg);
         if (rc == DB_REGISTRATION_NOT_FOUND) {
             rc = 0; // gone since the scan began

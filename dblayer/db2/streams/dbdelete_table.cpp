@@ -12,6 +12,7 @@
 #include "dbquery.h"
 #include "dbregistry.h"
 #include "dbstream.h"
+#include "dbtrans.h"
 #include "dbupdate.h"
 #include "dbxml_io.h"
 #include "sql_string.h"
@@ -211,6 +212,7 @@ int DB_stream_delete_where(_DB_StreamRecord* s, const WCHAR* table, const WCHAR*
     // table that is not registered has none.
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
+    const DbInWork in_work(s->conn); // a read inside this work
     if (DBS_registration_get_by_name(s->conn, table, &reg) != 0)
         return 0;
     return dtdOrphans(s, &reg);

@@ -7,6 +7,7 @@
 #include "dbconn.h"
 #include "dbname.h"
 #include "dbsqltext.h"
+#include "dbtrans.h"
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
@@ -157,6 +158,10 @@ int lookup(_DB_ConnectionRecord* conn, DB_ConnCursorId id, const char* where, in
     if (rc == 0)
         copyRecord(*b, reg);
     db_cli_close(&c.def);
+    // The read ends with its transaction (outside a user transaction): the
+    // registry's locks do not outlast the lookup.
+    if (rc == 0 || rc == DB_CLI_END_OF_ROWS || rc == DB_CLI_NO_ROWS)
+        db_end_read(conn);
     if (rc == 0) {
         db_cache_check_max_cursors(conn, &c);
         return 0;

@@ -236,7 +236,7 @@ int cmLineageIntoBase(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const W
     *step = 2;
     int16_t count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    rc = DB_table_describe(conn, t, reg, &count, &defs);
+    rc = db_table_describe_in_work(conn, t, reg, &count, &defs);
     if (rc != 0) {
         db_transaction_rollback(conn);
         return rc;

@@ -1,5 +1,6 @@
 // The column registry of registered tables (dbregistry_io_columns.h).
 #include "dbregistry_io_columns.h"
+#include "dbtrans.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -752,6 +753,7 @@ int DB_registered_columns_get_list(_DB_ConnectionRecord* conn, const WCHAR* tabl
     if (rc != 0)
         return rc;
     ZE_REGINFO reg;
+    const DbInWork in_work(conn); // a read inside this work
     rc = DBS_registration_get_by_name(conn, table, &reg);
     if (rc != 0) {
         std::free(rows);

@@ -150,7 +150,7 @@ int DB_registered_table_copy_changes(_DB_ConnectionRecord* conn, const ZE_REGINF
                        reg->owner[0] != 0 ? reg->owner : nullptr, reg->table, t);
     int16_t count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = DB_table_describe(conn, t, reg, &count, &defs);
+    int rc = db_table_describe_in_work(conn, t, reg, &count, &defs);
     if (rc != 0)
         return rc;
     std::u16string columns;

@@ -175,7 +175,7 @@ int vxTableColumns(_DB_StreamRecord* s, const ZE_REGINFO* reg, const WCHAR* busi
                    std::vector<std::u16string>* out) {
     int16_t count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = DB_table_describe(s->conn, business, reg, &count, &defs);
+    int rc = db_table_describe_in_work(s->conn, business, reg, &count, &defs);
     for (int16_t i = 0; rc == 0 && i < count; ++i) {
         if (db_query_check_name(defs[i].column_name, 0) != 0)
             rc = kVxNameSyntax;

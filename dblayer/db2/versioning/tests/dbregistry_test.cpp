@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Db2TestEnv.h"
@@ -11,6 +13,8 @@
 #include "dbinstance.h"
 #include "dbregistry.h"
 #include "dbsystab.h"
+#include "dbtable_io.h"
+#include "dbtrans.h"
 #include "zelrecdefs.h"
 
 namespace {
@@ -18,7 +22,10 @@ namespace {
 using db2test::Db2TestDb;
 
 struct Db2Registry : ::testing::Test {
-    void TearDown() override { Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.table_registry"); }
+    void TearDown() override {
+        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.table_registry");
+        Db2TestDb::get().exec("DROP TABLE IF EXISTS zel.t_rl");
+    }
 };
 
 std::string n(const WCHAR* s) {
@@ -81,6 +88,57 @@ TEST_F(Db2Registry, RegistrationsReadByIdAndByName) {
             << db2test::narrow(c.name) << a.text();
         EXPECT_EQ(r.id, c.id) << db2test::narrow(c.name);
     }
+    S_free_connection_cursors(a.get());
+}
+
+// A registration read and a describe of the table end their read
+// transaction outside a user transaction: they leave no lock behind, and
+// another session's DDL on the table (a load dropping the layer's index)
+// goes through at once instead of waiting for the connection's next
+// statement.
+TEST_F(Db2Registry, AReadAndADescribeLeaveNoLockForAnotherSessionsDdl) {
+    DB2_CONNECTED(a);
+    std::string dbname = Db2TestDb::get().database;
+    for (char& ch : dbname)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::u16string wdb = db2test::w(dbname);
+    std::memcpy(a->current_database, wdb.c_str(), (wdb.size() + 1) * sizeof(WCHAR));
+    ASSERT_EQ(DB_instance_get_real_user(a.get(), nullptr), 0) << a.text();
+    ASSERT_EQ(DB_instance_registry_table_create(a.get(), nullptr), 0) << a.text();
+    ASSERT_TRUE(Db2TestDb::get().exec(
+        "CREATE TABLE zel.t_rl (objectid integer, name varchar(20)); CREATE INDEX t_rl_ix1 ON "
+        "zel.t_rl (objectid); INSERT INTO zel.table_registry (registration_id, database_name, "
+        "owner, table_name, object_flags, registration_date) VALUES (8, '" +
+        dbname + "', 'ZEL', 'T_RL', 0, 1500)"));
+    const std::string held = "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = "
+                             "l.relation WHERE c.relname IN ('t_rl', 'table_registry') AND "
+                             "l.database = (SELECT oid FROM pg_database WHERE datname = "
+                             "current_database()) AND l.pid <> pg_backend_pid()";
+    ASSERT_EQ(Db2TestDb::get().value(held), "0");
+
+    ZE_REGINFO r;
+    ASSERT_EQ(DBS_registration_get_by_name(a.get(), u"ZEL.T_RL", &r), 0) << a.text();
+    EXPECT_EQ(r.id, 8);
+    EXPECT_EQ(Db2TestDb::get().value(held), "0");
+    // A missing registration ends its read as well.
+    EXPECT_EQ(DBS_registration_get_by_name(a.get(), u"ZEL.NOT_THERE", &r), -220);
+    EXPECT_EQ(Db2TestDb::get().value(held), "0");
+    int16_t count = 0;
+    ZE_COLUMN_DEFW* defs = nullptr;
+    ASSERT_EQ(DB_table_describe(a.get(), u"ZEL.T_RL", &r, &count, &defs), 0) << a.text();
+    EXPECT_EQ(count, 2);
+    std::free(defs);
+    EXPECT_EQ(Db2TestDb::get().value(held), "0");
+    // The other session's DDL does not wait (a lock wait would fail it).
+    EXPECT_TRUE(
+        Db2TestDb::get().exec("SET lock_timeout = '60s'; DROP INDEX zel.t_rl_ix1; ALTER TABLE "
+                              "zel.t_rl ADD COLUMN extra integer"));
+    // Inside a user transaction the read is the user's: nothing commits it.
+    ASSERT_EQ(DB_trans_user_start(a.get()), 0);
+    ASSERT_EQ(DBS_registration_get_by_name(a.get(), u"ZEL.T_RL", &r), 0) << a.text();
+    EXPECT_NE(Db2TestDb::get().value(held), "0");
+    ASSERT_EQ(DB_trans_user_commit(a.get()), 0);
+    EXPECT_EQ(Db2TestDb::get().value(held), "0");
     S_free_connection_cursors(a.get());
 }
 
