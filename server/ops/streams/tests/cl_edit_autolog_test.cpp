@@ -141,6 +141,28 @@ class ClEditAutoLog : public ClAutoLogKit {
         return id;
     }
 
+    // Rows of VAL first to end - 1 inserted into the versioned table in the
+    // state, then VAL set to 5 in the rows the condition selects there.
+    void editInState(ZE_INT64 state, LONG first, LONG end, const WCHAR* where) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        const WCHAR* val_col[] = {u"VAL"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog_mv", 1, val_col), 0);
+        for (LONG val = first; val < end; ++val) {
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << val;
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog_mv", 1, val_col, where), 0);
+        LONG five = 5;
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &five), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+
     ZE_REGINFO* reg_ = nullptr;
     std::vector<ZE_INT64> states_;
 };
@@ -506,23 +528,8 @@ TEST_F(ClEditAutoLog, AQueryInAStateLogsTheStatesRowsItReads) {
     ASSERT_FALSE(reg_id.empty());
     const ZE_INT64 state = newState();
     ASSERT_GT(state, 0);
+    ASSERT_NO_FATAL_FAILURE(editInState(state, 100, 112, u"VAL <= 20"));
     ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-    const WCHAR* val_col[] = {u"VAL"};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog_mv", 1, val_col), 0);
-    for (LONG val = 100; val < 112; ++val) {
-        ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
-        ASSERT_EQ(ZE_stream_execute(s), 0) << val;
-    }
-    EXPECT_EQ(ZE_stream_free(s), 0);
-    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog_mv", 1, val_col, u"VAL <= 20"), 0);
-    LONG five = 5;
-    ASSERT_EQ(ZE_stream_set_integer(s, 1, &five), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
-    EXPECT_EQ(ZE_stream_free(s), 0);
     const Ids state_rows = idsOfRows(
         "SELECT id FROM zel.a" + reg_id +
         " WHERE (val <= 5 OR val BETWEEN 104 AND 109) AND zel_state_id = " + std::to_string(state));
@@ -573,23 +580,7 @@ TEST_F(ClEditAutoLog, AQueryInAStateLogsTheStatesRowsItReads) {
 TEST_F(ClEditAutoLog, ADifferenceReadLogsTheRowsItDelivers) {
     const ZE_INT64 state = newState();
     ASSERT_GT(state, 0);
-    ZE_STREAM s = nullptr;
-    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-    const WCHAR* val_col[] = {u"VAL"};
-    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog_mv", 1, val_col), 0);
-    for (LONG val = 100; val < 106; ++val) {
-        ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
-        ASSERT_EQ(ZE_stream_execute(s), 0) << val;
-    }
-    EXPECT_EQ(ZE_stream_free(s), 0);
-    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_alog_mv", 1, val_col, u"VAL = 10"), 0);
-    LONG five = 5;
-    ASSERT_EQ(ZE_stream_set_integer(s, 1, &five), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
-    EXPECT_EQ(ZE_stream_free(s), 0);
+    ASSERT_NO_FATAL_FAILURE(editInState(state, 100, 106, u"VAL = 10"));
     // The first column of each row the difference read delivers, with the
     // log file given (0: none).
     auto read = [&](const WCHAR* column, LONG type, ZE_LOG fd, Ids* out) {
