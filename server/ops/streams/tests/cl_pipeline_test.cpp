@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "SvDirectTree.h"
 #include "ZelClientEnv.h"
+#include "ZelProductKit.h"
 #include "zelcoordref.h"
 #include "zeldata.h"
 #include "zellayerapi.h"
@@ -62,9 +62,9 @@ class ClPipeline : public ::testing::TestWithParam<Road> {
   protected:
     void SetUp() override {
         ZEL_CLIENT_NEED_INSTANCE();
-        ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));
+        ASSERT_TRUE(zelclient::raw("DELETE FROM zel.process_information"));
         if (GetParam() == Road::Direct)
-            direct_ = std::make_unique<svtest::DirectTree>();
+            direct_ = std::make_unique<zelproduct::ProductDirectTree>(zelproduct::current());
         else
             listener_ = std::make_unique<zelclient::ListenerRun>();
         ASSERT_EQ(connect(&c_), 0);
@@ -93,7 +93,8 @@ class ClPipeline : public ::testing::TestWithParam<Road> {
         if (GetParam() == Road::Direct) {
             ZE_ERROR err;
             std::memset(&err, 0, sizeof err);
-            rc = ZE_connection_create(nullptr, "zel:oracle10g", nullptr, "zel",
+            rc = ZE_connection_create(nullptr, zelproduct::onDb2() ? "zel:db2" : "zel:oracle10g",
+                                      nullptr, "zel",
                                       oradrv::toUtf8(insttest::passwordOf("zel")).c_str(), &err, c);
         } else {
             zelclient::Connected r = zelclient::connectThrough(
@@ -198,7 +199,7 @@ class ClPipeline : public ::testing::TestWithParam<Road> {
     ZE_CONNECTION c_ = nullptr;
     ZE_COORDREF ref_ = nullptr;
     std::unique_ptr<zelclient::ListenerRun> listener_;
-    std::unique_ptr<svtest::DirectTree> direct_;
+    std::unique_ptr<zelproduct::ProductDirectTree> direct_;
 };
 
 const ZE_ENVELOPE kFew{2.5, 2.5, 4.5, 3.5};
@@ -220,9 +221,15 @@ TEST_P(ClPipeline, SearchesGiveTheBruteForceRowsAndStayInStepAfterEachFailure) {
     // rows when the first buffer is filled, so the answer asked for with the
     // execution is the first fetch's refusal. The stream is finished, and
     // the next search is right.
+    // (The DB2 layer's statement reads its rows at the execution, which
+    // then answers the refusal.)
     ASSERT_EQ(define(s, kAll, u"ID / (ID - ID) > 0"), 0);
-    ASSERT_EQ(ZE_stream_execute(s), 0);
-    EXPECT_EQ(ZE_stream_fetch(s), -51);
+    if (zelproduct::onDb2()) {
+        EXPECT_EQ(ZE_stream_execute(s), -51);
+    } else {
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(ZE_stream_fetch(s), -51);
+    }
     EXPECT_EQ(ZE_stream_fetch(s), -113);
     EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
     EXPECT_EQ(search(s, kFew), bruteForce(kFew));
@@ -304,7 +311,7 @@ TEST_P(ClPipeline, ACloseAfterALostServerLeavesTheNextCallFailing) {
     ASSERT_EQ(define(s, kFew), 0);
     ASSERT_EQ(ZE_stream_execute(s), 0);
     EXPECT_EQ(fetched(s), bruteForce(kFew));
-    const std::string pid = insttest::one("SELECT server_id FROM zel.process_information");
+    const std::string pid = zelclient::joinedRows("SELECT server_id FROM zel.process_information");
     ASSERT_GT(std::atoi(pid.c_str()), 1);
     ASSERT_EQ(kill(std::atoi(pid.c_str()), SIGKILL), 0);
     for (int i = 0; i < 200 && kill(std::atoi(pid.c_str()), 0) == 0; ++i)

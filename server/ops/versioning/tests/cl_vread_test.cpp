@@ -545,7 +545,7 @@ TEST_F(ClVersionedSdoLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
         clvread::one("SELECT udt_name FROM information_schema.columns WHERE table_schema = 'zel' "
                      "AND table_name = 'a" +
                      id_ + "' AND column_name = 'shape'"),
-        "sdo_geometry");
+        zelproduct::onDb2() ? "st_geometry" : "sdo_geometry"); // (DB2's one spatial type)
     searchesReadTheStatesRowsInTheBox();
 }
 
