@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "clrelation.h"
 #include "cpgcnv.h"
 #include "crtable.h"
 #include "zelalloc.h"
@@ -49,7 +50,6 @@ const char kStFreed[4] = {'a', 'T', 's', '\0'};
 const LONG kStGrowth = 256;
 const LONG kStBaseSize = 4340;
 const LONG kStGrowthSize = 4096;
-const size_t kStCodeMax = 256;
 
 int stEnter(ZE_STABLE t) {
     if (t == nullptr || std::memcmp(t->tag, kStTag, 4) != 0)
@@ -571,13 +571,8 @@ int ZE_stable_searchW_API(ZE_STABLE t, SHORT num_filters, const ZE_FILTER* filte
                 ZES_ACharsFromWChars(narrow.data(), f.cbm_source, static_cast<int>(n));
                 narrow[n] = '\0';
                 char* code = nullptr;
-                rc = SgCompareCompile(narrow.data(), &code);
-                if (rc == SG_OUT_OF_MEMORY)
-                    return stLeave(t, ZE_OUT_OF_CLMEM);
-                if (rc != 0 || code == nullptr || std::strlen(code) >= kStCodeMax) {
-                    ZES_free(code);
-                    return stLeave(t, ZE_SCL_SYNTAX_ERROR);
-                }
+                if ((rc = ZES_compile_relation(narrow.data(), &code)) != 0)
+                    return stLeave(t, rc);
                 w.code = code;
             }
         }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "clrelation.h"
 #include "projeng.h"
 #include "sgshapeops.h"
 #include "shapegeom.h"
@@ -707,15 +708,10 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
             std::vector<char> narrow(n + 1, '\0');
             for (size_t k = 0; k < n; ++k)
                 narrow[k] = f.cbm_source[k] < 128 ? static_cast<char>(f.cbm_source[k]) : '?';
-            char* code = nullptr;
-            const int c = SgCompareCompile(narrow.data(), &code);
-            if (code != nullptr)
-                compiled.codes.push_back(code);
-            if (c == SG_OUT_OF_MEMORY)
-                return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
-            // The server keeps a compiled form in a slot of 256 bytes.
-            if (c != 0 || code == nullptr || std::strlen(code) >= 256)
-                return ZES_stream_return(s, ZE_SCL_SYNTAX_ERROR, 1);
+            compiled.codes.push_back(nullptr);
+            char*& code = compiled.codes.back();
+            if (const int c = ZES_compile_relation(narrow.data(), &code); c != 0)
+                return ZES_stream_return(s, c, 1);
             // A server before the pattern language of this code cannot read it.
             if (SgCodeRelease(code) == 2 && zqRelease(s) <= 89999)
                 return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);

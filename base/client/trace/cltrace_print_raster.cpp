@@ -5,6 +5,7 @@
 
 #include "cltrace_print.h"
 #include "zelrecdefs.h"
+#include "zelschema.h"
 
 namespace {
 

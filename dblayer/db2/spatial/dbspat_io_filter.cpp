@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "dbfilter_relation.h"
 #include "dbget_layer.h"
 #include "dbquery.h"
 #include "dbspat_io_search.h"
@@ -22,34 +23,6 @@ namespace {
 constexpr LONG kFilterByRelation = 16;      // a comparison text the library evaluates
 constexpr int kFilterBadRelation = -30;     // a relation result the library does not give
 constexpr int kFilterNoRelationText = -119; // a comparison without its text
-
-// The comparison text of a filter by relation: the compiled form the
-// channel brought, else the caller's text narrowed to 8 bits (a character
-// outside them cannot be part of a pattern and fails its evaluation).
-// Null when the filter has neither or memory runs out.
-char* filterRelationText(const ZE_FILTER& f, bool* no_memory) {
-    *no_memory = false;
-    size_t n = 0;
-    if (f.cbm_object_code != nullptr) {
-        n = std::strlen(f.cbm_object_code);
-    } else if (f.cbm_source != nullptr) {
-        while (f.cbm_source[n] != 0)
-            ++n;
-    } else {
-        return nullptr;
-    }
-    char* t = static_cast<char*>(std::malloc(n + 1));
-    if (t == nullptr) {
-        *no_memory = true;
-        return nullptr;
-    }
-    for (size_t i = 0; i < n; ++i)
-        t[i] = f.cbm_object_code != nullptr
-                   ? f.cbm_object_code[i]
-                   : (f.cbm_source[i] < 128 ? static_cast<char>(f.cbm_source[i]) : '?');
-    t[n] = 0;
-    return t;
-}
 
 } // namespace
 
@@ -118,7 +91,7 @@ int db_init_filters(_DB_StreamRecord* s, DB_SearchFilters** out) {
         // A comparison by relation text: the row's matrix against the text.
         if (filter.method == kFilterByRelation) {
             bool no_memory = false;
-            spec.relation = filterRelationText(filter, &no_memory);
+            spec.relation = db_filter_relation_text(filter, &no_memory);
             if (spec.relation == nullptr) {
                 rc = no_memory ? int(ZE_OUT_OF_SVMEM) : kFilterNoRelationText;
                 break;

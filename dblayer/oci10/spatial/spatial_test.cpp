@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbfilter_relation.h"
 #include "shapegeom.h"
 #include "zelcheck.h"
 #include "zeldata.h"
@@ -29,25 +30,6 @@ int searchOf(DB_FeatureSpec& spec, int32_t method, SG_SEARCH* out, bool for_mask
     }
     *out = s;
     return 0;
-}
-
-// The relation text of an SM_CBM filter (its compiled form when the
-// channel gave one, else its source narrowed to 8 bits).
-char* relationText(const ZE_FILTER& f) {
-    if (f.cbm_object_code != nullptr)
-        return strdup(f.cbm_object_code);
-    if (f.cbm_source == nullptr)
-        return nullptr;
-    size_t n = 0;
-    while (f.cbm_source[n] != 0)
-        ++n;
-    char* t = static_cast<char*>(std::malloc(n + 1));
-    if (t == nullptr)
-        return nullptr;
-    for (size_t i = 0; i < n; ++i)
-        t[i] = f.cbm_source[i] < 128 ? static_cast<char>(f.cbm_source[i]) : '?';
-    t[n] = 0;
-    return t;
 }
 
 bool overlaps(const int64_t* a, const int64_t* b) {
@@ -156,7 +138,7 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
             spec.envelope[0] = spec.envelope[1] = INT64_MAX;
             spec.envelope[2] = spec.envelope[3] = INT64_MIN;
         }
-        if (f.method == SM_CBM && (spec.relation = relationText(f)) == nullptr)
+        if (f.method == SM_CBM && (spec.relation = db_filter_relation_text(f, nullptr)) == nullptr)
             return DB_INVALID_FILTER_TYPE;
         spec.apart = ZES_filter_bounded_by_envelope(&f) ? 0 : 1;
     }
