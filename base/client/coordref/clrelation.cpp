@@ -16,5 +16,6 @@ int ZES_compile_relation(const char* text, char** code) {
         return 0;
     }
     std::free(compiled);
-    return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_CLMEM : ZE_SCL_SYNTAX_ERROR;
+    return rc == SG_OUT_OF_MEMORY ? static_cast<int>(ZE_OUT_OF_CLMEM)
+                                  : static_cast<int>(ZE_SCL_SYNTAX_ERROR);
 }
