@@ -327,9 +327,11 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
 // western one merged into it. The raster keeps its id and grows to the
 // left by whole blocks, the stored blocks moving with it; the pyramid no
 // longer matches and goes; the raster reads back pixel for pixel as the two
-// images side by side. A second mosaic over the western half replaces its
-// blocks (set aside while the tiles arrive, deleted at the commit); one
-// whose transfer the client ends half-way leaves the raster as it was.
+// images side by side. Growing to the left by part of a block is refused.
+// A second mosaic over the western half replaces its blocks (set aside
+// while the tiles arrive, deleted at the commit); a patch is merged with the
+// stored tiles it covers in part; a mosaic whose row cannot be written
+// leaves the raster as it was.
 TEST_F(ClGeoRaster, TwoGeoTiffTilesMergeIntoOneRasterObject) {
     const std::string data = std::getenv("ORU_SHARED_DATA");
     GeoTiff west, east;
@@ -490,6 +492,30 @@ TEST_F(ClGeoRaster, TwoGeoTiffTilesMergeIntoOneRasterObject) {
     const std::vector<unsigned char> replaced = sideBySide(dark, east);
     EXPECT_EQ(readBack(&band), replaced);
 
+    // A patch inside the raster that covers its tiles in part: where it
+    // meets a stored tile, both are decoded and merged (the patch's cells
+    // inside it, the stored ones around it).
+    GeoTiff patch = west;
+    const LONG px = 40, py = 24, pw = 100, ph = 90;
+    patch.width = pw;
+    patch.height = ph;
+    patch.transform[0] = west.transform[0] + px * west.transform[1];
+    patch.transform[3] = west.transform[3] + py * west.transform[5];
+    patch.pixels.resize(static_cast<size_t>(pw * ph));
+    std::vector<unsigned char> patched = replaced;
+    for (LONG y = 0; y < ph; ++y)
+        for (LONG x = 0; x < pw; ++x) {
+            const unsigned char v = east.pixels[static_cast<size_t>(y * east.width + x)];
+            patch.pixels[static_cast<size_t>(y * pw + x)] = v;
+            patched[static_cast<size_t>((py + y) * w + px + x)] = v;
+        }
+    ASSERT_EQ(mosaic(patch), 0);
+    EXPECT_EQ(rows(level0), (std::vector<std::string>{std::to_string(across * down)}));
+    EXPECT_EQ(rows("SELECT count(*) FROM " + blocks + " WHERE rasterid < 0"),
+              (std::vector<std::string>{"0"}));
+    EXPECT_EQ(readBack(&band), patched);
+    EXPECT_EQ(band.values[ZE_RASBAND_WIDTH], w);
+
     // A mosaic whose row then cannot be written (its new key is taken):
     // the update fails after every tile has been stored, and the raster
     // reads as before, its set-aside blocks back in place and the blocks
@@ -530,7 +556,7 @@ TEST_F(ClGeoRaster, TwoGeoTiffTilesMergeIntoOneRasterObject) {
     EXPECT_EQ(rows(level0), (std::vector<std::string>{std::to_string(across * down)}));
     EXPECT_EQ(rows("SELECT count(*) FROM " + blocks + " WHERE rasterid < 0"),
               (std::vector<std::string>{"0"}));
-    EXPECT_EQ(readBack(&band), replaced);
+    EXPECT_EQ(readBack(&band), patched);
 }
 
 } // namespace clgeoraster
