@@ -176,8 +176,34 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
                            const STREAM_ROW* row, const ZE_RASCOLINFO* rascol,
                            const ZE_RASTERATTR* attr, int by_row);
 // Sets the stored level-0 tile of the record's band, row and column aside
-// (its band id negated).
+// (its band id negated; for a column of the DBMS's raster type, the block of
+// the raster DB_geor_query_update_raster found, its raster id negated).
 int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE* tile);
+
+// ---- Mosaics of rasters of the DBMS's raster type ---------------------------
+// The raster of the row an update stream edits (by_row: the row its key
+// names; otherwise the one row its where clause selects): its raster id (0
+// for a NULL raster, with no bands) and its band records, read from its
+// metadata document (a malloc block the caller frees). The raster becomes the
+// stream's for DB_stream_save_conflict_tile. -326 on a multiversioned table,
+// -235 without the row, -83 for more than one row, -446 for metadata the
+// engine does not read.
+int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row,
+                                LONG* raster_id, ZE_RASBANDINFO** bands, LONG* count);
+// The raster's live level-0 blocks moved by whole blocks (the raster grew to
+// the left or upwards), committed outside a user transaction.
+int DB_geor_move_blocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
+                        LONG row_blocks, LONG column_blocks);
+// The raster's pyramid blocks (levels above 0) hidden under the negated
+// raster id, as the conflict tiles are.
+int DB_geor_hide_pyramid(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id);
+// The end of a mosaic of the raster. keep 1: the hidden blocks deleted.
+// keep 0: the live level-0 blocks the mosaic stored deleted (those outside
+// `old_blocks`, those with a hidden twin and the `placed` ones), then the
+// hidden blocks made live again. Committed outside a user transaction.
+int DB_geor_end_mosaic(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id, int keep,
+                       const ENVELOPE* old_blocks, const DB_RASTER_TILE* placed, LONG placed_count);
 int DB_stream_init_raster_query(_DB_StreamRecord* stream);
 // The next tile of the raster: 0, -4 at the end.
 int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TILE* tile);

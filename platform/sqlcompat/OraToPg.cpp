@@ -1336,9 +1336,31 @@ void geometryPackages(Edit& e) {
 }
 
 // The names a statement gives its tables: the aliases and the unqualified
-// table names of its FROM lists and of its UPDATE or DELETE target.
+// table names of its FROM lists and of its UPDATE or DELETE target, and the
+// aliases of its derived tables ("FROM (SELECT ...) t").
 std::vector<std::string> tableAliases(const Edit& e) {
     std::vector<std::string> out;
+    std::vector<size_t> open;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e.symbol(i, "(")) {
+            open.push_back(i);
+            continue;
+        }
+        if (!e.symbol(i, ")") || open.empty())
+            continue;
+        const size_t o = open.back();
+        open.pop_back();
+        if (o == 0 || !e.word(o + 1, "SELECT") ||
+            !(e.word(o - 1, "FROM") || e.word(o - 1, "JOIN") || e.symbol(o - 1, ",")))
+            continue;
+        size_t k = i + 1;
+        if (e.word(k, "AS"))
+            ++k;
+        if (k < e.size() && e.toks[k].kind == TokKind::Word && !isClauseEndWord(e.toks[k]) &&
+            !e.word(k, "LEFT") && !e.word(k, "INNER") && !e.word(k, "RIGHT") &&
+            !e.word(k, "FULL") && !e.word(k, "CROSS") && !e.word(k, "JOIN"))
+            out.push_back(upperText(e.toks[k].text));
+    }
     for (size_t i = 0; i + 1 < e.size(); ++i) {
         if (!(e.word(i, "FROM") || e.word(i, "UPDATE") || e.word(i, "JOIN") || e.word(i, "INTO") ||
               (e.symbol(i, ",") && !out.empty())))

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "rascodec.h"
 #include "svr_info.h"
 #include "svr_insert.h"
 #include "svr_raster.h"
@@ -93,8 +94,7 @@ void RasterUpdate::run() {
         } else if (mosaicMode() == 0) {
             georUpdateOperationImp();
         } else {
-            // The client waits for the band list: the refusal takes its place.
-            throw int(ZEL_RAS_UNSUPPORTED);
+            georMosaicOperationImp();
         }
         return;
     }
@@ -145,13 +145,13 @@ void RasterUpdate::run() {
 }
 
 void RasterUpdate::rollback() {
-    if (m_geoRaster || m_rollbackStep == nullptr)
+    if (m_rollbackStep == nullptr)
         return;
     (this->*m_rollbackStep)();
 }
 
 void RasterUpdate::commit() {
-    if (m_geoRaster || m_commitStep == nullptr)
+    if (m_commitStep == nullptr)
         return;
     (this->*m_commitStep)();
 }
@@ -278,6 +278,116 @@ void RasterUpdate::georPyramidOperationImp() {
         throw rc;
 }
 
+// The rows' raster objects keep their raster id through a mosaic, so the
+// column's trigger keeps their blocks; what the mosaic displaces is hidden
+// by the database layer under the negated raster id until the steps below.
+void RasterUpdate::georMosaicOperationImp() {
+    m_channelState = ZEL_RAS_STATE_IDLE;
+    srvr_info* h = ownerOf(m_stream);
+    SvEditStream* e = m_stream->edit;
+    LONG raster_id = 0;
+    ZE_RASBANDINFO* list = nullptr;
+    LONG count = 0;
+    int rc =
+        DB_geor_query_update_raster(m_stream->dbStream, e != nullptr ? &e->registration : nullptr,
+                                    e != nullptr ? &e->row : nullptr, &m_column,
+                                    m_rowUpdate ? 1 : 0, &raster_id, &list, &count);
+    if (rc == kNoSuchRaster)
+        rc = kNoRowsUpdated;
+    if (rc != 0 || raster_id == 0) {
+        std::free(list);
+        ::check(rc);
+        // A row without a raster takes the incoming one as it is.
+        georUpdateOperationImp();
+        return;
+    }
+    std::free(m_oldBands);
+    m_oldBands = list;
+    m_oldBandCount = count;
+    m_rasterId = raster_id;
+    checkMosaicPrerequisites();
+    if (raspix::compression(static_cast<ULONG>(m_oldBands[0].values[ZE_RASBAND_TYPES])) != 0)
+        throwExtendedError(kMosaicRefused, "Compressed GeoRaster raster.");
+    georAlterBands();
+    m_rollbackStep = &RasterUpdate::georMosaicRollback;
+    m_commitStep = &RasterUpdate::georMosaicCommit;
+    ::check(
+        DB_geor_move_blocks(h->dbConnection, m_column.id, m_rasterId, m_shiftRows, m_shiftColumns));
+    m_blocksMoved = true;
+    // The pyramid no longer matches level 0: the metadata written with the
+    // row names none, as after any GeoRaster update.
+    ::check(DB_geor_hide_pyramid(h->dbConnection, m_column.id, m_rasterId));
+    // The row's metadata says the blocks' compression, which is the old
+    // raster's.
+    m_attr.compression = 0;
+    setRasterValue(m_rasterColumnIndex);
+    writeRasterBandList();
+    readTilesMerging(&m_newBands[0]);
+    flushTileBuffer(true);
+}
+
+void RasterUpdate::georAlterBands() {
+    const ZE_RASBANDINFO& first = m_oldBands[0];
+    ZelRasterBand old_view(&m_oldBands[0]);
+    const ZE_ENVELOPE u = old_view.unions(m_attr.envelope);
+    const double w = cellWidth(first.envelope, first.values[ZE_RASBAND_WIDTH]);
+    const double hgt = cellHeight(first.envelope, first.values[ZE_RASBAND_HEIGHT]);
+    if (!(w > 0) || !(hgt > 0))
+        throwExtendedError(kMosaicRefused, "Different pixel/cell size.");
+    const LONG width = static_cast<LONG>(std::trunc((u.maxx - u.minx) / w + 0.5)) + 1;
+    const LONG height = static_cast<LONG>(std::trunc((u.maxy - u.miny) / hgt + 0.5)) + 1;
+    const long left = std::lround((first.envelope.minx - u.minx) / w);
+    const long up = std::lround((u.maxy - first.envelope.maxy) / hgt);
+    const long bw =
+        first.values[ZE_RASBAND_BLOCK_WIDTH] > 0 ? first.values[ZE_RASBAND_BLOCK_WIDTH] : 1;
+    const long bh =
+        first.values[ZE_RASBAND_BLOCK_HEIGHT] > 0 ? first.values[ZE_RASBAND_BLOCK_HEIGHT] : 1;
+    // A GeoRaster's blocks count from its upper left cell.
+    if (left % bw != 0 || up % bh != 0)
+        throwExtendedError(kMosaicRefused,
+                           "The GeoRaster raster would grow by part of a block to the left or up.");
+    m_shiftColumns = static_cast<LONG>(left / bw);
+    m_shiftRows = static_cast<LONG>(up / bh);
+    std::free(m_newBands);
+    m_newBands = static_cast<ZE_RASBANDINFO*>(
+        std::calloc(static_cast<size_t>(m_oldBandCount), sizeof(ZE_RASBANDINFO)));
+    if (m_newBands == nullptr)
+        throw int(ZEL_RAS_NO_MEMORY);
+    m_bandCount = m_oldBandCount;
+    for (int32_t i = 0; i < m_oldBandCount; ++i) {
+        ZE_RASBANDINFO& b = m_newBands[i];
+        b = m_oldBands[i];
+        b.values[ZE_RASBAND_WIDTH] = width;
+        b.values[ZE_RASBAND_HEIGHT] = height;
+        b.envelope = u;
+        b.origin_x = u.minx;
+        b.origin_y = u.maxy;
+        ULONG flags = flagsOf(b) & 0xFFFFu;
+        flags &= ~(ZEL_BAND_STATS | ZEL_BAND_AUTO_LEVEL);
+        b.values[ZE_RASBAND_FLAGS] = static_cast<LONG>(flags);
+        b.raster_id = m_rasterId;
+        b.column_id = m_column.id;
+    }
+    ZelRasterBand view(&m_newBands[0]);
+    m_oldBlocks = *view.getBlockExtentByLevel(first.envelope, 0);
+    m_blockBytes = tarnex::ZelRasterTile(m_newBands[0], &ownerOf(m_stream)->errorLog).dataBytes();
+}
+
+void RasterUpdate::georMosaicCommit() {
+    ::check(DB_geor_end_mosaic(ownerOf(m_stream)->dbConnection, m_column.id, m_rasterId, 1, nullptr,
+                               nullptr, 0));
+}
+
+void RasterUpdate::georMosaicRollback() {
+    if (!m_blocksMoved)
+        return;
+    srvr_info* h = ownerOf(m_stream);
+    ::check(DB_geor_end_mosaic(h->dbConnection, m_column.id, m_rasterId, 0, &m_oldBlocks,
+                               m_placedTiles.data(), static_cast<LONG>(m_placedTiles.size())));
+    ::check(DB_geor_move_blocks(h->dbConnection, m_column.id, m_rasterId, -m_shiftRows,
+                                -m_shiftColumns));
+}
+
 // ---- New band records of a mosaic or pyramid-only update ---------------------------------
 
 void RasterUpdate::alterBands() {
@@ -381,13 +491,18 @@ void RasterUpdate::mosaicOperationImp() {
 int RasterUpdate::fetchStoredTile(long band_id, long column, long row, const ZelRasterBand& view,
                                   long max_tile, char** data, long* length) {
     const ENVELOPE one{column, row, column, row};
-    int rc = DB_stream_query_pixel_data(m_stream->dbStream, 0, band_id, 0, &one,
-                                        static_cast<LONG>(view.originColumn()),
-                                        static_cast<LONG>(view.originRow()), max_tile, 0, 0);
+    // A GeoRaster block is read by its raster id and band number, its
+    // length that of the band's uncompressed tile.
+    const int geo = m_geoRaster ? 1 : 0;
+    int rc =
+        DB_stream_query_pixel_data(m_stream->dbStream, geo != 0 ? static_cast<LONG>(m_rasterId) : 0,
+                                   band_id, 0, &one, static_cast<LONG>(view.originColumn()),
+                                   static_cast<LONG>(view.originRow()), max_tile, geo, 0);
     if (rc != 0)
         return rc;
     LONG n = 0;
-    rc = DB_stream_next_pixel_data(m_stream->dbStream, nullptr, nullptr, data, &n, 0, 0);
+    rc = DB_stream_next_pixel_data(m_stream->dbStream, nullptr, nullptr, data, &n, geo,
+                                   static_cast<LONG>(m_blockBytes));
     *length = n;
     return rc;
 }
@@ -519,6 +634,13 @@ void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
                                                reinterpret_cast<char*>(room), static_cast<LONG>(n),
                                                static_cast<LONG>(zip)));
                 continue;
+            }
+            if (m_geoRaster && !has_stored && e_old.contains(c, r) && t.length > 0) {
+                DB_RASTER_TILE placed{};
+                placed.band_id = t.band_id;
+                placed.row = t.row;
+                placed.column = t.column;
+                m_placedTiles.push_back(placed);
             }
             store(t, coded.data(), t.length);
         }

@@ -13,7 +13,10 @@
 // on the stream command's thread.
 #pragma once
 
+#include <vector>
+
 #include "svr_rasbnd_util_insert.h"
+#include "zeldb_records.h"
 
 class RasterUpdate : public RasterInsert {
   public:
@@ -35,6 +38,10 @@ class RasterUpdate : public RasterInsert {
     void georUpdateOperationImp();
     void georPyramidOperationImp();
     void mosaicOperationImp();
+    // The mosaic of a GeoRaster column: the row's raster object grows in
+    // place (same raster id), its replaced blocks and its pyramid hidden
+    // until the commit or rollback step.
+    void georMosaicOperationImp();
 
     void updateOperationRollback();
     void updateOperationCommit();
@@ -43,6 +50,8 @@ class RasterUpdate : public RasterInsert {
     void insertRollback() { RasterInsert::rollback(); }
     void mosaicOperationRollback();
     void mosaicOperationCommit();
+    void georMosaicRollback();
+    void georMosaicCommit();
 
     void checkMosaicPrerequisites();
 
@@ -55,6 +64,10 @@ class RasterUpdate : public RasterInsert {
     long mosaicMode() const { return m_attr.mosaic; }
     // The merging reader on the command thread; the tiles it took over.
     void readTilesMerging(ZE_RASBANDINFO* band);
+    // The new band records of a GeoRaster mosaic: the old ones over the
+    // grown extent, without pyramid or statistics; -303 when the raster
+    // would grow to the left or upwards by part of a block.
+    void georAlterBands();
     // Takes the client's remaining buffers without storing them.
     void discardTiles();
     // The first stored level-0 tile of the band at the block: 0 with its
@@ -73,6 +86,15 @@ class RasterUpdate : public RasterInsert {
     bool m_incomingStored = false;
     // The bands the replacing update created (for its rollback).
     int32_t m_createdBands = 0;
+    // A GeoRaster mosaic: the blocks the old raster's blocks moved by, the
+    // old raster's blocks in the grown raster's grid, whether they moved,
+    // and the tiles stored in empty places inside them.
+    LONG m_shiftRows = 0;
+    LONG m_shiftColumns = 0;
+    ENVELOPE m_oldBlocks{};
+    bool m_blocksMoved = false;
+    long m_blockBytes = 0; // a GeoRaster block's bytes as the band's tiles hold them
+    std::vector<DB_RASTER_TILE> m_placedTiles;
 };
 
 // The entries of the update handlers. run: 0 with *out null when the row

@@ -8,3 +8,28 @@ int db_geor_prepare_metadata(_DB_StreamRecord* stream, const ZE_RASTERATTR* attr
                              const ZE_RASBANDINFO* band) {
     return DB_ERR_NOT_SUPPORTED;
 }
+
+int DB_geor_query_update_raster(_DB_StreamRecord*, const ZE_REGINFO*, const STREAM_ROW*,
+                                const ZE_RASCOLINFO*, int, LONG* raster_id, ZE_RASBANDINFO** bands,
+                                LONG* count) {
+    if (raster_id != nullptr)
+        *raster_id = 0;
+    if (bands != nullptr)
+        *bands = nullptr;
+    if (count != nullptr)
+        *count = 0;
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_geor_move_blocks(_DB_ConnectionRecord*, LONG, LONG, LONG, LONG) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_geor_hide_pyramid(_DB_ConnectionRecord*, LONG, LONG) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
+int DB_geor_end_mosaic(_DB_ConnectionRecord*, LONG, LONG, int, const ENVELOPE*,
+                       const DB_RASTER_TILE*, LONG) {
+    return DB_ERR_NOT_SUPPORTED;
+}

@@ -225,14 +225,9 @@ void columnNames(_DB_ConnectionRecord* conn, LONG id, WCHAR* owner, WCHAR* table
 
 // ---- The metadata statement of a batch ------------------------------------------------
 
-void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
-    DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_BAND];
-    openSlot(s->conn, sda);
-    WCHAR owner[DB_NAME_OUT_UNITS] = {0}, table[DB_NAME_OUT_UNITS] = {0};
-    columnNames(s->conn, s->rastercolumn_id, owner, table, nullptr);
-    const WCHAR* c = r.raster_column_name;
-    ZelSQLString sql;
-    sql.add("SELECT /*+ NO_EXPAND */ ");
+// The metadata columns of the raster column c of alias t: three EXISTSNODE,
+// then seventeen EXTRACTVALUE expressions.
+void addMetadataColumns(ZelSQLString& sql, const WCHAR* c) {
     for (const char* node : kXpathNode)
         sql.add(" EXISTSNODE(t.")
             .add(c)
@@ -249,16 +244,11 @@ void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
             .add(", ")
             .add(kNamespaceArg)
             .add(i < 16 ? "), " : ") ");
-    sql.add("FROM ").add(owner).add(".").add(table).add(" t WHERE t.").add(c).add(".rasterid ");
-    sql.add("IN (SELECT i.column_value FROM TABLE (CAST (:numtab AS ")
-        .add(s->conn->instance_owner)
-        .add(".zelnumtab)) i) ");
-    sql.add("ORDER BY t.").add(c).add(".rasterid");
-    prepareSlot(sda, 1, 20, sql.c_str());
-    bindRasterIdList(s, r, sda);
-    _DB_ConnectionRecord* conn = s->conn;
-    // The arrays: three integer columns, then the texts and their indicators.
-    const int32_t rows = std::max(1, s->rows_per_fetch);
+}
+
+// The metadata columns (positions 1 to 20) defined into g's arrays of
+// `rows` rows: three integer columns, then the texts and their indicators.
+void defineMetadata(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, DB_GeorState& g, int32_t rows) {
     size_t row_bytes = 3 * 4;
     for (int i = 0; i < 17; ++i)
         row_bytes += textBytes(i) + 2;
@@ -276,6 +266,25 @@ void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
                                         inds, nullptr, nullptr));
         check(sda, db_sda_set_define_unicode_attrs(conn, sda, 4 + i));
     }
+}
+
+void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
+    DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_BAND];
+    openSlot(s->conn, sda);
+    WCHAR owner[DB_NAME_OUT_UNITS] = {0}, table[DB_NAME_OUT_UNITS] = {0};
+    columnNames(s->conn, s->rastercolumn_id, owner, table, nullptr);
+    const WCHAR* c = r.raster_column_name;
+    ZelSQLString sql;
+    sql.add("SELECT /*+ NO_EXPAND */ ");
+    addMetadataColumns(sql, c);
+    sql.add("FROM ").add(owner).add(".").add(table).add(" t WHERE t.").add(c).add(".rasterid ");
+    sql.add("IN (SELECT i.column_value FROM TABLE (CAST (:numtab AS ")
+        .add(s->conn->instance_owner)
+        .add(".zelnumtab)) i) ");
+    sql.add("ORDER BY t.").add(c).add(".rasterid");
+    prepareSlot(sda, 1, 20, sql.c_str());
+    bindRasterIdList(s, r, sda);
+    defineMetadata(s->conn, sda, g, std::max(1, s->rows_per_fetch));
     r.bands_prepared = 1;
 }
 
@@ -1068,4 +1077,86 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
         if (executeSlot(&sda, 1, false) == 1403)
             throw int(DB_GEOR_NO_RASTER);
     });
+}
+
+int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row,
+                                LONG* raster_id, ZE_RASBANDINFO** bands, LONG* count) {
+    if (stream == nullptr || stream->conn == nullptr || rascol == nullptr || raster_id == nullptr ||
+        bands == nullptr || count == nullptr)
+        return ZE_INVALID_POINTER;
+    *raster_id = 0;
+    *bands = nullptr;
+    *count = 0;
+    if (registration != nullptr && registration->id > 0 &&
+        (registration->flags & DB_REG_MULTIVERSION) != 0)
+        return DB_GEOR_MULTIVERSION;
+    DB_RasterStream* r = db_raster_stream(stream);
+    if (r == nullptr)
+        return DB_ERR_NO_MEMORY;
+    r->mosaic_raster_id = 0;
+    const std::u16string table = std::u16string(rascol->owner) + u"." + rascol->table;
+    const DB_EditStream* e = stream->edit;
+    const std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
+    if (where.empty())
+        return ZE_INVALID_POINTER;
+    const STREAM_ROW* keyed = by_row ? row : nullptr;
+    DB_RasterBandList list{};
+    const int rc = onStream(stream, "DB_geor_query_update_raster()", [&] {
+        const WCHAR* c = rascol->column;
+        ZelSQLString sql;
+        sql.add("SELECT ");
+        addMetadataColumns(sql, c);
+        sql.add(", t.").add(c).add(".rasterid ");
+        if (keyed == nullptr && where.compare(0, 2, u"t.") == 0)
+            sql.add("FROM ").add(table.c_str()).add(" t WHERE ").add(where.c_str());
+        else
+            sql.add("FROM (SELECT ")
+                .add(c)
+                .add(" FROM ")
+                .add(table.c_str())
+                .add(" WHERE ")
+                .add(where.c_str())
+                .add(") t");
+        ZelCursor st(stream->conn);
+        DB_SDA_DEF& sda = *st.descriptor();
+        prepareSlot(&sda, 1 + stream->param_count, 21, sql.c_str());
+        DB_GeorState g;
+        defineMetadata(stream->conn, &sda, g, 1);
+        int32_t id = 0;
+        int16_t id_ind = 0;
+        defineInt(&sda, 21, &id, &id_ind);
+        const int prc = db_stream_set_parameter_values(stream, &sda);
+        if (prc != 0)
+            throw int(prc);
+        int32_t key = 0;
+        if (keyed != nullptr && keyed->num_columns > 0) {
+            char name[16];
+            std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
+            key = ZES_row_last_int32(keyed);
+            bindInt(&sda, name, &key);
+        }
+        if (executeSlot(&sda, 1, false) == 1403)
+            throw int(DB_GEOR_NO_RASTER);
+        if (id_ind == -1) {
+            id = 0;
+        } else {
+            processMetadata(stream, g, 0, id, list);
+            for (int32_t i = 0; i < list.count; ++i)
+                list.bands[i].column_id = rascol->id;
+        }
+        if (fetchSlot(&sda, 1) == 0)
+            throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
+        r->mosaic_raster_id = id;
+        *raster_id = id;
+    });
+    if (rc != 0) {
+        std::free(list.bands);
+        r->mosaic_raster_id = 0;
+        *raster_id = 0;
+        return rc;
+    }
+    *bands = list.bands;
+    *count = list.count;
+    return 0;
 }

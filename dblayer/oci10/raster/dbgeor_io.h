@@ -60,5 +60,10 @@ int db_geor_bind_row(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const int16_t* i
 // The highest raster id of a GeoRaster column (0 when none): 0 or the code.
 int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t* id);
 
+// Hides the level-0 block of the tile's band (1-based), row and column of
+// the raster DB_geor_query_update_raster found for the stream: 0, -235 when
+// the stream has none, or the failure (dbgeor_mosaic.cpp).
+int db_geor_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE* tile);
+
 // Frees the stream's raster objects.
 void db_geor_state_free(_DB_ConnectionRecord* conn, DB_RasterStream* state);

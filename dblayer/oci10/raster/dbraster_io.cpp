@@ -89,7 +89,6 @@ namespace {
 
 // Bits 16-17 of a raster column's mask: its storage kind.
 constexpr int kGeoRasterKind = 2;
-constexpr int kUnsupportedOperation = -210; // "The operation requested is unsupported"
 
 void freeTileArray(DB_TILE_ARRAY& a) {
     if (a.buffer != nullptr && a.buffer_size > 0)
@@ -465,10 +464,8 @@ int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG raster_id, LONG band_i
 int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE* tile) {
     if (stream == nullptr || stream->conn == nullptr || tile == nullptr)
         return ZE_INVALID_POINTER;
-    // A GeoRaster object keeps no hidden tiles: its rasters take no mosaic,
-    // which the server refuses before it would save one.
     if (stream->raster_storage == kGeoRasterKind)
-        return kUnsupportedOperation;
+        return db_geor_save_conflict_tile(stream, tile);
     return onStream(stream, "DB_stream_save_conflict_tile()", [&] {
         RasterBandOperation op(stream, nullptr);
         op.saveTile(*tile);

@@ -124,6 +124,7 @@ struct DB_RasterStream {
     DB_TILE_ARRAY insert_tile_array;
     int32_t insert_band_id, insert_row, insert_column, insert_level;
     int32_t insert_raster_id; // a GeoRaster tile's raster
+    int32_t mosaic_raster_id; // the GeoRaster raster an update's mosaic edits
     int32_t conflict_band_id, conflict_row, conflict_column, conflict_level;
     // The band query of a query stream.
     WCHAR* band_sql;

@@ -36,6 +36,10 @@ TEST(OraToPgGeoRaster, TranslatesByRule) {
          "i(column_value)) ORDER BY (t.RASTER).rasterid"},
         {"SELECT MAX(zel__.RASTER.rasterid) FROM ALICE.IMG zel__",
          "SELECT MAX((zel__.RASTER).rasterid) FROM ALICE.IMG zel__"},
+        {"SELECT  EXTRACTVALUE(t.RASTER.metadata, '/a/c', 'xmlns=\"u\"') , t.RASTER.rasterid "
+         "FROM (SELECT RASTER FROM ALICE.IMG WHERE ID = 1) t",
+         "SELECT EXTRACTVALUE((t.RASTER).metadata, '/a/c', 'xmlns=\"u\"') , (t.RASTER).rasterid "
+         "FROM (SELECT RASTER FROM ALICE.IMG WHERE ID = 1) t"},
     };
     for (const Case& c : cases) {
         Translation t;

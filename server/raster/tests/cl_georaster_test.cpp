@@ -322,4 +322,241 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
               (std::vector<std::string>{"0"}));
 }
 
+// A mosaic of two GeoTIFF tiles of the shared data that meet at the
+// meridian (each read by GDAL): the eastern one stored with a pyramid, the
+// western one merged into it. The raster keeps its id and grows to the
+// left by whole blocks, the stored blocks moving with it; the pyramid no
+// longer matches and goes; the raster reads back pixel for pixel as the two
+// images side by side. Growing to the left by part of a block is refused.
+// A second mosaic over the western half replaces its blocks (set aside
+// while the tiles arrive, deleted at the commit); a patch is merged with the
+// stored tiles it covers in part; a mosaic whose row cannot be written
+// leaves the raster as it was.
+TEST_F(ClGeoRaster, TwoGeoTiffTilesMergeIntoOneRasterObject) {
+    const std::string data = std::getenv("ORU_SHARED_DATA");
+    GeoTiff west, east;
+    ASSERT_TRUE(west.read(data + "/mapserver-msautotest/raster/west.tif"));
+    ASSERT_TRUE(east.read(data + "/mapserver-msautotest/raster/east.tif"));
+    ASSERT_EQ(west.height, east.height);
+    ASSERT_DOUBLE_EQ(west.transform[0] + west.width * west.transform[1], east.transform[0]);
+    ZE_rastercolumn_deleteW(c, u"cl_geor_m", u"image");
+    ZE_table_deleteW(c, u"cl_geor_m");
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_geor_m", 1, defs, nullptr), 0);
+    ZE_COORDREF degrees = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&degrees), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(degrees, -400, -400, 1000000), 0);
+    ZE_RASCOLINFO* r = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_m", u"image"), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_coordref(r, degrees), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    ZE_coordref_free(degrees);
+    const std::vector<std::string> col =
+        rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_M'");
+    ASSERT_EQ(col.size(), 1u);
+    const std::string blocks = "zel.zel_rdt_" + col[0];
+    struct Drop {
+        ZE_CONNECTION c;
+        ~Drop() {
+            ZE_rastercolumn_deleteW(c, u"cl_geor_m", u"image");
+            ZE_table_deleteW(c, u"cl_geor_m");
+        }
+    } drop{c};
+
+    const LONG tile = 64, h = east.height, w = west.width + east.width;
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    const WCHAR* image_only[] = {u"IMAGE"};
+    SHORT ind = 2;
+    ZE_STREAM s = nullptr;
+    {
+        ZE_RASTERATTR* attr = rasterOf(east, tile);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_m", 2, cols), 0);
+        LONG id = 1;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        ZE_RASTERATTR* pyramid = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&pyramid, 1), 0);
+        ASSERT_EQ(
+            ZE_rasterattr_set_pyramid_info(pyramid, 1, FALSE, ZE_RASTER_INTERPOLATION_NEAREST), 0);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_m", 1, image_only, u"ID = 1"), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, pyramid, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(pyramid);
+    }
+    const std::vector<std::string> id_before = rows("SELECT (image).rasterid FROM zel.cl_geor_m");
+    ASSERT_EQ(id_before.size(), 1u);
+    ASSERT_NE(rows("SELECT count(*) FROM " + blocks + " WHERE pyramidlevel = 1"),
+              (std::vector<std::string>{"0"}));
+
+    // A mosaic of an image into the row's raster; its result code.
+    auto mosaic = [&](GeoTiff& image) {
+        image.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(image, tile);
+        EXPECT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_geor_m", 1, image_only, u"ID = 1"), 0);
+        EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        const int rc = ZE_stream_execute(s);
+        if (rc != 0)
+            ADD_FAILURE() << "mosaic: " << rc << " " << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        return rc;
+    };
+    // The two images side by side, as the raster should read.
+    auto sideBySide = [&](const GeoTiff& left, const GeoTiff& right) {
+        std::vector<unsigned char> cells(static_cast<size_t>(w * h));
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x)
+                cells[static_cast<size_t>(y * w + x)] =
+                    x < left.width
+                        ? left.pixels[static_cast<size_t>(y * left.width + x)]
+                        : right.pixels[static_cast<size_t>(y * right.width + x - left.width)];
+        return cells;
+    };
+    // The row's raster: its band, then its tiles drawn into the image.
+    auto readBack = [&](ZE_RASBANDINFO* band) {
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* tables[] = {u"cl_geor_m"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(ZE_stream_fetch(s), 0);
+        ZE_RASTERATTR* got = nullptr;
+        EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        if (got->bands == 1)
+            *band = *got->band_list[0];
+        ZE_rasterattr_free(got);
+        TilesRead read = readTiles(s, nullptr, w, h, tile);
+        EXPECT_EQ(read.end, ZE_FINISHED);
+        EXPECT_EQ(read.seen, std::vector<int>(read.seen.size(), 1));
+        ZE_stream_free(s);
+        return read.cells;
+    };
+
+    ASSERT_EQ(mosaic(west), 0);
+    EXPECT_EQ(rows("SELECT (image).rasterid FROM zel.cl_geor_m"), id_before);
+    const LONG across = w / tile, down = h / tile;
+    const std::string level0 = "SELECT count(*) FROM " + blocks + " WHERE pyramidlevel = 0";
+    EXPECT_EQ(rows(level0), (std::vector<std::string>{std::to_string(across * down)}));
+    EXPECT_EQ(rows("SELECT count(*) FROM " + blocks + " WHERE pyramidlevel > 0 OR rasterid < 0"),
+              (std::vector<std::string>{"0"}));
+    ZE_RASBANDINFO band{};
+    const std::vector<unsigned char> both = sideBySide(west, east);
+    EXPECT_EQ(readBack(&band), both);
+    EXPECT_EQ(band.values[ZE_RASBAND_WIDTH], w);
+    EXPECT_EQ(band.values[ZE_RASBAND_HEIGHT], h);
+    EXPECT_EQ(static_cast<ULONG>(band.values[ZE_RASBAND_FLAGS]) >> 16, 0u);
+    EXPECT_NEAR(band.envelope.minx, west.extent().minx, 1e-6);
+    EXPECT_NEAR(band.envelope.maxx, east.extent().maxx, 1e-6);
+    EXPECT_NEAR(band.envelope.maxy, east.extent().maxy, 1e-6);
+
+    // Growing to the left by part of a block would move the raster's block
+    // grid: refused before the band list, the raster unchanged.
+    GeoTiff offset = west;
+    offset.next = 0;
+    offset.transform[0] -= 10 * offset.transform[1];
+    {
+        ZE_RASTERATTR* attr = rasterOf(offset, tile);
+        ASSERT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_m", 1, image_only, u"ID = 1"), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), -303);
+        EXPECT_EQ(extError(s),
+                  "0 The GeoRaster raster would grow by part of a block to the left or up.");
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    EXPECT_EQ(readBack(&band), both);
+    EXPECT_EQ(band.values[ZE_RASBAND_WIDTH], w);
+
+    // The western half replaced: its stored blocks give way to the new ones.
+    GeoTiff dark = west;
+    for (unsigned char& p : dark.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    ASSERT_EQ(mosaic(dark), 0);
+    EXPECT_EQ(rows(level0), (std::vector<std::string>{std::to_string(across * down)}));
+    EXPECT_EQ(rows("SELECT count(*) FROM " + blocks + " WHERE rasterid < 0"),
+              (std::vector<std::string>{"0"}));
+    const std::vector<unsigned char> replaced = sideBySide(dark, east);
+    EXPECT_EQ(readBack(&band), replaced);
+
+    // A patch inside the raster that covers its tiles in part: where it
+    // meets a stored tile, both are decoded and merged (the patch's cells
+    // inside it, the stored ones around it).
+    GeoTiff patch = west;
+    const LONG px = 40, py = 24, pw = 100, ph = 90;
+    patch.width = pw;
+    patch.height = ph;
+    patch.transform[0] = west.transform[0] + px * west.transform[1];
+    patch.transform[3] = west.transform[3] + py * west.transform[5];
+    patch.pixels.resize(static_cast<size_t>(pw * ph));
+    std::vector<unsigned char> patched = replaced;
+    for (LONG y = 0; y < ph; ++y)
+        for (LONG x = 0; x < pw; ++x) {
+            const unsigned char v = east.pixels[static_cast<size_t>(y * east.width + x)];
+            patch.pixels[static_cast<size_t>(y * pw + x)] = v;
+            patched[static_cast<size_t>((py + y) * w + px + x)] = v;
+        }
+    ASSERT_EQ(mosaic(patch), 0);
+    EXPECT_EQ(rows(level0), (std::vector<std::string>{std::to_string(across * down)}));
+    EXPECT_EQ(rows("SELECT count(*) FROM " + blocks + " WHERE rasterid < 0"),
+              (std::vector<std::string>{"0"}));
+    EXPECT_EQ(readBack(&band), patched);
+    EXPECT_EQ(band.values[ZE_RASBAND_WIDTH], w);
+
+    // A mosaic whose row then cannot be written (its new key is taken):
+    // the update fails after every tile has been stored, and the raster
+    // reads as before, its set-aside blocks back in place and the blocks
+    // the mosaic stored gone.
+    ASSERT_EQ(rows("CREATE UNIQUE INDEX cl_geor_m_id ON zel.cl_geor_m (id); SELECT 'ok'"),
+              (std::vector<std::string>{"ok"}));
+    {
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* id_only[] = {u"ID"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_m", 1, id_only), 0);
+        LONG two = 2;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &two, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+    }
+    // A large image over the whole raster, so that the layer commits
+    // stored tiles (and the blocks set aside) while they arrive.
+    GeoTiff bright = west;
+    bright.width = 2048;
+    bright.height = 2304;
+    bright.pixels.resize(static_cast<size_t>(bright.width * bright.height));
+    for (LONG y = 0; y < bright.height; ++y)
+        for (LONG x = 0; x < bright.width; ++x)
+            bright.pixels[static_cast<size_t>(y * bright.width + x)] =
+                static_cast<unsigned char>((x + 3 * y) & 0xFF);
+    bright.next = 0;
+    ZE_RASTERATTR* attr = rasterOf(bright, tile);
+    ASSERT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_m", 2, cols, u"ID = 1"), 0);
+    LONG taken = 2;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &taken, &ind), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+    EXPECT_EQ(ZE_stream_execute(s), -51);
+    EXPECT_NE(extError(s).find("cl_geor_m_id"), std::string::npos) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    EXPECT_EQ(rows(level0), (std::vector<std::string>{std::to_string(across * down)}));
+    EXPECT_EQ(rows("SELECT count(*) FROM " + blocks + " WHERE rasterid < 0"),
+              (std::vector<std::string>{"0"}));
+    EXPECT_EQ(readBack(&band), patched);
+}
+
 } // namespace clgeoraster

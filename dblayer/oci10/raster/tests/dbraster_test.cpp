@@ -845,11 +845,12 @@ TEST(DbRaster, GeoRasterTilesGoIntoTheRasterDataTable) {
     LONG id = -1;
     EXPECT_EQ(DB_stream_query_raster_id(st.s, nullptr, nullptr, nullptr, nullptr, 0, &id), 0);
     EXPECT_EQ(id, 0);
-    // No tile of the raster object is hidden as a conflict: refused, no statement.
+    // Before an update's mosaic has found the row's raster, no block of it
+    // can be set aside: -235, no statement.
     DB_RASTER_TILE conflict{};
     conflict.band_id = 3;
     const size_t calls = fake->calls().size();
-    EXPECT_EQ(DB_stream_save_conflict_tile(st.s, &conflict), -210);
+    EXPECT_EQ(DB_stream_save_conflict_tile(st.s, &conflict), -235);
     EXPECT_EQ(fake->calls().size(), calls);
 }
 

@@ -629,4 +629,61 @@ TEST(StGeometryMetadata, TheCheckMarksAnOlderInstallationAndTheUpgradeRunsOnce) 
     EXPECT_EQ(a(c->stgeom_owner), "ORACOMPAT");
 }
 
+// An installation that the administrative schema owns is this layer's to
+// upgrade: the set-up's check of the stored procedures reads its owner and
+// compares its package and type releases, finds a current installation
+// current, marks one whose type is older for the upgrade, and the creation
+// upgrades it once (the missing methods' script adds the index table's
+// columns) and clears the mark.
+TEST(StGeometryMetadata, TheSetUpUpgradesAnInstallationOfTheAdministrativeSchema) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    auto versions = [](const char* owner) {
+        return std::string("CREATE OR REPLACE VIEW oracompat.all_type_versions AS SELECT '") +
+               owner +
+               "'::text AS owner, type_name, 1::integer AS \"version#\", 2::integer AS line, '  "
+               "C_Type_Release CONSTANT PLS_INTEGER := ' || spec_release || ';'::text AS text "
+               "FROM oracompat.st_type_releases";
+    };
+    struct Back {
+        std::string view;
+        ~Back() {
+            rows(view + "; UPDATE oracompat.st_type_releases SET spec_release = 1001 WHERE "
+                        "type_name = 'ST_POINT'");
+        }
+    } back{versions("ORACOMPAT")};
+    ASSERT_EQ(rows(versions("ZEL")), "ok");
+    const int st = DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD;
+    c->install_flags = 0;
+    ASSERT_GE(DB_instance_stored_procedures_exists(c.get(), 1), 0);
+    EXPECT_EQ(a(c->stgeom_owner), "ZEL");
+    EXPECT_EQ(c->stgeom_type_release, 1007);
+    EXPECT_EQ(c->install_flags & st, 0);
+
+    startWithout({"TABLE zel.st_geometry_index"});
+    ASSERT_EQ(as(c, "CREATE TABLE st_geometry_index (owner NVARCHAR2(32), table_name "
+                    "NVARCHAR2(32), column_name NVARCHAR2(32), index_id INTEGER NOT NULL)"),
+              0);
+    const std::string columns = "SELECT count(*) FROM information_schema.columns WHERE "
+                                "table_schema = 'zel' AND table_name = 'st_geometry_index'";
+    ASSERT_EQ(rows("CREATE TABLE oracompat.st_type_methods_kept3 AS SELECT * FROM "
+                   "oracompat.st_type_methods; DELETE FROM oracompat.st_type_methods WHERE "
+                   "method_name IN ('ODCIINDEXTRUNCATE', 'ODCISTATSSELECTIVITY')"),
+              "ok");
+    ASSERT_EQ(rows("UPDATE oracompat.st_type_releases SET spec_release = 1000 WHERE type_name = "
+                   "'ST_POINT'"),
+              "ok");
+    c->install_flags = 0;
+    EXPECT_EQ(DB_instance_stored_procedures_exists(c.get(), 1), 1);
+    EXPECT_EQ(a(c->stgeom_owner), "ZEL");
+    EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_UPGRADE);
+    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+    EXPECT_EQ(c->install_flags & st, 0);
+    EXPECT_EQ(rows(columns), "16");
+    rows("DELETE FROM oracompat.st_type_methods; INSERT INTO oracompat.st_type_methods SELECT * "
+         "FROM oracompat.st_type_methods_kept3; DROP TABLE oracompat.st_type_methods_kept3");
+    as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
+}
+
 } // namespace stgeomsref_test
