@@ -3,6 +3,7 @@
 // length its header announces and by what the shape holds.
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,7 +106,38 @@ struct CcReader {
         return v;
     }
     void readValues(ZE_INT64* out, LONG n) {
-        for (LONG i = 0; i < n && ok; ++i) {
+        LONG i = 0;
+        // While ten bytes are left (the longest value) a value's bytes are
+        // read without a bound check each, in line (as
+        // ZES_decode_varINT64_bounded reads them: a sign bit and six bits,
+        // then seven bits a byte; ten bytes at most, a magnitude beyond
+        // INT64_MAX only for a negative value).
+        for (; i < n && end - p >= 10; ++i) {
+            unsigned char b = *p++;
+            const bool negative = (b & 0x40) != 0;
+            uint64_t mag = b & 0x3f;
+            if (b & 0x80) {
+                int shift = 6, used = 1;
+                do {
+                    if (used == 10) {
+                        ok = false;
+                        return;
+                    }
+                    b = *p++;
+                    ++used;
+                    if (shift < 64)
+                        mag |= static_cast<uint64_t>(b & 0x7f) << shift;
+                    shift += 7;
+                } while (b & 0x80);
+            }
+            if (!negative && mag > static_cast<uint64_t>(INT64_MAX)) {
+                ok = false;
+                return;
+            }
+            if (out != nullptr)
+                out[i] = negative ? static_cast<ZE_INT64>(0u - mag) : static_cast<ZE_INT64>(mag);
+        }
+        for (; i < n && ok; ++i) {
             ZE_INT64 v = 0;
             const unsigned char* q = ZES_decode_varINT64_bounded(p, end, &v);
             if (q == nullptr) {

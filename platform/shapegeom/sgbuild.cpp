@@ -674,13 +674,27 @@ void appendRing(SgShapeRec& s, const Snapped& in, RingInfo& r, bool reversed) {
         s.pts.insert(s.pts.end(), r.pts.begin(), r.pts.end());
 }
 
-int buildPolygon(const Snapped& in, SgShapeRec& s) {
+// buildPolygonAs nesting rings that meet by a vertex found this shape
+// refused or undecided: it is built again comparing such rings whole.
+constexpr int kNestWhole = 1;
+
+// Builds the polygon of the snapped rings into s (an empty record). Rings
+// apart from all others nest by one vertex each; rings that meet nest by a
+// vertex too when byVertex is set, else by the engine's comparison of the
+// two rings, which also refuses crossing rings.
+int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
     GEOSContextHandle_t h = geosContext();
     if (!h)
         return SG_FAILURE;
     std::vector<RingInfo> rings;
     const bool extra = in.hasZ || in.hasM;
     std::vector<MonotoneRun> runs;
+    // Every ring's stretches, for the test whether two rings meet.
+    struct Stretch {
+        MonotoneRun run;
+        uint32_t ring;
+    };
+    std::vector<Stretch> stretches;
     for (size_t p = 0; p < in.starts.size(); ++p) {
         RingInfo r;
         // The ring's points without consecutive repeats (their indexes kept
@@ -730,6 +744,8 @@ int buildPolygon(const Snapped& in, SgShapeRec& s) {
         }
         if (!runsAreSimple(r.pts.data(), r.pts.size() - 1, runs))
             return SG_SELF_INTERSECTING;
+        for (const MonotoneRun& run : runs)
+            stretches.push_back({run, static_cast<uint32_t>(rings.size())});
         rings.push_back(std::move(r));
     }
     if (rings.empty())
@@ -755,6 +771,35 @@ int buildPolygon(const Snapped& in, SgShapeRec& s) {
         if (!r.poly)
             return SG_FAILURE;
     }
+    // The pairs of rings with a point in common, exact on the grid
+    // (stretches in order of their lowest x while their bounds meet). Simple
+    // rings apart are each inside the other or outside it, which one vertex
+    // tells; only the pairs that meet are compared whole. Rings none of
+    // which meet another nest into a valid polygon whatever their number,
+    // without the engine's validity check.
+    std::sort(stretches.begin(), stretches.end(),
+              [](const Stretch& a, const Stretch& b) { return a.run.minx < b.run.minx; });
+    std::vector<uint64_t> meeting; // (smaller ring << 32) | larger ring, sorted
+    auto pairKey = [](uint32_t a, uint32_t b) {
+        return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
+    };
+    auto meets = [&](uint32_t a, uint32_t b) {
+        return std::binary_search(meeting.begin(), meeting.end(), pairKey(a, b));
+    };
+    for (size_t k = 0; k < stretches.size(); ++k)
+        for (size_t l = k + 1;
+             l < stretches.size() && stretches[l].run.minx <= stretches[k].run.maxx; ++l) {
+            const Stretch &a = stretches[k], &b = stretches[l];
+            if (a.ring == b.ring || a.run.maxy < b.run.miny || b.run.maxy < a.run.miny ||
+                meets(a.ring, b.ring))
+                continue;
+            if (runsMeet(rings[a.ring].pts.data(), a.run, rings[b.ring].pts.data(), b.run)) {
+                const uint64_t key = pairKey(a.ring, b.ring);
+                meeting.insert(std::upper_bound(meeting.begin(), meeting.end(), key), key);
+            }
+        }
+    stretches = {};
+    const bool apart = meeting.empty();
 
     // Nest the rings: larger rings first, each ring's parent is the smallest
     // ring that covers it; crossing rings are refused. Candidates come from
@@ -791,10 +836,60 @@ int buildPolygon(const Snapped& in, SgShapeRec& s) {
             },
             &query);
         std::sort(candidates.begin(), candidates.end());
+        GeomPtr vertex;
         for (size_t pj : candidates) {
             RingInfo& rj = rings[order[pj]];
             if (!envMeets(rj, ri))
                 continue;
+            if (!meets(static_cast<uint32_t>(order[pi]), static_cast<uint32_t>(order[pj]))) {
+                // A ring apart from a larger one is inside it when one of
+                // its vertices is.
+                if (!envCovers(rj, ri))
+                    continue;
+                if (!vertex)
+                    vertex.reset(GEOSGeom_createPointFromXY_r(h, static_cast<double>(ri.pts[0].x),
+                                                              static_cast<double>(ri.pts[0].y)));
+                if (!rj.prepared)
+                    rj.prepared.reset(GEOSPrepare_r(h, rj.poly.get()));
+                if (!vertex || !rj.prepared)
+                    return SG_FAILURE;
+                const char in = GEOSPreparedIntersects_r(h, rj.prepared.get(), vertex.get());
+                if (in == 2)
+                    return SG_FAILURE;
+                if (in)
+                    ri.parent = static_cast<int>(order[pj]);
+                continue;
+            }
+            if (byVertex) {
+                // Rings that meet: by a vertex of the smaller off the larger
+                // one's boundary; whether they cross is the check's to find.
+                if (!envCovers(rj, ri))
+                    continue;
+                if (!rj.prepared)
+                    rj.prepared.reset(GEOSPrepare_r(h, rj.poly.get()));
+                if (!rj.prepared)
+                    return SG_FAILURE;
+                char side = 0; // 1 inside, -1 outside
+                for (size_t v = 0; v + 1 < ri.pts.size() && side == 0; ++v) {
+                    GeomPtr point(GEOSGeom_createPointFromXY_r(h, static_cast<double>(ri.pts[v].x),
+                                                               static_cast<double>(ri.pts[v].y)));
+                    if (!point)
+                        return SG_FAILURE;
+                    const char inside =
+                        GEOSPreparedContainsProperly_r(h, rj.prepared.get(), point.get());
+                    const char on =
+                        inside == 0 ? GEOSPreparedIntersects_r(h, rj.prepared.get(), point.get())
+                                    : 0;
+                    if (inside == 2 || on == 2)
+                        return SG_FAILURE;
+                    side = inside ? 1 : on ? 0 : -1;
+                }
+                if (side == 0)
+                    return kNestWhole; // every vertex on the larger ring
+                if (side > 0)
+                    ri.parent = static_cast<int>(order[pj]);
+                continue;
+            }
             if (envCovers(rj, ri)) {
                 if (!rj.prepared)
                     rj.prepared.reset(GEOSPrepare_r(h, rj.poly.get()));
@@ -835,28 +930,76 @@ int buildPolygon(const Snapped& in, SgShapeRec& s) {
     for (size_t k = 0; k < rings.size(); ++k)
         if (rings[k].depth % 2)
             holesOf[rings[k].parent].push_back(k);
+    std::vector<int32_t> subpartOf(rings.size());
     for (size_t i = 0; i < rings.size(); ++i) {
         if (rings[i].depth % 2)
             continue;
         s.parts.push_back(s.numSubparts());
+        subpartOf[i] = s.numSubparts();
         appendRing(s, in, rings[i], rings[i].area2 > 0); // shells clockwise
-        for (size_t k : holesOf[i])
+        for (size_t k : holesOf[i]) {
+            subpartOf[k] = s.numSubparts();
             appendRing(s, in, rings[k], rings[k].area2 < 0); // holes counter-clockwise
+        }
     }
     setEntity(s, SG_SHAPE_AREA);
-    // The plain test on the grid settles most shapes; the engine's check the rest.
-    if (areasPlainlyValid(s))
+    // Rings apart are valid as nested (above); rings that meet take the
+    // engine's check.
+    if (apart)
         return SG_SUCCESS;
+    // A ring apart from every other takes no part in what the check looks
+    // for beyond the nesting (rings crossing or sharing a stretch, holes
+    // cutting an interior apart): the check is made of the rings that meet
+    // another, each with the rings it lies in so that it keeps its depth.
+    std::vector<char> needed(rings.size(), 0);
+    for (uint64_t key : meeting)
+        for (size_t k : {size_t(key >> 32), size_t(key & 0xffffffffu)})
+            for (int r = static_cast<int>(k); r >= 0 && !needed[r]; r = rings[r].parent)
+                needed[r] = 1;
+    const bool all = std::find(needed.begin(), needed.end(), 0) == needed.end();
+    SgShapeRec part;
+    if (!all) {
+        auto copy = [&](size_t k) {
+            part.subparts.push_back(part.numPoints());
+            const int32_t sub = subpartOf[k];
+            part.pts.insert(part.pts.end(), s.pts.begin() + s.subparts[sub],
+                            s.pts.begin() + s.subpartEnd(sub));
+        };
+        for (size_t i = 0; i < rings.size(); ++i) {
+            if (rings[i].depth % 2 || !needed[i])
+                continue;
+            part.parts.push_back(part.numSubparts());
+            copy(i);
+            for (size_t k : holesOf[i])
+                if (needed[k])
+                    copy(k);
+        }
+        setEntity(part, SG_SHAPE_AREA);
+    }
     GeomPtr whole;
-    if (int rc = shapeToGeos(s, whole))
+    if (int rc = shapeToGeos(all ? s : part, whole))
         return rc;
     char valid = GEOSisValid_r(h, whole.get());
     if (valid == 2)
         return SG_FAILURE;
     if (!valid)
-        return SG_SHAPE_INTEGRITY_ERROR;
-    keepEngineGeometry(s, std::move(whole));
+        return byVertex ? kNestWhole : SG_SHAPE_INTEGRITY_ERROR;
+    if (all)
+        keepEngineGeometry(s, std::move(whole));
     return SG_SUCCESS;
+}
+
+// The polygon of the snapped rings in s (an empty record): a shape the
+// quick nesting refuses is built again the whole way, so that a refusal
+// gives the reason the rings' comparison finds first.
+int buildPolygon(const Snapped& in, SgShapeRec& s) {
+    const SgShapeRec empty = s;
+    int rc = buildPolygonAs(in, s, true);
+    if (rc == kNestWhole) {
+        s = empty;
+        rc = buildPolygonAs(in, s, false);
+    }
+    return rc;
 }
 
 // Whether the caller's ring (part p of points, before rounding) is a valid

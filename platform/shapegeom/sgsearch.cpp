@@ -422,8 +422,10 @@ int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search) {
                 return rc;
             s->box = sgSrIsBox(s->shape);
             // Any other filter is prepared now, so that a shape the engine
-            // refuses is refused here.
-            if (!s->box)
+            // refuses is refused here; but for the same point set, which
+            // the envelopes and the records settle for most shapes, it is
+            // made when a shape first needs the engine's comparison.
+            if (!s->box && method != 15)
                 if (int rc = s->ready(h))
                     return rc;
         }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #define GEOS_USE_ONLY_R_API
@@ -229,6 +231,121 @@ TEST(SgShapeGeneratePolygon, RefusesCrossingLongRingsAsTheEngineDoes) {
     }
     EXPECT_GT(simple, 60);
     EXPECT_GT(crossing, 100);
+    GEOS_finish_r(h);
+}
+
+// Many rings on a coarse grid (boxes and triangles apart, nested, touching
+// at corners, sharing edges and crossing) take the answer of the engine's
+// own nesting: each ring inside the smallest larger ring that covers it,
+// refused as overlapping when a larger ring neither covers it nor keeps
+// its interior apart, then refused unless the engine finds the whole valid;
+// what is built has the engine's area.
+TEST(SgShapeGeneratePolygon, NestsManyRingsAsTheEngineDoes) {
+    GEOSContextHandle_t h = GEOS_init_r();
+    auto geos = [&](const Pts& ring) {
+        GEOSCoordSequence* seq =
+            GEOSCoordSeq_copyFromBuffer_r(h, &ring[0].x, static_cast<unsigned>(ring.size()), 0, 0);
+        return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+    };
+    auto ringOf = [&](const GEOSGeometry* poly) {
+        return GEOSGeom_clone_r(h, GEOSGetExteriorRing_r(h, poly));
+    };
+    std::mt19937 rng(2026);
+    CoordRef r(-10, -10, 100, 100);
+    int built = 0, overlapping = 0, invalid = 0;
+    int manyBuilt = 0;
+    for (int iter = 0; iter < 600; ++iter) {
+        const bool many = iter % 3 == 0;
+        const int count = many ? 70 + int(rng() % 30) : 2 + int(rng() % 6);
+        const int grid = 12;
+        std::vector<Pts> rings;
+        // Many rings: the first a shell round them all, the others each in
+        // a cell of its own (4 by 4, touching the next cell's ring when both
+        // reach the side between them), a few in a cell already taken.
+        std::vector<int> cells(100);
+        for (int k = 0; k < 100; ++k)
+            cells[size_t(k)] = k;
+        std::shuffle(cells.begin(), cells.end(), rng);
+        for (int k = 0; k < count; ++k) {
+            double x = rng() % grid, y = rng() % grid, w = 1 + rng() % 6, hh = 1 + rng() % 6;
+            if (many) {
+                const int cell = cells[rng() % 150 == 0 ? rng() % 100 : size_t(k)];
+                const int offset = int(rng() % 2), reach = rng() % 6 == 0 ? 4 : 3;
+                x = 2 + 4 * (cell % 10) + offset;
+                y = 2 + 4 * (cell / 10) + offset;
+                w = 1 + rng() % unsigned(reach - offset);
+                hh = 1 + rng() % unsigned(reach - offset);
+            }
+            if (k == 0 && many)
+                rings.push_back({{0, 0}, {0, 45}, {45, 45}, {45, 0}, {0, 0}});
+            else if (rng() % 4 == 0)
+                rings.push_back({{x, y}, {x + w, y}, {x, y + hh}, {x, y}});
+            else
+                rings.push_back({{x, y}, {x + w, y}, {x + w, y + hh}, {x, y + hh}, {x, y}});
+        }
+        // The engine's nesting, larger rings first (ties in the given order).
+        std::vector<GEOSGeometry*> polys;
+        std::vector<double> areas;
+        for (const Pts& ring : rings) {
+            polys.push_back(geos(ring));
+            double a = 0;
+            GEOSArea_r(h, polys.back(), &a);
+            areas.push_back(a);
+        }
+        std::vector<size_t> order(rings.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return areas[a] > areas[b]; });
+        std::vector<int> parent(rings.size(), -1), depth(rings.size(), 0);
+        int expected = SG_SUCCESS;
+        for (size_t pi = 0; pi < order.size() && expected == SG_SUCCESS; ++pi) {
+            const size_t i = order[pi];
+            for (size_t pj = 0; pj < pi; ++pj) {
+                const size_t j = order[pj];
+                if (GEOSCovers_r(h, polys[j], polys[i]) == 1)
+                    parent[i] = int(j);
+                else if (GEOSRelatePattern_r(h, polys[j], polys[i], "T********") == 1)
+                    expected = SG_POLY_SHELLS_OVERLAP;
+            }
+            depth[i] = parent[i] < 0 ? 0 : depth[size_t(parent[i])] + 1;
+        }
+        double expectedArea = 0;
+        if (expected == SG_SUCCESS) {
+            std::vector<GEOSGeometry*> parts;
+            for (size_t i = 0; i < rings.size(); ++i) {
+                if (depth[i] % 2)
+                    continue;
+                std::vector<GEOSGeometry*> holes;
+                for (size_t k = 0; k < rings.size(); ++k)
+                    if (depth[k] % 2 && parent[k] == int(i))
+                        holes.push_back(ringOf(polys[k]));
+                parts.push_back(GEOSGeom_createPolygon_r(h, ringOf(polys[i]), holes.data(),
+                                                         static_cast<unsigned>(holes.size())));
+            }
+            GEOSGeometry* whole = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, parts.data(),
+                                                              static_cast<unsigned>(parts.size()));
+            if (GEOSisValid_r(h, whole) == 1)
+                GEOSArea_r(h, whole, &expectedArea);
+            else
+                expected = SG_SHAPE_INTEGRITY_ERROR;
+            GEOSGeom_destroy_r(h, whole);
+        }
+        for (GEOSGeometry* g : polys)
+            GEOSGeom_destroy_r(h, g);
+        Shape s(r);
+        const int rc = makePolygon(s, rings);
+        ASSERT_EQ(rc, expected) << "case " << iter << ": " << SgErrorCodeName(rc);
+        if (rc == SG_SUCCESS) {
+            EXPECT_DOUBLE_EQ(area(s), expectedArea) << "case " << iter;
+        }
+        (rc == SG_SUCCESS ? built : rc == SG_POLY_SHELLS_OVERLAP ? overlapping : invalid)++;
+        manyBuilt += many && rc == SG_SUCCESS;
+    }
+    EXPECT_GT(built, 60);
+    EXPECT_GT(overlapping, 150);
+    EXPECT_GT(invalid, 100);
+    EXPECT_GT(manyBuilt, 10);
     GEOS_finish_r(h);
 }
 
