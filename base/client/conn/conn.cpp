@@ -14,6 +14,7 @@
 #include <new>
 
 #include "zelalloc.h"
+#include "zelcommands.h"
 #include "zelconn.h"
 #include "zelwstr.h"
 
@@ -387,8 +388,13 @@ int ZES_srvr_command(ZES_CHANNEL* channel, LONG opcode) {
     if (rc != 0)
         return rc;
     ZE_CONNECTION owner = ZES_get_connection_by_chanl(channel);
-    if (owner != nullptr)
+    if (owner != nullptr) {
         owner->last_command_time = static_cast<int64_t>(std::time(nullptr));
+        if (opcode != ZEL_CMD_QueryLayer && opcode != ZEL_CMD_SetSpatialConstraints &&
+            opcode != ZEL_CMD_ExecuteSpatialQuery && opcode != ZEL_CMD_NextBuffer &&
+            opcode != ZEL_CMD_CloseStream)
+            ++owner->request_epoch;
+    }
     return 0;
 }
 

@@ -92,6 +92,10 @@ struct _ZE_ClientRecord {
     // first; they are read before the next value from the server.
     int pending_reply_count;
     ZES_PENDING_REPLY pending_replies[ZES_MAX_PENDING_REPLIES];
+    // Counts the requests other than a table query's own steps (definition,
+    // constraints, execution, buffers, close): a stream defines a query
+    // again without waiting for the answer only while it stays the same.
+    unsigned long request_epoch;
 };
 
 int S_InitHandle(ZE_CONNECTION record);

@@ -230,12 +230,22 @@ struct ZsAccessRegistration {
 
 // ---- Checks ---------------------------------------------------------------------------
 
-int ZES_stream_ok(ZE_STREAM s) {
+int ZES_stream_ok_late(ZE_STREAM s) {
     if (s == nullptr)
         return ZE_INVALID_POINTER;
     if (!zsLive(s))
         return ZE_INVALID_STREAM;
     return ZES_connection_ok(s->connection);
+}
+
+int ZES_stream_ok(ZE_STREAM s) {
+    int rc = ZES_stream_ok_late(s);
+    if (rc != 0)
+        return rc;
+    // A definition whose answer is still on the wire: its failure is the
+    // answer to this call.
+    rc = ZES_stream_settle_definition(s);
+    return rc != 0 ? ZES_stream_return(s, rc, 1) : 0;
 }
 
 int ZES_stream_okA(ZE_STREAM s) {
@@ -562,9 +572,12 @@ int ZE_stream_create_API(ZE_CONNECTION c, ZE_STREAM* stream) {
 }
 
 int ZE_stream_free_API(ZE_STREAM s) {
-    int rc = ZES_stream_ok(s);
+    int rc = ZES_stream_ok_late(s);
     if (rc != 0)
         return rc;
+    // A definition the stream no longer needs: its answer is read and
+    // dropped with it.
+    ZES_stream_settle_definition(s);
     ZE_CONNECTION c = s->connection;
     if (s->in_use == ZE_STREAM_DELETE_ON_FREE)
         return ZES_connection_return(c, S_free_stream(s), 1);
@@ -580,7 +593,9 @@ int ZE_stream_free_API(ZE_STREAM s) {
 }
 
 int ZE_stream_close_API(ZE_STREAM s, BOOL reset) {
-    int rc = ZES_stream_ok(s);
+    int rc = ZES_stream_ok_late(s);
+    if (rc == 0)
+        ZES_stream_settle_definition(s); // read and dropped with the query
     // A record in its connection's pool keeps the refusal as its error.
     if (rc == ZE_INVALID_STREAM && std::memcmp(s->tag, kGone, 4) == 0 &&
         s->in_use == ZE_STREAM_POOLED && s->connection != nullptr && zsInList(s)) {

@@ -398,6 +398,94 @@ int S_send_parameter_info(ZE_STREAM s, LONG opcode) {
 
 namespace {
 
+// An identity of a table query's definition: its columns, tables, where
+// clause and parameter types (FNV-1a over them; never 0).
+struct ZqKey {
+    uint64_t h = 1469598103934665603ULL;
+    void bytes(const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ULL;
+    }
+    void text(const WCHAR* t) {
+        const size_t n = t != nullptr ? ZES_wstrlen(t) : 0;
+        bytes(&n, sizeof n);
+        if (n > 0)
+            bytes(t, n * sizeof(WCHAR));
+    }
+    template <class T> void value(T v) { bytes(&v, sizeof v); }
+};
+
+uint64_t zqDefinitionKey(ZE_STREAM s, SHORT count, const WCHAR** columns,
+                         const ZE_SQL_CONSTRUCTW* construct) {
+    ZqKey k;
+    k.value(count);
+    for (SHORT i = 0; i < count; ++i)
+        k.text(columns[i]);
+    k.value(construct->num_tables);
+    for (LONG i = 0; i < construct->num_tables; ++i)
+        k.text(construct->tables[i]);
+    k.value(construct->where != nullptr);
+    k.text(construct->where);
+    k.value(s->row.num_parameters);
+    for (SHORT i = 0; i < s->row.num_parameters; ++i) {
+        k.value(s->row.parameter_descs[i].type);
+        k.value(s->row.parameter_descs[i].length);
+    }
+    return k.h != 0 ? k.h : 1;
+}
+
+// The answer of a definition: its status and, on success, the result
+// description, which replaces the stream's results; the bindings the
+// definition carried stay, since the server reads their values with every
+// execution. 0 or the failure.
+int zqReceiveDefinition(ZE_STREAM s) {
+    LONG status = 0;
+    if (CH_read_long(s->connection->channel, &status) != 0)
+        return ZE_NET_FAILURE;
+    if (status == 0) {
+        STREAM_ROW kept{};
+        std::swap(kept.num_parameters, s->row.num_parameters);
+        std::swap(kept.parameter_descs, s->row.parameter_descs);
+        std::swap(kept.parameter_values, s->row.parameter_values);
+        status = S_receive_query_results(s);
+        std::swap(kept.num_parameters, s->row.num_parameters);
+        std::swap(kept.parameter_descs, s->row.parameter_descs);
+        std::swap(kept.parameter_values, s->row.parameter_values);
+    }
+    return status;
+}
+
+// A definition's failure read after its call returned: the stream is left
+// as it was before the definition, the failure kept for the next call.
+void zqLateDefinitionFailed(ZE_STREAM s, int rc) {
+    s->status = s->define_prev_status;
+    s->operation = s->define_prev_operation;
+    s->define_key = 0;
+    s->define_late_rc = rc;
+}
+
+// The answer of a definition left on the wire (a reply the connection
+// reads later).
+int zqReadLateDefinition(ZE_CONNECTION, void* subject) {
+    ZE_STREAM s = static_cast<ZE_STREAM>(subject);
+    s->define_late = 0;
+    const int rc = zqReceiveDefinition(s);
+    if (rc != 0)
+        zqLateDefinitionFailed(s, rc);
+    return rc;
+}
+
+// Whether a definition's answer may be left on the wire: a table query the
+// stream defined last with success, the same in every part, with no other
+// request on the connection since, over a channel that buffers what it
+// sends. Its answer can then only repeat the last one's, unless another
+// session changed the tables in between.
+bool zqMayDefineLate(ZE_STREAM s, uint64_t key) {
+    return s->define_key == key && s->define_epoch == s->connection->request_epoch &&
+           !s->define_late && s->define_late_rc == 0 && CH_is_socket_type(s->connection->channel);
+}
+
 // A query of the columns and construct (QueryLayer), or of the rows a log
 // file lists (QueryLogfile, the log file's name after the stream id).
 int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const WCHAR** columns,
@@ -413,6 +501,10 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
         return ZES_stream_return(s, rc, 1);
     if (!zqMayDefine(s))
         return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    const uint64_t key =
+        logfile == nullptr ? zqDefinitionKey(s, num_attributes, columns, construct) : 0;
+    const bool late = key != 0 && zqMayDefineLate(s, key);
+    s->define_key = 0;
     ZES_CHANNEL* ch = s->connection->channel;
     bool ok =
         ZES_srvr_command(ch, logfile != nullptr ? ZEL_CMD_QueryLogfile : ZEL_CMD_QueryLayer) == 0 &&
@@ -441,28 +533,49 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
             ok = CH_write_dynamic_string(ch, columns[i]) == 0;
         ok = ok && CH_write_construct(ch, construct) == 0;
     }
-    LONG status = 0;
-    if (!ok || CH_read_long(ch, &status) != 0)
+    if (!ok)
         return ZES_stream_return(s, ZE_NET_FAILURE, 1);
-    if (status == 0) {
-        // The result description replaces the stream's results; the
-        // bindings the definition carried stay, since the server reads
-        // their values with every execution.
-        STREAM_ROW kept{};
-        std::swap(kept.num_parameters, s->row.num_parameters);
-        std::swap(kept.parameter_descs, s->row.parameter_descs);
-        std::swap(kept.parameter_values, s->row.parameter_values);
-        status = S_receive_query_results(s);
-        std::swap(kept.num_parameters, s->row.num_parameters);
-        std::swap(kept.parameter_descs, s->row.parameter_descs);
-        std::swap(kept.parameter_values, s->row.parameter_values);
+    if (late) {
+        // The answer travels back with the next request's: the stream is
+        // defined as the last time until it comes.
+        s->define_prev_status = s->status;
+        s->define_prev_operation = s->operation;
+        s->operation = STREAM_LAYER_QUERY;
+        s->status = STREAM_INITIALIZE;
+        s->define_late = 1;
+        if (ZES_defer_reply(s->connection, zqReadLateDefinition, s) == 0) {
+            s->define_key = key;
+            return ZES_stream_return(s, 0, 1);
+        }
+        s->define_late = 0;
+        s->status = s->define_prev_status;
+        s->operation = s->define_prev_operation;
     }
+    const int status = zqReceiveDefinition(s);
     if (status == 0 && logfile != nullptr)
         s->operation = STREAM_LOG_QUERY;
+    if (status == 0 && key != 0) {
+        s->define_key = key;
+        s->define_epoch = s->connection->request_epoch;
+    }
     return ZES_stream_return(s, status, 1);
 }
 
 } // namespace
+
+int ZES_stream_settle_definition(ZE_STREAM s) {
+    if (s->define_late) {
+        ZES_read_pending_replies(s->connection);
+        // Unread: the channel failed before it.
+        if (s->define_late) {
+            s->define_late = 0;
+            zqLateDefinitionFailed(s, ZE_NET_FAILURE);
+        }
+    }
+    const int rc = s->define_late_rc;
+    s->define_late_rc = 0;
+    return rc;
+}
 
 int ZE_stream_queryW_API(ZE_STREAM s, SHORT num_attributes, const WCHAR** columns,
                          const ZE_SQL_CONSTRUCTW* construct) {
@@ -623,7 +736,9 @@ int ZE_stream_query_using_predefinedW_API(ZE_STREAM s, LONG num_tables, const WC
 
 int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL calc_masks,
                                            SHORT num_filters, const ZE_FILTER* filters) {
-    int rc = ZES_stream_ok(s);
+    // A definition whose answer is still on the wire is answered with this
+    // request's (below).
+    int rc = ZES_stream_ok_late(s);
     if (rc != 0)
         return rc;
     ZES_clear_stream_error(s);
@@ -731,7 +846,17 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
             return ZES_stream_return(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
     }
     LONG status = 0;
-    if (!ok || CH_read_long(ch, &status) != 0)
+    if (!ok) {
+        ZES_stream_settle_definition(s);
+        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+    }
+    const bool read = CH_read_long(ch, &status) == 0;
+    // The definition's answer came in first: its failure is this call's
+    // (the constraints of a stream without a query are refused as well).
+    const int defined = ZES_stream_settle_definition(s);
+    if (defined != 0)
+        return ZES_stream_return(s, defined, 1);
+    if (!read)
         return ZES_stream_return(s, ZE_NET_FAILURE, 1);
     ZES_free(s->row.masks);
     s->row.masks = nullptr;

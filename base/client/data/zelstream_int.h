@@ -15,6 +15,7 @@
 // buffer pool of a connection are touched only while it is held.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -142,6 +143,21 @@ struct _ZE_StreamRecord {
     int prefetched;
     int prefetch_rc;
     int prefetch_row_rc;
+    // A table query defined again as this stream last defined it with
+    // success, and nothing else asked of the connection since: the
+    // definition's answer is left on the wire and read with the next
+    // request's (ZES_stream_settle_definition). define_key identifies the
+    // last successful definition (0: none), define_epoch the connection's
+    // request epoch then; define_late is set while the answer is unread,
+    // define_late_rc holds its failure once read, until a call reports it;
+    // define_prev_* are the stream's state before the definition, which a
+    // failed one leaves.
+    uint64_t define_key;
+    unsigned long define_epoch;
+    int define_late;
+    int define_late_rc;
+    ULONG define_prev_status;
+    ULONG define_prev_operation;
 };
 
 // States of a stream's first row buffer asked for with the execution: none;
@@ -175,6 +191,15 @@ extern ZES_STREAM_EDIT_HOOKS ZES_stream_edit_hooks;
 // -65 for null, -107 for a record that is not a live stream, else the
 // connection's check, which takes its concurrency lock.
 int ZES_stream_ok(ZE_STREAM stream);
+// The same, leaving a definition's answer that is still on the wire unread
+// (calls that go on with it, and the close and the free, which settle it
+// without reporting it).
+int ZES_stream_ok_late(ZE_STREAM stream);
+// Reads the answer of the stream's definition that is still on the wire
+// (with whatever the connection has left unread before it) and applies it:
+// its failure, once, or 0. A failed definition leaves the stream as it was
+// before it.
+int ZES_stream_settle_definition(ZE_STREAM stream);
 // The same without taking the lock (narrow front ends).
 int ZES_stream_okA(ZE_STREAM stream);
 int ZES_num_streams_in_pool(ZE_CONNECTION connection, LONG* count);

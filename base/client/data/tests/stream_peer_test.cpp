@@ -1270,6 +1270,115 @@ TEST(ClStreamPeer, ACloseAnswerIsReadWithTheNextCall) {
     }
 }
 
+// A stream that defines again the table query it last defined with success
+// (nothing else asked of the connection in between) does not wait for the
+// definition's answer: it travels back with the constraints' answer, in
+// the same exchange, and the rows are the same. A refusal read that way is
+// the constraints call's answer and leaves the stream as a refused
+// definition does; the next definition waits for its answer again, as does
+// one after any other request.
+TEST(ClStreamPeer, AQueryDefinedAgainIsAnsweredWithItsConstraints) {
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR table[] = u"PARCELS";
+    WCHAR* tables[] = {table};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ZE_FILTER f{};
+    std::u16string t = u"PARCELS", c = u"SHAPE";
+    std::copy(t.begin(), t.end(), f.table);
+    std::copy(c.begin(), c.end(), f.column);
+    f.filter_type = ZE_ID_FILTER;
+    f.id = 12;
+    std::copy(t.begin(), t.end(), f.id_table);
+    f.method = SM_ENVP;
+    f.truth = 1;
+    // The answers of one search: the definition's, the constraints', the
+    // execution's with its first buffer.
+    auto defined = [](PeerStream& p, LONG status) {
+        p.status(status);
+        if (status == 0) {
+            ASSERT_EQ(CH_write_column_def(p.pair.server, 1, kIdOnly.data()), 0);
+            ASSERT_EQ(CH_flush(p.pair.server), 0);
+        }
+    };
+    struct Case {
+        const char* what;
+        bool between; // another request between the two definitions
+        LONG refusal; // the second definition's answer
+    };
+    const Case cases[] = {
+        {"answered with the constraints", false, 0},
+        {"refused, read with the constraints", false, -37},
+        {"another request first", true, -37},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        ASSERT_NO_FATAL_FAILURE(definedQuery(p));
+        p.status(0);
+        ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 1, &f), 0);
+        p.status(0);
+        p.pair.rawToClient(idRows({1}, 1));
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{1}));
+        ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+        p.status(0); // the close's answer
+        if (k.between) {
+            p.status(0); // StreamSetState's
+            ASSERT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), 0);
+        }
+        p.drain();
+        // Every answer is there before the definition: a definition that
+        // waits reads its own, one that does not leaves it unread.
+        ASSERT_NO_FATAL_FAILURE(defined(p, k.refusal));
+        if (k.between) {
+            EXPECT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), k.refusal);
+            EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+            EXPECT_EQ(p.s->status, ULONG(STREAM_INACTIVE));
+            continue;
+        }
+        p.status(k.refusal == 0 ? 0 : -51); // the constraints'
+        ASSERT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), 0);
+        EXPECT_EQ(CH_data_waiting(p.pair.client), 1);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 1, &f), k.refusal);
+        EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+        // The two requests went out together, in their order.
+        p.expectFrame(ZEL_CMD_QueryLayer);
+        ZE_QUERYINFO got = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&got), 0);
+        ASSERT_EQ(CH_read_query_info(p.pair.server, got), 0);
+        ZE_queryinfo_free(got);
+        SHORT order = 0, count = 0;
+        LONG masks = 0;
+        ZE_FILTER* read = nullptr;
+        p.readConstraints(&order, &masks, &count, &read);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(count, 1);
+        ZES_filter_array_free(read, count);
+        EXPECT_TRUE(p.pair.serverIdle());
+        if (k.refusal == 0) {
+            SHORT n = 0;
+            EXPECT_EQ(ZE_stream_num_result_columns(p.s, &n), 0);
+            EXPECT_EQ(n, 1);
+            p.status(0);
+            p.pair.rawToClient(idRows({2, 3}, 1));
+            ASSERT_EQ(ZE_stream_execute(p.s), 0);
+            EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{2, 3}));
+            continue;
+        }
+        // Refused: the stream is where a refused definition leaves it, and
+        // its next definition waits for its answer.
+        EXPECT_EQ(p.s->status, ULONG(STREAM_INACTIVE));
+        EXPECT_EQ(p.s->error.zel_error, k.refusal);
+        SHORT n = 7;
+        EXPECT_NE(ZE_stream_num_result_columns(p.s, &n), 0);
+        p.drain();
+        ASSERT_NO_FATAL_FAILURE(defined(p, -38));
+        EXPECT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), -38);
+        EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+    }
+}
+
 // The intercept log of the client shows the exchanges in wire order: the
 // NextBuffer written with the execution before its status is read, and the
 // answer to a close read after the next call's request is written.
