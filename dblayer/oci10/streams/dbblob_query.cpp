@@ -414,18 +414,17 @@ DB_StreamBlob* db_stream_blob_of(_DB_StreamRecord* s, int32_t position) {
 }
 
 int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* state,
-                                 _ZE_LogFile* log_file, WCHAR** rebuilt, int* shape_selected) {
+                                 _ZE_LogFile* log_file, WCHAR** rebuilt, int* shape_selected,
+                                 DB_SDA_DEF* described) {
     *rebuilt = nullptr;
     db_free_blob_cursors(s);
     const _ZE_QueryInfo* q = s->queryinfo;
-    // A versioned read finds its rows again in the standard filter's
-    // branches; the difference and edit filters read their long values in
-    // place.
+    // A versioned read finds its rows again by the branch address and state
+    // id every branch of its filter (standard, difference or edit) writes.
     const bool versioned = db_state_select_is_versioned(state);
-    if (q == nullptr || q->construct == nullptr || s->diff_cursor != nullptr ||
-        (versioned && state->select_type != DB_SELECT_STANDARD &&
-         state->select_type != DB_SELECT_STANDARD_SL_JOIN))
+    if (q == nullptr || q->construct == nullptr)
         return 0;
+    DB_SDA_DEF* sda = described != nullptr ? described : &s->sda;
     // A join with the feature table (plan 2) selects the feature columns
     // after the caller's: they are not the caller's values.
     const int32_t joined =
@@ -439,7 +438,7 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
     int32_t items = 0;
     for (int position = 1;; ++position) {
         DB_COLUMN_PARAMS p;
-        const int rc = db_sda_describe_params(&s->sda, &p, position);
+        const int rc = db_sda_describe_params(sda, &p, position);
         if (rc == kDescribeEnd || (rc != 0 && position > 1))
             break;
         if (rc != 0)

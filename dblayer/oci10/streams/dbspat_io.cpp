@@ -143,12 +143,32 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
     // Long binary columns are read by row id: the statement is made again
     // with the row ids they need.
     WCHAR* rebuilt = nullptr;
-    rc = sda == &stream->sda
-             ? S_make_blob_nonblob_sql_stmt(stream, state, log_file, &rebuilt, &shape_selected)
+    const bool difference = sda != &stream->sda && sda == stream->diff_cursor;
+    rc = sda == &stream->sda || difference
+             ? S_make_blob_nonblob_sql_stmt(stream, state, log_file, &rebuilt, &shape_selected, sda)
              : 0;
     if (rc != 0)
         return rc;
-    if (rebuilt != nullptr) {
+    if (rebuilt != nullptr && difference) {
+        // A difference or edit read: the cursor of the statement with the
+        // row ids, from the cache or prepared for it (the cursor of the
+        // statement without them stays in the cache, free again).
+        db_cache_diff_release(stream);
+        const int32_t registration = state->tables[0].registration_id;
+        DB_DiffCursor* node = nullptr;
+        if (db_cache_diff_scan_by_id(conn, stream, registration, rebuilt, &node) == 0)
+            db_cache_diff_use(stream, node);
+        else
+            rc = db_cache_diff_add_cursor(stream, registration, rebuilt, &sda);
+        std::free(rebuilt);
+        if (rc > 0)
+            return db_oci_error_to_zel(rc);
+        if (rc != 0)
+            return rc;
+        if (stream->diff_cursor == nullptr)
+            return ZE_INVALID_POINTER;
+        sda = stream->diff_cursor;
+    } else if (rebuilt != nullptr) {
         const int binds = sda->nbnd_cols;
         db_sda_free(sda);
         db_sda_init(conn, sda);

@@ -558,16 +558,18 @@ class ClStreamLong : public ClStream {
         const char16_t* by = nullptr; // an order, through a query record
     };
     // The rows of the case's query, each value read whole, against want (or
-    // the map given), in the state given (none: the stream's own), under the
-    // search filter given.
+    // the map given), in the state given (none: the stream's own; with a
+    // difference state, its difference of the type given), under the search
+    // filter given.
     void readAll(const Case& k, const std::map<LONG, std::string>* expected = nullptr,
-                 int64_t state = -1, const ZE_FILTER* search = nullptr) {
+                 int64_t state = -1, const ZE_FILTER* search = nullptr, int64_t diff = 0,
+                 LONG diffType = 0) {
         SCOPED_TRACE(k.label);
         const std::map<LONG, std::string>& want = expected != nullptr ? *expected : this->want;
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
         if (state >= 0) {
-            ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, state, diff, diffType), 0);
         }
         std::vector<WCHAR*> tables;
         for (const char16_t* t : k.tables)
@@ -972,4 +974,33 @@ TEST_F(ClStreamLong, LongBinaryValuesOfAVersionedLayersBoxSearchArriveWhole) {
         clean();
     }
     ZE_reginfo_free(reg);
+}
+
+// Difference reads of the versioned table: the versions the state added in
+// place of others (from the adds table), the rows it deleted and did not
+// add again, and, from the base state's side, the row the state deleted
+// (from the base table): each value whole, each its row's.
+TEST_F(ClStreamLongVersioned, LongBinaryValuesOfADifferenceArriveWholeFromTheirTable) {
+    struct Diff {
+        const char* label;
+        int64_t source, diff;
+        LONG type;
+        std::vector<LONG> rows; // of inState (source kState) or want (source 0)
+    };
+    const Diff diffs[] = {
+        {"replaced in the state", kState, 0, 9, {4, 6}},
+        {"deleted in the state", kState, 0, 10, {3}},
+        {"the base's rows the state deleted", 0, kState, 2, {3}},
+    };
+    const Case bare{"bare", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, nullptr};
+    const Case every{"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr};
+    for (const Diff& d : diffs) {
+        SCOPED_TRACE(d.label);
+        std::map<LONG, std::string> expected;
+        for (LONG row : d.rows)
+            expected[row] =
+                d.source == kState && inState.count(row) ? inState.at(row) : want.at(row);
+        for (const Case* k : {&bare, &every})
+            readAll(*k, &expected, d.source, nullptr, d.diff, d.type);
+    }
 }
