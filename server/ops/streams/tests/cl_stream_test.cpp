@@ -635,9 +635,10 @@ class ClStreamLong : public ClStream {
     std::map<LONG, std::string> want;
     LONG queryType = 0; // a query record's type (0: a plain query)
     // The layer table: rows 1 to 9 with their squares (the storage kind
-    // given) and, but for row 9, the values of the table above; ref_ is
-    // its coordinate reference.
-    void makeRawLayer(ULONG storage) {
+    // given), or on a layer of single points each with its square's lower
+    // left corner, and, but for row 9, the values of the table above; ref_
+    // is its coordinate reference.
+    void makeRawLayer(ULONG storage, bool points = false) {
         dropRawLayer();
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 0)};
@@ -650,10 +651,44 @@ class ClStreamLong : public ClStream {
             ASSERT_EQ(ZE_coordref_create(&ref_), 0);
             ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
         }
-        createSquaresLayer(u"cl_stream_rawl", ref_, storage);
-        insertSquares(u"cl_stream_rawl", ref_, 9);
+        if (points) {
+            ASSERT_NO_FATAL_FAILURE(pointsLayer());
+        } else {
+            createSquaresLayer(u"cl_stream_rawl", ref_, storage);
+            insertSquares(u"cl_stream_rawl", ref_, 9);
+        }
         ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_stream_rawl SET pic = r.pic FROM "
                                    "zel.cl_stream_raw r WHERE r.id = cl_stream_rawl.id"));
+    }
+    void pointsLayer() {
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_stream_rawl", u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, ZE_EFLAG_POINT), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        const int made = ZE_layer_create(c_, l, 0, 0);
+        ZE_layerinfo_free(l);
+        ASSERT_EQ(made, 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_stream_rawl", 3, cols), 0);
+        for (LONG r = 1; r <= 9; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const ZE_POINT point{-110.0 + r / 10.0, 46.0};
+            ASSERT_EQ(ZE_shape_generate_point(1, &point, nullptr, nullptr, shape), 0);
+            LONG val = r * 100;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
     }
     void dropRawLayer() {
         ZE_layer_deleteW(c_, u"cl_stream_rawl", u"shape");
@@ -709,13 +744,14 @@ TEST_F(ClStreamLong, LongBinaryValuesOfTheRowsABoxSearchFindsArriveWhole) {
 // finds whole, on a layer of each storage kind: the search statement with
 // the business columns, the statement by the batch's feature ids (an
 // ordered query, a condition on a column named as a feature-table column),
-// the window searches of the database's shape types; in a query of two
-// tables too.
+// the window searches of the database's shape types, the searches of a
+// layer of single points; in a query of two tables too.
 TEST_F(ClStreamLong, LongBinaryValuesOfEverySearchFormArriveWhole) {
-    const ULONG kinds[] = {0x1000000, 0x4000000, 0x8000000};
+    // (0: the binary kind on a layer of single points.)
+    const ULONG kinds[] = {0x1000000, 0x4000000, 0x8000000, 0};
     for (ULONG storage : kinds) {
         SCOPED_TRACE("storage " + std::to_string(storage));
-        ASSERT_NO_FATAL_FAILURE(makeRawLayer(storage));
+        ASSERT_NO_FATAL_FAILURE(makeRawLayer(storage == 0 ? 0x1000000 : storage, storage == 0));
         ASSERT_TRUE(zelclient::raw("ALTER TABLE zel.cl_stream_rawl ADD area NUMERIC(10)"));
         ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_stream_rawl SET area = id * 7"));
         std::map<LONG, std::string> inBox = want;
@@ -869,7 +905,8 @@ TEST_F(ClStreamLongVersioned, LongBinaryValuesOfAStateArriveWholeFromTheirTable)
 
 // The layer table multiversioned, searched by a box in a state whose edits
 // deleted a row and replaced two values (their rows in the adds table keep
-// their shapes) and in the base state, on a layer of each storage kind:
+// their shapes) and in the base state, on a layer of each storage kind
+// and on one of single points:
 // every value arrives whole, each its row's, from the base table or from
 // the adds table, through each form of the search.
 TEST_F(ClStreamLong, LongBinaryValuesOfAVersionedLayersBoxSearchArriveWhole) {
@@ -904,11 +941,12 @@ TEST_F(ClStreamLong, LongBinaryValuesOfAVersionedLayersBoxSearchArriveWhole) {
     std::string alphabet;
     for (int i = 0; i < 61; ++i)
         alphabet += char(0x30 + i);
-    const ULONG kinds[] = {0x1000000, 0x4000000, 0x8000000};
+    // (0: the binary kind on a layer of single points.)
+    const ULONG kinds[] = {0x1000000, 0x4000000, 0x8000000, 0};
     for (ULONG storage : kinds) {
         SCOPED_TRACE("storage " + std::to_string(storage));
         clean();
-        ASSERT_NO_FATAL_FAILURE(makeRawLayer(storage));
+        ASSERT_NO_FATAL_FAILURE(makeRawLayer(storage == 0 ? 0x1000000 : storage, storage == 0));
         ASSERT_EQ(multiversion(1), 0);
         const std::string id = zelclient::value(
             "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_STREAM_RAWL'");
