@@ -705,6 +705,25 @@ TEST_F(ClStreamLong, LongBinaryValuesOfATableQueryArriveWholeByTheirRows) {
              u"CL_STREAM_RAW_NAMES.NID = CL_STREAM_RAW.ID"});
 }
 
+// A registered table's query (of a table registered without a row-id
+// column) is described from its registered columns, again from the
+// connection's describe cache: its long binary values arrive whole too,
+// each its row's, read by their rows' row ids.
+TEST_F(ClStreamLong, LongBinaryValuesOfARegisteredTableArriveWholeByTheirRows) {
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_table_nameW(reg, u"CL_STREAM_RAW"), 0);
+    const int made = ZE_registration_create(c_, reg);
+    ZE_reginfo_free(reg);
+    ASSERT_EQ(made, 0);
+    const Case bare{"bare", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, nullptr};
+    for (int round = 0; round < 2; ++round)
+        readAll(bare);
+    readAll(
+        {"qualified", {u"CL_STREAM_RAW"}, {u"CL_STREAM_RAW.ID", u"CL_STREAM_RAW.PIC"}, nullptr});
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_raw"), 0);
+}
+
 TEST_F(ClStreamLong, LongBinaryValuesOfEveryColumnArriveWholeByTheirRows) {
     readAll({"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr});
 }
