@@ -28,14 +28,59 @@ ZelCursor::~ZelCursor() {
     db_oci_session_block_free(block_);
 }
 
+namespace {
+
+// The handles of one connect, freed when it ends (the session lives on in
+// the environment).
+struct ConnectHandles {
+    ZelOCIHandle* error = nullptr;
+    ZelOCIHandle* server = nullptr;
+    ZelOCIHandle* service = nullptr;
+    ZelOCIHandle* session = nullptr;
+    ~ConnectHandles() {
+        zel_oci_handle_free(session);
+        zel_oci_handle_free(service);
+        zel_oci_handle_free(server);
+        zel_oci_handle_free(error);
+    }
+};
+
+size_t unitsOf(const WCHAR* text, size_t slot) {
+    size_t n = 0;
+    while (n < slot && text[n] != 0)
+        ++n;
+    return n;
+}
+
+} // namespace
+
 DB_OCI_SESSION* ZelCursor::connect(DB_OCI_CONNECTION_INFO& info, unsigned mode) {
     DB_OCI_SESSION* block = envCreate(mode);
     block_ = block;
     env_ = block;
     const bool rdbms = info.credentials == DB_OCI_CRED_RDBMS;
     try {
-        sessionBegin(block, info.user, info.password, info.database_link,
-                     unsigned(info.credentials));
+        // Error, server, service context and session handles; the server
+        // attached to the link and set on the service context; the
+        // credentials on the session; the session begun and set on the
+        // service context.
+        ConnectHandles h;
+        h.error = handleAlloc(ZEL_HTYPE_ERROR);
+        h.server = handleAlloc(ZEL_HTYPE_SERVER);
+        h.service = handleAlloc(ZEL_HTYPE_SVCCTX);
+        h.session = handleAlloc(ZEL_HTYPE_SESSION);
+        serverAttach(h.server, h.error, info.database_link);
+        attrSet(h.service, ZEL_HTYPE_SVCCTX, h.server, 0, ZEL_ATTR_SERVER, h.error);
+        if (rdbms) {
+            const size_t user = unitsOf(info.user, DB_OCI_NAME_UNITS);
+            const size_t password = unitsOf(info.password, DB_OCI_NAME_UNITS);
+            attrSet(h.session, ZEL_HTYPE_SESSION, info.user, unsigned(user * sizeof(WCHAR)),
+                    ZEL_ATTR_USERNAME, h.error);
+            attrSet(h.session, ZEL_HTYPE_SESSION, info.password, unsigned(password * sizeof(WCHAR)),
+                    ZEL_ATTR_PASSWORD, h.error);
+        }
+        sessionBegin(h.service, h.session, h.error, unsigned(info.credentials));
+        attrSet(h.service, ZEL_HTYPE_SVCCTX, h.session, 0, ZEL_ATTR_SESSION, h.error);
     } catch (...) {
         if (rdbms) {
             std::memset(info.user, 0, sizeof info.user);

@@ -11,10 +11,31 @@
 
 struct _DB_ConnectionRecord;
 struct DB_OCI_SESSION;
+struct ZelOCIHandle;
 struct OCIType;
 struct OCIColl;
 struct OCINumber;
 struct OCIString;
+
+// The handles of a session of its own, kept over the driver's session
+// block (the environment): the error handle holds the failures reported
+// through it, the server the database link it is attached to, the session
+// its credentials, the service context the server and session set on it.
+enum : unsigned {
+    ZEL_HTYPE_ERROR = 2,
+    ZEL_HTYPE_SVCCTX = 3,
+    ZEL_HTYPE_SERVER = 8,
+    ZEL_HTYPE_SESSION = 9,
+};
+enum : unsigned {
+    ZEL_ATTR_SERVER = 6,    // of a service context: its server handle
+    ZEL_ATTR_SESSION = 7,   // of a service context: its session handle
+    ZEL_ATTR_USERNAME = 22, // of a session: the user name (UTF-16, bytes)
+    ZEL_ATTR_PASSWORD = 23, // of a session: the password (UTF-16, bytes)
+};
+// Frees a handle of handleAlloc (its credentials wiped first); null is
+// ignored.
+void zel_oci_handle_free(ZelOCIHandle* handle);
 
 class ZelOCI {
   public:
@@ -39,6 +60,25 @@ class ZelOCI {
     // and password given; otherwise external ones) on the database link.
     void sessionBegin(DB_OCI_SESSION* environment, const WCHAR* user, const WCHAR* password,
                       const WCHAR* link, unsigned credentials);
+    // A new handle of the type (ZEL_HTYPE_*) on the object's environment;
+    // an unknown type or no environment throws -2 (int), no memory -12.
+    ZelOCIHandle* handleAlloc(unsigned type);
+    // Sets the attribute (ZEL_ATTR_*) of the handle of the type given; a
+    // handle of another type, an attribute it does not take or a value
+    // that does not fit throws ZelOCIError(this, -51), the failure kept on
+    // the error handle given (when there is one).
+    void attrSet(ZelOCIHandle* handle, unsigned handle_type, const void* value, unsigned size,
+                 unsigned attribute, ZelOCIHandle* error);
+    // Attaches the server handle to the database link (UTF-16, its length
+    // in bytes taken from the text); a link too long throws as attrSet.
+    void serverAttach(ZelOCIHandle* server, ZelOCIHandle* error, const WCHAR* link);
+    // Opens the object's environment's session on the service context's
+    // server with the session's credentials (1: the user name and password
+    // set on it; otherwise external ones); the failure throws
+    // ZelOCIError(this, -51) with the session's error, kept on the error
+    // handle given too.
+    void sessionBegin(ZelOCIHandle* service, ZelOCIHandle* session, ZelOCIHandle* error,
+                      unsigned credentials);
 
     // The connection's XML context, made once; freed with the object.
     void XMLInitialize();

@@ -39,6 +39,8 @@ enum {
     kDcDate = 12,
     kDcRaw = 23,
     kDcLongRaw = 24,
+    kDcLongRawFlag = 0x8,    // registered column flag: the column is a LONG RAW
+    kDcLongRawPiece = 60000, // its first piece, fetched with the row
     kDcChar = 96,
     kDcBinaryFloat = 100,
     kDcBinaryDouble = 101,
@@ -234,8 +236,15 @@ void dcDefineOfRegistered(const ZE_COLUMNINFO& c, int32_t* type, int32_t* size) 
         *size = 7;
         break;
     case kDcZBlob:
-        *type = kDcBlob;
-        *size = 0;
+        // A LONG RAW column (registered with the long-raw flag) is fetched
+        // in pieces like the DBMS describes it; a BLOB through its locator.
+        if ((c.flags & kDcLongRawFlag) != 0) {
+            *type = kDcLongRaw;
+            *size = kDcLongRawPiece;
+        } else {
+            *type = kDcBlob;
+            *size = 0;
+        }
         break;
     case kDcZClob:
     case kDcNClob:

@@ -79,6 +79,10 @@ int db_query_add_hidden_column(_DB_StreamRecord* s, int32_t count) {
     return 0;
 }
 
+int32_t db_query_blob_hidden(const _DB_StreamRecord* s) {
+    return s != nullptr && s->longs_by_rowid && s->blob_hidden > 0 ? s->blob_hidden : 0;
+}
+
 int db_sdo_query_serves(const _DB_StreamRecord* stream) {
     return stream != nullptr && stream->layer != nullptr &&
                    (stream->layer->eflags & DB_LAYER_STORAGE_SDO) != 0
@@ -118,7 +122,7 @@ int db_sdo_query_init(_DB_StreamRecord* stream, int32_t column) {
         // The search's statement selects the shape behind the query's
         // columns (and an automatic log's column it carries): one more
         // fetch position, not handed out.
-        const int32_t behind = count + (s->autolog ? 1 : 0);
+        const int32_t behind = count + (s->autolog ? 1 : 0) + db_query_blob_hidden(s);
         if ((rc = db_query_add_hidden_column(s, behind)) != 0)
             return rc;
         column = behind;

@@ -56,6 +56,10 @@ std::u16string db_query_search_text(_DB_StreamRecord* stream, const std::u16stri
 // One more fetch position behind the `count` described columns (the shape
 // a search's statement selects behind the query's own): 0 or -12.
 int db_query_add_hidden_column(_DB_StreamRecord* stream, int32_t count);
+// The row-id items the blob statements of long binary columns add after
+// the query's columns (and an automatic log's), 0 when they are read in
+// place.
+int32_t db_query_blob_hidden(const _DB_StreamRecord* stream);
 
 // 1 when the stream's layer keeps its shapes in an SDO_GEOMETRY column.
 int db_sdo_query_serves(const _DB_StreamRecord* stream);

@@ -160,6 +160,14 @@ std::u16string db_query_search_text(_DB_StreamRecord* s, const std::u16string& s
     for (int32_t i = 0; s->column_defs != nullptr && i < s->described_columns; ++i)
         shapeRead = shapeRead || s->column_defs[i].zel_type == ZE_SHAPE_TYPE;
     std::u16string text = s->select_text;
+    // The row ids the blob statements of long binary columns read their
+    // values by (for a versioned table the row's branch address and state
+    // id), as the query's own statement has them.
+    if (s->longs_by_rowid && s->blob_select_extra != nullptr) {
+        while (!text.empty() && text.back() == u' ')
+            text.pop_back();
+        text += s->blob_select_extra;
+    }
     if (!shapeRead) {
         while (!text.empty() && text.back() == u' ')
             text.pop_back();
@@ -240,7 +248,7 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     DB_SDA_DEF* sda = x->query_sda;
     db_sda_init(s->conn, sda);
     sda->nbnd_cols = s->param_count + 6;
-    sda->ndfn_cols = s->described_columns + (s->autolog ? 1 : 0) + 1;
+    sda->ndfn_cols = s->described_columns + (s->autolog ? 1 : 0) + db_query_blob_hidden(s) + 1;
     int rc = db_sdo_window_make(s->conn, envelope, 0, x->query_window);
     if (rc != 0) {
         delete x->query_window;

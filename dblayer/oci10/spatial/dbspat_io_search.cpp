@@ -151,8 +151,9 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (rc != 0)
         return rc;
     st->storage = storage;
-    // The window searches of object shapes read long values in place.
-    if (storage & (0x4000000 | 0x8000000 | 0x800000))
+    // The window searches of object shapes read long values by row id too
+    // (in place under an automatic log, whose column comes with theirs).
+    if ((storage & (0x4000000 | 0x8000000 | 0x800000)) && s->autolog)
         db_stream_blobs_in_place(s);
     if (storage == 0x8000000) // SDO_GEOMETRY: the window search of dbsdo_search_run
         return db_sdo_search_execute(s);
@@ -200,19 +201,18 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         return DB_SEARCH_NOT_SUPPORTED;
     st->fetch_rows = 0;
     st->row_feature = -1;
-    // Long binary values read by row id: the search statement that carries
-    // the business columns (of a table that is not versioned) carries their
-    // row ids too and array-fetches their first pieces. The id-list
-    // statement and the versioned search read them in place.
+    // Long binary values read by row id: the statement that carries the
+    // business columns (the search statement, a versioned one among them,
+    // or the id-list statement) carries the row ids of their tables (and
+    // for a versioned table the row's branch address and state id) after
+    // them and array-fetches their first pieces; a longer value is read
+    // whole through its blob statement.
     const bool attrInStatement = db_search_attr_in_statement(s);
-    if (versioned || (plan != kPlanJSFA && plan != kPlanPointsJSFA) || !attrInStatement)
-        db_stream_blobs_in_place(s);
     if (plan == kPlanJSFA || plan == kPlanPointsJSFA) {
         rc = attrInStatement ? db_search_attr_arrays(s) : DB_SEARCH_NOT_SUPPORTED;
         if (rc == DB_SEARCH_NOT_SUPPORTED && versioned)
             return rc;
         if (rc == DB_SEARCH_NOT_SUPPORTED) {
-            db_stream_blobs_in_place(s);
             plan = plan == kPlanJSFA ? kPlanJSF : kPlanPoints;
             s->query_plan = plan;
             st->fetch_rows = 0;

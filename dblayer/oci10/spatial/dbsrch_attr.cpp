@@ -99,6 +99,10 @@ int layerColumn(const _DB_StreamRecord* s, SQLStringBuilder* sql) {
 int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, bool carry_id) {
     const _ZE_QueryInfo* q = s->queryinfo;
     int rc = db_SQLstring_concatW(sql, s->select_text);
+    // The row ids the blob statements of long binary columns read their
+    // values by, as the query's own statement has them.
+    if (rc == 0 && s->longs_by_rowid && s->blob_select_extra != nullptr)
+        rc = db_SQLstring_concatW(sql, s->blob_select_extra);
     if (rc == 0 && carry_id) {
         rc = db_SQLstring_concat(sql, ", ");
         if (rc == 0)

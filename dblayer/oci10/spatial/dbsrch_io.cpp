@@ -459,6 +459,11 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
                                 sqlf("INDEX(%U F%d_UK1) */ ", col, indexId(layer)));
     if (rc == 0 && *columns) {
         rc = db_SQLstring_concatW(sql, columns);
+        // The branch address and state id of each versioned row (the row id
+        // of a row of another table) that the blob statements of long
+        // binary columns read their values by, after the query's columns.
+        if (rc == 0 && s->longs_by_rowid && s->blob_select_extra != nullptr)
+            rc = db_SQLstring_concatW(sql, s->blob_select_extra);
         if (rc == 0)
             rc = add(sql, ",");
     }

@@ -23,9 +23,12 @@
 // attribute constraint) carry the business columns in the search row
 // itself, ahead of the candidate envelope and feature columns (4) or the
 // feature id and point (7), the query's condition joined in: one
-// statement, each row a business row with its feature. Versioned tables
-// are not served here yet: they answer DB_SEARCH_NOT_SUPPORTED. The
-// spatial-type storage kinds answer -196.
+// statement, each row a business row with its feature. A versioned layer
+// table is searched in types 4 and 7 through its state selection's
+// subquery; one whose query names a column of the grid or feature rows
+// answers DB_SEARCH_NOT_SUPPORTED. Long binary columns are read by row id
+// (dbblob_query.h) on every road. The spatial-type storage kinds answer
+// -196.
 #pragma once
 
 #include "zeldb_spatial.h"

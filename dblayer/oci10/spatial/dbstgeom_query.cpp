@@ -53,8 +53,8 @@ int db_stgeom_query_init(_DB_StreamRecord* stream, int32_t column) {
         // The search's statement selects the shape behind the query's
         // columns (and an automatic log's column it carries): one more
         // fetch position, not handed out.
-        const int32_t count =
-            (s->described_columns > 0 ? s->described_columns : 0) + (s->autolog ? 1 : 0);
+        const int32_t count = (s->described_columns > 0 ? s->described_columns : 0) +
+                              (s->autolog ? 1 : 0) + db_query_blob_hidden(s);
         if ((rc = db_query_add_hidden_column(s, count)) != 0)
             return rc;
         column = count;

@@ -116,7 +116,7 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     DB_SDA_DEF* sda = x->query_sda;
     db_sda_init(s->conn, sda);
     sda->nbnd_cols = s->param_count + 4;
-    sda->ndfn_cols = s->described_columns + (s->autolog ? 1 : 0) + 1;
+    sda->ndfn_cols = s->described_columns + (s->autolog ? 1 : 0) + db_query_blob_hidden(s) + 1;
     rc = db_stream_prepare_stmt(s, sda, text.c_str());
     for (int k = 0; rc == 0 && k < 4; ++k) {
         char name[4] = {':', char('1' + k), 0, 0};

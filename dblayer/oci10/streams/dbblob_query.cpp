@@ -9,6 +9,7 @@
 
 #include "dbcoldesc.h"
 #include "dbconn.h"
+#include "dbdesc_cache.h"
 #include "dberror.h"
 #include "dbname.h"
 #include "dbobject.h"
@@ -414,18 +415,17 @@ DB_StreamBlob* db_stream_blob_of(_DB_StreamRecord* s, int32_t position) {
 }
 
 int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* state,
-                                 _ZE_LogFile* log_file, WCHAR** rebuilt, int* shape_selected) {
+                                 _ZE_LogFile* log_file, WCHAR** rebuilt, int* shape_selected,
+                                 DB_SDA_DEF* described) {
     *rebuilt = nullptr;
     db_free_blob_cursors(s);
     const _ZE_QueryInfo* q = s->queryinfo;
-    // A versioned read finds its rows again in the standard filter's
-    // branches; the difference and edit filters read their long values in
-    // place.
+    // A versioned read finds its rows again by the branch address and state
+    // id every branch of its filter (standard, difference or edit) writes.
     const bool versioned = db_state_select_is_versioned(state);
-    if (q == nullptr || q->construct == nullptr || s->diff_cursor != nullptr ||
-        (versioned && state->select_type != DB_SELECT_STANDARD &&
-         state->select_type != DB_SELECT_STANDARD_SL_JOIN))
+    if (q == nullptr || q->construct == nullptr)
         return 0;
+    DB_SDA_DEF* sda = described != nullptr ? described : &s->sda;
     // A join with the feature table (plan 2) selects the feature columns
     // after the caller's: they are not the caller's values.
     const int32_t joined =
@@ -439,7 +439,7 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
     int32_t items = 0;
     for (int position = 1;; ++position) {
         DB_COLUMN_PARAMS p;
-        const int rc = db_sda_describe_params(&s->sda, &p, position);
+        const int rc = db_sda_describe_params(sda, &p, position);
         if (rc == kDescribeEnd || (rc != 0 && position > 1))
             break;
         if (rc != 0)
@@ -549,6 +549,66 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
         db_free_blob_cursors(s);
         return rc;
     }
+    s->longs_by_rowid = 1;
+    s->blobs_present = 1;
+    return 0;
+}
+
+int S_check_for_binary_columns(_DB_StreamRecord* s) {
+    const _DB_DescribeListRecord* e = s != nullptr ? s->describe_list : nullptr;
+    if (e == nullptr || s->queryinfo == nullptr || s->queryinfo->construct == nullptr ||
+        e->dbms_types == nullptr || e->column_defs == nullptr)
+        return 0;
+    db_free_blob_cursors(s);
+    std::vector<int32_t> positions;
+    for (int32_t i = 0; i < e->column_def_count && i < e->define_count; ++i)
+        if (e->dbms_types[i] == DB_ORA_LONG_RAW)
+            positions.push_back(i);
+    if (positions.empty())
+        return 0;
+    // 1. The blob records from the cached column definitions, each with its
+    // table (the query's one table: the cache describes no join).
+    auto* records =
+        static_cast<DB_StreamBlob*>(std::calloc(positions.size(), sizeof(DB_StreamBlob)));
+    if (records == nullptr)
+        return DB_ERR_NO_MEMORY;
+    s->blobs = records;
+    s->blob_count = int32_t(positions.size());
+    const _ZE_QueryInfo* q = s->queryinfo;
+    std::u16string extra;
+    int32_t next = e->column_def_count;
+    for (size_t k = 0; k < positions.size(); ++k) {
+        DB_StreamBlob& b = records[k];
+        const ZE_COLUMN_DEFW& def = e->column_defs[positions[k]];
+        b.position = positions[k];
+        b.type = ext::LBI;
+        b.nullable = def.nulls_allowed ? 1 : 0;
+        b.state_position = -1;
+        b.bound_row = b.cursor_row = -1;
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+        const WCHAR* requested =
+            q->columns != nullptr && b.position < q->num_columns ? q->columns[b.position] : nullptr;
+        int rc = blobTable(s, requested, def.column_name, owner, table);
+        if (rc != 0) {
+            db_free_blob_cursors(s);
+            return rc == ZE_ATTR_NOEXIST ? 0 : rc;
+        }
+        // 3. The row id of its table after the caller's columns.
+        const std::u16string qualified = W(owner) + u"." + W(table);
+        const std::u16string text = u"SELECT " + W(def.column_name) + u"  FROM " + qualified +
+                                    u" WHERE  " + qualified + u".rowid = :rowid0";
+        b.rowid_position = next++;
+        extra += u", " + qualified + u".rowid ";
+        if ((b.text = copyText(text)) == nullptr) {
+            db_free_blob_cursors(s);
+            return DB_ERR_NO_MEMORY;
+        }
+    }
+    if ((s->blob_select_extra = copyText(extra)) == nullptr) {
+        db_free_blob_cursors(s);
+        return DB_ERR_NO_MEMORY;
+    }
+    s->blob_hidden = next - e->column_def_count;
     s->longs_by_rowid = 1;
     s->blobs_present = 1;
     return 0;

@@ -20,8 +20,19 @@ struct ZE_SQL_CONSTRUCTW;
 // the row ids they need are added to the select list (*rebuilt then holds
 // the new statement text, malloc'ed, for the caller to prepare; null when
 // nothing changed). 0 or a negative code.
+// The statement described is the stream's own, or the one given (the
+// difference cursor of a versioned read of a difference or edit kind).
 int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state,
-                                 _ZE_LogFile* log_file, WCHAR** rebuilt, int* shape_selected);
+                                 _ZE_LogFile* log_file, WCHAR** rebuilt, int* shape_selected,
+                                 struct DB_SDA_DEF* described = nullptr);
+// The describe-cache road: when the stream's cached description (its
+// describe_list) holds long binary columns, a blob record and statement per
+// column and the row-id items they need after the caller's columns (in
+// blob_select_extra, for the statement the query set-up builds next). The
+// cached description itself is left as it is: the describe adds the
+// row-id positions behind its columns. 0 or a negative code; nothing
+// changes without such columns.
+int S_check_for_binary_columns(_DB_StreamRecord* stream);
 // The items a "*" of a query stands for: "T.*" (or "O.T.*") the table's
 // columns each as " T.column" (the table as written), a bare "*" every
 // column of the query's tables in order; one block (*expanded) to free. 0 or

@@ -143,12 +143,32 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
     // Long binary columns are read by row id: the statement is made again
     // with the row ids they need.
     WCHAR* rebuilt = nullptr;
-    rc = sda == &stream->sda
-             ? S_make_blob_nonblob_sql_stmt(stream, state, log_file, &rebuilt, &shape_selected)
+    const bool difference = sda != &stream->sda && sda == stream->diff_cursor;
+    rc = sda == &stream->sda || difference
+             ? S_make_blob_nonblob_sql_stmt(stream, state, log_file, &rebuilt, &shape_selected, sda)
              : 0;
     if (rc != 0)
         return rc;
-    if (rebuilt != nullptr) {
+    if (rebuilt != nullptr && difference) {
+        // A difference or edit read: the cursor of the statement with the
+        // row ids, from the cache or prepared for it (the cursor of the
+        // statement without them stays in the cache, free again).
+        db_cache_diff_release(stream);
+        const int32_t registration = state->tables[0].registration_id;
+        DB_DiffCursor* node = nullptr;
+        if (db_cache_diff_scan_by_id(conn, stream, registration, rebuilt, &node) == 0)
+            db_cache_diff_use(stream, node);
+        else
+            rc = db_cache_diff_add_cursor(stream, registration, rebuilt, &sda);
+        std::free(rebuilt);
+        if (rc > 0)
+            return db_oci_error_to_zel(rc);
+        if (rc != 0)
+            return rc;
+        if (stream->diff_cursor == nullptr)
+            return ZE_INVALID_POINTER;
+        sda = stream->diff_cursor;
+    } else if (rebuilt != nullptr) {
         const int binds = sda->nbnd_cols;
         db_sda_free(sda);
         db_sda_init(conn, sda);
@@ -216,15 +236,27 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
                         DB_DESC_ALIASED_FEATURE_COLUMNS | DB_DESC_FUNCTION_ITEM |
                         DB_DESC_ROWID_MOVED | DB_DESC_SPATIAL_TYPE_COLUMNS | DB_DESC_KEYSET_JOIN |
                         DB_DESC_ROWID_DROPPED;
-    bool plain = (entry->flags & own) == 0 && entry->extra_count == 0 &&
+    // (Long binary columns are read by row id: S_check_for_binary_columns
+    // adds what their blob statements need, the positions the entry counts
+    // as its extra ones for them.)
+    int32_t longRaws = 0;
+    for (int32_t i = 0;
+         entry->dbms_types != nullptr && i < entry->column_def_count && i < entry->define_count;
+         ++i)
+        if (entry->column_defs[i].zel_type == ZE_BLOB_TYPE &&
+            entry->dbms_types[i] == DB_ORA_LONG_RAW)
+            ++longRaws;
+    bool plain = (entry->flags & own) == 0 && entry->extra_count == 3 * longRaws &&
                  entry->column_def_count == query->num_columns && entry->spatial_index < 0 &&
                  entry->raster_index < 0 && entry->xml_count == 0;
     for (int32_t p : entry->positions)
         plain = plain && p < 0;
     for (int32_t i = 0; plain && i < entry->column_def_count; ++i) {
         const LONG t = entry->column_defs[i].zel_type;
+        const bool longRaw = t == ZE_BLOB_TYPE && entry->dbms_types != nullptr &&
+                             i < entry->define_count && entry->dbms_types[i] == DB_ORA_LONG_RAW;
         plain = t != ZE_SHAPE_TYPE && t != ZE_RASTER_TYPE && t != ZE_XML_TYPE &&
-                t != ZE_BLOB_TYPE && t != ZE_CLOB_TYPE && t != ZE_NCLOB_TYPE;
+                (t != ZE_BLOB_TYPE || longRaw) && t != ZE_CLOB_TYPE && t != ZE_NCLOB_TYPE;
     }
     if (!plain || db_describe_cache_registry_agrees(cache, &q, entry) != 1) {
         db_clear_zel_error(conn);
@@ -238,16 +270,23 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
 int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
                     _DB_DescribeListRecord* entry) {
     _DB_ConnectionRecord* conn = stream->conn;
+    // Long binary columns of the entry: their blob statements, and the row
+    // ids they read by after the caller's columns.
+    stream->describe_list = entry;
+    int rc = S_check_for_binary_columns(stream);
+    stream->describe_list = nullptr;
+    if (rc != 0)
+        return rc;
     WCHAR* statement = nullptr;
     int shape_selected = 0;
-    int rc = S_make_sql_stmt(stream, state, log_file, &statement, &shape_selected, nullptr);
+    rc = S_make_sql_stmt(stream, state, log_file, &statement, &shape_selected, nullptr);
     if (rc != 0)
         return rc;
     DB_SDA_DEF* sda = &stream->sda;
     db_sda_free(sda);
     db_sda_init(conn, sda);
     sda->nbnd_cols = stream->queryinfo->num_parameters + 2;
-    sda->ndfn_cols = entry->define_count;
+    sda->ndfn_cols = entry->define_count + stream->blob_hidden;
     rc = db_stream_prepare_stmt(stream, sda, statement);
     std::free(statement);
     if (rc > 0)

@@ -30,7 +30,8 @@ enum {
     kExtraJoinFlag = 0x200000,   //   six with this layer flag
     kTypedRegistration = 0x2044, // registrations whose columns get typed here
     kRegXmlColumns = 0x2000,
-    kUuidTextUnits = 38, // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+    kUuidTextUnits = 38,    // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+    kRowIdDefineUnits = 19, // a row id as text, as the DBMS describes one
 };
 
 // The statement the stream runs: a predefined query's cached one, else
@@ -76,6 +77,25 @@ int copyCachedDescription(const _DB_DescribeListRecord& e, int16_t* count, ZE_CO
         std::memcpy(*types, e.dbms_types, n * sizeof(int32_t));
     }
     *count = static_cast<int16_t>(n);
+    return 0;
+}
+
+// The row-id positions of the blob statements behind a cached
+// description's n columns: text of a row id's length. 0 or -12.
+int appendRowIdPositions(int32_t hidden, int16_t n, int32_t** sizes, int32_t** types) {
+    const size_t total = size_t(n) + size_t(hidden);
+    auto* s = static_cast<int32_t*>(ZES_realloc(*sizes, total * sizeof(int32_t)));
+    if (s == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    *sizes = s;
+    auto* t = static_cast<int32_t*>(ZES_realloc(*types, total * sizeof(int32_t)));
+    if (t == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    *types = t;
+    for (size_t i = size_t(n); i < total; ++i) {
+        s[i] = kRowIdDefineUnits;
+        t[i] = oradrv::ext::STR;
+    }
     return 0;
 }
 
@@ -217,7 +237,19 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
     // The row ids of the blob statements follow the caller's columns; they
     // are fetched with them.
     int16_t hidden = 0;
-    if (!cached && s->blob_hidden > 0 && n > s->blob_hidden) {
+    if (cached && s->longs_by_rowid && s->blob_hidden > 0 &&
+        (rc = appendRowIdPositions(s->blob_hidden, n, &sizes, &types)) == 0) {
+        // A cached description holds the caller's columns: the row ids
+        // come behind them.
+        hidden = static_cast<int16_t>(s->blob_hidden);
+        if (s->array_columns < n + hidden)
+            s->array_columns = n + hidden;
+    } else if (rc != 0) {
+        ZES_free(d);
+        ZES_free(sizes);
+        ZES_free(types);
+        return rc;
+    } else if (!cached && s->blob_hidden > 0 && n > s->blob_hidden) {
         hidden = static_cast<int16_t>(s->blob_hidden);
         n = static_cast<int16_t>(n - hidden);
         if (s->array_columns < n + hidden)

@@ -6,10 +6,13 @@
 // a row id that the matching lineage deleted.
 #include "dbstate_select_diff.h"
 
+#include <cstring>
+
 #include "dbconn.h"
 #include "dbname.h"
 #include "dbsql_elements.h"
 #include "dbstate_select.h"
+#include "dbstream.h"
 #include "sql_string.h"
 #include "zeldata.h"
 #include "zellayer.h"
@@ -143,7 +146,25 @@ int dfl_prepare(DiffFilterParts* f, _DB_ConnectionRecord* conn, _DB_StreamRecord
 
 int dfl_columns(SQLStringBuilder* sb, const DiffFilterParts& f, const char* alias,
                 int32_t row_address) {
-    return S_add_column_list(f.conn, f.stream, f.entry, alias, row_address, nullptr, nullptr, sb);
+    // The blob statements of long binary columns find a row again by the
+    // row address of its branch and its state id (0 for a base row). (The
+    // list writes them for a table with registered columns; for one
+    // without, they follow it.)
+    const bool blobs = f.stream != nullptr && f.stream->blob_row_address != 0;
+    const bool listed = f.entry->registered_columns != 0;
+    SEL_TRY(S_add_column_list(f.conn, f.stream, f.entry, alias,
+                              row_address != 0 || (blobs && listed) ? 1 : 0, nullptr, nullptr, sb));
+    if (!blobs || listed)
+        return 0;
+    const bool base = std::strcmp(alias, "b") == 0;
+    SEL_TRY(db_SQLstring_concat(sb, ","));
+    SEL_TRY(db_SQLstring_concat(sb, alias));
+    SEL_TRY(db_SQLstring_concat(sb, ".rowid union_rowid,"));
+    if (!base) {
+        SEL_TRY(db_SQLstring_concat(sb, alias));
+        SEL_TRY(db_SQLstring_concat(sb, "."));
+    }
+    return db_SQLstring_concat(sb, base ? "0 ZEL_STATE_ID " : "ZEL_STATE_ID ");
 }
 
 int dfl_logfile_query(SQLStringBuilder* sb, const DiffFilterParts& f) {

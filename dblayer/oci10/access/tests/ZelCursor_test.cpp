@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -243,4 +244,113 @@ TEST(ZelCursor, ConnectOpensASessionOfItsOwnAndWipesTheCredentials) {
     }
     EXPECT_TRUE(thrown);
     EXPECT_EQ(bad.user[0], 0);
+}
+
+// The handles of a session of its own, one by one: the session opens only
+// on a service context with an attached server, with the credentials set
+// on its session handle, and answers on its own; a handle of an unknown
+// type, an attribute the handle does not take, a value too long for it or
+// a session begun out of order throws, the failure kept on the error
+// handle too.
+namespace zelcursor {
+
+// A cursor working in a session block of its own.
+struct InBlock : ZelCursor {
+    InBlock(_DB_ConnectionRecord* connection, DB_OCI_SESSION* block) : ZelCursor(connection) {
+        env_ = block;
+    }
+};
+
+struct Handles {
+    ZelOCIHandle* error = nullptr;
+    ZelOCIHandle* server = nullptr;
+    ZelOCIHandle* service = nullptr;
+    ZelOCIHandle* session = nullptr;
+    explicit Handles(ZelOCI& on)
+        : error(on.handleAlloc(ZEL_HTYPE_ERROR)), server(on.handleAlloc(ZEL_HTYPE_SERVER)),
+          service(on.handleAlloc(ZEL_HTYPE_SVCCTX)), session(on.handleAlloc(ZEL_HTYPE_SESSION)) {}
+    ~Handles() {
+        for (ZelOCIHandle* h : {error, server, service, session})
+            zel_oci_handle_free(h);
+    }
+};
+
+} // namespace zelcursor
+
+TEST(ZelCursor, TheHandlesOfASessionOfItsOwnOpenItOnlyWhenSetInOrder) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connect(c);
+    PgSessions sessions;
+    const WCHAR user[] = u"postgres";
+    const std::u16string longName(40, u'x');
+    {
+        ZelOCI base(c.get());
+        bool thrown = false;
+        try {
+            base.handleAlloc(77);
+        } catch (int rc) {
+            thrown = true;
+            EXPECT_EQ(rc, -2);
+        }
+        EXPECT_TRUE(thrown);
+        Handles h(base);
+        const std::function<void()> misuses[] = {
+            // The wrong handle type; an attribute a session does not take; a
+            // name longer than its slot; a session begun before its server
+            // is attached and set.
+            [&] {
+                base.attrSet(h.session, ZEL_HTYPE_SVCCTX, h.server, 0, ZEL_ATTR_SERVER, h.error);
+            },
+            [&] {
+                base.attrSet(h.session, ZEL_HTYPE_SESSION, h.server, 0, ZEL_ATTR_SERVER, h.error);
+            },
+            [&] {
+                base.attrSet(h.session, ZEL_HTYPE_SESSION, longName.data(),
+                             unsigned(longName.size() * sizeof(WCHAR)), ZEL_ATTR_USERNAME, h.error);
+            },
+            [&] { base.sessionBegin(h.service, h.session, h.error, DB_OCI_CRED_RDBMS); },
+        };
+        for (const auto& misuse : misuses) {
+            bool illegal = false;
+            try {
+                misuse();
+            } catch (const ZelOCIError& e) {
+                illegal = true;
+                EXPECT_EQ(e.code, DB_ERR_DBMS);
+                EXPECT_EQ(e.error.code, 24315);
+                EXPECT_NE(e.error.message[0], 0);
+            }
+            EXPECT_TRUE(illegal);
+        }
+    }
+    // In order, in a block of its own: the session answers.
+    DB_OCI_SESSION* block = nullptr;
+    {
+        ZelOCI maker(c.get());
+        block = maker.envCreate(DB_OCI_ENV_MODE);
+    }
+    ASSERT_NE(block, nullptr);
+    {
+        InBlock in(c.get(), block);
+        Handles m(in);
+        in.serverAttach(m.server, m.error, u"");
+        in.attrSet(m.service, ZEL_HTYPE_SVCCTX, m.server, 0, ZEL_ATTR_SERVER, m.error);
+        in.attrSet(m.session, ZEL_HTYPE_SESSION, user, sizeof user - sizeof(WCHAR),
+                   ZEL_ATTR_USERNAME, m.error);
+        in.attrSet(m.session, ZEL_HTYPE_SESSION, u"", 0, ZEL_ATTR_PASSWORD, m.error);
+        in.sessionBegin(m.service, m.session, m.error, DB_OCI_CRED_RDBMS);
+        in.attrSet(m.service, ZEL_HTYPE_SVCCTX, m.session, 0, ZEL_ATTR_SESSION, m.error);
+    }
+    ASSERT_NE(block->svchp, nullptr);
+    DB_SDA_DEF over;
+    db_sda_init(c.get(), &over);
+    over.svchp = block->svchp;
+    over.envhp = block;
+    {
+        ZelCursor on(&over);
+        EXPECT_EQ(run(on, "SELECT 6 * 7 FROM DUAL"), 42);
+    }
+    db_sda_free(&over);
+    db_oci_session_block_free(block);
 }

@@ -543,6 +543,9 @@ class ClStreamLong : public ClStream {
         ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_stream_raw_names VALUES (8, 'n8')"));
     }
     void TearDown() override {
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ref_ = nullptr;
         zelclient::raw("DROP TABLE IF EXISTS zel.cl_stream_raw");
         zelclient::raw("DROP TABLE IF EXISTS zel.cl_stream_raw_names");
         ClStream::TearDown();
@@ -552,18 +555,21 @@ class ClStreamLong : public ClStream {
         std::vector<const char16_t*> tables;
         std::vector<const char16_t*> columns; // the id first, the value last
         const char16_t* where;
+        const char16_t* by = nullptr; // an order, through a query record
     };
     // The rows of the case's query, each value read whole, against want (or
-    // the map given), in the state given (none: the stream's own), under the
-    // search filter given.
+    // the map given), in the state given (none: the stream's own; with a
+    // difference state, its difference of the type given), under the search
+    // filter given.
     void readAll(const Case& k, const std::map<LONG, std::string>* expected = nullptr,
-                 int64_t state = -1, const ZE_FILTER* search = nullptr) {
+                 int64_t state = -1, const ZE_FILTER* search = nullptr, int64_t diff = 0,
+                 LONG diffType = 0) {
         SCOPED_TRACE(k.label);
         const std::map<LONG, std::string>& want = expected != nullptr ? *expected : this->want;
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
         if (state >= 0) {
-            ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, state, diff, diffType), 0);
         }
         std::vector<WCHAR*> tables;
         for (const char16_t* t : k.tables)
@@ -571,7 +577,7 @@ class ClStreamLong : public ClStream {
         ZE_SQL_CONSTRUCTW construct{LONG(tables.size()), tables.data(),
                                     const_cast<WCHAR*>(k.where)};
         std::vector<const WCHAR*> columns(k.columns.begin(), k.columns.end());
-        if (queryType != 0) {
+        if (queryType != 0 || k.by != nullptr) {
             // Through a query record of the type asked for.
             ZE_QUERYINFO qi = nullptr;
             ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
@@ -583,7 +589,12 @@ class ClStreamLong : public ClStream {
             if (k.where != nullptr) {
                 EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, k.where), 0);
             }
-            EXPECT_EQ(ZE_queryinfo_set_query_type(qi, queryType), 0);
+            if (k.by != nullptr) {
+                EXPECT_EQ(ZE_queryinfo_set_by_clauseW(qi, k.by), 0);
+            }
+            if (queryType != 0) {
+                EXPECT_EQ(ZE_queryinfo_set_query_type(qi, queryType), 0);
+            }
             const int made = ZE_stream_query_with_info(s, qi);
             ZE_queryinfo_free(qi);
             ASSERT_EQ(made, 0) << longStreamError(s);
@@ -623,6 +634,67 @@ class ClStreamLong : public ClStream {
     }
     std::map<LONG, std::string> want;
     LONG queryType = 0; // a query record's type (0: a plain query)
+    // The layer table: rows 1 to 9 with their squares (the storage kind
+    // given), or on a layer of single points each with its square's lower
+    // left corner, and, but for row 9, the values of the table above; ref_
+    // is its coordinate reference.
+    void makeRawLayer(ULONG storage, bool points = false) {
+        dropRawLayer();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_rawl", 2, defs, nullptr), 0);
+        const bool db2 = zelproduct::current() == zelproduct::Product::Db2;
+        ASSERT_EQ(run(db2 ? u"ALTER TABLE cl_stream_rawl ADD pic BLOB"
+                          : u"ALTER TABLE cl_stream_rawl ADD pic LONG RAW"),
+                  0);
+        if (ref_ == nullptr) {
+            ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+            ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        }
+        if (points) {
+            ASSERT_NO_FATAL_FAILURE(pointsLayer());
+        } else {
+            createSquaresLayer(u"cl_stream_rawl", ref_, storage);
+            insertSquares(u"cl_stream_rawl", ref_, 9);
+        }
+        ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_stream_rawl SET pic = r.pic FROM "
+                                   "zel.cl_stream_raw r WHERE r.id = cl_stream_rawl.id"));
+    }
+    void pointsLayer() {
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(ref_, &l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, u"cl_stream_rawl", u"shape"), 0);
+        EXPECT_EQ(ZE_layerinfo_set_shape_types(l, ZE_EFLAG_POINT), 0);
+        EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+        const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};
+        EXPECT_EQ(ZE_layerinfo_set_envelope(l, &extent), 0);
+        const int made = ZE_layer_create(c_, l, 0, 0);
+        ZE_layerinfo_free(l);
+        ASSERT_EQ(made, 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_stream_rawl", 3, cols), 0);
+        for (LONG r = 1; r <= 9; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const ZE_POINT point{-110.0 + r / 10.0, 46.0};
+            ASSERT_EQ(ZE_shape_generate_point(1, &point, nullptr, nullptr, shape), 0);
+            LONG val = r * 100;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+    void dropRawLayer() {
+        ZE_layer_deleteW(c_, u"cl_stream_rawl", u"shape");
+        ZE_table_deleteW(c_, u"cl_stream_rawl");
+    }
+    ZE_COORDREF ref_ = nullptr;
 };
 
 TEST_F(ClStreamLong, LongBinaryValuesOfATableQueryArriveWholeByTheirRows) {
@@ -631,6 +703,25 @@ TEST_F(ClStreamLong, LongBinaryValuesOfATableQueryArriveWholeByTheirRows) {
              {u"CL_STREAM_RAW_NAMES", u"CL_STREAM_RAW"},
              {u"CL_STREAM_RAW_NAMES.NID", u"NAME", u"CL_STREAM_RAW.PIC"},
              u"CL_STREAM_RAW_NAMES.NID = CL_STREAM_RAW.ID"});
+}
+
+// A registered table's query (of a table registered without a row-id
+// column) is described from its registered columns, again from the
+// connection's describe cache: its long binary values arrive whole too,
+// each its row's, read by their rows' row ids.
+TEST_F(ClStreamLong, LongBinaryValuesOfARegisteredTableArriveWholeByTheirRows) {
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_table_nameW(reg, u"CL_STREAM_RAW"), 0);
+    const int made = ZE_registration_create(c_, reg);
+    ZE_reginfo_free(reg);
+    ASSERT_EQ(made, 0);
+    const Case bare{"bare", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, nullptr};
+    for (int round = 0; round < 2; ++round)
+        readAll(bare);
+    readAll(
+        {"qualified", {u"CL_STREAM_RAW"}, {u"CL_STREAM_RAW.ID", u"CL_STREAM_RAW.PIC"}, nullptr});
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_raw"), 0);
 }
 
 TEST_F(ClStreamLong, LongBinaryValuesOfEveryColumnArriveWholeByTheirRows) {
@@ -642,27 +733,12 @@ TEST_F(ClStreamLong, LongBinaryValuesOfEveryColumnArriveWholeByTheirRows) {
 // size and past it, and a NULL), with and without a condition, the shape
 // among the columns or not; the rows outside the box do not come.
 TEST_F(ClStreamLong, LongBinaryValuesOfTheRowsABoxSearchFindsArriveWhole) {
-    ZE_layer_deleteW(c_, u"cl_stream_rawl", u"shape");
-    ZE_table_deleteW(c_, u"cl_stream_rawl");
-    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
-                                   zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 0)};
-    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_rawl", 2, defs, nullptr), 0);
-    const bool db2 = zelproduct::current() == zelproduct::Product::Db2;
-    ASSERT_EQ(run(db2 ? u"ALTER TABLE cl_stream_rawl ADD pic BLOB"
-                      : u"ALTER TABLE cl_stream_rawl ADD pic LONG RAW"),
-              0);
-    ZE_COORDREF ref = nullptr;
-    ASSERT_EQ(ZE_coordref_create(&ref), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
-    createSquaresLayer(u"cl_stream_rawl", ref);
-    insertSquares(u"cl_stream_rawl", ref, 9);
-    ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_stream_rawl SET pic = r.pic FROM "
-                               "zel.cl_stream_raw r WHERE r.id = cl_stream_rawl.id"));
+    ASSERT_NO_FATAL_FAILURE(makeRawLayer(0x1000000));
     // The box meets the squares of rows 2 to 8: row 1 and row 9 stay out.
     std::map<LONG, std::string> inBox = want;
     inBox.erase(1);
     ZE_FILTER f{};
-    boxFilter(u"cl_stream_rawl", ZE_ENVELOPE{-109.82, 45.9, -109.18, 46.1}, ref, SM_ENVP, &f);
+    boxFilter(u"cl_stream_rawl", ZE_ENVELOPE{-109.82, 45.9, -109.18, 46.1}, ref_, SM_ENVP, &f);
     const Case cases[] = {
         {"bare", {u"CL_STREAM_RAWL"}, {u"ID", u"PIC"}, nullptr},
         {"condition", {u"CL_STREAM_RAWL"}, {u"ID", u"VAL", u"PIC"}, u"VAL > 0"},
@@ -680,9 +756,52 @@ TEST_F(ClStreamLong, LongBinaryValuesOfTheRowsABoxSearchFindsArriveWhole) {
              {u"ID", u"SHAPE", u"VAL", u"PIC"},
              u"VAL < 900"});
     queryType = 0;
-    ZE_coordref_free(ref);
-    EXPECT_EQ(ZE_layer_deleteW(c_, u"cl_stream_rawl", u"shape"), 0);
-    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_rawl"), 0);
+    dropRawLayer();
+}
+
+// Every form of a box search reads the long binary values of the rows it
+// finds whole, on a layer of each storage kind: the search statement with
+// the business columns, the statement by the batch's feature ids (an
+// ordered query, a condition on a column named as a feature-table column),
+// the window searches of the database's shape types, the searches of a
+// layer of single points; in a query of two tables too.
+TEST_F(ClStreamLong, LongBinaryValuesOfEverySearchFormArriveWhole) {
+    // (0: the binary kind on a layer of single points.)
+    const ULONG kinds[] = {0x1000000, 0x4000000, 0x8000000, 0};
+    for (ULONG storage : kinds) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(makeRawLayer(storage == 0 ? 0x1000000 : storage, storage == 0));
+        ASSERT_TRUE(zelclient::raw("ALTER TABLE zel.cl_stream_rawl ADD area NUMERIC(10)"));
+        ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_stream_rawl SET area = id * 7"));
+        std::map<LONG, std::string> inBox = want;
+        inBox.erase(1);
+        std::map<LONG, std::string> above4 = inBox;
+        for (LONG id : {2, 3, 4})
+            above4.erase(id);
+        ZE_FILTER f{};
+        boxFilter(u"cl_stream_rawl", ZE_ENVELOPE{-109.82, 45.9, -109.18, 46.1}, ref_, SM_ENVP, &f);
+        readAll({"bare", {u"CL_STREAM_RAWL"}, {u"ID", u"PIC"}, nullptr}, &inBox, -1, &f);
+        readAll({"ordered", {u"CL_STREAM_RAWL"}, {u"ID", u"PIC"}, nullptr, u"ORDER BY ID DESC"},
+                &inBox, -1, &f);
+        readAll({"ordered, a condition",
+                 {u"CL_STREAM_RAWL"},
+                 {u"ID", u"VAL", u"PIC"},
+                 u"VAL > 400",
+                 u"ORDER BY VAL"},
+                &above4, -1, &f);
+        readAll({"a feature column's name",
+                 {u"CL_STREAM_RAWL"},
+                 {u"ID", u"AREA", u"PIC"},
+                 u"AREA > 28"},
+                &above4, -1, &f);
+        readAll({"two tables",
+                 {u"CL_STREAM_RAW_NAMES", u"CL_STREAM_RAWL"},
+                 {u"CL_STREAM_RAWL.ID", u"NAME", u"CL_STREAM_RAWL.PIC"},
+                 u"CL_STREAM_RAW_NAMES.NID = CL_STREAM_RAWL.ID"},
+                &inBox, -1, &f);
+        ZE_shape_free(f.shape);
+        dropRawLayer();
+    }
 }
 
 // The same table multiversioned, read in a state whose edits replaced some
@@ -801,4 +920,144 @@ TEST_F(ClStreamLongVersioned, LongBinaryValuesOfAStateArriveWholeFromTheirTable)
             &named, kState);
     readAll({"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr}, &inState, kState);
     readAll(bare, &want, 0);
+}
+
+// The layer table multiversioned, searched by a box in a state whose edits
+// deleted a row and replaced two values (their rows in the adds table keep
+// their shapes) and in the base state, on a layer of each storage kind
+// and on one of single points:
+// every value arrives whole, each its row's, from the base table or from
+// the adds table, through each form of the search.
+TEST_F(ClStreamLong, LongBinaryValuesOfAVersionedLayersBoxSearchArriveWhole) {
+    const int64_t kState = 9482;
+    const std::string st = std::to_string(kState);
+    auto states = [&] {
+        zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + st);
+        zelclient::raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + st);
+        zelclient::raw("DELETE FROM zel.states WHERE state_id = " + st);
+    };
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    auto multiversion = [&](LONG on) {
+        int rc = ZE_registration_get_infoW(c_, u"CL_STREAM_RAWL", reg);
+        if (rc == 0 && on != 0)
+            rc = ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE);
+        if (rc == 0 && on != 0)
+            rc = ZE_registration_alter(c_, reg);
+        if (rc == 0)
+            rc = ZE_registration_get_infoW(c_, u"CL_STREAM_RAWL", reg);
+        if (rc == 0)
+            rc = ZE_reginfo_set_multiversion(reg, on);
+        return rc == 0 ? ZE_registration_alter(c_, reg) : rc;
+    };
+    auto clean = [&] {
+        states();
+        if (ZE_registration_get_infoW(c_, u"CL_STREAM_RAWL", reg) == 0 &&
+            ZE_reginfo_is_multiversion(reg) != 0)
+            multiversion(0);
+        dropRawLayer();
+    };
+    std::string alphabet;
+    for (int i = 0; i < 61; ++i)
+        alphabet += char(0x30 + i);
+    // (0: the binary kind on a layer of single points.)
+    const ULONG kinds[] = {0x1000000, 0x4000000, 0x8000000, 0};
+    for (ULONG storage : kinds) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(makeRawLayer(storage == 0 ? 0x1000000 : storage, storage == 0));
+        ASSERT_EQ(multiversion(1), 0);
+        const std::string id = zelclient::value(
+            "SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_STREAM_RAWL'");
+        ASSERT_FALSE(id.empty());
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.states VALUES (" + st +
+                                   ", 'ZEL', now(), now(), 0, " + st + ")"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.state_lineages VALUES (" + st + ", 0), (" + st +
+                                   ", " + st + ")"));
+        ASSERT_TRUE(
+            zelclient::raw("INSERT INTO zel.mvtables_modified VALUES (" + st + ", " + id + ")"));
+        // In the state: row 3 deleted, rows 4 (60001 bytes) and 6 (130000)
+        // given values of 70000 and 60000 bytes, their shapes kept.
+        std::map<LONG, std::string> inBox = want;
+        inBox.erase(1);
+        std::map<LONG, std::string> inState = inBox;
+        inState.erase(3);
+        for (const auto& [row, size] : {std::pair<LONG, size_t>{4, 70000}, {6, 60000}}) {
+            std::string v;
+            for (size_t i = 0; v.size() < size; ++i)
+                v += char(0x30 + i % 61);
+            v.resize(size);
+            v[0] = char(row);
+            v[1] = char(0xee);
+            inState[row] = v;
+            ASSERT_TRUE(zelclient::raw(
+                "INSERT INTO zel.a" + id +
+                " (id, val, shape, pic, zel_state_id) SELECT id, val, shape, "
+                "set_byte(set_byte(substring(convert_to(repeat('" +
+                alphabet + "', " + std::to_string(size / 61 + 1) + "), 'UTF8') from 1 for " +
+                std::to_string(size) + "), 0, " + std::to_string(row) + "), 1, 238), " + st +
+                " FROM zel.cl_stream_rawl WHERE id = " + std::to_string(row)));
+        }
+        for (LONG row : {3, 4, 6})
+            ASSERT_TRUE(
+                zelclient::raw("INSERT INTO zel.d" + id +
+                               " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (0, " +
+                               std::to_string(row) + ", " + st + ")"));
+        std::map<LONG, std::string> above4 = inState;
+        above4.erase(2);
+        above4.erase(4);
+        ZE_FILTER f{};
+        boxFilter(u"cl_stream_rawl", ZE_ENVELOPE{-109.82, 45.9, -109.18, 46.1}, ref_, SM_ENVP, &f);
+        const Case bare{"bare", {u"CL_STREAM_RAWL"}, {u"ID", u"PIC"}, nullptr};
+        readAll(bare, &inState, kState, &f);
+        readAll({"condition", {u"CL_STREAM_RAWL"}, {u"ID", u"VAL", u"PIC"}, u"VAL > 400"}, &above4,
+                kState, &f);
+        readAll({"qualified",
+                 {u"CL_STREAM_RAWL"},
+                 {u"CL_STREAM_RAWL.ID", u"CL_STREAM_RAWL.PIC"},
+                 nullptr},
+                &inState, kState, &f);
+        readAll({"with the shape", {u"CL_STREAM_RAWL"}, {u"ID", u"SHAPE", u"PIC"}, nullptr},
+                &inState, kState, &f);
+        readAll({"ordered", {u"CL_STREAM_RAWL"}, {u"ID", u"PIC"}, nullptr, u"ORDER BY ID DESC"},
+                &inState, kState, &f);
+        readAll({"two tables",
+                 {u"CL_STREAM_RAW_NAMES", u"CL_STREAM_RAWL"},
+                 {u"CL_STREAM_RAWL.ID", u"NAME", u"CL_STREAM_RAWL.PIC"},
+                 u"CL_STREAM_RAW_NAMES.NID = CL_STREAM_RAWL.ID"},
+                &inState, kState, &f);
+        readAll(bare, &inBox, 0, &f);
+        ZE_shape_free(f.shape);
+        clean();
+    }
+    ZE_reginfo_free(reg);
+}
+
+// Difference reads of the versioned table: the versions the state added in
+// place of others (from the adds table), the rows it deleted and did not
+// add again, and, from the base state's side, the row the state deleted
+// (from the base table): each value whole, each its row's.
+TEST_F(ClStreamLongVersioned, LongBinaryValuesOfADifferenceArriveWholeFromTheirTable) {
+    struct Diff {
+        const char* label;
+        int64_t source, diff;
+        LONG type;
+        std::vector<LONG> rows; // of inState (source kState) or want (source 0)
+    };
+    const Diff diffs[] = {
+        {"replaced in the state", kState, 0, 9, {4, 6}},
+        {"deleted in the state", kState, 0, 10, {3}},
+        {"the base's rows the state deleted", 0, kState, 2, {3}},
+    };
+    const Case bare{"bare", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, nullptr};
+    const Case every{"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr};
+    for (const Diff& d : diffs) {
+        SCOPED_TRACE(d.label);
+        std::map<LONG, std::string> expected;
+        for (LONG row : d.rows)
+            expected[row] =
+                d.source == kState && inState.count(row) ? inState.at(row) : want.at(row);
+        for (const Case* k : {&bare, &every})
+            readAll(*k, &expected, d.source, nullptr, d.diff, d.type);
+    }
 }
