@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OraDriver.h"
+#include "dbblob_query.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinsert.h"
@@ -525,13 +526,18 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     // ids the fetch gives.
     if (search && a.layer_features)
         return -1;
+    // A search that logs its rows reads long binary values in place: its
+    // statements carry the log's column right behind the query's own.
+    if (search && stream->longs_by_rowid)
+        db_stream_blobs_in_place(stream);
     // The row ids a long binary column's values are read by come behind the
-    // query's columns: the log's column goes behind them.
+    // query's columns (before a joined query's feature columns): the log's
+    // column goes behind them.
     const bool joined = !search && stream->query_plan == ZE_QUERYTYPE_JFA;
     const int32_t behind = stream->array_columns > count ? stream->array_columns : count;
     const bool blob_ids = behind > count && stream->longs_by_rowid && stream->blob_hidden > 0 &&
                           behind == count + stream->blob_hidden &&
-                          stream->blob_select_extra != nullptr && !search && !joined;
+                          stream->blob_select_extra != nullptr && !search;
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
         stream->from_text[0] == 0 || stream->pdq_sda || stream->cached_cursor ||
         (behind > count && !blob_ids) || !stream->column_defs ||

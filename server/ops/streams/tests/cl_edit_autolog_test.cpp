@@ -761,6 +761,7 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
     void layerQueryCase();
     void joinedQueryCase();
     void featuresOnlyCase();
+    void longBinaryCase(bool joined);
 
     ZE_COORDREF ref_ = nullptr;
     ZE_REGINFO* reg_ = nullptr;
@@ -1031,6 +1032,109 @@ void ClEditAutoLogLayer::featuresOnlyCase() {
     }
 }
 
+// A long binary column beside the shapes: each row's value spells its VAL
+// (its bytes VAL modulo 256, 40 times VAL of them). A query of the
+// value and the long binary column under a spatial filter (a search), or
+// joined to the feature table with the shapes (query type 2), with a log
+// of the table's rows or of the layer: the row ids its long values are read
+// by and the log's column ride behind the query's own, every value arrives
+// whole and the log holds exactly the rows the query delivers.
+void ClEditAutoLogLayer::longBinaryCase(bool joined) {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    ASSERT_TRUE(raw(zelproduct::onDb2()
+                        ? "ALTER TABLE zel.cl_alyr ADD COLUMN pic bytea"
+                        : "ALTER TABLE zel.cl_alyr ADD COLUMN pic oracompat.long_raw"));
+    ASSERT_TRUE(
+        raw("UPDATE zel.cl_alyr SET pic = decode(repeat(lpad(to_hex(val::integer % 256), 2, '0'), "
+            "40 * val::integer), 'hex')"));
+    const char* rows_sql =
+        joined ? "SELECT id FROM zel.cl_alyr WHERE val BETWEEN 203 AND 212"
+               : "SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212";
+    const char* vals_sql =
+        joined
+            ? "SELECT val FROM zel.cl_alyr WHERE val BETWEEN 203 AND 212"
+            : "SELECT val FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212";
+    const Ids want = idsOfRows(rows_sql), want_vals = idsOfRows(vals_sql);
+    ASSERT_FALSE(want.empty());
+    const struct {
+        const char* label;
+        LONG type; // 1 the table's row ids, 2 the layer's features
+        BOOL only;
+    } cases[] = {{"rows", 1, FALSE}, {"rows, log only", 1, TRUE}, {"features", 2, FALSE}};
+    for (const auto& k : cases) {
+        // A joined query's rows without a shape have no feature to log.
+        if (joined && k.type == 2)
+            continue;
+        SCOPED_TRACE(k.label);
+        fd = k.type == 2 ? openLog(u"CL_ALYR", &name, 2, u"SHAPE") : openLog(u"CL_ALYR", &name);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"VAL", c1[] = u"PIC", c2[] = u"shape";
+        WCHAR* cols[] = {c0, c1, c2};
+        WCHAR t0[] = u"cl_alyr";
+        WCHAR* tables[] = {t0};
+        const SHORT n = joined ? 3 : 2;
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, n, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        if (joined) {
+            EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"VAL BETWEEN 203 AND 212"), 0);
+            EXPECT_EQ(ZE_queryinfo_set_query_type(qi, ZE_QUERYTYPE_JFA), 0);
+        }
+        ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+        ZE_queryinfo_free(qi);
+        if (!joined) {
+            ZE_FILTER f{};
+            ASSERT_NO_FATAL_FAILURE(boxFilter(
+                u"cl_alyr", ZE_ENVELOPE{-109.925, 45.9, -109.875, 46.1}, ref_, SM_ENVP, &f));
+            ASSERT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+            ZE_shape_free(f.shape);
+        }
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        SHORT got_columns = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
+        EXPECT_EQ(got_columns, n);
+        Ids vals, with_shape;
+        int rc = 0;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &v), 0);
+            vals.insert(v);
+            ZE_BLOB_INFO body{0, nullptr};
+            ASSERT_EQ(ZE_stream_get_blob(s, 2, &body), 0);
+            EXPECT_EQ(body.blob_length, 40 * v);
+            EXPECT_EQ(std::string(body.blob_buffer, size_t(std::max<LONG>(body.blob_length, 0))),
+                      std::string(size_t(40 * v), char(v % 256)));
+            ZES_free(body.blob_buffer);
+            if (joined) {
+                ZE_SHAPE shape = nullptr;
+                ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+                if (ZE_stream_get_shape(s, 3, shape) == 0 && !ZE_shape_is_nil(shape))
+                    with_shape.insert(v);
+                ZE_shape_free(shape);
+            }
+        }
+        EXPECT_EQ(rc, k.only ? 0 : -4);
+        if (!k.only) {
+            EXPECT_EQ(vals, want_vals);
+        }
+        if (joined && !k.only) {
+            EXPECT_EQ(with_shape, idsOfRows("SELECT val FROM zel.cl_alyr WHERE NOT (shape IS "
+                                            "NULL) AND val BETWEEN 203 AND 212"));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(rowsThrough(name), want);
+        EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    }
+}
+
 } // namespace
 
 TEST_F(ClEditAutoLogBinaryLayer, AQueryOfTheShapesAloneLogsEveryRowItFetches) {
@@ -1059,4 +1163,20 @@ TEST_F(ClEditAutoLogStLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
 
 TEST_F(ClEditAutoLogSdoLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
     layerQueryCase();
+}
+
+TEST_F(ClEditAutoLogBinaryLayer, AJoinedQueryOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(true);
+}
+
+TEST_F(ClEditAutoLogBinaryLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(false);
+}
+
+TEST_F(ClEditAutoLogStLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(false);
+}
+
+TEST_F(ClEditAutoLogSdoLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(false);
 }
