@@ -670,6 +670,10 @@ int db_autolog_query_row(_DB_StreamRecord* stream, LONG* row_id, LONG feature_id
             int32_t v = 0;
             std::memcpy(&v, static_cast<const char*>(stream->column_data[c]) + 4 * int64_t(row), 4);
             id = v;
+        } else if (a.layer_features && feature_id > 0) {
+            // A search of the shapes alone reads no business row: the
+            // feature it tested is the row's.
+            id = feature_id;
         }
     } else if ((a.record.flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) == DB_LOG_FLAG_LAYER &&
                feature_id > 0) {

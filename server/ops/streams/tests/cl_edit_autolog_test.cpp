@@ -681,6 +681,8 @@ TEST_F(ClEditAutoLog, AQueryOfALongBinaryColumnLogsTheRowsItFetches) {
 class ClEditAutoLogLayer : public ClAutoLogKit {
   protected:
     virtual ULONG storage() const = 0;
+    // The table has registered row ids.
+    virtual bool rowIds() const { return true; }
     LONG bufferBytes() const override { return 65536; }
     void SetUp() override {
         ClAutoLogKit::SetUp();
@@ -694,7 +696,9 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
         ASSERT_EQ(ZE_table_createW(c_, u"cl_alyr", 2, defs, nullptr), 0);
         ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_alyr", ref_, storage()));
         // ID becomes the engine's row-id column.
-        ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_ALYR", 0), 0);
+        if (rowIds()) {
+            ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_ALYR", 0), 0);
+        }
     }
     void TearDown() override {
         if (c_ != nullptr)
@@ -726,6 +730,10 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
             const double x = -110.0 + (val % 100) / 100.0;
             const ZE_ENVELOPE e{x, 46.0, x + 0.05, 46.05};
             ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            // (Without the engine's row ids the row's id is its value.)
+            if (!rowIds()) {
+                ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+            }
             ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
             ASSERT_EQ(ZE_stream_set_shape(s, 3, val % 3 == 0 ? nullptr : shape), 0);
             ASSERT_EQ(ZE_stream_execute(s), 0) << val;
@@ -762,6 +770,7 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
     void joinedQueryCase();
     void featuresOnlyCase();
     void longBinaryCase(bool joined);
+    void summaryCase();
 
     ZE_COORDREF ref_ = nullptr;
     ZE_REGINFO* reg_ = nullptr;
@@ -770,6 +779,12 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
 class ClEditAutoLogBinaryLayer : public ClEditAutoLogLayer {
   protected:
     ULONG storage() const override { return 0x1000000; }
+};
+// The binary layer on a table whose registration names no row-id column.
+class ClEditAutoLogBinaryLayerNoRowIds : public ClEditAutoLogLayer {
+  protected:
+    ULONG storage() const override { return 0x1000000; }
+    bool rowIds() const override { return false; }
 };
 class ClEditAutoLogStLayer : public ClEditAutoLogLayer {
   protected:
@@ -1135,6 +1150,84 @@ void ClEditAutoLogLayer::longBinaryCase(bool joined) {
     }
 }
 
+// The summaries of a stream whose spatial filter asks for its results: the
+// rows the filter selects go through a log file of their own first (of the
+// table's rows, or of the layer's features when the table has no row ids),
+// and the layer's extent and statistics and a column's figures are those
+// of exactly those rows.
+void ClEditAutoLogLayer::summaryCase() {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    // Shapes of values 203 to 212 (of those with a shape) meet the box.
+    const Ids vals = idsOfRows(
+        "SELECT val FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212");
+    ASSERT_EQ(vals.size(), 7u);
+    const ZE_ENVELOPE box{-109.925, 45.9, -109.875, 46.1};
+    // Value v's square starts at x = -110 + (v % 100) / 100.
+    const double minx = -110.0 + (*vals.begin() % 100) / 100.0;
+    const double maxx = -110.0 + (*vals.rbegin() % 100) / 100.0 + 0.05;
+    const std::vector<std::string> ids_before =
+        zelclient::rows("SELECT count(*) FROM zel.zel_logfile_data");
+    WCHAR t0[] = u"cl_alyr";
+    WCHAR* tables[] = {t0};
+    // The stream's filter stays for the summaries after its query closes.
+    auto filtered = [&]() {
+        ZE_STREAM f = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &f), 0);
+        const WCHAR* cols[] = {u"VAL"};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        EXPECT_EQ(ZE_stream_queryW(f, 1, cols, &construct), 0);
+        ZE_FILTER filter{};
+        boxFilter(u"cl_alyr", box, ref_, SM_ENVP, &filter);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(f, 2, TRUE, 1, &filter), 0);
+        ZE_shape_free(filter.shape);
+        EXPECT_EQ(ZE_stream_close(f, FALSE), 0);
+        return f;
+    };
+    ZE_QUERYINFO q = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&q), 0);
+    ASSERT_EQ(ZE_queryinfo_set_tablesW(q, 1, tables, nullptr), 0);
+    ZE_STREAM s = filtered();
+    ZE_ENVELOPE e{};
+    LFLOAT minz = -1, maxz = -1;
+    EXPECT_EQ(ZE_stream_calculate_layer_extent(s, q, &e, &minz, &maxz), 0);
+    EXPECT_NEAR(e.minx, minx, 1e-6);
+    EXPECT_NEAR(e.maxx, maxx, 1e-6);
+    EXPECT_NEAR(e.miny, 46.0, 1e-6);
+    EXPECT_NEAR(e.maxy, 46.05, 1e-6);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    // (The shape statistics are those of a feature table.)
+    if (storage() == 0x1000000) {
+        s = filtered();
+        ZE_LAYER_STATS stats{};
+        EXPECT_EQ(ZE_stream_calculate_layer_statistics(s, q, &stats), 0);
+        EXPECT_EQ(stats.counts[10], 7);
+        EXPECT_NEAR(stats.envelope.minx, minx, 1e-6);
+        EXPECT_NEAR(stats.envelope.maxx, maxx, 1e-6);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    s = filtered();
+    ZE_STATS* figures = nullptr;
+    EXPECT_EQ(ZE_stream_calculate_table_statisticsW(s, u"VAL", 0x1f, q, 0, &figures), 0);
+    if (figures != nullptr) {
+        EXPECT_EQ(figures->count, 7);
+        EXPECT_EQ(figures->min, double(*vals.begin()));
+        EXPECT_EQ(figures->max, double(*vals.rbegin()));
+        double sum = 0;
+        for (LONG v : vals)
+            sum += v;
+        EXPECT_NEAR(figures->average, sum / 7, 1e-9);
+        ZE_table_free_statsW(figures);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_queryinfo_free(q);
+    // No temporary log file's ids are left.
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.zel_logfile_data"), ids_before);
+}
+
 } // namespace
 
 TEST_F(ClEditAutoLogBinaryLayer, AQueryOfTheShapesAloneLogsEveryRowItFetches) {
@@ -1179,4 +1272,22 @@ TEST_F(ClEditAutoLogStLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
 
 TEST_F(ClEditAutoLogSdoLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
     longBinaryCase(false);
+}
+
+TEST_F(ClEditAutoLogBinaryLayer, SummariesOfAFilteredStreamAreOfTheRowsItSelects) {
+    summaryCase();
+}
+
+TEST_F(ClEditAutoLogBinaryLayerNoRowIds, SummariesOfAFilteredStreamAreOfTheRowsItSelects) {
+    // The table has no registered row ids (a layer on DB2 registers them:
+    // there the summaries take the table's road).
+    if (!zelproduct::onDb2())
+        EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.table_registry WHERE table_name = "
+                                  "'CL_ALYR' AND rowid_column IS NOT NULL AND rowid_column <> ''"),
+                  std::vector<std::string>{"0"});
+    summaryCase();
+}
+
+TEST_F(ClEditAutoLogStLayer, SummariesOfAFilteredStreamAreOfTheRowsItSelects) {
+    summaryCase();
 }
