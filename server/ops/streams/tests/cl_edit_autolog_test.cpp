@@ -1281,10 +1281,11 @@ TEST_F(ClEditAutoLogBinaryLayer, SummariesOfAFilteredStreamAreOfTheRowsItSelects
 TEST_F(ClEditAutoLogBinaryLayerNoRowIds, SummariesOfAFilteredStreamAreOfTheRowsItSelects) {
     // The table has no registered row ids (a layer on DB2 registers them:
     // there the summaries take the table's road).
-    if (!zelproduct::onDb2())
+    if (!zelproduct::onDb2()) {
         EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.table_registry WHERE table_name = "
                                   "'CL_ALYR' AND rowid_column IS NOT NULL AND rowid_column <> ''"),
                   std::vector<std::string>{"0"});
+    }
     summaryCase();
 }
 
