@@ -439,7 +439,13 @@ int db_autolog_update_row(_DB_StreamRecord* stream, DB_EditStream* e, int32_t ro
 
 namespace {
 
-enum { kColumnNotFound = -38 };
+enum {
+    kColumnNotFound = -38,
+    // The stream kinds of the predefined summaries of a versioned table's
+    // added and deleted rows.
+    kPredefinedAdds = 6,
+    kPredefinedDeletes = 7,
+};
 
 // The name of one of the stream's tables as the select list refers to it:
 // its alias when the query gives one, else the table as written; empty
@@ -518,6 +524,19 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     // (the row id when it can't).
     if (a.query_position >= 0 && (a.shape.empty() || search))
         return 0;
+    // A predefined summary of the rows a versioned table's states added or
+    // deleted gives one row a row id of the table, in its first column: a
+    // log of the table's rows takes those.
+    if (stream->predefined_query && count > 0 && stream->column_defs &&
+        stream->column_defs[0].zel_type == ZE_INT32_TYPE &&
+        (stream->predefined_query_kind == kPredefinedAdds ||
+         stream->predefined_query_kind == kPredefinedDeletes) &&
+        (a.record.flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) == 0 && !a.row_id.empty() &&
+        a.record.registration_id > 0 &&
+        a.record.registration_id == stream->predefined_query_reg_id) {
+        a.query_position = 0;
+        return 0;
+    }
     // Only a statement the stream built itself takes a column (plain,
     // reading a state's rows or a difference, or a search, whose statements
     // are made from the select text at the execution): a predefined or a

@@ -622,6 +622,57 @@ TEST_F(ClEditAutoLog, ADifferenceReadLogsTheRowsItDelivers) {
     EXPECT_FALSE(kinds_with_rows.empty());
 }
 
+// The predefined summaries of the rows a state added to and deleted from
+// the versioned table, with a log of the table's rows: their first column
+// is the row id of each summarised row, and the log holds exactly the row
+// ids the query delivers, the log-only query's too. (The log file is
+// attached before the query is defined.)
+TEST_F(ClEditAutoLog, APredefinedSummaryLogsTheRowsItSummarises) {
+    const ZE_INT64 state = newState();
+    ASSERT_GT(state, 0);
+    ASSERT_NO_FATAL_FAILURE(editInState(state, 100, 106, u"VAL = 10 OR VAL = 102"));
+    const WCHAR* tables[] = {u"cl_alog_mv"};
+    auto run = [&](LONG kind, ZE_LOG fd, BOOL only, Ids* out) {
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        ASSERT_EQ(ZE_stream_set_state64(q, state, 0, 11), 0);
+        // The log file goes with the stream before its query is defined
+        // (the client refuses it on a predefined query's stream).
+        if (fd != 0) {
+            ASSERT_EQ(ZE_stream_set_logfile(q, fd, only), 0);
+        }
+        ASSERT_EQ(ZE_stream_query_using_predefinedW(q, 1, tables, kind), 0);
+        if (fd != 0) {
+            EXPECT_EQ(ZE_stream_set_logfile(q, fd, only), -128);
+        }
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(q)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &v), 0);
+            out->insert(v);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+    };
+    for (LONG kind : {LONG{1}, LONG{2}}) {
+        for (BOOL only : {FALSE, TRUE}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " only " << only);
+            Ids want, got;
+            run(kind, 0, FALSE, &want);
+            EXPECT_FALSE(want.empty());
+            std::u16string name;
+            const ZE_LOG fd = openLog(u"CL_ALOG_MV", &name);
+            run(kind, fd, only, &got);
+            if (!only) {
+                EXPECT_EQ(got, want);
+            }
+            EXPECT_EQ(ZE_log_close(c_, fd), 0);
+            EXPECT_EQ(idsOf(name), want);
+        }
+    }
+}
+
 // A query of a long binary column whose select list names no row id: the
 // row ids its values are read by and the log's column both ride behind the
 // query's own, and the log holds exactly the rows whose values arrive.
