@@ -673,6 +673,47 @@ TEST_F(ClEditAutoLog, APredefinedSummaryLogsTheRowsItSummarises) {
     }
 }
 
+// A stream that ran a predefined summary, closed, runs the query it is
+// given next: a free statement and a query of another table deliver their
+// own rows, not the summary's again.
+TEST_F(ClEditAutoLog, AStreamAfterAPredefinedSummaryRunsTheNextQuery) {
+    const ZE_INT64 state = newState();
+    ASSERT_GT(state, 0);
+    ASSERT_NO_FATAL_FAILURE(editInState(state, 100, 106, u"VAL = 10"));
+    const WCHAR* tables[] = {u"cl_alog_mv"};
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    auto firstColumn = [&]() {
+        Ids out;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &v), 0);
+            out.insert(v);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(ZE_stream_close(q, TRUE), 0);
+        return out;
+    };
+    ASSERT_EQ(ZE_stream_set_state64(q, state, 0, 11), 0);
+    ASSERT_EQ(ZE_stream_query_using_predefinedW(q, 1, tables, 1), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    EXPECT_FALSE(firstColumn().empty());
+    ASSERT_EQ(ZE_stream_set_state64(q, 0, 0, 0), 0);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(q, u"SELECT grp FROM cl_alog WHERE id = 7"), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    EXPECT_EQ(firstColumn(), (Ids{3}));
+    WCHAR t0[] = u"CL_ALOG";
+    WCHAR* plain[] = {t0};
+    WCHAR where[] = u"ID > 17";
+    ZE_SQL_CONSTRUCTW construct{1, plain, where};
+    const WCHAR* cols[] = {u"ID"};
+    ASSERT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    EXPECT_EQ(firstColumn(), (Ids{18, 19, 20}));
+    EXPECT_EQ(ZE_stream_free(q), 0);
+}
+
 // A query of a long binary column whose select list names no row id: the
 // row ids its values are read by and the log's column both ride behind the
 // query's own, and the log holds exactly the rows whose values arrive.
