@@ -13,7 +13,6 @@
 #include "dbget_layer.h"
 #include "dblog.h"
 #include "dbname.h"
-#include "dbquery.h"
 #include "dbstate_list.h"
 #include "dbstream.h"
 #include "sql_string.h"
@@ -529,13 +528,8 @@ int DB_registered_table_make_predefined_query(_DB_ConnectionRecord*, _DB_StreamR
     // The stream's next statement is this one (an automatic log of its rows
     // reads the summarised rows' ids from its first column).
     if (rc == 0) {
-        DB_QueryStream* q = db_query_stream(stream, 1);
-        if (q == nullptr) {
-            handBack(&sb, ZE_OUT_OF_SVMEM, text);
-            return ZE_OUT_OF_SVMEM;
-        }
-        q->predefined_ready_kind = kind;
-        q->predefined_ready_reg_id = registration->id;
+        stream->predefined_made_kind = kind;
+        stream->predefined_made_reg_id = registration->id;
     }
     return handBack(&sb, rc, text);
 }
