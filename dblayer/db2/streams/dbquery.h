@@ -126,6 +126,12 @@ struct DB_QueryStream {
     int32_t autolog_set;
     _ZE_LogFile autolog;
     int32_t logid_added;
+    // A predefined summary of a versioned table's added or deleted rows
+    // (kind 1 or 2; 0 none) and the table's registration: its first column
+    // is the row id of each row it summarises (from the stream's record of
+    // the text just made, at the statement's preparation).
+    int32_t predefined_kind;
+    int32_t predefined_reg_id;
     // A query with versioned tables: the state selection it was written
     // for (not owned; null otherwise), the state it read then (select
     // type, source state, lineage name, difference state), and the markers

@@ -497,6 +497,10 @@ int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
     q->fetch_shapes = 0;
     q->versioned = nullptr;
     q->version_markers = q->logfile_marker = q->keyset_marker = 0;
+    // The statement of a predefined query, when its text was just made.
+    q->predefined_kind = s->predefined_made_kind;
+    q->predefined_reg_id = s->predefined_made_reg_id;
+    s->predefined_made_kind = s->predefined_made_reg_id = 0;
     return db_query_prepare(s, sql);
 }
 

@@ -525,5 +525,11 @@ int DB_registered_table_make_predefined_query(_DB_ConnectionRecord*, _DB_StreamR
     const int rc = kind == DB_PREDEFINED_HISTORY
                        ? historyQuery(stream->conn, registration, archive, &sb)
                        : versionedQuery(stream->conn, registration, kind, &sb);
+    // The stream's next statement is this one (an automatic log of its rows
+    // reads the summarised rows' ids from its first column).
+    if (rc == 0) {
+        stream->predefined_made_kind = kind;
+        stream->predefined_made_reg_id = registration->id;
+    }
     return handBack(&sb, rc, text);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OraDriver.h"
+#include "dbblob_query.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinsert.h"
@@ -438,7 +439,13 @@ int db_autolog_update_row(_DB_StreamRecord* stream, DB_EditStream* e, int32_t ro
 
 namespace {
 
-enum { kColumnNotFound = -38 };
+enum {
+    kColumnNotFound = -38,
+    // The stream kinds of the predefined summaries of a versioned table's
+    // added and deleted rows.
+    kPredefinedAdds = 6,
+    kPredefinedDeletes = 7,
+};
 
 // The name of one of the stream's tables as the select list refers to it:
 // its alias when the query gives one, else the table as written; empty
@@ -517,6 +524,19 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     // (the row id when it can't).
     if (a.query_position >= 0 && (a.shape.empty() || search))
         return 0;
+    // A predefined summary of the rows a versioned table's states added or
+    // deleted gives one row a row id of the table, in its first column: a
+    // log of the table's rows takes those.
+    if (stream->predefined_query && count > 0 && stream->column_defs &&
+        stream->column_defs[0].zel_type == ZE_INT32_TYPE &&
+        (stream->predefined_query_kind == kPredefinedAdds ||
+         stream->predefined_query_kind == kPredefinedDeletes) &&
+        (a.record.flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) == 0 && !a.row_id.empty() &&
+        a.record.registration_id > 0 &&
+        a.record.registration_id == stream->predefined_query_reg_id) {
+        a.query_position = 0;
+        return 0;
+    }
     // Only a statement the stream built itself takes a column (plain,
     // reading a state's rows or a difference, or a search, whose statements
     // are made from the select text at the execution): a predefined or a
@@ -525,13 +545,18 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     // ids the fetch gives.
     if (search && a.layer_features)
         return -1;
+    // A search that logs its rows reads long binary values in place: its
+    // statements carry the log's column right behind the query's own.
+    if (search && stream->longs_by_rowid)
+        db_stream_blobs_in_place(stream);
     // The row ids a long binary column's values are read by come behind the
-    // query's columns: the log's column goes behind them.
+    // query's columns (before a joined query's feature columns): the log's
+    // column goes behind them.
     const bool joined = !search && stream->query_plan == ZE_QUERYTYPE_JFA;
     const int32_t behind = stream->array_columns > count ? stream->array_columns : count;
     const bool blob_ids = behind > count && stream->longs_by_rowid && stream->blob_hidden > 0 &&
                           behind == count + stream->blob_hidden &&
-                          stream->blob_select_extra != nullptr && !search && !joined;
+                          stream->blob_select_extra != nullptr && !search;
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
         stream->from_text[0] == 0 || stream->pdq_sda || stream->cached_cursor ||
         (behind > count && !blob_ids) || !stream->column_defs ||
@@ -664,6 +689,10 @@ int db_autolog_query_row(_DB_StreamRecord* stream, LONG* row_id, LONG feature_id
             int32_t v = 0;
             std::memcpy(&v, static_cast<const char*>(stream->column_data[c]) + 4 * int64_t(row), 4);
             id = v;
+        } else if (a.layer_features && feature_id > 0) {
+            // A search of the shapes alone reads no business row: the
+            // feature it tested is the row's.
+            id = feature_id;
         }
     } else if ((a.record.flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) == DB_LOG_FLAG_LAYER &&
                feature_id > 0) {

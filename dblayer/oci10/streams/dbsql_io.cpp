@@ -231,6 +231,15 @@ void db_stream_start_statement(_DB_StreamRecord* stream) {
     db_free_blob_cursors(s);
     s->array_columns = 0;
     resetBatch(s);
+    // A predefined query's statement is only the one whose text was just
+    // made: any other leaves the cached statement of an earlier one alone.
+    if (!s->predefined_query_made) {
+        s->predefined_query = 0;
+        s->predefined_query_reg_id = 0;
+        s->predefined_query_kind = 0;
+        s->pdq_sda = nullptr;
+    }
+    s->predefined_query_made = 0;
 }
 
 int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int direct) {

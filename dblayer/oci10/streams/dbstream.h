@@ -332,6 +332,7 @@ struct _DB_StreamRecord {
     int32_t predefined_query_reg_id; //   under this registration id
     int32_t predefined_query_kind;   //   and kind (6, 7 or 8)
     DB_SDA_DEF* pdq_sda;             //   its cached statement, once prepared
+    int32_t predefined_query_made;   // its text was just made: the next statement is it
     int32_t row_id_column;           // position of the row-lock row-id column, -1 none
 
     // ---- Insert, update and delete streams (dbinsert, dbupdate, dbdelete) ----

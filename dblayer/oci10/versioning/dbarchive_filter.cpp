@@ -149,6 +149,7 @@ int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn, _DB_St
         stream->predefined_query = 1;
         stream->predefined_query_reg_id = registration->id;
         stream->predefined_query_kind = kPredefinedStreamKind[kind - 1];
+        stream->predefined_query_made = 1;
     }
     SQLStringBuilder sb;
     sel_init_growable(&sb);

@@ -145,9 +145,10 @@ struct AutologQuery {
 
 // The rows of the description's tables and where clause that the stream's
 // spatial filters select (among the rows of the log file named with the
-// description, when given), written by row id into a new log file of the
-// layer's table: 0 with the log file's record, or the failure with no log
-// file left. The table needs its registered row ids (-186 otherwise).
+// description, when given), written into a new log file of the layer's
+// table by row id, or, when the table has no registered row ids, of the
+// layer by feature id: 0 with the log file's record, or the failure with no
+// log file left.
 int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
                     const _ZE_LayerRecord* layer, _ZE_LogFile* log, _ZE_LogFile* out) {
     srvr_info* h = stream->owner;
@@ -160,13 +161,11 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     int rc = registration_get_by_name(registry, table, &reg);
-    if (rc == 0 && ((reg.flags & SV_REG_HAS_ROWID) == 0 || reg.rowid_column[0] == 0))
-        rc = kNoRowIdOrSpatialColumn;
     if (rc != 0) {
         svStreamCode(stream, rc);
         return rc;
     }
-    // 1-2: the log file, of the table.
+    // 1-2: the log file, of the table; without row ids, of the layer.
     _ZE_LogFile record;
     std::memset(&record, 0, sizeof record);
     std::memcpy(record.tag, "LoG", 4);
@@ -175,29 +174,46 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
         return rc;
     }
     ZES_wstrncpy(record.table_name, table, ZE_LOGFILE_NAME_UNITS - 1);
-    record.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE;
+    const auto ofLayer = [&]() {
+        record.flags = DB_LOG_FLAG_LAYER | DB_LOG_FLAG_DELETE_IMMEDIATE;
+        ZES_wstrncpy(record.spatial_column, layer->spatial_column, ZE_LOGFILE_COLUMN_UNITS - 1);
+        record.layer_id = layer->layer_id;
+    };
+    const bool row_ids = (reg.flags & SV_REG_HAS_ROWID) != 0 && reg.rowid_column[0] != 0;
+    if (row_ids)
+        record.flags = DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE;
+    else
+        ofLayer();
     LONG fd = 0;
-    if ((rc = DB_log_open(conn, &record, 1, &fd)) != 0) {
+    rc = DB_log_open(conn, &record, 1, &fd);
+    if (rc == kNoRowIdOrSpatialColumn && row_ids) {
+        ofLayer();
+        rc = DB_log_open(conn, &record, 1, &fd);
+    }
+    if (rc != 0) {
         svStreamXerr(stream, rc);
         return rc;
     }
-    // 4: the query of the row ids, through the stream's filters (the
-    // spatial column named binds the layer they search).
+    const bool by_feature = (record.flags & DB_LOG_FLAG_LAYER) != 0;
+    // 4: the query of the row ids (of the shapes: their feature ids),
+    // through the stream's filters (the spatial column named binds the
+    // layer they search).
     WCHAR column[ZE_MAX_COLUMN_LEN] = {0}, spatial[ZE_MAX_COLUMN_LEN] = {0};
     ZES_wstrncpy(column, reg.rowid_column, ZE_MAX_COLUMN_LEN - 1);
     ZES_wstrncpy(spatial, layer->spatial_column, ZE_MAX_COLUMN_LEN - 1);
     WCHAR* columns[] = {column, spatial};
     _ZE_QueryInfo info;
     ZES_initialize_queryinfo(&info);
-    info.num_columns = 2;
-    info.columns = columns;
+    info.num_columns = by_feature ? 1 : 2;
+    info.columns = by_feature ? columns + 1 : columns;
     info.construct = description->construct;
     {
         AutologQuery query{stream};
         rc = S_init_layer_or_logfile_query(stream, &info, log, const_cast<_ZE_LayerRecord*>(layer));
         SvQueryState* q = stream->query;
-        if (rc == 0 && (q == nullptr || q->row.num_columns < 1 ||
-                        q->row.column_defs[0].zel_type != ZE_INT32_TYPE))
+        if (rc == 0 &&
+            (q == nullptr || q->row.num_columns < 1 ||
+             q->row.column_defs[0].zel_type != (by_feature ? ZE_SHAPE_TYPE : ZE_INT32_TYPE)))
             rc = kNoRowIdOrSpatialColumn;
         // The filters the stream kept searched again: their search envelope
         // (a close forgets it), or no rows for filters that cannot overlap.

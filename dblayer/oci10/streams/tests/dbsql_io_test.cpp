@@ -767,6 +767,7 @@ TEST(DbSqlIo, APredefinedQueryIsPreparedOnceInTheConnectionsCache) {
         st->predefined_query = 1;
         st->predefined_query_reg_id = 7;
         st->predefined_query_kind = 6;
+        st->predefined_query_made = 1; // as the predefined query's text was made
         auto row = openSelect(st, sql);
         ASSERT_NE(row, nullptr);
         // The stream runs the cache's statement, not one of its own.

@@ -622,6 +622,98 @@ TEST_F(ClEditAutoLog, ADifferenceReadLogsTheRowsItDelivers) {
     EXPECT_FALSE(kinds_with_rows.empty());
 }
 
+// The predefined summaries of the rows a state added to and deleted from
+// the versioned table, with a log of the table's rows: their first column
+// is the row id of each summarised row, and the log holds exactly the row
+// ids the query delivers, the log-only query's too. (The log file is
+// attached before the query is defined.)
+TEST_F(ClEditAutoLog, APredefinedSummaryLogsTheRowsItSummarises) {
+    const ZE_INT64 state = newState();
+    ASSERT_GT(state, 0);
+    ASSERT_NO_FATAL_FAILURE(editInState(state, 100, 106, u"VAL = 10 OR VAL = 102"));
+    const WCHAR* tables[] = {u"cl_alog_mv"};
+    auto run = [&](LONG kind, ZE_LOG fd, BOOL only, Ids* out) {
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        ASSERT_EQ(ZE_stream_set_state64(q, state, 0, 11), 0);
+        // The log file goes with the stream before its query is defined
+        // (the client refuses it on a predefined query's stream).
+        if (fd != 0) {
+            ASSERT_EQ(ZE_stream_set_logfile(q, fd, only), 0);
+        }
+        ASSERT_EQ(ZE_stream_query_using_predefinedW(q, 1, tables, kind), 0);
+        if (fd != 0) {
+            EXPECT_EQ(ZE_stream_set_logfile(q, fd, only), -128);
+        }
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        int rc = 0;
+        while (!only && (rc = ZE_stream_fetch(q)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &v), 0);
+            out->insert(v);
+        }
+        EXPECT_EQ(rc, only ? 0 : -4);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+    };
+    for (LONG kind : {LONG{1}, LONG{2}}) {
+        for (BOOL only : {FALSE, TRUE}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " only " << only);
+            Ids want, got;
+            run(kind, 0, FALSE, &want);
+            EXPECT_FALSE(want.empty());
+            std::u16string name;
+            const ZE_LOG fd = openLog(u"CL_ALOG_MV", &name);
+            run(kind, fd, only, &got);
+            if (!only) {
+                EXPECT_EQ(got, want);
+            }
+            EXPECT_EQ(ZE_log_close(c_, fd), 0);
+            EXPECT_EQ(idsOf(name), want);
+        }
+    }
+}
+
+// A stream that ran a predefined summary, closed, runs the query it is
+// given next: a free statement and a query of another table deliver their
+// own rows, not the summary's again.
+TEST_F(ClEditAutoLog, AStreamAfterAPredefinedSummaryRunsTheNextQuery) {
+    const ZE_INT64 state = newState();
+    ASSERT_GT(state, 0);
+    ASSERT_NO_FATAL_FAILURE(editInState(state, 100, 106, u"VAL = 10"));
+    const WCHAR* tables[] = {u"cl_alog_mv"};
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    auto firstColumn = [&]() {
+        Ids out;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &v), 0);
+            out.insert(v);
+        }
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(ZE_stream_close(q, TRUE), 0);
+        return out;
+    };
+    ASSERT_EQ(ZE_stream_set_state64(q, state, 0, 11), 0);
+    ASSERT_EQ(ZE_stream_query_using_predefinedW(q, 1, tables, 1), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    EXPECT_FALSE(firstColumn().empty());
+    ASSERT_EQ(ZE_stream_set_state64(q, 0, 0, 0), 0);
+    ASSERT_EQ(ZE_stream_prepare_sqlW(q, u"SELECT grp FROM cl_alog WHERE id = 7"), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    EXPECT_EQ(firstColumn(), (Ids{3}));
+    WCHAR t0[] = u"CL_ALOG";
+    WCHAR* plain[] = {t0};
+    WCHAR where[] = u"ID > 17";
+    ZE_SQL_CONSTRUCTW construct{1, plain, where};
+    const WCHAR* cols[] = {u"ID"};
+    ASSERT_EQ(ZE_stream_queryW(q, 1, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    EXPECT_EQ(firstColumn(), (Ids{18, 19, 20}));
+    EXPECT_EQ(ZE_stream_free(q), 0);
+}
+
 // A query of a long binary column whose select list names no row id: the
 // row ids its values are read by and the log's column both ride behind the
 // query's own, and the log holds exactly the rows whose values arrive.
@@ -681,6 +773,8 @@ TEST_F(ClEditAutoLog, AQueryOfALongBinaryColumnLogsTheRowsItFetches) {
 class ClEditAutoLogLayer : public ClAutoLogKit {
   protected:
     virtual ULONG storage() const = 0;
+    // The table has registered row ids.
+    virtual bool rowIds() const { return true; }
     LONG bufferBytes() const override { return 65536; }
     void SetUp() override {
         ClAutoLogKit::SetUp();
@@ -694,7 +788,9 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
         ASSERT_EQ(ZE_table_createW(c_, u"cl_alyr", 2, defs, nullptr), 0);
         ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_alyr", ref_, storage()));
         // ID becomes the engine's row-id column.
-        ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_ALYR", 0), 0);
+        if (rowIds()) {
+            ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_ALYR", 0), 0);
+        }
     }
     void TearDown() override {
         if (c_ != nullptr)
@@ -726,6 +822,10 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
             const double x = -110.0 + (val % 100) / 100.0;
             const ZE_ENVELOPE e{x, 46.0, x + 0.05, 46.05};
             ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            // (Without the engine's row ids the row's id is its value.)
+            if (!rowIds()) {
+                ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+            }
             ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
             ASSERT_EQ(ZE_stream_set_shape(s, 3, val % 3 == 0 ? nullptr : shape), 0);
             ASSERT_EQ(ZE_stream_execute(s), 0) << val;
@@ -761,6 +861,8 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
     void layerQueryCase();
     void joinedQueryCase();
     void featuresOnlyCase();
+    void longBinaryCase(bool joined);
+    void summaryCase();
 
     ZE_COORDREF ref_ = nullptr;
     ZE_REGINFO* reg_ = nullptr;
@@ -769,6 +871,12 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
 class ClEditAutoLogBinaryLayer : public ClEditAutoLogLayer {
   protected:
     ULONG storage() const override { return 0x1000000; }
+};
+// The binary layer on a table whose registration names no row-id column.
+class ClEditAutoLogBinaryLayerNoRowIds : public ClEditAutoLogLayer {
+  protected:
+    ULONG storage() const override { return 0x1000000; }
+    bool rowIds() const override { return false; }
 };
 class ClEditAutoLogStLayer : public ClEditAutoLogLayer {
   protected:
@@ -1031,6 +1139,187 @@ void ClEditAutoLogLayer::featuresOnlyCase() {
     }
 }
 
+// A long binary column beside the shapes: each row's value spells its VAL
+// (its bytes VAL modulo 256, 40 times VAL of them). A query of the
+// value and the long binary column under a spatial filter (a search), or
+// joined to the feature table with the shapes (query type 2), with a log
+// of the table's rows or of the layer: the row ids its long values are read
+// by and the log's column ride behind the query's own, every value arrives
+// whole and the log holds exactly the rows the query delivers.
+void ClEditAutoLogLayer::longBinaryCase(bool joined) {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    ASSERT_TRUE(raw(zelproduct::onDb2()
+                        ? "ALTER TABLE zel.cl_alyr ADD COLUMN pic bytea"
+                        : "ALTER TABLE zel.cl_alyr ADD COLUMN pic oracompat.long_raw"));
+    ASSERT_TRUE(
+        raw("UPDATE zel.cl_alyr SET pic = decode(repeat(lpad(to_hex(val::integer % 256), 2, '0'), "
+            "40 * val::integer), 'hex')"));
+    const char* rows_sql =
+        joined ? "SELECT id FROM zel.cl_alyr WHERE val BETWEEN 203 AND 212"
+               : "SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212";
+    const char* vals_sql =
+        joined
+            ? "SELECT val FROM zel.cl_alyr WHERE val BETWEEN 203 AND 212"
+            : "SELECT val FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212";
+    const Ids want = idsOfRows(rows_sql), want_vals = idsOfRows(vals_sql);
+    ASSERT_FALSE(want.empty());
+    const struct {
+        const char* label;
+        LONG type; // 1 the table's row ids, 2 the layer's features
+        BOOL only;
+    } cases[] = {{"rows", 1, FALSE}, {"rows, log only", 1, TRUE}, {"features", 2, FALSE}};
+    for (const auto& k : cases) {
+        // A joined query's rows without a shape have no feature to log.
+        if (joined && k.type == 2)
+            continue;
+        SCOPED_TRACE(k.label);
+        fd = k.type == 2 ? openLog(u"CL_ALYR", &name, 2, u"SHAPE") : openLog(u"CL_ALYR", &name);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"VAL", c1[] = u"PIC", c2[] = u"shape";
+        WCHAR* cols[] = {c0, c1, c2};
+        WCHAR t0[] = u"cl_alyr";
+        WCHAR* tables[] = {t0};
+        const SHORT n = joined ? 3 : 2;
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, n, cols), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        if (joined) {
+            EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"VAL BETWEEN 203 AND 212"), 0);
+            EXPECT_EQ(ZE_queryinfo_set_query_type(qi, ZE_QUERYTYPE_JFA), 0);
+        }
+        ASSERT_EQ(ZE_stream_query_with_info(s, qi), 0);
+        ZE_queryinfo_free(qi);
+        if (!joined) {
+            ZE_FILTER f{};
+            ASSERT_NO_FATAL_FAILURE(boxFilter(
+                u"cl_alyr", ZE_ENVELOPE{-109.925, 45.9, -109.875, 46.1}, ref_, SM_ENVP, &f));
+            ASSERT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+            ZE_shape_free(f.shape);
+        }
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        SHORT got_columns = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
+        EXPECT_EQ(got_columns, n);
+        Ids vals, with_shape;
+        int rc = 0;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0) {
+            LONG v = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &v), 0);
+            vals.insert(v);
+            ZE_BLOB_INFO body{0, nullptr};
+            ASSERT_EQ(ZE_stream_get_blob(s, 2, &body), 0);
+            EXPECT_EQ(body.blob_length, 40 * v);
+            EXPECT_EQ(std::string(body.blob_buffer, size_t(std::max<LONG>(body.blob_length, 0))),
+                      std::string(size_t(40 * v), char(v % 256)));
+            ZES_free(body.blob_buffer);
+            if (joined) {
+                ZE_SHAPE shape = nullptr;
+                ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+                if (ZE_stream_get_shape(s, 3, shape) == 0 && !ZE_shape_is_nil(shape))
+                    with_shape.insert(v);
+                ZE_shape_free(shape);
+            }
+        }
+        EXPECT_EQ(rc, k.only ? 0 : -4);
+        if (!k.only) {
+            EXPECT_EQ(vals, want_vals);
+        }
+        if (joined && !k.only) {
+            EXPECT_EQ(with_shape, idsOfRows("SELECT val FROM zel.cl_alyr WHERE NOT (shape IS "
+                                            "NULL) AND val BETWEEN 203 AND 212"));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(rowsThrough(name), want);
+        EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    }
+}
+
+// The summaries of a stream whose spatial filter asks for its results: the
+// rows the filter selects go through a log file of their own first (of the
+// table's rows, or of the layer's features when the table has no row ids),
+// and the layer's extent and statistics and a column's figures are those
+// of exactly those rows.
+void ClEditAutoLogLayer::summaryCase() {
+    std::u16string name;
+    ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
+    insertRows(fd, TRUE, 200, 40);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    EXPECT_EQ(ZE_log_deleteW(c_, name.c_str()), 0);
+    // Shapes of values 203 to 212 (of those with a shape) meet the box.
+    const Ids vals = idsOfRows(
+        "SELECT val FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212");
+    ASSERT_EQ(vals.size(), 7u);
+    const ZE_ENVELOPE box{-109.925, 45.9, -109.875, 46.1};
+    // Value v's square starts at x = -110 + (v % 100) / 100.
+    const double minx = -110.0 + (*vals.begin() % 100) / 100.0;
+    const double maxx = -110.0 + (*vals.rbegin() % 100) / 100.0 + 0.05;
+    const std::vector<std::string> ids_before =
+        zelclient::rows("SELECT count(*) FROM zel.zel_logfile_data");
+    WCHAR t0[] = u"cl_alyr";
+    WCHAR* tables[] = {t0};
+    // The stream's filter stays for the summaries after its query closes.
+    auto filtered = [&]() {
+        ZE_STREAM f = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &f), 0);
+        const WCHAR* cols[] = {u"VAL"};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        EXPECT_EQ(ZE_stream_queryW(f, 1, cols, &construct), 0);
+        ZE_FILTER filter{};
+        boxFilter(u"cl_alyr", box, ref_, SM_ENVP, &filter);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(f, 2, TRUE, 1, &filter), 0);
+        ZE_shape_free(filter.shape);
+        EXPECT_EQ(ZE_stream_close(f, FALSE), 0);
+        return f;
+    };
+    ZE_QUERYINFO q = nullptr;
+    ASSERT_EQ(ZE_queryinfo_create(&q), 0);
+    ASSERT_EQ(ZE_queryinfo_set_tablesW(q, 1, tables, nullptr), 0);
+    ZE_STREAM s = filtered();
+    ZE_ENVELOPE e{};
+    LFLOAT minz = -1, maxz = -1;
+    EXPECT_EQ(ZE_stream_calculate_layer_extent(s, q, &e, &minz, &maxz), 0);
+    EXPECT_NEAR(e.minx, minx, 1e-6);
+    EXPECT_NEAR(e.maxx, maxx, 1e-6);
+    EXPECT_NEAR(e.miny, 46.0, 1e-6);
+    EXPECT_NEAR(e.maxy, 46.05, 1e-6);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    // (The shape statistics are those of a feature table.)
+    if (storage() == 0x1000000) {
+        s = filtered();
+        ZE_LAYER_STATS stats{};
+        EXPECT_EQ(ZE_stream_calculate_layer_statistics(s, q, &stats), 0);
+        EXPECT_EQ(stats.counts[10], 7);
+        EXPECT_NEAR(stats.envelope.minx, minx, 1e-6);
+        EXPECT_NEAR(stats.envelope.maxx, maxx, 1e-6);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    s = filtered();
+    ZE_STATS* figures = nullptr;
+    EXPECT_EQ(ZE_stream_calculate_table_statisticsW(s, u"VAL", 0x1f, q, 0, &figures), 0);
+    if (figures != nullptr) {
+        EXPECT_EQ(figures->count, 7);
+        EXPECT_EQ(figures->min, double(*vals.begin()));
+        EXPECT_EQ(figures->max, double(*vals.rbegin()));
+        double sum = 0;
+        for (LONG v : vals)
+            sum += v;
+        EXPECT_NEAR(figures->average, sum / 7, 1e-9);
+        ZE_table_free_statsW(figures);
+    }
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    ZE_queryinfo_free(q);
+    // No temporary log file's ids are left.
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.zel_logfile_data"), ids_before);
+}
+
 } // namespace
 
 TEST_F(ClEditAutoLogBinaryLayer, AQueryOfTheShapesAloneLogsEveryRowItFetches) {
@@ -1059,4 +1348,39 @@ TEST_F(ClEditAutoLogStLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
 
 TEST_F(ClEditAutoLogSdoLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
     layerQueryCase();
+}
+
+TEST_F(ClEditAutoLogBinaryLayer, AJoinedQueryOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(true);
+}
+
+TEST_F(ClEditAutoLogBinaryLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(false);
+}
+
+TEST_F(ClEditAutoLogStLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(false);
+}
+
+TEST_F(ClEditAutoLogSdoLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(false);
+}
+
+TEST_F(ClEditAutoLogBinaryLayer, SummariesOfAFilteredStreamAreOfTheRowsItSelects) {
+    summaryCase();
+}
+
+TEST_F(ClEditAutoLogBinaryLayerNoRowIds, SummariesOfAFilteredStreamAreOfTheRowsItSelects) {
+    // The table has no registered row ids (a layer on DB2 registers them:
+    // there the summaries take the table's road).
+    if (!zelproduct::onDb2()) {
+        EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.table_registry WHERE table_name = "
+                                  "'CL_ALYR' AND rowid_column IS NOT NULL AND rowid_column <> ''"),
+                  std::vector<std::string>{"0"});
+    }
+    summaryCase();
+}
+
+TEST_F(ClEditAutoLogStLayer, SummariesOfAFilteredStreamAreOfTheRowsItSelects) {
+    summaryCase();
 }
