@@ -123,6 +123,9 @@ int DB_layer_delete_feat_by_entity(_DB_ConnectionRecord* conn, LONG layer_id, UL
 int DB_layer_enable_feat_indices(_DB_ConnectionRecord* conn, LONG layer_id);
 int DB_layer_enable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id);
 int DB_layer_disable_spix_indices(_DB_ConnectionRecord* conn, LONG layer_id);
+// Readies the layer's spatial-index table for a secondary (basic-precision)
+// reference beside a new high-precision one: 0 or an engine code.
+int DB_layer_alter_spix_table(_DB_ConnectionRecord* conn, LONG layer_id);
 // The unique attribute index A<n>_IX1 of the business table's spatial
 // column, and the adds index A<n>_IX1_a of the adds table A<r>: 0 or -51.
 int DB_layer_enable_attr_indices(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer);

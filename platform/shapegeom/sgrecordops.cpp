@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace sg;
 
@@ -252,6 +253,25 @@ double SgsShapeArea(SG_SHAPE shape) {
 double SgsShapeLength(SG_SHAPE shape) {
     double l = 0;
     return SgShapeGetLength(shape, 0, &l) == SG_SUCCESS ? l : 0.0;
+}
+
+unsigned char* SgPutInteger(unsigned char* pos, int32_t value) {
+    if (!pos)
+        return nullptr;
+    const auto u = static_cast<uint32_t>(value);
+    for (int k = 0; k < 4; ++k)
+        *pos++ = static_cast<unsigned char>(u >> (8 * k));
+    return pos;
+}
+
+unsigned char* SgPutDouble(unsigned char* pos, double value) {
+    if (!pos)
+        return nullptr;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int k = 0; k < 8; ++k)
+        *pos++ = static_cast<unsigned char>(bits >> (8 * k));
+    return pos;
 }
 
 } // extern "C"

@@ -327,6 +327,11 @@ SG_API int SgsShapeInit(SG_COORDREF ref, SG_SHAPE* shape);
 /* Makes *shape a live shape of the library: a new nil shape on the default
  * grid when null, a shape of the library kept as it is. */
 SG_API int SgsShapeSetActive(SG_SHAPE* shape);
+/* Write a 32-bit integer (a double) at pos in the library's byte order
+ * (least significant byte first; a double as its IEEE 754 bits) and give
+ * the position behind it; a null pos gives null. */
+SG_API unsigned char* SgPutInteger(unsigned char* pos, int32_t value);
+SG_API unsigned char* SgPutDouble(unsigned char* pos, double value);
 
 /* ---- Envelope tests ------------------------------------------------------------------
  * What an envelope (minx, miny, maxx, maxy in the stored units of the

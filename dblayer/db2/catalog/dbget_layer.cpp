@@ -250,6 +250,9 @@ int glCopyInto(glLayerRow* r, _ZE_LayerRecord* out) {
     out->coordref = primary;
     out->secondary_coordref = secondary;
     glFillRef(primary, r->primary, r->definition);
+    // The layer's precision is its reference's: 64-bit values only with
+    // the high-precision flag.
+    SgCoordRefSetPrecision(primary, (out->eflags & 0x80u) != 0 ? 64 : 32);
     if (secondary != nullptr) {
         if (glIsNull(r->secondary_ind)) {
             glMarkNotSet(secondary);

@@ -16,10 +16,13 @@
 #include "dbget_layer.h"
 #include "dbgse_sp.h"
 #include "dbinsert.h"
+#include "dblayer_io_index.h"
 #include "dbname.h"
 #include "dbproc_call.h"
 #include "dbsequence.h"
 #include "dbsref_io.h"
+#include "dbtable_io.h"
+#include "dbtable_stats.h"
 #include "shapegeom.h"
 #include "zel_errors.h"
 #include "zelcheck.h"
@@ -40,6 +43,7 @@ constexpr ULONG kLyMoveShapes = 8;         // layer_mask: move the shapes to the
 constexpr int64_t kLyShapeHeaderBytes = 8; // varLONG points and entity ahead of the buffer
 constexpr LONG kLyRegMultiversion = 0x8;   // registration flag: multiversioned
 constexpr int kLyNoRowIdColumn = -186;     // the registration has no row-id column
+constexpr int kLyConstraintNameUnits = 32; // a check constraint's name, in units
 
 // The reference's cluster tolerances (0 where it has none).
 void lyTolerances(SG_COORDREF ref, double tol[3]) {
@@ -337,9 +341,114 @@ int lyMoveTable(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHAR*
     return rc;
 }
 
+// Drops every check constraint of owner.table (the copies an adds table
+// holds of its business table's): each drop committed, the first failure
+// returned.
+int lyDropCheckConstraints(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* table) {
+    WCHAR sql[4 * ZE_LAYER_TABLE_LEN + 160];
+    WCHAR quoted_owner[2 * ZE_LAYER_NAME_LEN], quoted_table[2 * ZE_LAYER_TABLE_LEN];
+    lyQuotedCopy(owner, quoted_owner, 2 * ZE_LAYER_NAME_LEN);
+    lyQuotedCopy(table, quoted_table, 2 * ZE_LAYER_TABLE_LEN);
+    ZES_wsprintf(sql,
+                 "SELECT ch.constname FROM SYSCAT.CHECKS ch WHERE ch.tabschema = '%U' AND "
+                 "ch.tabname = '%U' AND ch.type = 'C'",
+                 quoted_owner, quoted_table);
+    // The names first, the drops after: a drop changes the catalogue the
+    // cursor reads.
+    std::vector<std::u16string> names;
+    {
+        DB_CLI_DEF def;
+        db_cli_init(conn, &def);
+        WCHAR name[kLyConstraintNameUnits + 1] = {0};
+        SQLLEN ind = 0;
+        int rc = db_cli_prepare_stmt(&def, sql);
+        if (rc == 0)
+            rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, name, sizeof name, &ind);
+        if (rc == 0)
+            rc = db_cli_execute_stmt(&def, 1);
+        while (rc == 0 && (rc = db_cli_fetch(&def)) == 0)
+            if (ind != SQL_NULL_DATA)
+                names.emplace_back(name);
+        if (rc != DB_CLI_END_OF_ROWS) {
+            db_cli_set_xerr(conn, &def);
+            db_cli_free(&def);
+            return rc;
+        }
+        db_cli_free(&def);
+    }
+    for (const std::u16string& name : names) {
+        WCHAR drop[3 * ZE_LAYER_TABLE_LEN + 64];
+        ZES_wsprintf(drop, "ALTER TABLE %U.%U DROP CONSTRAINT %U ", owner, table, name.c_str());
+        const int rc = db_execute_ddlsql(conn, drop, 1, 1);
+        if (rc != 0 && rc != DB_CLI_NO_ROWS)
+            return rc;
+    }
+    return 0;
+}
+
+// The spatial indexes of the layer's table and, when multiversioned, of
+// its adds table dropped, their grid sizes kept in the spatial-index row
+// first; results ignored (a missing index is no loss here).
+void lyDropSpatialIndexes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                          const ZE_REGINFO& reg) {
+    db_save_spatial_index(conn, layer);
+    WCHAR index[24];
+    ZES_wsprintf(index, "A%u_IX1", static_cast<unsigned>(layer->layer_id));
+    DB_table_drop_index(conn, nullptr, index);
+    if ((reg.flags & kLyRegMultiversion) != 0)
+        DB_layer_disable_adds_indices(conn, layer->layer_id, reg.id);
+    DB_instance_clear_xerr(conn);
+}
+
+int lyCreateSpatialIndexes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                           const ZE_REGINFO& reg) {
+    int rc = DB_sqltype_create_index(conn, layer);
+    if (rc == 0 && (reg.flags & kLyRegMultiversion) != 0)
+        rc = DB_layer_enable_adds_indices(conn, layer, reg.id);
+    return rc;
+}
+
+// What a move set aside before its shapes were written, put back once the
+// shapes are in place (or once a failed move is rolled back).
+struct LyMoveSetAside {
+    _DB_ConnectionRecord* conn;
+    const _ZE_LayerRecord* layer;
+    const ZE_REGINFO& reg;
+    WCHAR table[2 * ZE_LAYER_TABLE_LEN + 2];
+    WCHAR adds[2 * ZE_LAYER_TABLE_LEN + 2];
+    WCHAR adds_bare[24];
+    bool constraints = false; // the adds table's check constraints dropped
+    bool indexes = false;     // the spatial indexes dropped
+
+    int restore() {
+        int rc = 0;
+        if (constraints) {
+            // Whatever of the copies is left goes first, so that none is
+            // doubled.
+            constraints = false;
+            rc = lyDropCheckConstraints(conn, layer->owner, adds_bare);
+            if (rc == 0)
+                rc = db_table_duplicate_check_constraints(conn, table, adds);
+            if (rc != 0)
+                ZES_print_zelerr(conn->error_log, 0,
+                                 "Unable to add constraints back to table %U, error = %d.\n", adds,
+                                 rc);
+        }
+        if (rc == 0 && indexes) {
+            indexes = false;
+            ZES_print_zelerr(conn->error_log, 0,
+                             "Layer is in NORMAL_IO mode ... re-enabling spatial indexes.\n");
+            rc = lyCreateSpatialIndexes(conn, layer, reg);
+        }
+        return rc;
+    }
+};
+
 // The shapes of the layer's table, and of its adds table when the table is
 // multiversioned, moved to the layer's new reference; the column then
-// registered with the extender again.
+// registered with the extender again, the adds table's check constraints
+// and the spatial indexes (set aside while the shapes are written) put
+// back, and the tables' statistics refreshed.
 int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF from) {
     ZES_print_zelerr(conn->error_log, 0, "Upgrading spatial reference for layer '%U'.\n",
                      layer->table);
@@ -352,27 +461,61 @@ int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF
         return rc;
     if (reg.rowid_column[0] == 0)
         return kLyNoRowIdColumn;
-    rc = lyMoveTable(conn, layer, layer->table, reg.rowid_column, false, from);
-    if (rc == 0 && (reg.flags & kLyRegMultiversion) != 0) {
-        WCHAR adds[24];
-        ZES_wsprintf(adds, "A%d", int(reg.id));
-        rc = lyMoveTable(conn, layer, adds, reg.rowid_column, true, from);
+    const bool versioned = (reg.flags & kLyRegMultiversion) != 0;
+    WCHAR adds[24];
+    ZES_wsprintf(adds, "A%d", int(reg.id));
+    LyMoveSetAside aside{conn, layer, reg, {}, {}, {}};
+    ZES_wstrcpy(aside.table, joined);
+    ZES_wstrcpy(aside.adds_bare, adds);
+    ZES_wsprintf(aside.adds, "%U.%U", layer->owner, adds);
+    // The adds table's copies of the business table's checks and the
+    // spatial indexes go while the shapes are rewritten. Their drops
+    // commit; a move that fails after them is rolled back and then gets
+    // them back.
+    if (versioned) {
+        rc = lyDropCheckConstraints(conn, layer->owner, adds);
+        if (rc != 0) {
+            ZES_print_zelerr(conn->error_log, 0,
+                             "Unable to drop constraints from table %U, error = %d.\n", adds, rc);
+            db_transaction_rollback(conn);
+            aside.constraints = true;
+            aside.restore();
+            return rc;
+        }
+        aside.constraints = true;
     }
-    if (rc != 0)
-        return rc;
+    if ((layer->eflags & DB_LAYER_EF_LOAD_ONLY) == 0) {
+        ZES_print_zelerr(conn->error_log, 0,
+                         "Layer is in NORMAL_IO mode ... disabling spatial indexes.\n");
+        lyDropSpatialIndexes(conn, layer, reg);
+        aside.indexes = true;
+    }
+    rc = lyMoveTable(conn, layer, layer->table, reg.rowid_column, false, from);
+    if (rc == 0 && versioned)
+        rc = lyMoveTable(conn, layer, adds, reg.rowid_column, true, from);
     int32_t srid = 0;
     SgCoordRefGetSrId(layer->coordref, &srid);
     // The extender knows the column by its new reference only once every
     // shape is written: its unregistering commits the move with it.
-    rc = db_sp_gselayers_def_delete(conn, layer->owner, layer->table, layer->spatial_column);
-    if (rc == ZE_LAYER_NOT_FOUND) {
-        DB_instance_clear_xerr(conn);
-        rc = 0;
+    if (rc == 0) {
+        rc = db_sp_gselayers_def_delete(conn, layer->owner, layer->table, layer->spatial_column);
+        if (rc == ZE_LAYER_NOT_FOUND) {
+            DB_instance_clear_xerr(conn);
+            rc = 0;
+        } else if (rc != 0) {
+            ZES_print_zelerr(conn->error_log, 0,
+                             "Unable to unregister spatial column for table %U, error = %d.\n",
+                             layer->table, rc);
+        }
     }
     if (rc != 0) {
-        ZES_print_zelerr(conn->error_log, 0,
-                         "Unable to unregister spatial column for table %U, error = %d.\n",
-                         layer->table, rc);
+        // Nothing of the move is committed yet: the shapes go back to the
+        // old reference with the rollback, the set-aside objects are
+        // recreated, and the move's failure is what the caller sees.
+        const ZE_ERRORW kept = conn->xerr;
+        db_transaction_rollback(conn);
+        aside.restore();
+        conn->xerr = kept;
         return rc;
     }
     rc = db_sp_gselayers_def_insert(conn, layer, LONG(srid));
@@ -382,6 +525,14 @@ int lyMoveShapes(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, SG_COORDREF
                          layer->table, rc);
         return rc;
     }
+    rc = aside.restore();
+    if (rc != 0)
+        return rc;
+    rc = db_table_analyze_schema_object(conn, 0, layer->owner, layer->table, 0, "95");
+    if (rc == 0 && versioned)
+        rc = db_table_analyze_schema_object(conn, 0, layer->owner, adds, 0, "95");
+    if (rc != 0)
+        return rc;
     ZES_print_zelerr(conn->error_log, 0,
                      "Successfully upgraded spatial reference for layer '%U'.\n", layer->table);
     return 0;

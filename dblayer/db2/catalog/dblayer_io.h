@@ -78,8 +78,10 @@ int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id
 // Rewrites the layer's row (names, reference and creation date stay) and
 // brings its spatial reference in line with the coordinate reference: one
 // the layer alone uses is altered in place, a shared one is left for one
-// that matches (found or made). Moving the shapes to a new reference
-// (layer_mask 8 with srid 0) is not offered here yet: -1013.
+// that matches (found or made). Layer_mask 8 with srid 0 first moves the
+// layer's shapes (and its adds table's) to the new reference: the adds
+// table's check constraints and the spatial indexes are set aside while
+// the shapes are rewritten, put back after, and the statistics refreshed.
 int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
 // The spatial reference of the coordinate reference, created when none
 // matches: 0 with *srid, -51 or the procedure's code.

@@ -172,8 +172,9 @@ int DB_layer_enable_adds_indices(_DB_ConnectionRecord* conn, const _ZE_LayerReco
         return ZE_INVALID_POINTER;
     WCHAR index[kIdxNameUnits], adds[DB_NAME_OUT_UNITS];
     idxAddsIndexName(layer->layer_id, index);
-    db_make_adds_table_name(conn, static_cast<int>(registration_id), layer->database, layer->owner,
-                            adds);
+    // Owner and table, as the layer table's own index names its table: a
+    // name with the layer's database in front is no table name on DB2.
+    db_make_adds_table_name(conn, static_cast<int>(registration_id), nullptr, layer->owner, adds);
     if (!(layer->grid[0] > 0))
         return 0;
     std::vector<WCHAR> sql(kIdxStmtUnits);

@@ -46,19 +46,6 @@ int dilGeoType(ULONG eflags) {
     return (eflags & kDilMultipart) != 0 ? base + 6 : base;
 }
 
-void dilPutDouble(unsigned char*& p, double v) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &v, 8);
-    for (int k = 0; k < 8; ++k)
-        *p++ = static_cast<unsigned char>(bits >> (8 * k));
-}
-
-void dilPutInt(unsigned char*& p, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int k = 0; k < 4; ++k)
-        *p++ = static_cast<unsigned char>(u >> (8 * k));
-}
-
 int dilShapeError(int rc) {
     return rc == SG_OUT_OF_MEMORY ? int(ZE_OUT_OF_SVMEM) : ZES_map_shape_error_to_zel(rc);
 }
@@ -155,23 +142,23 @@ int db_insert_shape_blob(_DB_StreamRecord* s, DB_InsertStream* ins, const _ZE_Sh
     *p++ = has_z ? '1' : '0';
     *p++ = has_m ? '1' : '0';
     *p++ = '1';
-    dilPutInt(p, srid);
-    dilPutDouble(p, e.minx);
-    dilPutDouble(p, e.miny);
-    dilPutDouble(p, e.maxx);
-    dilPutDouble(p, e.maxy);
+    p = SgPutInteger(p, srid);
+    p = SgPutDouble(p, e.minx);
+    p = SgPutDouble(p, e.miny);
+    p = SgPutDouble(p, e.maxx);
+    p = SgPutDouble(p, e.maxy);
     if (has_z) {
-        dilPutDouble(p, z[0]);
-        dilPutDouble(p, z[1]);
+        p = SgPutDouble(p, z[0]);
+        p = SgPutDouble(p, z[1]);
     }
     if (has_m) {
-        dilPutDouble(p, m[0] != m[0] ? -1.0 : m[0]);
-        dilPutDouble(p, m[1] != m[1] ? -1.0 : m[1]);
+        p = SgPutDouble(p, m[0] != m[0] ? -1.0 : m[0]);
+        p = SgPutDouble(p, m[1] != m[1] ? -1.0 : m[1]);
     }
     if ((entity & 8) != 0)
-        dilPutDouble(p, area);
+        p = SgPutDouble(p, area);
     if ((entity & (2 | 4 | 8)) != 0)
-        dilPutDouble(p, length);
+        p = SgPutDouble(p, length);
     ins->shape_blob_used = size_t(p - ins->shape_blob);
     ins->shape_env[0] = e.minx, ins->shape_env[1] = e.miny;
     ins->shape_env[2] = e.maxx, ins->shape_env[3] = e.maxy;

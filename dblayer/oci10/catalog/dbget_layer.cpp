@@ -329,6 +329,9 @@ int rowToRecord(_DB_ConnectionRecord* conn, const LayerRows& rows, int32_t r,
                 rows.f64(cMunits, r),       rows.i32(cSrid, r),        rows.i32(cObjectFlags, r),
                 tolerance(rows, cXyTol, r), tolerance(rows, cZTol, r), tolerance(rows, cMTol, r)};
     fillRef(conn, out->coordref, p, rows.str(cSrtext, r));
+    // The layer's precision is its reference's: 64-bit values only with
+    // the high-precision flag.
+    SgCoordRefSetPrecision(out->coordref, (out->eflags & 0x80) != 0 ? 64 : 32);
 
     if (rows.null(cSecondarySrid, r)) {
         if (CoordRefExtra* e = extraOf(out->secondary_coordref))
@@ -351,6 +354,8 @@ int rowToRecord(_DB_ConnectionRecord* conn, const LayerRows& rows, int32_t r,
                 p.ztol,
                 p.mtol};
     fillRef(conn, out->secondary_coordref, s, rows.str(cSrtext, r));
+    // The secondary is the basic reference the layer was raised from.
+    SgCoordRefSetPrecision(out->secondary_coordref, 32);
     return 0;
 }
 

@@ -952,6 +952,22 @@ TEST(ShapegeomRecords, VerifyNormalisesAndInitAndSetActiveMakeLiveShapes) {
     SgShapeFree(s);
 }
 
+// The blob writers: each value in the library's byte order, least
+// significant byte first, the position behind it returned.
+TEST(ShapegeomRecords, PutIntegerAndDoubleWriteLittleEndianAndAdvance) {
+    unsigned char b[12] = {0};
+    unsigned char* p = SgPutInteger(b, -2);
+    ASSERT_EQ(p, b + 4);
+    const unsigned char minus_two[4] = {0xfe, 0xff, 0xff, 0xff};
+    EXPECT_EQ(std::memcmp(b, minus_two, 4), 0);
+    p = SgPutDouble(p, 1.5);
+    ASSERT_EQ(p, b + 12);
+    const unsigned char one_and_a_half[8] = {0, 0, 0, 0, 0, 0, 0xf8, 0x3f};
+    EXPECT_EQ(std::memcmp(b + 4, one_and_a_half, 8), 0);
+    EXPECT_EQ(SgPutInteger(nullptr, 1), nullptr);
+    EXPECT_EQ(SgPutDouble(nullptr, 1), nullptr);
+}
+
 // The pattern method: the matrix the comparison fills satisfies a filter's
 // relation text, given compiled or as it is, as the engine's own relate test
 // says.

@@ -18,6 +18,10 @@
 #include "zelerror.h"
 #include "zelwstr.h"
 
+namespace {
+constexpr int kDbmsDb2 = 8; // DB_dbms_get_id() of the DB2 layer
+} // namespace
+
 // ---- Shared steps (svr_layer_int.h) -------------------------------------------------
 
 namespace svlayer {
@@ -814,7 +818,28 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         (layer->eflags &
          ~static_cast<ULONG>(ZE_LAYER_STORAGE_MASK | ZE_LAYER_VIEW | ZE_LAYER_NO_INDEX_FLAG)) |
         (stored.eflags & (ZE_LAYER_STORAGE_MASK | ZE_LAYER_VIEW | ZE_LAYER_NO_INDEX_FLAG));
+    // A layer raised to high precision brings its new (finer) reference
+    // with no spatial reference yet and keeps its former one as its
+    // secondary: the layer takes the new grid where the database layer
+    // moves the stored shapes onto it (DB2). Elsewhere the stored
+    // reference stays (below): shapes kept on the former grid are not yet
+    // read through the secondary reference.
+    int32_t new_srid = -1;
+    if (layer->coordref != nullptr)
+        SgCoordRefGetSrId(layer->coordref, &new_srid);
+    const bool raised = !view && DB_dbms_get_id() == kDbmsDb2 &&
+                        (layer->layer_flags & ZE_LAYER_PRECISION_MIXED) != 0 &&
+                        (stored.layer_flags & ZE_LAYER_PRECISION_MIXED) == 0 &&
+                        layer->secondary_coordref != nullptr && new_srid == 0;
     int rc = 0;
+    if (raised) {
+        layer->eflags |= ZE_LAYER_HIGH_PRECISION;
+        rc = DB_layer_alter_spix_table(conn, stored.layer_id);
+        if (rc != 0) {
+            keepXerr(handle, rc);
+            return rc;
+        }
+    }
     if (!view && layer->eflags != stored.eflags) {
         rc = svAlterFeatureType(handle, stored, *layer);
         if (rc != 0)
@@ -915,8 +940,9 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
     if ((added & ZE_LAYER_CAD) != 0 && (stored.eflags & ZE_LAYER_STORAGE_WKB) != 0)
         return ZE_WKB_NO_ANNO;
     // The coordinate system of the layer's features does not change: the
-    // stored reference's origins, units and precision stay.
-    if (layer->coordref != nullptr && stored.coordref != nullptr) {
+    // stored reference's origins, units and precision stay (unless the
+    // layer is raised to high precision).
+    if (!raised && layer->coordref != nullptr && stored.coordref != nullptr) {
         double fx = 0, fy = 0, u = 0, fz = 0, zu = 0, fm = 0, mu = 0;
         int32_t precision = 0;
         SgCoordRefGetXY(stored.coordref, &fx, &fy, &u);
@@ -928,8 +954,9 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         SgCoordRefSetZ(layer->coordref, fz, zu);
         SgCoordRefSetM(layer->coordref, fm, mu);
     }
-    layer->eflags = (layer->eflags & ~static_cast<ULONG>(ZE_LAYER_HIGH_PRECISION)) |
-                    (stored.eflags & ZE_LAYER_HIGH_PRECISION);
+    if (!raised)
+        layer->eflags = (layer->eflags & ~static_cast<ULONG>(ZE_LAYER_HIGH_PRECISION)) |
+                        (stored.eflags & ZE_LAYER_HIGH_PRECISION);
     svMergeExtent(stored, layer, from_client);
     // Identity stays.
     layer->layer_id = stored.layer_id;

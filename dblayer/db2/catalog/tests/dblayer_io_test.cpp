@@ -29,6 +29,7 @@
 #include "dbregistry_sp.h"
 #include "dbshared.h"
 #include "dbsref_io.h"
+#include "dbtable_io.h"
 #include "shapegeom.h"
 #include "zelconfig.h"
 #include "zeldata.h"
@@ -1131,6 +1132,21 @@ TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
     db_commit_ddlsql(open.conn);
     const char* state3 = "ZEL.A41 WHERE ID = %d AND ZEL_STATE_ID = 3";
     const char* state5 = "ZEL.A41 WHERE ID = %d AND ZEL_STATE_ID = 5";
+    // The business table's check, copied to the adds table as registering
+    // copies it, and the spatial indexes of both tables: set aside while the
+    // shapes move, there again after, whether the move succeeds or not.
+    ASSERT_TRUE(db.exec("SET ROLE zel; ALTER TABLE zel.mv_a ADD CHECK (id > 0)"));
+    ASSERT_EQ(db_table_duplicate_check_constraints(open.conn, u"ZEL.MV_A", u"ZEL.A41"), 0)
+        << open.text();
+    ASSERT_EQ(DB_layer_enable_attr_indices(open.conn, &a.rec), 0) << open.text();
+    ASSERT_EQ(DB_layer_enable_adds_indices(open.conn, &a.rec, 41), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const auto setAside = [&db] {
+        return db.rows("SELECT string_agg(text, ';') FROM syscat.checks WHERE tabname = 'A41'") +
+               "/" + indexState(db, "a98_ix1") + "/" + indexState(db, "a98_ix1_a");
+    };
+    const std::string aside = setAside();
+    EXPECT_EQ(aside, "(id > 0)/1/{250,1000,0}/1/{250,1000,0}");
 
     // A grid whose origin leaves the second square outside: nothing moves.
     SgCoordRefSetSrId(a.rec.coordref, 0);
@@ -1147,6 +1163,7 @@ TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
                    "kept first");
     expectSameRing(readBack(open.conn, 2, cached->coordref, LONG(a.rec.eflags)), second, 1e-3,
                    "kept second");
+    EXPECT_EQ(setAside(), aside);
 
     // Another origin and scale of the same system: every shape on the new
     // grid, its points within the new resolution.
@@ -1176,6 +1193,12 @@ TEST(Db2LayerDefs, MovedShapesFollowTheNewGrid) {
     EXPECT_EQ(db.rows("SELECT round(minx::numeric, 2), round(maxy::numeric, 2) FROM (SELECT "
                       "(shape).minx, (shape).maxy FROM zel.mv_a WHERE id = 1) s"),
               "10.12|25.96");
+    EXPECT_EQ(setAside(), aside);
+    // The rebuilt index serves a box search on the moved shapes.
+    EXPECT_EQ(db.rows("SET enable_seqscan = off; SELECT id FROM zel.mv_a WHERE "
+                      "box(point((shape).minx, (shape).miny), point((shape).maxx, (shape).maxy)) "
+                      "&& box(point(-149, -89), point(-147, -88))"),
+              "2");
     db_rollback_ddlsql(open.conn);
     db.exec("DROP TABLE zel.mv_a, zel.a41");
     (void)old_srid;

@@ -374,6 +374,8 @@ class ClVersionedLayer : public ClStreamFixture {
     LONG bufferBytes() const override { return 65536; }
     // The storage kind of the layer: the binary kind here.
     virtual ULONG storage() const { return 0x1000000; }
+    // The precision of the layer's reference: 0, the server's default.
+    virtual LONG precision() const { return 0; }
     void SetUp() override {
         ClStreamFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
@@ -381,10 +383,27 @@ class ClVersionedLayer : public ClStreamFixture {
         clean();
         ASSERT_EQ(ZE_coordref_create(&ref_), 0);
         ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        if (precision() != 0) {
+            ASSERT_EQ(ZE_coordref_set_precision(ref_, precision()), 0);
+        }
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
         ASSERT_EQ(ZE_table_createW(c_, u"cl_vlyr", 2, defs, nullptr), 0);
         ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_vlyr", ref_, storage()));
+        if (precision() != 0) {
+            // The shapes are made in the reference the layer keeps.
+            ZE_LAYERINFO made = nullptr;
+            ASSERT_EQ(ZE_layerinfo_create(nullptr, &made), 0);
+            const int got = ZE_layer_get_infoW(c_, u"cl_vlyr", u"shape", made);
+            if (got == 0) {
+                EXPECT_EQ(ZE_layerinfo_get_coordref(made, ref_), 0);
+            }
+            ZE_layerinfo_free(made);
+            ASSERT_EQ(got, 0);
+            LONG p = 0;
+            ZE_coordref_get_precision(ref_, &p);
+            ASSERT_EQ(p, precision());
+        }
         ASSERT_NO_FATAL_FAILURE(insertSquares(u"cl_vlyr", ref_, kLayerRows));
         ASSERT_EQ(multiversion(1), 0);
         id_ = one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_VLYR'");
@@ -929,4 +948,119 @@ TEST_F(ClVersionedStLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
 TEST_F(ClVersionedSdoLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
     ASSERT_FALSE(HasFatalFailure());
     clvread::differenceSearchesReadTheDifferenceInTheBox(c_, ref_, model_);
+}
+
+namespace clvread {
+
+// Every row a stream in the state reads, with the extent of its shape read
+// in the reference given.
+std::map<int32_t, ZE_ENVELOPE> shapesIn(ZE_CONNECTION c, int64_t state, ZE_COORDREF ref) {
+    ZE_STREAM s = nullptr;
+    EXPECT_EQ(ZE_stream_create(c, &s), 0);
+    EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    const WCHAR* cols[] = {u"ID", u"SHAPE"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vlyr")};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    std::map<int32_t, ZE_ENVELOPE> out;
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        ZE_SHAPE shape = nullptr;
+        EXPECT_EQ(ZE_shape_create(ref, &shape), 0);
+        EXPECT_EQ(ZE_stream_get_shape(s, 2, shape), 0) << "row " << id;
+        ZE_ENVELOPE e{};
+        EXPECT_EQ(ZE_shape_get_extent(shape, 0, &e), 0) << "row " << id;
+        ZE_shape_free(shape);
+        EXPECT_TRUE(out.emplace(int32_t(id), e).second) << "row " << id << " read twice";
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    return out;
+}
+
+} // namespace clvread
+
+namespace clvread {
+
+// The versioned layer on a reference of basic (32-bit) precision.
+class ClVersionedBasicLayer : public ClVersionedLayer {
+  protected:
+    LONG precision() const override { return 32; }
+};
+
+} // namespace clvread
+
+using clvread::ClVersionedBasicLayer;
+
+// The versioned layer raised to high precision: the client gives it a finer
+// grid of the same system, and every state still reads each of its rows
+// with the row's square, its box searches finding the same rows; on DB2,
+// where the shapes live in the rows, the business rows and every version
+// in the adds table now carry the layer's new spatial reference.
+TEST_F(ClVersionedBasicLayer, RaisedToHighPrecisionEveryStateKeepsItsShapesAndSearches) {
+    ASSERT_FALSE(HasFatalFailure());
+    if (!zelproduct::onDb2())
+        GTEST_SKIP() << "the Oracle build keeps a raised layer's stored reference: its shapes "
+                        "stay on the former grid and are not yet read through the secondary one";
+    struct Refs {
+        ZE_LAYERINFO layer = nullptr, after = nullptr;
+        ZE_COORDREF high = nullptr, now = nullptr;
+        ~Refs() {
+            ZE_layerinfo_free(layer);
+            ZE_layerinfo_free(after);
+            ZE_coordref_free(high);
+            ZE_coordref_free(now);
+        }
+    } k;
+    const std::string old_srid =
+        clvread::one("SELECT srid FROM zel.layers WHERE table_name = 'CL_VLYR'");
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.layer), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vlyr", u"shape", k.layer), 0);
+    ASSERT_EQ(ZE_coordref_create(&k.high), 0);
+    ASSERT_EQ(ZE_coordref_duplicate(ref_, k.high), 0);
+    ASSERT_EQ(ZE_coordref_set_precision(k.high, 64), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(k.high, -400, -400, 100000000), 0);
+    ASSERT_EQ(ZE_layerinfo_set_high_precision(c_, k.layer, k.high), 0);
+    ASSERT_EQ(ZE_layer_alter(c_, k.layer), 0);
+
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.after), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vlyr", u"shape", k.after), 0);
+    ASSERT_EQ(ZE_coordref_create(&k.now), 0);
+    ASSERT_EQ(ZE_layerinfo_get_coordref(k.after, k.now), 0);
+    LONG precision = 0;
+    ASSERT_EQ(ZE_coordref_get_precision(k.now, &precision), 0);
+    EXPECT_EQ(precision, 64);
+    double fx = 0, fy = 0, units = 0;
+    ASSERT_EQ(ZE_coordref_get_xy(k.now, &fx, &fy, &units), 0);
+    EXPECT_EQ(units, 100000000);
+    const std::string new_srid =
+        clvread::one("SELECT srid FROM zel.layers WHERE table_name = 'CL_VLYR'");
+    EXPECT_NE(new_srid, old_srid);
+    if (zelproduct::onDb2()) {
+        EXPECT_EQ(
+            clvread::one("SELECT count(*) FROM zel.cl_vlyr WHERE (shape).srid <> " + new_srid),
+            "0");
+        EXPECT_EQ(
+            clvread::one("SELECT count(*) FROM zel.a" + id_ + " WHERE (shape).srid <> " + new_srid),
+            "0");
+    }
+    for (const vertest::TreeState& t : clvread::kLayerTree) {
+        SCOPED_TRACE("state " + std::to_string(t.id));
+        const std::map<int32_t, ZE_ENVELOPE> got = clvread::shapesIn(c_, t.id, k.now);
+        ASSERT_EQ(got.size(), model_.seen.at(t.id).size());
+        for (const auto& [row, v] : model_.seen.at(t.id)) {
+            ASSERT_EQ(got.count(row), 1u) << "row " << row;
+            const ZE_ENVELOPE want = clvread::squareOf(row), e = got.at(row);
+            EXPECT_NEAR(e.minx, want.minx, 1e-7) << "row " << row;
+            EXPECT_NEAR(e.miny, want.miny, 1e-7) << "row " << row;
+            EXPECT_NEAR(e.maxx, want.maxx, 1e-7) << "row " << row;
+            EXPECT_NEAR(e.maxy, want.maxy, 1e-7) << "row " << row;
+        }
+    }
+    // The searches' boxes now made in the layer's new reference.
+    ASSERT_EQ(ZE_coordref_duplicate(k.now, ref_), 0);
+    searchesReadTheStatesRowsInTheBox();
 }
