@@ -12,7 +12,9 @@
 //
 //   kellzel_bench [maps per round [rounds]]
 //
-// (20 maps per round and 5 rounds by default.) Run it with the test
+// (20 maps per round and 5 rounds by default; with KZBENCH_ENGINE_ONLY=1
+// only the engine's maps are drawn, maps times rounds of them, for a
+// profiler to watch the host, the server and the backend at that work.) Run it with the test
 // cluster's environment (scripts/pg-test-cluster.sh start DIR; source
 // DIR/env). The work of a map spans processes (the host, the engine's
 // server, the database's backend; map2img and its backend), so a map is
@@ -257,6 +259,14 @@ int main(int argc, char** argv) {
 
     // One map of each first: connections made, caches warm.
     ours("engine");
+    if (const char* only = std::getenv("KZBENCH_ENGINE_ONLY"); only && *only == '1') {
+        const double t = ours("engine");
+        std::printf("engine layer: %.2f ms per map\n", t * 1e3);
+        for (int r = 1; r < rounds; ++r)
+            std::printf("engine layer: %.2f ms per map\n", ours("engine") * 1e3);
+        host.stop();
+        return 0;
+    }
     ours("shapefile");
     theirs(1);
     std::vector<double> engine, shp, mapserver;
