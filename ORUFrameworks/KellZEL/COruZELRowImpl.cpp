@@ -5,9 +5,18 @@ COruZELRowImpl::COruZELRowImpl(const IOruFieldCollection& fields,
     : COruRowImpl(fields, values), m_table(table) {}
 
 int COruZELRowImpl::find(const COruUString& name) const {
-    COruUString wanted(name);
-    if (wanted == COruUString("#ID#"))
-        wanted = m_rowIdColumn.isEmpty() ? COruUString("ZE_ROW_ID") : m_rowIdColumn;
+    // Asked for each feature a map draws (its class, its label): the name is
+    // copied only when it must be qualified.
+    static const char16_t kIdWord[] = u"#ID#";
+    if (name.length() == 4 && name.compare(kIdWord, 4) == 0) {
+        const COruUString wanted =
+            m_rowIdColumn.isEmpty() ? COruUString(u"ZE_ROW_ID") : m_rowIdColumn;
+        return findNamed(wanted);
+    }
+    return findNamed(name);
+}
+
+int COruZELRowImpl::findNamed(const COruUString& wanted) const {
     if (wanted.indexOf(u'.') >= 0 || m_table.isEmpty())
         return COruRowImpl::find(wanted);
     COruUString qualified(m_table);

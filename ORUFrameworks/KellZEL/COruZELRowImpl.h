@@ -15,6 +15,8 @@ class COruZELRowImpl : public COruRowImpl {
     int find(const COruUString& name) const override;
 
   private:
+    int findNamed(const COruUString& wanted) const;
+
     COruUString m_table;
     COruUString m_rowIdColumn;
 };

@@ -531,31 +531,38 @@ void CZelCursorImpl::reset() {
     performQuery();
 }
 
-IOruFeatureGeometry* CZelCursorImpl::convertShape() {
-    LONG type = 0;
-    if (ZE_shape_get_type(m_fetchShape, &type) != 0)
+IOruFeatureGeometry* CZelCursorImpl::convertShape(LONG type) {
+    LONG count = 0;
+    if (ZE_shape_get_num_points(m_fetchShape, 0, 0, &count) != 0 || count <= 0)
         return nullptr;
-    LONG parts = 0, subparts = 0, count = 0;
-    if (ZE_shape_get_num_parts(m_fetchShape, &parts, &subparts) != 0 ||
-        ZE_shape_get_num_points(m_fetchShape, 0, 0, &count) != 0 || count <= 0 || parts < 0 ||
-        subparts < 0)
-        return nullptr;
-    if (m_partOffsets.size() < static_cast<size_t>(parts) + 1)
-        m_partOffsets.resize(static_cast<size_t>(parts) + 1);
-    if (m_subpartOffsets.size() < static_cast<size_t>(subparts) + 1)
-        m_subpartOffsets.resize(static_cast<size_t>(subparts) + 1);
+    // A shape has at most as many parts and subparts as points. Each shape
+    // query reads the record again: the numbers of parts and subparts are
+    // told by the offsets the points came with (they rise from 0; the
+    // entries after the last stay negative).
+    const size_t room = static_cast<size_t>(count) + 1;
+    m_partOffsets.assign(room, -1);
+    m_subpartOffsets.assign(room, -1);
     if (m_points.size() < static_cast<size_t>(count))
         m_points.resize(static_cast<size_t>(count));
     if (ZE_shape_get_all_points(m_fetchShape, ZE_RIGHT_HAND_ROTATION, m_partOffsets.data(),
                                 m_subpartOffsets.data(), m_points.data(), nullptr, nullptr) != 0)
         return nullptr;
-    std::vector<COruPt> pts(static_cast<size_t>(count));
-    for (LONG i = 0; i < count; ++i)
-        pts[static_cast<size_t>(i)] =
-            COruPt(m_points[static_cast<size_t>(i)].x, m_points[static_cast<size_t>(i)].y);
-    std::vector<unsigned long> partOffsets(m_partOffsets.begin(), m_partOffsets.begin() + parts);
-    std::vector<unsigned long> subOffsets(m_subpartOffsets.begin(),
-                                          m_subpartOffsets.begin() + subparts);
+    LONG parts = 0, subparts = 0;
+    while (static_cast<size_t>(parts) < room && m_partOffsets[static_cast<size_t>(parts)] >= 0)
+        ++parts;
+    while (static_cast<size_t>(subparts) < room &&
+           m_subpartOffsets[static_cast<size_t>(subparts)] >= 0)
+        ++subparts;
+    // The geometry copies what it is given: the arrays are kept from shape
+    // to shape.
+    std::vector<COruPt>& pts = m_geometryPoints;
+    pts.resize(static_cast<size_t>(count));
+    for (size_t i = 0; i < pts.size(); ++i)
+        pts[i] = COruPt(m_points[i].x, m_points[i].y);
+    std::vector<unsigned long>& partOffsets = m_geometryParts;
+    partOffsets.assign(m_partOffsets.begin(), m_partOffsets.begin() + parts);
+    std::vector<unsigned long>& subOffsets = m_geometrySubparts;
+    subOffsets.assign(m_subpartOffsets.begin(), m_subpartOffsets.begin() + subparts);
     switch (type) {
     case 1:
     case 257:
@@ -733,7 +740,7 @@ int CZelCursorImpl::takeShape(short column, TOruRef<IOruFeatureGeometry>& geomet
                         (m_type == 3 && (kind == 8 || kind == 264));
     if (!wanted)
         return 0;
-    geometry.reset(convertShape());
+    geometry.reset(convertShape(kind));
     if (!m_filters.empty() && (!geometry || !zelPassesFilters(geometry.get(), m_filters)))
         return 0;
     if (geometry) {

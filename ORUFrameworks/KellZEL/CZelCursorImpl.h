@@ -89,7 +89,8 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     bool initSpatialFilters();
     void execute();
     void performQuery();
-    IOruFeatureGeometry* convertShape();
+    // The fetched shape of engine type `type` as a geometry, or null.
+    IOruFeatureGeometry* convertShape(LONG type);
     IOruFeatureGeometry* finishShape(IOruFeatureGeometry* shape);
     void fail(long status, const COruUString& text);
     void engineFailure(const char* call, long status, const COruUString* sql);
@@ -129,6 +130,8 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     // Scratch arrays of the current shape; they only grow.
     std::vector<LONG> m_partOffsets, m_subpartOffsets;
     std::vector<ZE_POINT> m_points;
+    std::vector<COruPt> m_geometryPoints;
+    std::vector<unsigned long> m_geometryParts, m_geometrySubparts;
 };
 
 // The date format of the date converter for the database behind the engine

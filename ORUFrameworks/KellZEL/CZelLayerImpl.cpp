@@ -17,6 +17,8 @@ CZelLayerImpl::~CZelLayerImpl() {
     oruRelease(m_classes);
     oruRelease(m_extent);
     oruRelease(m_coordSys);
+    if (m_coordRef)
+        ZE_coordref_free(static_cast<ZE_COORDREF>(m_coordRef));
     if (m_workspace)
         m_workspace->internalRelease();
 }
@@ -101,6 +103,18 @@ bool CZelLayerImpl::init(CZelWorkspaceImpl* workspace, const COruUString& table,
 }
 
 void* CZelLayerImpl::createCoordRef() {
+    if (m_coordRef) {
+        // Each map's cursor asks for it twice: a copy of the one read
+        // saves the engine a description of the layer each time.
+        ZE_COORDREF copy = nullptr;
+        if (ZE_coordref_create(&copy) != 0)
+            return nullptr;
+        if (ZE_coordref_duplicate(static_cast<ZE_COORDREF>(m_coordRef), copy) != 0) {
+            ZE_coordref_free(copy);
+            return nullptr;
+        }
+        return copy;
+    }
     ZE_CONNECTION connection = m_workspace ? m_workspace->getConnection() : nullptr;
     if (!connection)
         return nullptr;
@@ -126,6 +140,13 @@ void* CZelLayerImpl::createCoordRef() {
         if (ref)
             ZE_coordref_free(ref);
         return nullptr;
+    }
+    ZE_COORDREF kept = nullptr;
+    if (ZE_coordref_create(&kept) == 0) {
+        if (ZE_coordref_duplicate(ref, kept) == 0)
+            m_coordRef = kept;
+        else
+            ZE_coordref_free(kept);
     }
     return ref;
 }

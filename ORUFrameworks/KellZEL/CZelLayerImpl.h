@@ -48,7 +48,8 @@ class CZelLayerImpl : public IOruFeatureDataset, public COruAllocated {
     IOruFeatureClassCollection* getFeatureClasses(OruFeatureType type) override;
 
     // A new coordinate reference of the layer (the caller frees it), or
-    // null.
+    // null. The layer's reference is read from the engine once and copied
+    // for each caller after that.
     void* createCoordRef();
     // Table name, ".", spatial column; the bare column on a coverage engine.
     const COruUString& getShapeFieldName() const { return m_shapeFieldName; }
@@ -74,6 +75,7 @@ class CZelLayerImpl : public IOruFeatureDataset, public COruAllocated {
     int m_shapeTypes = 0;
     IOruEnvelope* m_extent = nullptr;
     IOruCoordSys* m_coordSys = nullptr;
+    void* m_coordRef = nullptr; // the layer's reference as the engine gave it
     COruUString m_geoIndexDirectory;
     COruUString m_shapeFieldName;
     int m_hasSpatialIndex = 0;

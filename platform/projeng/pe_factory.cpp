@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <proj_experimental.h>
 
@@ -702,12 +704,47 @@ PE_GEOGTRAN pe_factory_geogtran(int code) {
         nullptr);
 }
 
+namespace {
+
+// The systems a thread read from text last, by their text: a layer's system
+// travels as the same text with every description of the layer and every
+// query of it, so each map would read it again. A text read before gives a
+// copy of what it gave then (as pe_coordsys_clone copies).
+struct ReadText {
+    std::string text;
+    std::unique_ptr<pe_object> system;
+};
+constexpr size_t kReadTexts = 8;
+thread_local std::vector<ReadText> tReadTexts;
+thread_local size_t tNextReadText = 0;
+
+const pe_object* readBefore(const char* text, size_t len) {
+    for (const ReadText& r : tReadTexts)
+        if (r.text.size() == len && std::memcmp(r.text.data(), text, len) == 0)
+            return r.system.get();
+    return nullptr;
+}
+
+void keepRead(const char* text, size_t len, const pe_object& system) {
+    ReadText entry{std::string(text, len), cloneObject(system)};
+    if (tReadTexts.size() < kReadTexts) {
+        tReadTexts.push_back(std::move(entry));
+        return;
+    }
+    tReadTexts[tNextReadText] = std::move(entry);
+    tNextReadText = (tNextReadText + 1) % kReadTexts;
+}
+
+} // namespace
+
 PE_COORDSYS pe_coordsys_from_string(const char* text) {
     return guarded(
         [&]() -> pe_object* {
             size_t len = boundedLength(text);
             if (len == 0 || len > kMaxTextLen || !shallowEnough(text, len))
                 return nullptr;
+            if (const pe_object* known = readBefore(text, len))
+                return release(cloneObject(*known));
             PJ_CONTEXT* ctx = threadContext();
             if (!ctx)
                 return nullptr;
@@ -720,7 +757,10 @@ PE_COORDSYS pe_coordsys_from_string(const char* text) {
             }
             if (!p)
                 return nullptr;
-            return release(buildCoordSys(ctx, p.get(), -1, false));
+            std::unique_ptr<pe_object> system = buildCoordSys(ctx, p.get(), -1, false);
+            if (system)
+                keepRead(text, len, *system);
+            return release(std::move(system));
         },
         nullptr);
 }

@@ -12,7 +12,9 @@
 //
 //   kellzel_bench [maps per round [rounds]]
 //
-// (20 maps per round and 5 rounds by default.) Run it with the test
+// (20 maps per round and 5 rounds by default; with KZBENCH_ENGINE_ONLY=1
+// only the engine's maps are drawn, maps times rounds of them, for a
+// profiler to watch the host, the server and the backend at that work.) Run it with the test
 // cluster's environment (scripts/pg-test-cluster.sh start DIR; source
 // DIR/env). The work of a map spans processes (the host, the engine's
 // server, the database's backend; map2img and its backend), so a map is
@@ -21,8 +23,13 @@
 // times less its time drawing it once (its start, mapfile and connection
 // are not a map's). The median and best round of each are printed with
 // both ratios (engine / MapServer, engine / shapefile) and the machine's
-// load.
+// load. On a busy machine the wall clock also counts the waits for a
+// processor, so each of our maps is also timed by the processor time it
+// costs: the host's, the engine server's and the database backends' (the
+// processes below this one and the children of the cluster's postmaster,
+// read from /proc), printed with its ratio engine / shapefile.
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +38,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +141,78 @@ struct PostGis {
     }
 };
 
+// Processor time in seconds (user and system) of the processes below this
+// one and of the children of `postmaster` (0: none), as /proc tells it;
+// with `byCommand`, also by command name.
+double processorTime(pid_t postmaster, std::map<std::string, double>* byCommand = nullptr) {
+    struct Proc {
+        pid_t parent;
+        double seconds;
+        std::string command;
+    };
+    std::map<pid_t, Proc> procs;
+    static const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            char* end = nullptr;
+            const long pid = std::strtol(e->d_name, &end, 10);
+            if (pid <= 0 || *end)
+                continue;
+            std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+            std::string line;
+            if (!std::getline(in, line))
+                continue;
+            // After the command's closing parenthesis: state, parent, ...,
+            // user time (the 14th field), system time (the 15th).
+            const size_t open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close < open)
+                continue;
+            std::istringstream fields(line.substr(close + 2));
+            std::string state;
+            long parent = 0;
+            fields >> state >> parent;
+            std::string skip;
+            for (int i = 0; i < 9; ++i)
+                fields >> skip;
+            double user = 0, system = 0;
+            fields >> user >> system;
+            procs[static_cast<pid_t>(pid)] = {static_cast<pid_t>(parent), (user + system) / tick,
+                                              line.substr(open + 1, close - open - 1)};
+        }
+        closedir(d);
+    }
+    const pid_t self = getpid();
+    double total = 0;
+    for (const auto& [pid, p] : procs) {
+        if (postmaster > 0 && p.parent == postmaster) {
+            total += p.seconds;
+            if (byCommand)
+                (*byCommand)[p.command] += p.seconds;
+            continue;
+        }
+        for (pid_t up = p.parent; up > 1;) {
+            if (up == self) {
+                total += p.seconds;
+                if (byCommand)
+                    (*byCommand)[p.command] += p.seconds;
+                break;
+            }
+            auto it = procs.find(up);
+            if (it == procs.end())
+                break;
+            up = it->second.parent;
+        }
+    }
+    return total;
+}
+
+pid_t postmasterOf(const std::string& socketDirectory) {
+    std::ifstream in(socketDirectory + "/data/postmaster.pid");
+    long pid = 0;
+    in >> pid;
+    return static_cast<pid_t>(pid);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -229,7 +311,10 @@ int main(int argc, char** argv) {
         velxml(std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + envelope + "<IMAGESIZE width=\"" +
                std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
                "\" /></PROPERTIES></GET_IMAGE></REQUEST>");
+    const pid_t postmaster = postmasterOf(instance.socket());
+    double lastCpu = 0;
     auto ours = [&](const char* service) {
+        const double startCpu = processorTime(postmaster);
         const double start = now();
         for (int i = 0; i < maps; ++i) {
             Answer a = host.post(std::string("/velxml?ServiceName=") + service, request);
@@ -238,7 +323,9 @@ int main(int argc, char** argv) {
                 std::exit(1);
             }
         }
-        return (now() - start) / maps;
+        const double wall = (now() - start) / maps;
+        lastCpu = (processorTime(postmaster) - startCpu) / maps;
+        return wall;
     };
 
     // MapServer's map.
@@ -257,16 +344,35 @@ int main(int argc, char** argv) {
 
     // One map of each first: connections made, caches warm.
     ours("engine");
+    if (const char* only = std::getenv("KZBENCH_ENGINE_ONLY"); only && *only == '1') {
+        std::map<std::string, double> before, after;
+        processorTime(postmaster, &before);
+        for (int r = 0; r < rounds; ++r) {
+            const double t = ours("engine");
+            std::printf("engine layer: %.2f ms per map (processor %.2f)\n", t * 1e3, lastCpu * 1e3);
+        }
+        processorTime(postmaster, &after);
+        std::printf("processor time per map by program:");
+        for (const auto& [command, seconds] : after)
+            std::printf(" %s %.2f ms", command.c_str(),
+                        (seconds - before[command]) / (maps * rounds) * 1e3);
+        std::printf("\n");
+        host.stop();
+        return 0;
+    }
     ours("shapefile");
     theirs(1);
-    std::vector<double> engine, shp, mapserver;
+    std::vector<double> engine, shp, mapserver, engineCpu, shpCpu;
     for (int r = 0; r < rounds; ++r) {
         engine.push_back(ours("engine"));
+        engineCpu.push_back(lastCpu);
         shp.push_back(ours("shapefile"));
+        shpCpu.push_back(lastCpu);
         mapserver.push_back(std::max(0.0, (theirs(maps + 1) - theirs(1)) / maps));
-        std::printf("round %d: engine %.2f ms, shapefile %.2f ms, MapServer/PostGIS %.2f ms "
-                    "per map (load %.1f)\n",
-                    r + 1, engine.back() * 1e3, shp.back() * 1e3, mapserver.back() * 1e3, load());
+        std::printf("round %d: engine %.2f ms (processor %.2f), shapefile %.2f ms (%.2f), "
+                    "MapServer/PostGIS %.2f ms per map (load %.1f)\n",
+                    r + 1, engine.back() * 1e3, engineCpu.back() * 1e3, shp.back() * 1e3,
+                    shpCpu.back() * 1e3, mapserver.back() * 1e3, load());
     }
     const double e = median(engine), s = median(shp), m = median(mapserver);
     std::printf("\n%d rounds of %d maps of %dx%d, median (best) ms per map:\n", rounds, maps,
@@ -279,6 +385,10 @@ int main(int argc, char** argv) {
                 *std::min_element(mapserver.begin(), mapserver.end()) * 1e3);
     std::printf("engine / MapServer over PostGIS: %.2f\n", m > 0 ? e / m : 0.0);
     std::printf("engine / shapefile:              %.2f\n", s > 0 ? e / s : 0.0);
+    const double ec = median(engineCpu), sc = median(shpCpu);
+    std::printf("processor time per map, median: engine %.2f ms, shapefile %.2f ms\n", ec * 1e3,
+                sc * 1e3);
+    std::printf("engine / shapefile, processor:   %.2f\n", sc > 0 ? ec / sc : 0.0);
     host.stop();
     return 0;
 }

@@ -121,8 +121,25 @@ int zesToLib(const _ZE_ShapeRecord* s, ZesLibShape& out) {
     const int kind = s->entity & 0xff;
     if (kind == ZE_NIL_SHAPE || s->numofpts == 0)
         return 0;
-    std::vector<int64_t> xy, z, m;
-    std::vector<int32_t> subs, parts;
+    // Each shape query converts the record: the arrays are the thread's,
+    // kept from call to call (the library copies what it is given).
+    struct Scratch {
+        std::vector<int64_t> xy, z, m;
+        std::vector<int32_t> subs, parts;
+    };
+    thread_local Scratch scratch;
+    std::vector<int64_t>&xy = scratch.xy, &z = scratch.z, &m = scratch.m;
+    std::vector<int32_t>&subs = scratch.subs, &parts = scratch.parts;
+    xy.clear();
+    z.clear();
+    m.clear();
+    subs.clear();
+    parts.clear();
+    xy.reserve(2 * static_cast<size_t>(s->numofpts));
+    if (s->z != nullptr)
+        z.reserve(static_cast<size_t>(s->numofpts));
+    if (s->m != nullptr)
+        m.reserve(static_cast<size_t>(s->numofpts));
     bool start = true;
     for (LONG i = 0; i < s->numofpts; ++i) {
         if (zesIsSeparator(s, i)) {
