@@ -328,20 +328,6 @@ bool COfsOutputBuffer::reserve(unsigned long more) {
     return true;
 }
 
-int COfsOutputBuffer::putU32(uint32_t value) {
-    unsigned char b[4];
-    ofsPutBE32(b, value);
-    return put(b, 4);
-}
-
-int COfsOutputBuffer::putF64(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    unsigned char b[8];
-    ofsPutBE64(b, bits);
-    return put(b, 8);
-}
-
 int COfsOutputBuffer::writeData(const void* data, unsigned long size) {
     return put(data, size);
 }

@@ -96,8 +96,17 @@ class COfsOutputBuffer : public IOfsOutputBuffer, public COruAllocated {
         return 1;
     }
     int putU8(uint8_t value) { return put(&value, 1); }
-    int putU32(uint32_t value);
-    int putF64(double value);
+    inline int putU32(uint32_t value);
+    inline int putF64(double value);
+    // `size` bytes more at the end, to be written by the caller: where they
+    // start, or null when the memory for them cannot be had.
+    unsigned char* extend(unsigned long size) {
+        if (size >= m_capacity - m_size && !reserve(size))
+            return nullptr;
+        unsigned char* at = m_data + m_size;
+        m_size += size;
+        return at;
+    }
     // IOfsOutputBuffer::write of a value already read for its slot, without
     // a virtual call per piece.
     int putValue(const COruVariant* value, OfsSlot slot, const OfsFieldValue& read,
@@ -122,4 +131,25 @@ inline void ofsPutBE32(unsigned char* p, uint32_t v) {
 inline void ofsPutBE64(unsigned char* p, uint64_t v) {
     ofsPutBE32(p, static_cast<uint32_t>(v >> 32));
     ofsPutBE32(p + 4, static_cast<uint32_t>(v));
+}
+inline void ofsPutF64(unsigned char* p, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    ofsPutBE64(p, bits);
+}
+
+inline int COfsOutputBuffer::putU32(uint32_t value) {
+    unsigned char* p = extend(4);
+    if (!p)
+        return 0;
+    ofsPutBE32(p, value);
+    return 1;
+}
+
+inline int COfsOutputBuffer::putF64(double value) {
+    unsigned char* p = extend(8);
+    if (!p)
+        return 0;
+    ofsPutF64(p, value);
+    return 1;
 }

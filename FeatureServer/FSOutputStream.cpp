@@ -630,6 +630,11 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
             maxX = bx;
         if (by > maxY)
             maxY = by;
+        // A step too wide for any code (every step, without an accuracy):
+        // the sequence goes out as plain differences, whatever the other
+        // points are.
+        if (maxX == COfsCompression::kWidthTooLarge || maxY == COfsCompression::kWidthTooLarge)
+            break;
         if (bx == 0 && by == 0)
             continue; // onto the running position
         if (i + 1 < n) {
@@ -661,10 +666,16 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
         m_buffer.putU8(width);
         m_buffer.putF64(first.x);
         m_buffer.putF64(first.y);
+        if (n == 1)
+            return 1;
+        // Room for every difference at once, written in place.
+        unsigned char* out = m_buffer.extend(16 * static_cast<unsigned long>(n - 1));
+        if (!out)
+            return 0;
         COruPt previous = first;
-        for (std::size_t i = 1; i < n; ++i) {
-            m_buffer.putF64(src[i].x - previous.x);
-            m_buffer.putF64(src[i].y - previous.y);
+        for (std::size_t i = 1; i < n; ++i, out += 16) {
+            ofsPutF64(out, src[i].x - previous.x);
+            ofsPutF64(out + 8, src[i].y - previous.y);
             previous = src[i];
         }
         return 1;

@@ -39,9 +39,7 @@ icu::NumberFormat* fsCreateNumberFormat(const icu::Locale* locale) {
 }
 
 FSRequest::FSRequest(FSService* service, IOruComponentStatus* status, int removeWhiteSpace)
-    : m_service(oruWithRef(service)), m_status(status), m_removeWhiteSpace(removeWhiteSpace) {
-    m_numberFormat = fsCreateNumberFormat(nullptr);
-}
+    : m_service(oruWithRef(service)), m_status(status), m_removeWhiteSpace(removeWhiteSpace) {}
 
 FSRequest::~FSRequest() {
     delete m_locale;
@@ -61,7 +59,12 @@ void FSRequest::setOutputLocale(const COruUString& language, const COruUString& 
     m_numberFormat = nullptr;
     m_locale = new icu::Locale(language.toUTF8().c_str(), country.toUTF8().c_str(),
                                variant.toUTF8().c_str());
-    m_numberFormat = fsCreateNumberFormat(m_locale);
+}
+
+icu::NumberFormat* FSRequest::numberFormat() {
+    if (!m_numberFormat)
+        m_numberFormat = fsCreateNumberFormat(m_locale);
+    return m_numberFormat;
 }
 
 void FSRequest::setSeparators(const COruUString& coordinateSeparator,

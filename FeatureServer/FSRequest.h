@@ -137,6 +137,9 @@ class FSRequest : public COruAllocated {
     COruUString m_error;
     COruUString m_returnedError;
     icu::Locale* m_locale = nullptr;
+    // The formatter of the output locale (the default one without), made
+    // when an answer first writes numbers as text.
+    icu::NumberFormat* numberFormat();
     icu::NumberFormat* m_numberFormat = nullptr;
     COruUString m_cSeparator;
     COruUString m_tSeparator;

@@ -277,7 +277,7 @@ bool FSRequest::processQS(IOruServerOutputStream* out) {
                     m_globalEnvelope);
     writer.setLimits(limit, m_beginRecord);
     writer.setNewFieldsFormat(newFormat);
-    writer.setFormatter(m_numberFormat);
+    writer.setFormatter(numberFormat());
     writer.setSeparators(m_cSeparator, m_tSeparator);
     if (m_service && !m_service->getGeneralize())
         query->setAccuracy(0.0);

@@ -538,6 +538,85 @@ bool insideRing(const SysPoint* r, size_t n, const SysPoint& p) {
 
 namespace sg {
 
+namespace {
+
+// The polygon of one ring a shape holds, closed, with no point repeated
+// next to itself, simple on the grid; its stretches go to `runs` and its
+// bounds to the view. False for anything else.
+struct SimpleRing {
+    const SysPoint* pts = nullptr;
+    size_t edges = 0;
+    int64_t minx = 0, miny = 0, maxx = 0, maxy = 0;
+};
+
+bool simpleRingOf(const SgShapeRec& s, std::vector<MonotoneRun>& runs, SimpleRing& v) {
+    if (s.kind() != SG_SHAPE_AREA || s.isNil() || s.numSubparts() != 1)
+        return false;
+    const SysPoint* r = s.pts.data();
+    const size_t count = s.pts.size();
+    if (count < 4 || r[0] != r[count - 1])
+        return false;
+    for (size_t i = 0; i + 1 < count; ++i)
+        if (r[i] == r[i + 1])
+            return false;
+    v.pts = r;
+    v.edges = count - 1;
+    monotoneRuns(r, v.edges, runs);
+    v.minx = v.maxx = r[0].x;
+    v.miny = v.maxy = r[0].y;
+    for (const MonotoneRun& run : runs) {
+        v.minx = std::min(v.minx, run.minx);
+        v.miny = std::min(v.miny, run.miny);
+        v.maxx = std::max(v.maxx, run.maxx);
+        v.maxy = std::max(v.maxy, run.maxy);
+    }
+    return runsAreSimple(r, v.edges, runs);
+}
+
+// Counts the crossings of the edges of stretch a of ring r with those of
+// stretch b of ring q into `crossings`: false as soon as two edges meet other
+// than by crossing at a point inside both (a vertex on the other ring, edges
+// along one line).
+bool runsOnlyCross(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, const MonotoneRun& b,
+                   size_t& crossings) {
+    if (runsApart(a, b))
+        return true;
+    const size_t la = a.last - a.first, lb = b.last - b.first;
+    if (la * lb <= 16) {
+        for (size_t i = a.first; i < a.last; ++i) {
+            const SysPoint &p0 = r[i], &p1 = r[i + 1];
+            const int64_t x0 = std::min(p0.x, p1.x), x1 = std::max(p0.x, p1.x);
+            const int64_t y0 = std::min(p0.y, p1.y), y1 = std::max(p0.y, p1.y);
+            for (size_t j = b.first; j < b.last; ++j) {
+                const SysPoint &c = q[j], &d = q[j + 1];
+                if ((c.x < x0 && d.x < x0) || (c.x > x1 && d.x > x1) || (c.y < y0 && d.y < y0) ||
+                    (c.y > y1 && d.y > y1))
+                    continue;
+                const int t1 = gridTurn(p0, p1, c), t2 = gridTurn(p0, p1, d);
+                const int t3 = gridTurn(c, d, p0), t4 = gridTurn(c, d, p1);
+                if (t1 * t2 < 0 && t3 * t4 < 0) {
+                    ++crossings;
+                    continue;
+                }
+                if ((t1 == 0 && onSegment(p0, p1, c)) || (t2 == 0 && onSegment(p0, p1, d)) ||
+                    (t3 == 0 && onSegment(c, d, p0)) || (t4 == 0 && onSegment(c, d, p1)))
+                    return false;
+            }
+        }
+        return true;
+    }
+    if (la >= lb) {
+        const size_t mid = a.first + la / 2;
+        return runsOnlyCross(r, monotoneRun(r, a.first, mid), q, b, crossings) &&
+               runsOnlyCross(r, monotoneRun(r, mid, a.last), q, b, crossings);
+    }
+    const size_t mid = b.first + lb / 2;
+    return runsOnlyCross(r, a, q, monotoneRun(q, b.first, mid), crossings) &&
+           runsOnlyCross(r, a, q, monotoneRun(q, mid, b.last), crossings);
+}
+
+} // namespace
+
 bool areasPlainlyValid(const SgShapeRec& s) {
     if (s.kind() != SG_SHAPE_AREA || s.isNil())
         return false;
@@ -633,6 +712,65 @@ bool areasPlainlyValid(const SgShapeRec& s) {
             }
         }
     }
+    return true;
+}
+
+// The intersection matrix of two polygons of one simple ring each, worked
+// out on the grid where the rings have no point in common or meet only by
+// crossing each other at points inside edges of both: the matrix then
+// follows from the crossings, or without them from which ring holds the
+// other. Rings that touch, share a vertex or run along each other are left
+// to the engine (false), as is any other shape.
+bool simpleRingsMatrix(const SgShapeRec& a, const SgShapeRec& b, int matrix[9]) {
+    thread_local std::vector<MonotoneRun> runsA, runsB;
+    SimpleRing va, vb;
+    if (!simpleRingOf(a, runsA, va) || !simpleRingOf(b, runsB, vb))
+        return false;
+    size_t crossings = 0;
+    const bool apart =
+        va.maxx < vb.minx || vb.maxx < va.minx || va.maxy < vb.miny || vb.maxy < va.miny;
+    if (!apart) {
+        // Stretches of both rings in order of their lowest x, while their
+        // bounds meet.
+        struct Key {
+            int64_t minx;
+            uint32_t run;
+            bool second;
+        };
+        thread_local std::vector<Key> keys;
+        keys.clear();
+        for (size_t k = 0; k < runsA.size(); ++k)
+            keys.push_back({runsA[k].minx, static_cast<uint32_t>(k), false});
+        for (size_t k = 0; k < runsB.size(); ++k)
+            keys.push_back({runsB[k].minx, static_cast<uint32_t>(k), true});
+        std::sort(keys.begin(), keys.end(),
+                  [](const Key& x, const Key& y) { return x.minx < y.minx; });
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const MonotoneRun& rk = keys[k].second ? runsB[keys[k].run] : runsA[keys[k].run];
+            for (size_t l = k + 1; l < keys.size() && keys[l].minx <= rk.maxx; ++l) {
+                if (keys[l].second == keys[k].second)
+                    continue;
+                const MonotoneRun& rl = keys[l].second ? runsB[keys[l].run] : runsA[keys[l].run];
+                const bool ok = keys[k].second ? runsOnlyCross(va.pts, rl, vb.pts, rk, crossings)
+                                               : runsOnlyCross(va.pts, rk, vb.pts, rl, crossings);
+                if (!ok)
+                    return false;
+            }
+        }
+    }
+    // Rows: interior, boundary, exterior of a; columns those of b; -1 for none.
+    static const int kOverlap[9] = {2, 1, 2, 1, 0, 1, 2, 1, 2};
+    static const int kWithin[9] = {2, -1, -1, 1, -1, -1, 2, 1, 2};
+    static const int kContains[9] = {2, 1, 2, -1, -1, 1, -1, -1, 2};
+    static const int kDisjoint[9] = {-1, -1, 2, -1, -1, 1, 2, 1, 2};
+    const int* m = kDisjoint;
+    if (crossings)
+        m = kOverlap;
+    else if (!apart && insideRing(vb.pts, vb.edges, va.pts[0]))
+        m = kWithin;
+    else if (!apart && insideRing(va.pts, va.edges, vb.pts[0]))
+        m = kContains;
+    std::copy(m, m + 9, matrix);
     return true;
 }
 

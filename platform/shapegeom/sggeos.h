@@ -92,6 +92,12 @@ void piecesToShape(Pieces& p, int dim, SgShapeRec& s);
 // many rings): the engine's check then answers.
 bool areasPlainlyValid(const SgShapeRec& s);
 
+// The intersection matrix (row-major, interior, boundary, exterior; -1 for
+// none) of two polygons of one simple ring each whose rings have no point in
+// common or only cross each other inside edges of both, worked out exactly on
+// the grid. False for every other pair, which the engine answers.
+bool simpleRingsMatrix(const SgShapeRec& a, const SgShapeRec& b, int matrix[9]);
+
 // Shared clean-up of point lists.
 void dropRepeats(Ring& r);
 // Closes, drops repeats; false when fewer than three distinct points or no area.

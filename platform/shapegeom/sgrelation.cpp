@@ -88,6 +88,14 @@ extern "C" int SgShapeFindRelation(SG_SHAPE a, SG_SHAPE b, int32_t* matrix, int3
     if (int rc = checkOperands(a, b))
         return rc;
     return guarded([&]() -> int {
+        Matrix m;
+        // Two polygons of one ring that do not touch: settled on the grid.
+        if (simpleRingsMatrix(*a, *b, m.d)) {
+            for (int i = 0; i < 9; ++i)
+                matrix[i] = m.d[i];
+            *relations = relationBits(m, 2, 2);
+            return SG_SUCCESS;
+        }
         EnginePair e;
         if (int rc = enginePair(*a, *b, e))
             return rc;
@@ -95,7 +103,6 @@ extern "C" int SgShapeFindRelation(SG_SHAPE a, SG_SHAPE b, int32_t* matrix, int3
         char* text = GEOSRelate_r(h, e.a, e.b);
         if (!text)
             return SG_FAILURE;
-        Matrix m;
         int rc = parseMatrix(text, m);
         GEOSFree_r(h, text);
         if (rc)

@@ -3,9 +3,13 @@
 #define GEOS_USE_ONLY_R_API
 #include <geos_c.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "sgshapeops.h"
 #include "sgtesthelp.h"
 
 using namespace sgtest;
@@ -97,6 +101,111 @@ TEST(SgShapeFindRelation, AgreesWithTheEnginesPredicates) {
             GEOSGeom_destroy_r(g.h, gb);
         }
     }
+}
+
+// Polygons of one wavy ring each, in every placement (crossing, one inside
+// the other, apart, one ring run twice, rings of a square grid sharing
+// edges and corners): the matrix is the engine's for the shapes' own grid
+// coordinates.
+TEST(SgShapeFindRelation, RingPolygonsAgreeWithTheEngineOnTheGrid) {
+    Geos g;
+    CoordRef r(-400, -400, 400, 400);
+    std::mt19937 rng(66);
+    std::uniform_real_distribution<double> u(0, 1);
+    auto wavy = [&](double cx, double cy, double radius, int n, int lobes, double depth,
+                    double turn, bool snapped) {
+        std::vector<SG_POINT> p;
+        for (int i = 0; i < n; ++i) {
+            const double a = turn - 2 * M_PI * i / n;
+            const double rr = radius * (1 + depth * std::sin(lobes * a));
+            SG_POINT q{cx + rr * std::cos(a), cy + rr * std::sin(a)};
+            if (snapped)
+                q = {std::round(q.x / 10) * 10, std::round(q.y / 10) * 10};
+            p.push_back(q);
+        }
+        p.push_back(p.front());
+        return p;
+    };
+    auto engineOf = [&](SG_SHAPE s) {
+        SG_SYSTEM_VIEW v{};
+        EXPECT_EQ(SgsShapeGetSystem(s, &v), SG_SUCCESS);
+        std::vector<double> xy(v.xy, v.xy + 2 * v.numPoints);
+        GEOSCoordSequence* seq =
+            GEOSCoordSeq_copyFromBuffer_r(g.h, xy.data(), static_cast<unsigned>(v.numPoints), 0, 0);
+        return GEOSGeom_createPolygon_r(g.h, GEOSGeom_createLinearRing_r(g.h, seq), nullptr, 0);
+    };
+    int seen[4] = {0, 0, 0, 0}; // crossing, within, containing, apart
+    for (int round = 0; round < 600; ++round) {
+        const int kind = round % 6;
+        const bool snapped = kind == 5; // coarse vertices: shared corners and edges
+        const int n = 8 + static_cast<int>(u(rng) * 120);
+        const double ra = 40 + 120 * u(rng);
+        auto pa =
+            wavy(0, 0, ra, n, 1 + static_cast<int>(u(rng) * 9), 0.3 * u(rng), u(rng) * 6, snapped);
+        std::vector<SG_POINT> pb;
+        if (kind == 4) {
+            pb = pa; // the same ring, or the same ring moved along a little
+            const double dx = std::round(u(rng) * 3) * 10, dy = std::round(u(rng) * 3) * 10;
+            for (SG_POINT& q : pb)
+                q = {q.x + dx, q.y + dy};
+        } else {
+            const double far = kind == 0 ? 0.3 : kind == 1 ? 0.05 : kind == 2 ? 3 : 1.2;
+            const double rb = kind == 1 ? ra * 0.3 : 40 + 120 * u(rng);
+            const double a = u(rng) * 2 * M_PI, d = far * (ra + rb) * u(rng);
+            pb = wavy(d * std::cos(a), d * std::sin(a), rb, 8 + static_cast<int>(u(rng) * 120),
+                      1 + static_cast<int>(u(rng) * 9), 0.3 * u(rng), u(rng) * 6, snapped);
+        }
+        Shape sa(r), sb(r);
+        if (SgShapeGeneratePolygon(static_cast<int32_t>(pa.size()), 1, nullptr, pa.data(), nullptr,
+                                   nullptr, sa) != SG_SUCCESS ||
+            SgShapeGeneratePolygon(static_cast<int32_t>(pb.size()), 1, nullptr, pb.data(), nullptr,
+                                   nullptr, sb) != SG_SUCCESS)
+            continue;
+        for (int order = 0; order < 2; ++order) {
+            SG_SHAPE x = order ? sb.shape : sa.shape, y = order ? sa.shape : sb.shape;
+            SCOPED_TRACE("round " + std::to_string(round) + " order " + std::to_string(order));
+            int32_t m[9] = {0}, rel = 0;
+            ASSERT_EQ(SgShapeFindRelation(x, y, m, &rel), SG_SUCCESS);
+            GEOSGeometry* gx = engineOf(x);
+            GEOSGeometry* gy = engineOf(y);
+            ASSERT_TRUE(gx && gy);
+            char* text = GEOSRelate_r(g.h, gx, gy);
+            const std::string expected = text;
+            GEOSFree_r(g.h, text);
+            std::string got;
+            for (int i = 0; i < 9; ++i)
+                got += m[i] < 0 ? 'F' : static_cast<char>('0' + m[i]);
+            EXPECT_EQ(got, expected);
+            const struct {
+                int32_t bit;
+                char want;
+            } bits[] = {
+                {SG_REL_DISJOINT, GEOSDisjoint_r(g.h, gx, gy)},
+                {SG_REL_TOUCH, GEOSTouches_r(g.h, gx, gy)},
+                {SG_REL_OVERLAP, GEOSOverlaps_r(g.h, gx, gy)},
+                {SG_REL_WITHIN, GEOSWithin_r(g.h, gx, gy)},
+                {SG_REL_CONTAINS, GEOSContains_r(g.h, gx, gy)},
+                {SG_REL_EQUAL, GEOSEquals_r(g.h, gx, gy)},
+                {SG_REL_COVERS, GEOSCovers_r(g.h, gx, gy)},
+                {SG_REL_COVERED_BY, GEOSCoveredBy_r(g.h, gx, gy)},
+            };
+            for (const auto& bit : bits)
+                EXPECT_EQ((rel & bit.bit) != 0, bit.want == 1) << expected << " " << bit.bit;
+            if (expected == "212101212")
+                ++seen[0];
+            else if (expected == "2FF1FF212")
+                ++seen[1];
+            else if (expected == "212FF1FF2")
+                ++seen[2];
+            else if (expected == "FF2FF1212")
+                ++seen[3];
+            GEOSGeom_destroy_r(g.h, gx);
+            GEOSGeom_destroy_r(g.h, gy);
+        }
+    }
+    // Every placement came up.
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(seen[k], 10) << k;
 }
 
 TEST(SgShapeFindRelation, NilAndBadArguments) {
