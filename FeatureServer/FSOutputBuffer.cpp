@@ -1,5 +1,6 @@
 #include "FSOutputBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -279,18 +280,29 @@ int IOfsOutputBuffer::write(const COruVariant* value, OfsSlot slot, const OfsFie
 int COfsOutputBuffer::putValue(const COruVariant* value, OfsSlot slot, const OfsFieldValue& v,
                                int removeWhiteSpace) {
     if (slot == OfsSlot::Text && v.present) {
-        // Text of ASCII bytes and its terminator in one step.
-        const char* ascii = nullptr;
-        int32_t length = 0;
-        if (value->asciiText(ascii, length, removeWhiteSpace != 0)) {
-            const auto n = static_cast<unsigned long>(length > 0 ? length : 0);
-            if (n + 1 >= m_capacity - m_size && !reserve(n + 1))
-                return 0;
-            if (n > 0)
-                std::memcpy(m_data + m_size, ascii, n);
-            m_data[m_size + n] = 0;
-            m_size += n + 1;
+        // Text of ASCII bytes and its terminator in one step, the bytes
+        // tested as they are copied; other text is encoded from its start.
+        if (m_capacity - m_size < 2 && !reserve(1))
+            return 0;
+        const int32_t room = static_cast<int32_t>(
+            std::min<unsigned long>(m_capacity - m_size - 1, std::numeric_limits<int32_t>::max()));
+        int32_t length = -1;
+        if (value->copyAsciiText(reinterpret_cast<char*>(m_data + m_size), room, length,
+                                 removeWhiteSpace != 0)) {
+            m_data[m_size + static_cast<unsigned long>(length)] = 0;
+            m_size += static_cast<unsigned long>(length) + 1;
             return 1;
+        }
+        if (length > room && reserve(static_cast<unsigned long>(length) + 1)) {
+            // Too long for the room left: the room grown, tried once more.
+            const int32_t more = static_cast<int32_t>(std::min<unsigned long>(
+                m_capacity - m_size - 1, std::numeric_limits<int32_t>::max()));
+            if (value->copyAsciiText(reinterpret_cast<char*>(m_data + m_size), more, length,
+                                     removeWhiteSpace != 0)) {
+                m_data[m_size + static_cast<unsigned long>(length)] = 0;
+                m_size += static_cast<unsigned long>(length) + 1;
+                return 1;
+            }
         }
     }
     return ofsEncodeValue([this](const void* data, unsigned long size) { return put(data, size); },

@@ -51,7 +51,10 @@ struct COruVariant::NarrowText {
     }
     // Holds `length` bytes (room enough) and `c` in place of what it held.
     void hold(const char* text, int32_t count, COruNarrowTextConverter* c) {
-        delete wide.exchange(nullptr, std::memory_order_acq_rel);
+        // Only the writer of the value changes it: a text read as wide
+        // before is let go, and none costs no exchange.
+        if (wide.load(std::memory_order_acquire))
+            delete wide.exchange(nullptr, std::memory_order_acq_rel);
         // The next value of a column comes with the same converter: its
         // reference is kept as it is.
         if (c != converter) {
@@ -238,6 +241,56 @@ bool COruVariant::asciiText(const char*& text, int32_t& length, bool trimmed) co
     text = b + first;
     length = end - first;
     return true;
+}
+
+bool COruVariant::copyAsciiText(char* out, int32_t room, int32_t& length, bool trimmed) const {
+    length = -1;
+    if (m_nType != ORU_VT_STRING || !m_bNarrowText || !m_value.narrow)
+        return false;
+    NarrowText& n = *m_value.narrow;
+    if (!n.converter || !n.converter->readsAsciiAsItself())
+        return false;
+    const char* b = n.bytes();
+    int32_t first = 0, end = n.length;
+    if (trimmed) {
+        // White space is ASCII: taking it off first leaves the test of the
+        // bytes between as it was.
+        auto space = [](char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); };
+        while (first < end && space(b[first]))
+            ++first;
+        while (end > first && space(b[end - 1]))
+            --end;
+    }
+    length = end - first;
+    if (length > room)
+        return false;
+    // Eight bytes at a time, copied, and their top bits and zero bytes
+    // gathered for one test at the end.
+    const char* from = b + first;
+    const uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+    uint64_t bad = 0;
+    int32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, from + i, sizeof w);
+        std::memcpy(out + i, &w, sizeof w);
+        bad |= (w & high) | ((w - ones) & ~w & high);
+    }
+    uint32_t tail = 0;
+    if (i < length && length >= 8) {
+        // The last eight bytes as one word, overlapping the ones done.
+        uint64_t w;
+        std::memcpy(&w, from + length - 8, sizeof w);
+        std::memcpy(out + length - 8, &w, sizeof w);
+        bad |= (w & high) | ((w - ones) & ~w & high);
+        i = length;
+    }
+    for (; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(from[i]);
+        out[i] = static_cast<char>(c);
+        tail |= static_cast<uint32_t>(c - 1u >= 0x7Fu);
+    }
+    return (bad | tail) == 0;
 }
 
 const COruUString* COruVariant::textValue() const {

@@ -138,6 +138,12 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     // space COruUString::trim takes off its ends. False otherwise (toString
     // gives the text).
     bool asciiText(const char*& text, int32_t& length, bool trimmed = false) const;
+    // The same text copied to `out` (room for `length` bytes): the bytes are
+    // tested as they are copied. `length` is set whenever the value holds
+    // such text; false when a byte is no ASCII text (`out` then holds
+    // bytes that mean nothing) or the value holds no such text (`out`
+    // untouched, `length` -1). `room` is the bytes `out` takes.
+    bool copyAsciiText(char* out, int32_t room, int32_t& length, bool trimmed = false) const;
 
     // Plain text: numbers right-aligned in 15 characters ("%15d" ...), a long
     // long without padding, a date as its millisecond count.

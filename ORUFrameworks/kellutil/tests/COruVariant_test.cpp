@@ -436,6 +436,12 @@ TEST(COruVariant, AsciiTextIsItsBytesTrimmedAsTheConvertedText) {
             if (trimmed)
                 wide.trim();
             EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), utf8(wide));
+            // Copied, the same bytes.
+            std::string copy(text.size() + 1, '#');
+            int32_t copied = -1;
+            ASSERT_TRUE(
+                v.copyAsciiText(copy.data(), static_cast<int32_t>(copy.size()), copied, trimmed));
+            EXPECT_EQ(copy.substr(0, static_cast<size_t>(copied)), utf8(wide));
         }
     }
     const char* bytes = nullptr;
@@ -448,19 +454,38 @@ TEST(COruVariant, AsciiTextIsItsBytesTrimmedAsTheConvertedText) {
     // A zero or a byte above 0x7F anywhere in a longer text (in the words
     // read eight bytes at a time and in the bytes after them), beside
     // bytes on both sides of the ASCII range's ends.
-    for (int at = 0; at < 20; ++at) {
-        for (int byte : {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF}) {
-            std::string text(20, 'a');
-            text[static_cast<size_t>(at)] = static_cast<char>(byte);
-            SCOPED_TRACE(testing::Message() << at << " " << byte);
-            ASSERT_EQ(v.setNarrowText(text.data(), 20, keeps.get()), 1);
-            EXPECT_EQ(v.asciiText(bytes, length), byte == 0x01 || byte == 0x7F);
+    // The copy tests them alike, at every length up to 20.
+    for (int size : {20, 1, 7, 8, 9, 15, 17}) {
+        for (int at = 0; at < size; ++at) {
+            for (int byte : {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF}) {
+                std::string text(static_cast<size_t>(size), 'a');
+                text[static_cast<size_t>(at)] = static_cast<char>(byte);
+                SCOPED_TRACE(testing::Message() << size << " " << at << " " << byte);
+                ASSERT_EQ(v.setNarrowText(text.data(), size, keeps.get()), 1);
+                const bool ascii = byte == 0x01 || byte == 0x7F;
+                EXPECT_EQ(v.asciiText(bytes, length), ascii);
+                char copy[20];
+                int32_t copied = -1;
+                EXPECT_EQ(v.copyAsciiText(copy, size, copied), ascii);
+                EXPECT_EQ(copied, size);
+                if (ascii) {
+                    EXPECT_EQ(std::string(copy, static_cast<size_t>(size)), text);
+                }
+                // Too little room: no copy, the length it needs.
+                EXPECT_FALSE(v.copyAsciiText(copy, size - 1, copied));
+                EXPECT_EQ(copied, size);
+            }
         }
     }
+    char copy[8];
     ASSERT_EQ(v.setNarrowText("tea", 3, other.get()), 1);
     EXPECT_FALSE(v.asciiText(bytes, length));
+    EXPECT_FALSE(v.copyAsciiText(copy, 8, length));
+    EXPECT_EQ(length, -1);
     v = static_cast<const char*>("wide");
     EXPECT_FALSE(v.asciiText(bytes, length));
+    EXPECT_FALSE(v.copyAsciiText(copy, 8, length));
+    EXPECT_EQ(length, -1);
 }
 
 TEST(COruVariant, NarrowTextReadOnSeveralThreadsAtOnce) {
