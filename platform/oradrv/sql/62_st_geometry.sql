@@ -1401,7 +1401,7 @@ BEGIN
     END IF;
     IF k = 'LIBRARY' AND n = 'ST_VEXLIB' THEN
       INSERT INTO oracompat.st_install_objects
-      SELECT 'TYPE', r.type_name FROM oracompat.st_type_releases r
+      SELECT 'TYPE', r.type_name FROM oracompat.st_type_release_rows r
       UNION ALL
       SELECT 'PACKAGE', upper(p) FROM unnest(ARRAY['st_geometry_vexlib_pkg', 'st_type_user',
         'st_type_util', 'st_geom_util', 'st_geom_cols_util', 'st_spref_util', 'st_cref_util',
@@ -1437,7 +1437,8 @@ BEGIN
     -- The library's types and packages go with it.
     IF k = 'LIBRARY' AND n = 'ST_VEXLIB' THEN
       DELETE FROM oracompat.st_install_objects o
-       WHERE (o.kind = 'TYPE' AND o.name IN (SELECT r.type_name FROM oracompat.st_type_releases r))
+       WHERE (o.kind = 'TYPE' AND o.name IN (SELECT r.type_name
+                                               FROM oracompat.st_type_release_rows r))
           OR (o.kind = 'PACKAGE' AND (o.name LIKE 'ST\_%' OR o.name = 'SPX_UTIL'));
     END IF;
   END IF;
@@ -1473,9 +1474,9 @@ BEGIN
 END
 $$;
 
-CREATE TABLE oracompat.st_type_releases (type_name text PRIMARY KEY, spec_release integer,
-                                         body_release integer);
-INSERT INTO oracompat.st_type_releases VALUES
+CREATE TABLE oracompat.st_type_release_rows (type_name text PRIMARY KEY, spec_release integer,
+                                             body_release integer);
+INSERT INTO oracompat.st_type_release_rows VALUES
   ('ST_GEOMETRY', 1007, 1002), ('ST_POINT', 1001, 1002), ('ST_CURVE', 1001, 1002),
   ('ST_SURFACE', 1001, 1002), ('ST_GEOMCOLLECTION', 1001, 1002),
   ('ST_LINESTRING', 1001, 1002), ('ST_POLYGON', 1001, 1002), ('ST_MULTIPOINT', 1001, 1003),
@@ -1486,12 +1487,17 @@ INSERT INTO oracompat.st_type_releases VALUES
   ('ST_POLYFROMTEXT', 1001, 1002), ('ST_MPOLYFROMTEXT', 1001, 1002),
   ('ST_GEOMFROMTEXT', 1001, 1002), ('ST_DOMAIN_METHODS', 1001, 1016),
   ('ST_DOMAIN_STATS', 1001, 1008);
-GRANT SELECT ON oracompat.st_type_releases TO PUBLIC;
+-- The releases of the types that exist (st_install_objects).
+CREATE VIEW oracompat.st_type_releases AS
+  SELECT r.type_name, r.spec_release, r.body_release FROM oracompat.st_type_release_rows r
+   WHERE EXISTS (SELECT 1 FROM oracompat.st_install_objects o
+                  WHERE o.kind = 'TYPE' AND o.name = r.type_name);
+GRANT SELECT ON oracompat.st_type_release_rows, oracompat.st_type_releases TO PUBLIC;
 DO $$
 DECLARE
   r record;
 BEGIN
-  FOR r IN SELECT * FROM oracompat.st_type_releases LOOP
+  FOR r IN SELECT * FROM oracompat.st_type_release_rows LOOP
     EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', lower(r.type_name));
     EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', lower(r.type_name));
     EXECUTE format('CREATE FUNCTION %I.get_release() RETURNS integer LANGUAGE plpgsql '
@@ -1539,7 +1545,5 @@ GRANT SELECT ON oracompat.st_type_methods, oracompat.user_type_methods, oracompa
 CREATE OR REPLACE VIEW oracompat.all_type_versions AS
   SELECT 'ORACOMPAT'::text AS owner, type_name, 1::integer AS "version#", 2::integer AS line,
          '  C_Type_Release CONSTANT PLS_INTEGER := ' || spec_release || ';'::text AS text
-  FROM oracompat.st_type_releases r
-  WHERE EXISTS (SELECT 1 FROM oracompat.st_install_objects o
-                 WHERE o.kind = 'TYPE' AND o.name = r.type_name);
+  FROM oracompat.st_type_releases;
 GRANT SELECT ON oracompat.all_type_versions TO PUBLIC;
