@@ -1352,10 +1352,47 @@ const char* stMetadataKind(const std::string& name) {
     return nullptr;
 }
 
-// A type or package of the ST_GEOMETRY library (its names begin with "ST_",
-// and the package SPX_UTIL).
+// A type or package of the ST_GEOMETRY library.
 bool stLibraryName(const std::string& name) {
-    return name.compare(0, 3, "ST_") == 0 || name == "SPX_UTIL" || name == "SP_GRID_INFO";
+    static const char* const kNames[] = {"ST_GEOMETRY",
+                                         "ST_POINT",
+                                         "ST_CURVE",
+                                         "ST_SURFACE",
+                                         "ST_GEOMCOLLECTION",
+                                         "ST_LINESTRING",
+                                         "ST_POLYGON",
+                                         "ST_MULTIPOINT",
+                                         "ST_MULTICURVE",
+                                         "ST_MULTISURFACE",
+                                         "ST_MULTILINESTRING",
+                                         "ST_MULTIPOLYGON",
+                                         "ST_POINTFROMTEXT",
+                                         "ST_MPOINTFROMTEXT",
+                                         "ST_LINEFROMTEXT",
+                                         "ST_MLINEFROMTEXT",
+                                         "ST_POLYFROMTEXT",
+                                         "ST_MPOLYFROMTEXT",
+                                         "ST_GEOMFROMTEXT",
+                                         "ST_DOMAIN_METHODS",
+                                         "ST_DOMAIN_STATS",
+                                         "SP_GRID_INFO",
+                                         "ST_FUNCS_ARRAY",
+                                         "ST_GEOMETRY_VEXLIB_PKG",
+                                         "ST_TYPE_USER",
+                                         "ST_TYPE_UTIL",
+                                         "ST_GEOM_UTIL",
+                                         "ST_GEOM_COLS_UTIL",
+                                         "ST_SPREF_UTIL",
+                                         "ST_CREF_UTIL",
+                                         "SPX_UTIL",
+                                         "ST_TYPE_EXPORT",
+                                         "ST_DOMAIN_OPERATORS",
+                                         "ST_RELATION_OPERATORS",
+                                         "ST_GEOMETRY_OPERATORS"};
+    for (const char* n : kNames)
+        if (name == n)
+            return true;
+    return false;
 }
 
 // The installation DDL of the ST_GEOMETRY type library, which this
