@@ -1320,6 +1320,204 @@ bool spatialIndex(const Edit& e, size_t at, Translation& out) {
     return true;
 }
 
+// The names of the ST_GEOMETRY installation's metadata schema, by kind.
+const char* stMetadataKind(const std::string& name) {
+    static const struct {
+        const char* name;
+        const char* kind;
+    } kNames[] = {
+        {"ST_COORDINATE_SYSTEMS", "TABLE"},
+        {"ST_SPATIAL_REFERENCES", "TABLE"},
+        {"ST_GEOMETRY_COLUMNS", "TABLE"},
+        {"ST_GEOMETRY_INDEX", "TABLE"},
+        {"ST_UNITS_OF_MEASURE", "TABLE"},
+        {"ST_SPREF_SEQ", "SEQUENCE"},
+        {"ST_GEOM_ID_SEQ", "SEQUENCE"},
+        {"TG_ST_CREF_SYS", "TRIGGER"},
+        {"TG_ST_SPATIAL_REF_SRID", "TRIGGER"},
+        {"TG_GCOL_NAME", "TRIGGER"},
+        {"TG_ST_GEOMINDEX_NAME", "TRIGGER"},
+        {"USER_ST_GEOMETRY_COLUMNS_V", "VIEW"},
+        {"ALL_ST_GEOMETRY_COLUMNS_V", "VIEW"},
+        {"USER_ST_GEOM_INDEX_V", "VIEW"},
+        {"SP_GRID_INFO", "TYPE"},
+        {"ST_FUNCS_ARRAY", "TYPE"},
+        {"USER_ST_GEOMETRY_COLUMNS", "SYNONYM"},
+        {"ALL_ST_GEOMETRY_COLUMNS", "SYNONYM"},
+        {"USER_ST_GEOM_INDEX", "SYNONYM"},
+    };
+    for (const auto& n : kNames)
+        if (name == n.name)
+            return n.kind;
+    return nullptr;
+}
+
+// A type or package of the ST_GEOMETRY library.
+bool stLibraryName(const std::string& name) {
+    static const char* const kNames[] = {"ST_GEOMETRY",
+                                         "ST_POINT",
+                                         "ST_CURVE",
+                                         "ST_SURFACE",
+                                         "ST_GEOMCOLLECTION",
+                                         "ST_LINESTRING",
+                                         "ST_POLYGON",
+                                         "ST_MULTIPOINT",
+                                         "ST_MULTICURVE",
+                                         "ST_MULTISURFACE",
+                                         "ST_MULTILINESTRING",
+                                         "ST_MULTIPOLYGON",
+                                         "ST_POINTFROMTEXT",
+                                         "ST_MPOINTFROMTEXT",
+                                         "ST_LINEFROMTEXT",
+                                         "ST_MLINEFROMTEXT",
+                                         "ST_POLYFROMTEXT",
+                                         "ST_MPOLYFROMTEXT",
+                                         "ST_GEOMFROMTEXT",
+                                         "ST_DOMAIN_METHODS",
+                                         "ST_DOMAIN_STATS",
+                                         "SP_GRID_INFO",
+                                         "ST_FUNCS_ARRAY",
+                                         "ST_GEOMETRY_VEXLIB_PKG",
+                                         "ST_TYPE_USER",
+                                         "ST_TYPE_UTIL",
+                                         "ST_GEOM_UTIL",
+                                         "ST_GEOM_COLS_UTIL",
+                                         "ST_SPREF_UTIL",
+                                         "ST_CREF_UTIL",
+                                         "SPX_UTIL",
+                                         "ST_TYPE_EXPORT",
+                                         "ST_DOMAIN_OPERATORS",
+                                         "ST_RELATION_OPERATORS",
+                                         "ST_GEOMETRY_OPERATORS"};
+    for (const char* n : kNames)
+        if (name == n)
+            return true;
+    return false;
+}
+
+// The installation DDL of the ST_GEOMETRY type library, which this
+// database's own library answers (oracompat.st_install_ddl keeps what of
+// the installation exists): CREATE [OR REPLACE] LIBRARY st_vexlib and its
+// drop; operators, the index type and public synonyms, made and dropped;
+// ASSOCIATE and DISASSOCIATE STATISTICS; ALTER INDEXTYPE; the removal's
+// DROP TYPE, DROP PACKAGE and DROP FUNCTION of the library's names; the
+// metadata schema's CREATE and DROP statements and its grants. False when
+// the statement is none of them.
+bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::string& error) {
+    auto nameAt = [&](size_t& i) -> std::string {
+        if (i + 2 < e.size() && e.symbol(i + 1, ".") && isNameToken(e.toks[i]))
+            i += 2; // the owner's name goes: the library is one
+        if (i >= e.size() || !isNameToken(e.toks[i]))
+            return std::string();
+        return upperText(e.toks[i].kind == TokKind::QuotedIdent ? pgNameOf(e.toks[i])
+                                                                : e.toks[i].text);
+    };
+    auto call = [&](const char* verb, const char* kind, const std::string& name, bool replace) {
+        out.text = std::string("SELECT oracompat.st_install_ddl('") + verb + "', '" + kind + "', " +
+                   stringLiteral(name) + ", " + (replace ? "true" : "false") + ")";
+        out.runAs = RunAs::Ddl;
+        return true;
+    };
+    const bool create = e.word(0, "CREATE");
+    size_t i = 1;
+    bool replace = false;
+    if (create && e.word(1, "OR") && e.word(2, "REPLACE")) {
+        replace = true;
+        i = 3;
+    }
+    if (create || e.word(0, "DROP")) {
+        const char* verb = create ? "CREATE" : "DROP";
+        if (e.word(i, "PUBLIC") && e.word(i + 1, "SYNONYM")) {
+            size_t n = i + 2;
+            const std::string name = nameAt(n);
+            return !name.empty() && call(verb, "SYNONYM", name, replace);
+        }
+        for (const char* kind : {"OPERATOR", "INDEXTYPE", "LIBRARY"})
+            if (e.word(i, kind)) {
+                size_t n = i + 1;
+                const std::string name = nameAt(n);
+                if (name.empty() || (std::string(kind) == "LIBRARY" && name != "ST_VEXLIB"))
+                    return false;
+                return call(verb, kind, name, replace);
+            }
+        for (const char* kind : {"TYPE", "PACKAGE", "FUNCTION"}) {
+            if (create || !e.word(1, kind) || (e.word(1, "PACKAGE") && e.word(2, "BODY")))
+                continue;
+            size_t n = 2;
+            const std::string name = nameAt(n);
+            const bool library =
+                e.word(1, "FUNCTION") ? name == "ST_ENVINTERSECTS_F" : stLibraryName(name);
+            // (The metadata schema's types, named without an owner, below.)
+            if (library && (n > 2 || !stMetadataKind(name)))
+                return call("DROP", kind, name, false);
+        }
+        // The metadata schema, named without an owner.
+        for (const char* kind : {"TABLE", "SEQUENCE", "TRIGGER", "VIEW", "TYPE"}) {
+            if (!e.word(i, kind) || e.symbol(i + 2, "."))
+                continue;
+            size_t n = i + 1;
+            const std::string name = nameAt(n);
+            const char* metaKind = stMetadataKind(name);
+            if (!metaKind || std::string(metaKind) != kind)
+                return false;
+            if (std::string(kind) != "TABLE")
+                return call(verb, kind, name, replace);
+            // A table of the names may be the user's own (the installation's
+            // exists; or one of the user's schema is dropped): its statement
+            // runs then.
+            static thread_local bool inner = false;
+            if (inner)
+                return false;
+            std::string own;
+            if (create) {
+                Translation t;
+                inner = true;
+                const bool ok = translateOracle(sql, t, error);
+                inner = false;
+                if (!ok)
+                    return false;
+                own = t.text;
+            } else {
+                own = "DROP TABLE " + lowerText(name);
+            }
+            out.text = std::string("DO $orastinst$BEGIN IF oracompat.st_install_ddl('") + verb +
+                       "', 'TABLE', " + stringLiteral(name) + ", false) THEN EXECUTE " +
+                       stringLiteral(own) + "; END IF; END$orastinst$";
+            out.runAs = RunAs::Ddl;
+            return true;
+        }
+        return false;
+    }
+    if (e.word(0, "ASSOCIATE") || e.word(0, "DISASSOCIATE")) {
+        const bool associate = e.word(0, "ASSOCIATE");
+        if (!e.word(1, "STATISTICS") || !(e.word(2, "WITH") || e.word(2, "FROM")) || e.size() < 5)
+            return false;
+        size_t n = 4;
+        const std::string name = nameAt(n);
+        if (name.empty())
+            return false;
+        return call(associate ? "CREATE" : "DROP", "STATISTICS",
+                    upperText(e.toks[3].text) + " " + name, true);
+    }
+    if (e.word(0, "ALTER") && e.word(1, "INDEXTYPE")) {
+        size_t n = 2;
+        const std::string name = nameAt(n);
+        return !name.empty() && call("GRANT", "INDEXTYPE", name, false);
+    }
+    if (e.word(0, "GRANT") && !e.word(1, "EXECUTE")) {
+        size_t on = 1;
+        while (on < e.size() && !e.word(on, "ON"))
+            ++on;
+        size_t n = on + 1;
+        if (on >= e.size() || e.symbol(n + 1, "."))
+            return false;
+        const std::string name = nameAt(n);
+        const char* metaKind = stMetadataKind(name);
+        return metaKind && call("GRANT", metaKind, name, false);
+    }
+    return false;
+}
+
 // The geometry packages, named through their owner (MDSYS.SDO_TUNE.EXTENT_OF,
 // MDSYS.SDO_CS.VIEWPORT_TRANSFORM): schemas of their own here, as the
 // other packages are.
@@ -1715,6 +1913,11 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
         return noRule(sql, "an empty statement", error);
 
     out.stmtType = oracleStmtType(sql);
+    const size_t errorBefore = error.size();
+    if (stInstallation(e, sql, out, error))
+        return true;
+    if (error.size() != errorBefore)
+        return false;
     out.rowIdRead = out.stmtType == kStmtSelect && rowIdReadForm(e.toks);
     out.tablesOnce = out.stmtType == kStmtSelect && tablesNamedOnce(e.toks);
     bool ddl = false, tableDdl = false, sequenceDdl = false, wideIntegers = false;

@@ -22,6 +22,7 @@
 #include "dbs_state_tables.h"
 #include "dbsetup_support.h"
 #include "dbsetup_tables.h"
+#include "dbstgeom_admin.h"
 #include "dbstgeom_upgrade.h"
 #include "zelerrlog.h"
 #include "zelwstr.h"
@@ -435,8 +436,63 @@ int DB_instance_stored_procedures_exists(_DB_ConnectionRecord* conn, int check) 
     return result;
 }
 
+int S_stgeom_objects_create(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage) {
+    const bool create = (conn->install_flags & DB_INSTALL_STGEOM_CREATE) != 0;
+    int result = 0;
+    if (create) {
+        // A type too old to upgrade: the engine layers of it are detached
+        // and the old installation removed before the new one is made.
+        if (conn->install_flags & DB_INSTALL_STGEOM_OLD) {
+            result = db_stgeom_list_old_tables(conn);
+            if (result != 0)
+                return result;
+            db_stgeom_remove_all(conn);
+            conn->install_flags &= ~DB_INSTALL_STGEOM_OLD;
+        }
+        result = db_stgeom_create_library(conn);
+        if (result != 0)
+            return result;
+        result = db_stgeom_create_metadata_tables(conn, storage);
+        if (result != 0) {
+            db_stgeom_drop_library(conn);
+            return result;
+        }
+    }
+    // The types and packages come with the library; an installation of an
+    // earlier release is upgraded around them.
+    db_stgeom_upgrade_type_specs(conn);
+    if (create) {
+        result = db_stgeom_create_grants_synonyms(conn);
+        if (result != 0) {
+            db_stgeom_drop_metadata_tables(conn);
+            db_stgeom_drop_library(conn);
+            return result;
+        }
+        result = db_stgeom_create_domain_index(conn);
+        if (result != 0) {
+            db_stgeom_drop_metadata_tables(conn);
+            db_stgeom_drop_library(conn);
+            db_stgeom_drop_rel_synonyms(conn);
+            db_stgeom_drop_synonyms(conn);
+            return result;
+        }
+    }
+    if (conn->install_flags & DB_INSTALL_STGEOM_UPGRADE) {
+        result = db_stgeom_upgrade_misc(conn);
+        conn->install_flags &= ~DB_INSTALL_STGEOM_UPGRADE;
+    }
+    conn->install_flags &= ~(DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD);
+    if (create) {
+        // The installation as the dictionary now names it.
+        const int rc = db_instance_read_stgeom_release(conn);
+        if (rc != 0 && result == 0)
+            result = rc;
+    }
+    return result;
+}
+
 int DB_instance_stored_procedures_create(_DB_ConnectionRecord* conn,
-                                         const _DB_SystemStorageConfig*) {
+                                         const _DB_SystemStorageConfig* storage) {
     std::lock_guard<std::mutex> lock(listMutex());
     int result = 0;
     if (conn->install_flags & DB_INSTALL_PACKAGES) {
@@ -446,24 +502,9 @@ int DB_instance_stored_procedures_create(_DB_ConnectionRecord* conn,
         conn->install_flags &= ~DB_INSTALL_PACKAGES;
     }
     if (conn->install_flags & (DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE)) {
-        // The engine layers of a type too old to keep are detached first.
-        if ((conn->install_flags & DB_INSTALL_STGEOM_CREATE) &&
-            (conn->install_flags & DB_INSTALL_STGEOM_OLD)) {
-            result = db_stgeom_list_old_tables(conn);
-            if (result != 0)
-                return result;
-        }
-        // An installation of an earlier release is upgraded around its
-        // types, which the database's own installation provides.
-        if (conn->install_flags & DB_INSTALL_STGEOM_UPGRADE) {
-            db_stgeom_upgrade_type_specs(conn);
-            db_stgeom_upgrade_misc(conn);
-        }
-        if (conn->install_flags & DB_INSTALL_STGEOM_CREATE)
-            dbsetup::logf(conn, "ST_GEOMETRY types are not served by this database layer; none "
-                                "are installed.\n");
-        conn->install_flags &=
-            ~(DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD);
+        result = S_stgeom_objects_create(conn, storage);
+        if (result != 0)
+            return result;
     }
     if (dbsetup::ownerIsZel(conn) && (conn->install_flags & DB_INSTALL_MASTER_PACKAGE)) {
         result = S_packages_create(conn, kMasterCount, Master_Package_List);

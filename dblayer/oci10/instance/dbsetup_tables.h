@@ -153,6 +153,12 @@ uint16_t S_package_get_release(_DB_ConnectionRecord* conn, const char* name);
 // needs sets DB_INSTALL_STGEOM_UPGRADE. 0, or the failure of a read.
 int S_stgeom_check(_DB_ConnectionRecord* conn);
 int S_stgeom_compare_releases(_DB_ConnectionRecord* conn);
+// The ST_GEOMETRY objects of the set-up flags: with DB_INSTALL_STGEOM_CREATE
+// the old installation removed (DB_INSTALL_STGEOM_OLD), the library, the
+// metadata schema, the synonyms and operators and the domain index made
+// (each failure undoing what was made); with DB_INSTALL_STGEOM_UPGRADE the
+// upgrade. The flags are cleared; 0 or the first failure.
+int S_stgeom_objects_create(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage);
 // Runs a script file as one statement: "&1." becomes the instance owner, a
 // last "/" on a line of its own is cut off. 0, -79 (no such file), -12, or
 // the statement's engine code.

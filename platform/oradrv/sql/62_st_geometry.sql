@@ -1296,6 +1296,157 @@ END $$;
 CREATE EVENT TRIGGER st_metadata_dropped ON sql_drop
   EXECUTE FUNCTION oracompat.st_forget_dropped();
 
+-- ---- The installation's objects ---------------------------------------------------------
+
+-- What of the installation exists: its types and packages (which the
+-- external library st_vexlib brings along here: their code is this
+-- schema's), the library, the operators (st_operators, below), the domain
+-- index type, the statistics associations, the public synonyms and the
+-- metadata schema (tables, sequences, triggers, views and the index
+-- table's two supporting types). The template's installation is complete.
+-- The installation DDL of an instance's set-up (CREATE OR REPLACE LIBRARY
+-- st_vexlib, CREATE OPERATOR, CREATE INDEXTYPE, ASSOCIATE STATISTICS,
+-- CREATE PUBLIC SYNONYM, the metadata schema's CREATE statements and their
+-- drops, the removal's DROP TYPE and DROP PACKAGE) comes here through
+-- st_install_ddl; the dictionary (ALL_TYPE_VERSIONS, USER_OPERATORS, the
+-- packages' and type bodies' releases) shows only what exists.
+CREATE TABLE oracompat.st_install_objects (kind text, name text, PRIMARY KEY (kind, name));
+INSERT INTO oracompat.st_install_objects
+SELECT 'TYPE', n FROM unnest(ARRAY['ST_GEOMETRY', 'ST_POINT', 'ST_CURVE', 'ST_SURFACE',
+  'ST_GEOMCOLLECTION', 'ST_LINESTRING', 'ST_POLYGON', 'ST_MULTIPOINT', 'ST_MULTICURVE',
+  'ST_MULTISURFACE', 'ST_MULTILINESTRING', 'ST_MULTIPOLYGON', 'ST_POINTFROMTEXT',
+  'ST_MPOINTFROMTEXT', 'ST_LINEFROMTEXT', 'ST_MLINEFROMTEXT', 'ST_POLYFROMTEXT',
+  'ST_MPOLYFROMTEXT', 'ST_GEOMFROMTEXT', 'ST_DOMAIN_METHODS', 'ST_DOMAIN_STATS', 'SP_GRID_INFO',
+  'ST_FUNCS_ARRAY']) AS t(n)
+UNION ALL
+SELECT 'PACKAGE', n FROM unnest(ARRAY['ST_GEOMETRY_VEXLIB_PKG', 'ST_TYPE_USER', 'ST_TYPE_UTIL',
+  'ST_GEOM_UTIL', 'ST_GEOM_COLS_UTIL', 'ST_SPREF_UTIL', 'ST_CREF_UTIL', 'SPX_UTIL',
+  'ST_TYPE_EXPORT', 'ST_DOMAIN_OPERATORS', 'ST_RELATION_OPERATORS',
+  'ST_GEOMETRY_OPERATORS']) AS p(n)
+UNION ALL SELECT 'LIBRARY', 'ST_VEXLIB'
+UNION ALL SELECT 'INDEXTYPE', 'ST_SPATIAL_INDEX'
+UNION ALL
+SELECT 'STATISTICS', n FROM unnest(ARRAY['TYPES ST_GEOMETRY', 'INDEXTYPES ST_SPATIAL_INDEX',
+  'PACKAGES ST_DOMAIN_OPERATORS', 'PACKAGES ST_RELATION_OPERATORS']) AS a(n)
+UNION ALL
+SELECT 'TABLE', n FROM unnest(ARRAY['ST_COORDINATE_SYSTEMS', 'ST_SPATIAL_REFERENCES',
+  'ST_GEOMETRY_COLUMNS', 'ST_GEOMETRY_INDEX', 'ST_UNITS_OF_MEASURE']) AS m(n)
+UNION ALL
+SELECT 'SEQUENCE', n FROM unnest(ARRAY['ST_SPREF_SEQ', 'ST_GEOM_ID_SEQ']) AS q(n)
+UNION ALL
+SELECT 'TRIGGER', n FROM unnest(ARRAY['TG_ST_CREF_SYS', 'TG_ST_SPATIAL_REF_SRID',
+  'TG_GCOL_NAME', 'TG_ST_GEOMINDEX_NAME']) AS g(n)
+UNION ALL
+SELECT 'VIEW', n FROM unnest(ARRAY['USER_ST_GEOMETRY_COLUMNS_V', 'ALL_ST_GEOMETRY_COLUMNS_V',
+  'USER_ST_GEOM_INDEX_V']) AS v(n)
+UNION ALL
+SELECT 'SYNONYM', upper(n) FROM unnest(ARRAY['ST_Geometry', 'ST_Point', 'ST_Curve',
+  'ST_Surface', 'ST_GeomCollection', 'ST_Linestring', 'ST_Polygon', 'ST_MultiPoint',
+  'ST_MultiLinestring', 'ST_MultiPolygon', 'ST_MultiCurve', 'ST_MultiSurface',
+  'ST_GeomFromText', 'ST_PointFromText', 'ST_LineFromText', 'ST_PolyFromText',
+  'ST_MPointFromtext', 'ST_MLineFromText', 'ST_MPolyFromText', 'ST_Contains', 'ST_Within',
+  'ST_Intersects', 'ST_Overlaps', 'ST_Touches', 'ST_Crosses', 'ST_Orderingequals', 'ST_Equals',
+  'ST_Disjoint', 'ST_Distance', 'ST_AsText', 'ST_AsBinary', 'ST_GeomFromWkb', 'ST_Boundary',
+  'ST_CoordDim', 'ST_Dimension', 'ST_Envelope', 'ST_Is3D', 'ST_IsMeasured', 'ST_IsClosed',
+  'ST_IsEmpty', 'ST_IsRing', 'ST_IsSimple', 'ST_Area', 'ST_Buffer', 'ST_Relate', 'ST_Centroid',
+  'ST_ConvexHull', 'ST_StartPoint', 'ST_EndPoint', 'ST_PointOnSurface', 'ST_ExteriorRing',
+  'ST_InteriorRingN', 'ST_NumInteriorRing', 'ST_NumGeometries', 'ST_GeometryN',
+  'ST_GeometryType', 'ST_Difference', 'ST_Union', 'ST_SymmetricDiff', 'ST_PointN',
+  'ST_Intersection', 'ST_Transform', 'ST_Entity', 'ST_Numpoints', 'ST_MinX', 'ST_MaxX',
+  'ST_MinY', 'ST_MaxY', 'ST_MinZ', 'ST_MaxZ', 'ST_MinM', 'ST_MaxM', 'ST_Length', 'ST_Srid',
+  'ST_X', 'ST_Y', 'ST_Z', 'ST_M', 'ST_EnvIntersects', 'USER_ST_GEOMETRY_COLUMNS',
+  'ALL_ST_GEOMETRY_COLUMNS', 'USER_ST_GEOM_INDEX']) AS y(n);
+GRANT SELECT ON oracompat.st_install_objects TO PUBLIC;
+
+CREATE FUNCTION oracompat.st_installed(kind text, name text) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS
+$$SELECT EXISTS (SELECT 1 FROM oracompat.st_install_objects o
+                  WHERE o.kind = upper($1) AND o.name = upper($2))$$;
+GRANT EXECUTE ON FUNCTION oracompat.st_installed(text, text) TO PUBLIC;
+
+-- One statement of the installation's DDL: verb CREATE, DROP or GRANT, the
+-- kind of object and its name; replace for CREATE OR REPLACE. A CREATE of
+-- an object that exists fails as Oracle's does (ORA-00955) unless
+-- replaced; a DROP or GRANT of one that does not exist fails (ORA-04043).
+-- The library brings its types and packages and takes them along when it
+-- is dropped; the drop of a metadata table takes its rows. A table of the metadata's names that the session's own
+-- schema holds is the user's own: the statement is then the caller's to
+-- run, which the answer true says (a CREATE when the installation's table
+-- exists, a DROP when the schema has one).
+CREATE FUNCTION oracompat.st_install_ddl(verb text, kind text, name text, replace boolean)
+RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  k constant text := upper(kind);
+  n constant text := upper(name);
+  there boolean;
+BEGIN
+  IF k = 'OPERATOR' THEN
+    there := EXISTS (SELECT 1 FROM oracompat.st_operators o WHERE o.operator_name = n);
+  ELSE
+    there := EXISTS (SELECT 1 FROM oracompat.st_install_objects o
+                      WHERE o.kind = k AND o.name = n);
+  END IF;
+  IF upper(verb) = 'CREATE' THEN
+    IF k = 'TABLE' AND there THEN
+      RETURN true;
+    END IF;
+    IF there AND NOT replace THEN
+      RAISE EXCEPTION USING ERRCODE = '42710',
+        MESSAGE = 'name is already used by an existing object';
+    END IF;
+    IF k = 'OPERATOR' THEN
+      INSERT INTO oracompat.st_operators VALUES (n) ON CONFLICT DO NOTHING;
+    ELSE
+      INSERT INTO oracompat.st_install_objects VALUES (k, n) ON CONFLICT DO NOTHING;
+    END IF;
+    IF k = 'LIBRARY' AND n = 'ST_VEXLIB' THEN
+      INSERT INTO oracompat.st_install_objects
+      SELECT 'TYPE', r.type_name FROM oracompat.st_type_release_rows r
+      UNION ALL
+      SELECT 'PACKAGE', upper(p) FROM unnest(ARRAY['st_geometry_vexlib_pkg', 'st_type_user',
+        'st_type_util', 'st_geom_util', 'st_geom_cols_util', 'st_spref_util', 'st_cref_util',
+        'spx_util', 'st_type_export', 'st_domain_operators', 'st_relation_operators',
+        'st_geometry_operators']) AS p
+      ON CONFLICT DO NOTHING;
+    END IF;
+    RETURN false;
+  END IF;
+  IF upper(verb) = 'DROP' AND k = 'TABLE' AND
+     to_regclass(format('%I.%I', session_user, lower(n))) IS NOT NULL THEN
+    RETURN true;
+  END IF;
+  IF NOT there THEN
+    RAISE EXCEPTION USING ERRCODE = '42704',
+      MESSAGE = format('object %s does not exist', n);
+  END IF;
+  IF upper(verb) = 'DROP' THEN
+    IF k = 'OPERATOR' THEN
+      DELETE FROM oracompat.st_operators o WHERE o.operator_name = n;
+    ELSE
+      DELETE FROM oracompat.st_install_objects o WHERE o.kind = k AND o.name = n;
+    END IF;
+    IF k = 'TABLE' THEN
+      EXECUTE format('DELETE FROM oracompat.%I', lower(n));
+    END IF;
+    -- A dropped type, index type or package takes its statistics
+    -- association along.
+    IF k IN ('TYPE', 'INDEXTYPE', 'PACKAGE') THEN
+      DELETE FROM oracompat.st_install_objects o
+       WHERE o.kind = 'STATISTICS' AND o.name = k || 'S ' || n;
+    END IF;
+    -- The library's types and packages go with it.
+    IF k = 'LIBRARY' AND n = 'ST_VEXLIB' THEN
+      DELETE FROM oracompat.st_install_objects o
+       WHERE (o.kind = 'TYPE' AND o.name IN (SELECT r.type_name
+                                               FROM oracompat.st_type_release_rows r))
+          OR (o.kind = 'PACKAGE' AND (o.name LIKE 'ST\_%' OR o.name = 'SPX_UTIL'));
+    END IF;
+  END IF;
+  RETURN false;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_install_ddl FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_install_ddl TO PUBLIC;
+
 -- ---- Releases ----------------------------------------------------------------------------
 
 -- What the instance's release checks read: the packages' release
@@ -1313,15 +1464,19 @@ BEGIN
       ('st_geometry_operators', 1005)) AS p(name, release) LOOP
     EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', r.name);
     EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', r.name);
-    EXECUTE format('CREATE FUNCTION %I.c_package_release() RETURNS integer LANGUAGE sql '
-                   'IMMUTABLE AS %L', r.name, 'SELECT ' || r.release);
+    EXECUTE format('CREATE FUNCTION %I.c_package_release() RETURNS integer LANGUAGE plpgsql '
+                   'STABLE AS %L', r.name,
+                   format('BEGIN IF NOT oracompat.st_installed(%L, %L) THEN RAISE EXCEPTION '
+                          'USING ERRCODE = %L, MESSAGE = %L; END IF; RETURN %s; END',
+                          'PACKAGE', upper(r.name), '42883',
+                          'package ' || upper(r.name) || ' is not installed', r.release));
   END LOOP;
 END
 $$;
 
-CREATE TABLE oracompat.st_type_releases (type_name text PRIMARY KEY, spec_release integer,
-                                         body_release integer);
-INSERT INTO oracompat.st_type_releases VALUES
+CREATE TABLE oracompat.st_type_release_rows (type_name text PRIMARY KEY, spec_release integer,
+                                             body_release integer);
+INSERT INTO oracompat.st_type_release_rows VALUES
   ('ST_GEOMETRY', 1007, 1002), ('ST_POINT', 1001, 1002), ('ST_CURVE', 1001, 1002),
   ('ST_SURFACE', 1001, 1002), ('ST_GEOMCOLLECTION', 1001, 1002),
   ('ST_LINESTRING', 1001, 1002), ('ST_POLYGON', 1001, 1002), ('ST_MULTIPOINT', 1001, 1003),
@@ -1332,16 +1487,25 @@ INSERT INTO oracompat.st_type_releases VALUES
   ('ST_POLYFROMTEXT', 1001, 1002), ('ST_MPOLYFROMTEXT', 1001, 1002),
   ('ST_GEOMFROMTEXT', 1001, 1002), ('ST_DOMAIN_METHODS', 1001, 1016),
   ('ST_DOMAIN_STATS', 1001, 1008);
-GRANT SELECT ON oracompat.st_type_releases TO PUBLIC;
+-- The releases of the types that exist (st_install_objects).
+CREATE VIEW oracompat.st_type_releases AS
+  SELECT r.type_name, r.spec_release, r.body_release FROM oracompat.st_type_release_rows r
+   WHERE EXISTS (SELECT 1 FROM oracompat.st_install_objects o
+                  WHERE o.kind = 'TYPE' AND o.name = r.type_name);
+GRANT SELECT ON oracompat.st_type_release_rows, oracompat.st_type_releases TO PUBLIC;
 DO $$
 DECLARE
   r record;
 BEGIN
-  FOR r IN SELECT * FROM oracompat.st_type_releases LOOP
+  FOR r IN SELECT * FROM oracompat.st_type_release_rows LOOP
     EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', lower(r.type_name));
     EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', lower(r.type_name));
-    EXECUTE format('CREATE FUNCTION %I.get_release() RETURNS integer LANGUAGE sql '
-                   'IMMUTABLE AS %L', lower(r.type_name), 'SELECT ' || r.body_release);
+    EXECUTE format('CREATE FUNCTION %I.get_release() RETURNS integer LANGUAGE plpgsql '
+                   'STABLE AS %L', lower(r.type_name),
+                   format('BEGIN IF NOT oracompat.st_installed(%L, %L) THEN RAISE EXCEPTION '
+                          'USING ERRCODE = %L, MESSAGE = %L; END IF; RETURN %s; END',
+                          'TYPE', r.type_name, '42883',
+                          'type ' || r.type_name || ' is not installed', r.body_release));
   END LOOP;
 END
 $$;

@@ -933,3 +933,64 @@ TEST(OraToPg, CompilesTheCallBlockSubset) {
         EXPECT_NE(err.find(refused), std::string::npos);
     }
 }
+
+// The ST_GEOMETRY installation's DDL is the library's installer: made and
+// dropped objects by kind and name (an owner's name goes), a table of the
+// metadata's names that may be the user's own run as the user's then.
+TEST(OraToPg, TheStGeometryInstallationGoesToItsInstaller) {
+    struct Case {
+        const char* oracle;
+        const char* pg;
+    } cases[] = {
+        {"CREATE OR REPLACE LIBRARY st_vexlib IS '/z/lib/libst_vexlib.so'",
+         "SELECT oracompat.st_install_ddl('CREATE', 'LIBRARY', 'ST_VEXLIB', true)"},
+        {"DROP LIBRARY st_vexlib",
+         "SELECT oracompat.st_install_ddl('DROP', 'LIBRARY', 'ST_VEXLIB', false)"},
+        {"CREATE OR REPLACE OPERATOR ST_Area BINDING(ST_GEOMETRY) RETURN NUMBER USING "
+         "st_geometry_operators.ST_Area_f,(ST_GEOMETRY,VARCHAR2) RETURN NUMBER USING "
+         "st_geometry_operators.st_areaunits_f",
+         "SELECT oracompat.st_install_ddl('CREATE', 'OPERATOR', 'ST_AREA', true)"},
+        {"drop operator ZEL.st_envintersects force",
+         "SELECT oracompat.st_install_ddl('DROP', 'OPERATOR', 'ST_ENVINTERSECTS', false)"},
+        {"CREATE PUBLIC SYNONYM ST_Point FOR ST_Point",
+         "SELECT oracompat.st_install_ddl('CREATE', 'SYNONYM', 'ST_POINT', false)"},
+        {"DROP INDEXTYPE ST_SPATIAL_INDEX FORCE",
+         "SELECT oracompat.st_install_ddl('DROP', 'INDEXTYPE', 'ST_SPATIAL_INDEX', false)"},
+        {"ASSOCIATE STATISTICS WITH PACKAGES zel.st_domain_operators USING zel.st_domain_stats",
+         "SELECT oracompat.st_install_ddl('CREATE', 'STATISTICS', 'PACKAGES "
+         "ST_DOMAIN_OPERATORS', true)"},
+        {"drop type ZEL.st_multipolygon force",
+         "SELECT oracompat.st_install_ddl('DROP', 'TYPE', 'ST_MULTIPOLYGON', false)"},
+        {"drop package ZEL.spx_util",
+         "SELECT oracompat.st_install_ddl('DROP', 'PACKAGE', 'SPX_UTIL', false)"},
+        {"CREATE TYPE st_funcs_array IS VARRAY(100) OF VARCHAR2(64)",
+         "SELECT oracompat.st_install_ddl('CREATE', 'TYPE', 'ST_FUNCS_ARRAY', false)"},
+        {"CREATE SEQUENCE ST_GEOM_ID_SEQ START WITH 1 INCREMENT BY 1 NOCACHE NOCYCLE",
+         "SELECT oracompat.st_install_ddl('CREATE', 'SEQUENCE', 'ST_GEOM_ID_SEQ', false)"},
+        {"GRANT SELECT ON ST_SPATIAL_REFERENCES TO PUBLIC WITH GRANT OPTION",
+         "SELECT oracompat.st_install_ddl('GRANT', 'TABLE', 'ST_SPATIAL_REFERENCES', false)"},
+        {"DROP TABLE ST_UNITS_OF_MEASURE",
+         "DO $orastinst$BEGIN IF oracompat.st_install_ddl('DROP', 'TABLE', "
+         "'ST_UNITS_OF_MEASURE', false) THEN EXECUTE 'DROP TABLE st_units_of_measure'; END IF; "
+         "END$orastinst$"},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_EQ(t.text, c.pg) << c.oracle;
+    }
+    // Named with an owner, the metadata's tables are the owner's own.
+    Translation t;
+    std::string err;
+    ASSERT_TRUE(translateOracle("DROP TABLE ZEL.ST_GEOMETRY_INDEX", t, err)) << err;
+    EXPECT_EQ(t.text.find("st_install_ddl"), std::string::npos) << t.text;
+    ASSERT_TRUE(translateOracle("CREATE TABLE ST_UNITS_OF_MEASURE (UNIT_NAME NVARCHAR2(128) NOT "
+                                "NULL) PCTFREE 0 INITRANS 4",
+                                t, err))
+        << err;
+    EXPECT_EQ(t.text.find("DO $orastinst$BEGIN IF oracompat.st_install_ddl('CREATE', 'TABLE', "
+                          "'ST_UNITS_OF_MEASURE', false) THEN EXECUTE 'CREATE TABLE"),
+              0u)
+        << t.text;
+}

@@ -29,6 +29,8 @@
 #include "dblayer_cache.h"
 #include "dblayer_io_user.h"
 #include "dboci.h"
+#include "dbsetup_tables.h"
+#include "dbstgeom_admin.h"
 #include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbtrans_io.h"
@@ -790,4 +792,119 @@ TEST_F(StFeatures, EnablingAUserTableAddsTheColumnAndItsIndex) {
     EXPECT_NEAR(std::stod(one("SELECT public.st_area(oracompat.st_geom(shape)) FROM zel.st_en")),
                 f.area, 1e-9 * f.area);
     startWithout({"TABLE zel.st_en"});
+}
+
+namespace stgeomfeat_test {
+
+// The ids a box search of the countries' layer hands out, by the method.
+std::set<int32_t> boxSearch(StCountries& t, srchtest::Filter& filter,
+                            const srchtest::SearchMethod& m) {
+    using namespace srchtest;
+    SearchLayer& l = t.l;
+    std::set<int32_t> ids;
+    _DB_StreamRecord* s = nullptr;
+    DB_STREAM_LABEL label{};
+    DB_STREAM_SPEC spec = db_stream_spec_from_config(nullptr);
+    EXPECT_EQ(DB_stream_init(&s, l.c.get(), l.c->session_user, label, spec), 0);
+    if (s == nullptr)
+        return ids;
+    _ZE_QueryInfo info;
+    queryOf(&info, u"ST_QRY", {u"OBJECTID"}, nullptr);
+    int rc = describedQuery(s, u"ST_QRY", &info);
+    if (rc == 0)
+        rc = DB_stream_set_spatial_constraints(s, 1, filter.handOver(m.method, m.truth, m.relation),
+                                               filter.envelope, 0);
+    if (rc == 0)
+        rc = DB_stream_execute_query(s, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(rc, 0) << s->xerr.ext_error << " " << edittest::utf8(s->xerr.err_msg1);
+    while (rc == 0) {
+        int32_t id = 0;
+        void* values[1] = {&id};
+        SHORT ind[1] = {0};
+        LONG masks[1] = {0};
+        rc = DB_stream_fetch_row(s, 0, values, ind, masks, nullptr);
+        if (rc == 0)
+            ids.insert(id);
+    }
+    EXPECT_EQ(rc, -4);
+    DB_stream_close(s, 1, 0);
+    ZES_queryinfo_clear(&info);
+    DB_stream_free(s);
+    std::free(s);
+    return ids;
+}
+
+} // namespace stgeomfeat_test
+
+// An instance without the ST_GEOMETRY installation: its removal leaves the
+// index table's array type behind, on which the set-up's creation fails and
+// drops what it made; with that type gone the set-up makes the installation,
+// which the check then finds current, and a layer of the countries stored in
+// it is searched by box as the shape library's brute force finds.
+TEST(StSearch, TheSetUpMakesAMissingInstallationThatServesALayer) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    const int st = DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD;
+    TempHome home;
+    home.write("gcspcs.cref", "4326,?GCS_WGS_1984?,?EPSG?,?World?,?GEOGCS[\"GCS_WGS_1984\"]?\n");
+    const std::string objects = "SELECT count(*) FROM oracompat.st_install_objects";
+    const std::string left = "SELECT string_agg(kind || ' ' || name, ',' ORDER BY kind, name) "
+                             "FROM oracompat.st_install_objects";
+    const std::string operators = "SELECT count(*) FROM oracompat.st_operators";
+    const std::string complete = one(objects.c_str()) + "/" + one(operators.c_str());
+    {
+        CatalogLayer c;
+        ASSERT_TRUE(connectUser(c, "zel"));
+        ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+        db_stgeom_remove_all(c.get());
+        EXPECT_EQ(db_instance_read_stgeom_release(c.get()), -1015);
+        // The library stays, and the index table's array type.
+        EXPECT_EQ(one(left.c_str()), "LIBRARY ST_VEXLIB,TYPE ST_FUNCS_ARRAY");
+        EXPECT_EQ(one(operators.c_str()), "0");
+        c->install_flags = 0;
+        ASSERT_EQ(S_stgeom_check(c.get()), 0);
+        EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_CREATE);
+
+        // The leftover type: the metadata schema fails and is dropped again.
+        EXPECT_NE(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+        EXPECT_EQ(one(left.c_str()), "TYPE ST_FUNCS_ARRAY");
+        EXPECT_EQ(db_instance_read_stgeom_release(c.get()), -1015);
+
+        ASSERT_EQ(as(c, "DROP TYPE ST_FUNCS_ARRAY"), 0);
+        c->install_flags = 0;
+        ASSERT_EQ(S_stgeom_check(c.get()), 0);
+        ASSERT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0)
+            << edittest::utf8(c->xerr.err_msg1);
+        EXPECT_EQ(c->install_flags & st, 0);
+        EXPECT_EQ(edittest::utf8(c->stgeom_owner), "ORACOMPAT");
+        EXPECT_EQ(c->stgeom_type_release, 1007);
+        EXPECT_EQ(one(objects.c_str()) + "/" + one(operators.c_str()), complete);
+        // The standard coordinate systems are loaded; the check finds the
+        // installation current.
+        EXPECT_EQ(one("SELECT name FROM oracompat.st_coordinate_systems WHERE id = 4326"),
+                  "GCS_WGS_1984");
+        ASSERT_EQ(S_stgeom_check(c.get()), 0);
+        EXPECT_EQ(c->install_flags & st, 0);
+    }
+
+    StCountries t;
+    ASSERT_NO_FATAL_FAILURE(t.load());
+    const SG_ENVELOPE boxes[] = {
+        {-52.1, -10.1, -51.9, -9.9},            // one country (the middle of Brazil)
+        {-20.0003, -10.0007, 40.0011, 50.0013}, // many countries
+    };
+    size_t found = 0;
+    for (const SG_ENVELOPE& b : boxes) {
+        Filter filter(t.l.layer->coordref, b);
+        for (const SearchMethod& m : {kSdoSearchMethods[0], kSdoSearchMethods[1]}) {
+            std::set<int32_t> want;
+            for (int32_t id : bruteForce(t.l, filter, m.method, m.truth, m.relation))
+                if (!t.stored[id].empty())
+                    want.insert(id);
+            EXPECT_EQ(idsText(boxSearch(t, filter, m)), idsText(want));
+            found += want.size();
+        }
+    }
+    EXPECT_GT(found, 20u);
+    startWithout({"TABLE zel.st_qry"});
 }
