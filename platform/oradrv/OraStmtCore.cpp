@@ -757,6 +757,33 @@ bool StmtCore::writeIntegerDefine(uint32_t col, size_t r, uint32_t row) {
 
 // Writes one cell into define `col` at fetch row `row`. Returns 0, 1406
 // (truncated) or a failure status with err_ set.
+int StmtCore::writeBytesDefine(uint32_t col, size_t r, uint32_t row) {
+    const DefineSlot& d = defines_[col];
+    const DefineSpec& s = d.spec;
+    if (!rs_.source || d.objType || d.table || s.locator || !s.value ||
+        (s.type != ext::BIN && s.type != ext::LBI && s.type != ext::BLOB))
+        return -1;
+    const char* p = nullptr;
+    size_t full = 0;
+    if (!rs_.source->bytes(r, col, p, full))
+        return -1;
+    // As the cell's copy would be written: the value up to the define's
+    // size, the truncation reported.
+    const size_t cap = static_cast<size_t>(s.size > 0 ? s.size : 0);
+    const size_t n = full < cap ? full : cap;
+    std::memcpy(valueAt(s.value, s.valueSkip, s.size, row), p, n);
+    int16_t* ind = at(s.ind, s.indSkip, row);
+    uint16_t* rlen = at(s.rlen, s.rlenSkip, row);
+    uint16_t* rcode = at(s.rcode, s.rcodeSkip, row);
+    if (ind)
+        *ind = static_cast<int16_t>(n < full ? (full > 32767 ? -2 : full) : 0);
+    if (rlen)
+        *rlen = static_cast<uint16_t>(n);
+    if (rcode)
+        *rcode = n < full ? 1406 : 0;
+    return n < full ? 1406 : 0;
+}
+
 int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     DefineSlot& d = defines_[col];
     const DefineSpec& s = d.spec;
@@ -1399,7 +1426,9 @@ int StmtCore::fetchRows(uint32_t rows) {
                 }
                 if (writeIntegerDefine(static_cast<uint32_t>(c), cursor_, got))
                     continue;
-                int st = writeDefine(static_cast<uint32_t>(c), rs_.at(cursor_, c, scratch_), got);
+                int st = writeBytesDefine(static_cast<uint32_t>(c), cursor_, got);
+                if (st < 0)
+                    st = writeDefine(static_cast<uint32_t>(c), rs_.at(cursor_, c, scratch_), got);
                 if (st == 1406)
                     truncated = true;
                 else if (st != 0)

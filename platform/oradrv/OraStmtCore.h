@@ -44,6 +44,10 @@ class RowSource {
     // The cell at row r, column c as a whole number when the source holds
     // it as one (not null); false otherwise (the cell is then read as text).
     virtual bool integer(size_t, size_t, int64_t&) const { return false; }
+    // The cell at row r, column c as raw bytes where the source holds them
+    // (not null, not empty): a view into the source, valid while it lives;
+    // false otherwise (the cell is then read through cell()).
+    virtual bool bytes(size_t, size_t, const char*&, size_t&) const { return false; }
 };
 
 struct ResultSet {
@@ -197,6 +201,9 @@ class StmtCore : public OraStatement {
     // An integer define of row r filled straight from the source's whole
     // number, when it has one that fits: true when written.
     bool writeIntegerDefine(uint32_t col, size_t r, uint32_t row);
+    // A binary define of row r filled straight from the source's bytes,
+    // when it holds them: the define's answer, or -1 when not written.
+    int writeBytesDefine(uint32_t col, size_t r, uint32_t row);
     void writeBackBinds();
     void writeBackRow(size_t row);
     int fetchRows(uint32_t rows);

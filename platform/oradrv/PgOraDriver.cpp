@@ -123,6 +123,16 @@ class PgRows final : public RowSource {
         return binaryInteger(PQftype(res, col), PQgetvalue(res, row, col),
                              static_cast<size_t>(PQgetlength(res, row, col)), out);
     }
+    bool bytes(size_t r, size_t c, const char*& p, size_t& n) const override {
+        int row = 0;
+        PGresult* res = locate(r, &row);
+        const int col = static_cast<int>(c);
+        if (PQfformat(res, col) != 1 || PQftype(res, col) != kBytea || PQgetisnull(res, row, col))
+            return false;
+        p = PQgetvalue(res, row, col);
+        n = static_cast<size_t>(PQgetlength(res, row, col));
+        return n > 0;
+    }
     void cell(size_t r, size_t c, Cell& out) const override {
         int row = 0;
         PGresult* res = locate(r, &row);

@@ -2088,6 +2088,65 @@ TEST(PgOraDriver, AGridTableAnswersAsItsNumberColumnsWould) {
 // each value's binary form, read by the driver, equals the server's own
 // text of it (bytea: the bytes its hex text holds). Bytes that are no value
 // of the type are refused.
+// Binary values of a query run again (its rows then come in binary form)
+// fill their defines as the first run's text rows did: the bytes up to the
+// define's size, the whole length and 1406 for a cut value, -1 for none.
+TEST(PgOraDriver, BinaryDefinesReadTheSameOnEveryRun) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE bvr (id NUMBER(10), lr LONG RAW, r RAW(2000))"), 0);
+    auto valueOf = [](size_t size) {
+        std::string v(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            v[i] = static_cast<char>((i * 29 + size) & 0xFF);
+        return v;
+    };
+    const std::vector<std::string> stored = {valueOf(40), valueOf(64), valueOf(1500), ""};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const std::string v = stored[i].empty() ? "NULL" : "HEXTORAW('" + hexText(stored[i]) + "')";
+        const std::string ins =
+            "INSERT INTO bvr VALUES (" + std::to_string(i + 1) + ", " + v + ", " + v + ")";
+        ASSERT_EQ(run(*s, ins.c_str()), 0);
+    }
+    ASSERT_EQ(s->commit(), kSuccess);
+    const struct {
+        const char* query;
+        uint16_t type;
+    } cases[] = {{"SELECT lr FROM bvr ORDER BY id", ext::LBI},
+                 {"SELECT r FROM bvr ORDER BY id", ext::BIN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view(c.query)), kSuccess) << q->error().text;
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            char vals[4][64];
+            std::memset(vals, 0x5a, sizeof vals);
+            uint16_t lens[4] = {}, codes[4] = {};
+            int16_t inds[4] = {};
+            DefineSpec dv = defineOf(vals, 64, c.type, lens, inds);
+            dv.rcode = codes;
+            q->define(1, dv);
+            ASSERT_EQ(q->execute(4, ExecMode::Default), kSuccessWithInfo) << q->error().text;
+            ASSERT_EQ(q->rowCount(), 4u);
+            for (size_t r = 0; r < stored.size(); ++r) {
+                SCOPED_TRACE(r);
+                const std::string& want = stored[r];
+                if (want.empty()) {
+                    EXPECT_EQ(inds[r], -1);
+                    continue;
+                }
+                const size_t n = std::min<size_t>(want.size(), 64);
+                EXPECT_EQ(inds[r], want.size() > 64 ? int16_t(want.size()) : 0);
+                EXPECT_EQ(lens[r], n);
+                EXPECT_EQ(codes[r], want.size() > 64 ? 1406 : 0);
+                EXPECT_TRUE(std::string(vals[r], n) == want.substr(0, n));
+            }
+        }
+    }
+    ASSERT_EQ(run(*s, "DROP TABLE bvr"), 0);
+}
+
 TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
     ORA_NEED_PG();
     oratest::PgTestDb& db = oratest::PgTestDb::get();
