@@ -2,8 +2,10 @@
 // compressed feature format.
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "zelalloc.h"
@@ -397,6 +399,48 @@ int ZES_stored_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
         return ZES_map_shape_error_to_zel(rc);
     rc = SgShapeLoadStoredPolygon(src->numofpts, src->pts, ZES_PART_SEPARATOR, tgt);
     return rc == 0 ? 0 : ZES_shape_to_sg(src, tgt);
+}
+
+namespace {
+
+// The checked filters of this thread, by record (a handful at most).
+thread_local std::vector<std::pair<const _ZE_ShapeRecord*, SG_SHAPE>> checkedFilters;
+
+} // namespace
+
+void ZES_checked_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built) {
+    if (record == nullptr || built == nullptr) {
+        if (built != nullptr)
+            SgShapeFree(built);
+        return;
+    }
+    for (auto& kept : checkedFilters)
+        if (kept.first == record) {
+            SgShapeFree(kept.second);
+            kept.second = built;
+            return;
+        }
+    try {
+        checkedFilters.emplace_back(record, built);
+    } catch (...) {
+        SgShapeFree(built); // no room: the layer builds the filter itself
+    }
+}
+
+SG_SHAPE ZES_checked_filter_take(const _ZE_ShapeRecord* record) {
+    for (size_t i = 0; i < checkedFilters.size(); ++i)
+        if (checkedFilters[i].first == record) {
+            SG_SHAPE built = checkedFilters[i].second;
+            checkedFilters.erase(checkedFilters.begin() + static_cast<std::ptrdiff_t>(i));
+            return built;
+        }
+    return nullptr;
+}
+
+void ZES_checked_filters_drop() {
+    for (auto& kept : checkedFilters)
+        SgShapeFree(kept.second);
+    checkedFilters.clear();
 }
 
 // ---- Variable-length integers -------------------------------------------------------

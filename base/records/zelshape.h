@@ -115,6 +115,17 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* source, SG_SHAPE target);
 // and checking its rings again; any other record is built as above.
 int ZES_stored_shape_to_sg(const _ZE_ShapeRecord* source, SG_SHAPE target);
 
+// A filter's library shape as the per-connection server built and checked it
+// (ZES_shape_to_sg of the record, before its check), kept for the database
+// layer's search set up next in the same thread, so that the layer need not
+// build it again. Keep takes the shape over (it frees one kept before for
+// the record); take hands it over, or null when none is kept for the
+// record (the layer then builds and checks the filter itself); drop frees
+// what is left, and the server drops once the layer has the filters.
+void ZES_checked_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built);
+SG_SHAPE ZES_checked_filter_take(const _ZE_ShapeRecord* record);
+void ZES_checked_filters_drop();
+
 // ---- Variable-length integers ------------------------------------------------
 
 unsigned char* ZES_encode_varLONG(LONG value, unsigned char* out);

@@ -216,6 +216,7 @@ int allocList(DB_SearchState* st, int32_t capacity, int32_t filters) {
 }
 
 void closeSearch(_DB_StreamRecord* s, int reset, int release);
+void freeKeptPoints(DB_SearchState* st);
 
 } // namespace
 
@@ -281,6 +282,7 @@ void closeSearch(_DB_StreamRecord* s, int reset, int release) {
     st->status = 0;
     st->count = st->read_position = st->survivors = 0;
     st->batch_rows = st->rows_pending = st->rows_fetched = 0;
+    st->kept_count = 0;
     // The stream's close frees the filters themselves with reset.
     if (reset || release) {
         db_filter_set_free(&st->filters);
@@ -297,6 +299,7 @@ void closeSearch(_DB_StreamRecord* s, int reset, int release) {
     std::free(st->passed_ids);
     if (st->feature)
         ZES_shape_free(st->feature);
+    freeKeptPoints(st);
     std::free(st);
     s->search = nullptr;
 }
@@ -841,6 +844,7 @@ int initSpixSearch(_DB_StreamRecord* s) {
 int arrayFetch(_DB_StreamRecord* s) {
     DB_SearchState* st = s->search;
     DB_SearchCursor* c = st->cursor;
+    st->kept_count = 0; // the rows the kept points came from are overwritten
     DB_SDA_DEF* sda = &c->sda;
     // Rows carrying business columns come as many a fetch as their arrays hold.
     const uint32_t rows =
@@ -983,13 +987,80 @@ class FeatureArrayOf {
     DB_SearchCursor* lob_ = nullptr;
 };
 
+// The bytes kept for a batch row of a feature, or null.
+DB_KeptPoints* keptPoints(DB_SearchState* st, int32_t row, int32_t fid) {
+    for (int32_t k = 0; k < st->kept_count; ++k)
+        if (st->kept[k].row == row && st->kept[k].fid == fid)
+            return &st->kept[k];
+    return nullptr;
+}
+
+// The current shape's compressed bytes kept for a batch row (a failure to
+// keep them only means a later copy reads them again).
+void keepPoints(DB_SearchState* st, int32_t row, int32_t fid, const _ZE_ShapeRecord* shape) {
+    const int32_t size =
+        shape->comp ? db_feature_stored_size(shape->comp, shape->comp_size) : int32_t(-1);
+    if (size <= 0 || size > shape->comp_size)
+        return;
+    if (st->kept_count == st->kept_capacity) {
+        const int32_t grown = st->kept_capacity > 0 ? 2 * st->kept_capacity : 8;
+        void* more = std::realloc(st->kept, size_t(grown) * sizeof(DB_KeptPoints));
+        if (!more)
+            return;
+        st->kept = static_cast<DB_KeptPoints*>(more);
+        for (int32_t k = st->kept_capacity; k < grown; ++k)
+            st->kept[k] = DB_KeptPoints{};
+        st->kept_capacity = grown;
+    }
+    DB_KeptPoints& k = st->kept[st->kept_count];
+    if (k.capacity < size) {
+        void* more = std::realloc(k.data, size_t(size));
+        if (!more)
+            return;
+        k.data = static_cast<unsigned char*>(more);
+        k.capacity = size;
+    }
+    std::memcpy(k.data, shape->comp, size_t(size));
+    k.row = row;
+    k.fid = fid;
+    k.bytes = size;
+    ++st->kept_count;
+}
+
+void freeKeptPoints(DB_SearchState* st) {
+    for (int32_t k = 0; k < st->kept_capacity; ++k)
+        std::free(st->kept[k].data);
+    std::free(st->kept);
+    st->kept = nullptr;
+    st->kept_count = st->kept_capacity = 0;
+}
+
 // Copies a batch row's feature into a shape (the stream's feature record
-// when none is given).
+// when none is given). A row whose points did not fit its slot is read by
+// its row id once a batch: the exact test's read is kept for the hand-out.
 int copyRow(_DB_StreamRecord* s, int32_t row, _ZE_ShapeRecord* shape = nullptr) {
-    FeatureArrayOf array(s, s->search->cursor);
+    DB_SearchState* st = s->search;
+    DB_SearchCursor* c = st->cursor;
+    FeatureArrayOf array(s, c);
     if (shape)
         s->shape = shape;
-    return db_copy_feature_at(s, row, 0);
+    const bool truncated = c->point_rcodes && c->fids && c->point_rcodes[row] == 1406 &&
+                           s->query_plan != 6 && s->query_plan != 7 && s->layer &&
+                           (s->layer->eflags & (DB_LAYER_STORAGE_BINARY | DB_LAYER_STORAGE_BLOB));
+    if (!truncated)
+        return db_copy_feature_at(s, row, 0);
+    if (const DB_KeptPoints* k = keptPoints(st, row, c->fids[row])) {
+        int rc = ZES_comp_feature_alloc_by_size(s->shape, LONG(s->layer->eflags), k->bytes);
+        if (rc != 0)
+            return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_SVMEM : rc;
+        std::memcpy(s->shape->comp, k->data, size_t(k->bytes));
+        db_copy_feature_columns(s, row);
+        return 0;
+    }
+    const int rc = db_copy_feature_at(s, row, 0);
+    if (rc == 0)
+        keepPoints(st, row, c->fids[row], s->shape);
+    return rc;
 }
 } // namespace
 

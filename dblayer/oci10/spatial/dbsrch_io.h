@@ -117,6 +117,14 @@ struct DB_SpatialCacheEntry {
     DB_SearchCursor* head;
 };
 
+// The compressed points of a batch row that did not fit its slot, as read
+// by its row id.
+struct DB_KeptPoints {
+    int32_t row, fid;
+    int32_t bytes, capacity;
+    unsigned char* data;
+};
+
 // The search of a stream: its filters, the cursor it runs, the fetch
 // state and the candidate list of the current batch.
 struct DB_SearchState {
@@ -168,6 +176,10 @@ struct DB_SearchState {
     // whose feature the row handed out gives its shape column (-1 none).
     int32_t fetch_rows;
     int32_t row_feature;
+    // The batch's rows read whole by row id (for a candidate's test), kept
+    // for its hand-out: each is read once a batch.
+    int32_t kept_count, kept_capacity;
+    DB_KeptPoints* kept;
 };
 
 // ---- Statement (dbsrch_io.cpp) --------------------------------------------------------

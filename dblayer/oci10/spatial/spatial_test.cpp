@@ -126,12 +126,17 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
             return DB_INVALID_FILTER_TYPE;
         DB_FeatureSpec& spec = s[i];
         spec.shape = f.shape;
-        int rc = SgShapeCreate(f.shape->coordref, &spec.geometry);
-        if (rc != 0)
-            return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
-        rc = ZES_shape_to_sg(f.shape, spec.geometry);
-        if (rc != 0)
-            return rc;
+        // A filter the server has built and checked comes built; any other
+        // is built (and so checked) here.
+        spec.geometry = ZES_checked_filter_take(f.shape);
+        if (spec.geometry == nullptr) {
+            int rc = SgShapeCreate(f.shape->coordref, &spec.geometry);
+            if (rc != 0)
+                return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
+            rc = ZES_shape_to_sg(f.shape, spec.geometry);
+            if (rc != 0)
+                return rc;
+        }
         SgShapeGetType(spec.geometry, &spec.type);
         // A shape without points has an envelope that meets nothing.
         if (SgsNvelop(spec.geometry, spec.envelope) != 0) {

@@ -503,18 +503,31 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
         shape->entity = 0; // a nil shape: no row can relate to it
         return 0;
     }
-    SG_SHAPE g = nullptr;
+    SG_SHAPE g = nullptr, built = nullptr;
     int rc = SgShapeCreate(shape->coordref, &g);
     if (rc == 0)
         rc = ZES_shape_to_sg(shape, g);
     else
         rc = ZES_map_shape_error_to_zel(rc);
+    // The shape as built, before the check rewrites it: the layer's search
+    // takes it instead of building the filter again (the same build of the
+    // same record).
+    if (rc == 0 &&
+        (SgShapeCreate(shape->coordref, &built) != 0 || SgShapeDuplicate(g, built) != 0) &&
+        built != nullptr) {
+        SgShapeFree(built);
+        built = nullptr;
+    }
     if (rc == 0 && (rc = SgsShapeVerify(g)) != 0)
         rc = ZES_map_shape_error_to_zel(rc);
     if (rc == 0 && (rc = SgsNvelop(g, shape->envelope)) != 0)
         rc = ZES_map_shape_error_to_zel(rc);
     if (g != nullptr)
         SgShapeFree(g);
+    if (rc == 0 && built != nullptr)
+        ZES_checked_filter_keep(shape, built);
+    else if (built != nullptr)
+        SgShapeFree(built);
     return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
 }
 
@@ -609,6 +622,11 @@ int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
 int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT count,
                             ZE_FILTER* filters) {
     SvFilterArray owned{filters, count};
+    // The filters' shapes the preparation below keeps for the layer go
+    // once the layer has them (or the filters are refused).
+    struct CheckedFilters {
+        ~CheckedFilters() { ZES_checked_filters_drop(); }
+    } checked;
     if (stream == nullptr || stream->dbStream == nullptr || stream->owner == nullptr)
         return SV_STREAM_NOT_FOUND;
     _DB_StreamRecord* db = stream->dbStream;

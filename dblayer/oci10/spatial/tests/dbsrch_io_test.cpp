@@ -1158,3 +1158,56 @@ TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
     }
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
+
+// Features whose compressed points do not fit their fetch slot are read by
+// their row id: the rows a box or a country's own shape finds (each tested
+// on its points first) equal the brute force's, and each comes out with
+// all of its points, on a stream of a slot of 16 bytes a row.
+TEST(SpatialSearch, FeaturesPastTheirPointsSlotAreTestedAndHandedOutWhole) {
+    ORA_NEED_PG();
+    const auto countries =
+        shptest::readShapes(shptest::fixture("countries/ne_110m_admin_0_countries.shp"));
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, "gsize1 = 4, gsize2 = 40", countries));
+    SearchStream st(l.c.get());
+    const int32_t rows = st.s->spec.max_array_size > 0 ? st.s->spec.max_array_size : 1;
+    st.s->spec.shape_point_bytes = 16 * rows;
+    const Filter europe(l.layer->coordref, SG_ENVELOPE{-10.0, 35.0, 30.0, 60.0});
+    const Filter own(l.layer->coordref, l.shapes[l.shapes.size() / 2]);
+    const struct {
+        const Filter* filter;
+        int method;
+    } cases[] = {{&europe, SM_AI}, {&europe, SM_CP}, {&own, SM_IDENTICAL}, {&own, SM_CP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        int rc = st.start(*c.filter, c.method, true);
+        ASSERT_EQ(rc, 0);
+        std::set<int32_t> ids;
+        while (rc == 0) {
+            SHORT ind[1] = {0};
+            LONG masks[1] = {0};
+            LONG row = 0;
+            rc = DB_stream_fetch_row(st.s, 0, nullptr, ind, masks, &row);
+            if (rc != 0)
+                break;
+            const ZE_SHAPE feature = db_stream_search_feature(st.s);
+            ASSERT_EQ(ind[0], 2);
+            ASSERT_GE(feature->fid, 1u);
+            ASSERT_LE(feature->fid, l.shapes.size());
+            ids.insert(int32_t(feature->fid));
+            const Filter stored(l.layer->coordref, l.shapes[feature->fid - 1]);
+            ASSERT_EQ(ZES_feature_uncompress_points(feature), 0);
+            ASSERT_EQ(feature->numofpts, stored.shape->numofpts) << feature->fid;
+            EXPECT_EQ(std::memcmp(feature->pts, stored.shape->pts,
+                                  size_t(feature->numofpts) * 2 * sizeof(ZE_INT64)),
+                      0)
+                << feature->fid;
+        }
+        EXPECT_EQ(rc, -4);
+        DB_stream_close(st.s, 1, 0);
+        const auto want = bruteForce(l, *c.filter, c.method, true, nullptr);
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(idsText(ids), idsText(want));
+    }
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
