@@ -126,10 +126,11 @@ struct DB_QueryStream {
     int32_t autolog_set;
     _ZE_LogFile autolog;
     int32_t logid_added;
-    // A predefined summary of a versioned table's added or deleted rows
-    // (kind 1 or 2; 0 none) and the table's registration: its first column
-    // is the row id of each row it summarises (from the stream's record of
-    // the text just made, at the statement's preparation).
+    // A predefined summary of a versioned table's added or deleted rows or
+    // of a history table's span (kind 1, 2 or 3; 0 none) and the
+    // registration of the rows its first column names (the versioned
+    // table's, the archiving table's), from the stream's record of the text
+    // just made, at the statement's preparation.
     int32_t predefined_kind;
     int32_t predefined_reg_id;
     // A query with versioned tables: the state selection it was written

@@ -25,9 +25,11 @@ namespace {
 constexpr int kAutologNoRowId = -186;
 constexpr int kAutologNoText = -1;
 constexpr LONG kAutologRegHasRowId = 1;
-// The kinds of the predefined summaries of added and deleted rows.
+// The kinds of the predefined summaries of added and deleted rows and of
+// a history table's span.
 constexpr int32_t kPredefinedAdds = 1;
 constexpr int32_t kPredefinedDeletes = 2;
+constexpr int32_t kPredefinedHistory = 3;
 
 bool autologByKey(const _ZE_LogFile& r) {
     return (r.flags & DB_LOG_FLAG_COLUMN) != 0 && (r.flags & DB_LOG_FLAG_LAYER) == 0;
@@ -55,11 +57,13 @@ int db_query_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q, int bare_row
     int rc = db_query_describe(s, q);
     if (rc != 0)
         return rc;
-    // A predefined summary of a versioned table's added or deleted rows
-    // gives one row a row id of the table, in its first column: a log of the
-    // table's rows takes those.
+    // A predefined summary gives one row a row id in its first column: of
+    // the versioned table for its added or deleted rows, of the archiving
+    // table for a history table's span. A log of that table's rows takes
+    // those.
     if (!key && (r.flags & DB_LOG_FLAG_LAYER) == 0 && q->select_text.text == nullptr &&
-        (q->predefined_kind == kPredefinedAdds || q->predefined_kind == kPredefinedDeletes) &&
+        (q->predefined_kind == kPredefinedAdds || q->predefined_kind == kPredefinedDeletes ||
+         q->predefined_kind == kPredefinedHistory) &&
         r.registration_id > 0 && r.registration_id == q->predefined_reg_id && q->num_columns > 0 &&
         q->defs != nullptr && q->defs[0].zel_type == ZE_INT32_TYPE) {
         q->rowid_pos = 0;

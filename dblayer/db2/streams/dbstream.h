@@ -141,8 +141,9 @@ struct _DB_StreamRecord {
     int32_t* log_ids;
     int32_t log_id_count;
     int32_t autolog_on;
-    // The predefined query whose text was just made (kind, registration;
-    // 0 none): the stream's next prepared statement.
+    // The predefined query whose text was just made (kind, the
+    // registration of the rows its first column names; 0 none): the
+    // stream's next prepared statement.
     int32_t predefined_made_kind;
     int32_t predefined_made_reg_id;
     DB_CLI_DEF* autolog_def;

@@ -483,10 +483,12 @@ int versionedQuery(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, int32_t ki
 }
 
 int historyQuery(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_ArchiveInfo* archive,
-                 SQLStringBuilder* sb) {
+                 SQLStringBuilder* sb, int32_t* rows_reg) {
     ZE_REGINFO archiving;
     std::memset(&archiving, 0, sizeof archiving);
     LIN_TRY(db_registration_get_by_name(conn, archive->archiving_table, &archiving));
+    // Its first column holds row ids of the archiving table.
+    *rows_reg = archiving.id;
     WCHAR h[DB_NAME_OUT_UNITS] = {0};
     DB_table_make_name(reg->database[0] != 0 ? reg->database : nullptr, reg->owner, reg->table, h);
     const WCHAR* k = archiving.rowid_column;
@@ -522,14 +524,17 @@ int DB_registered_table_make_predefined_query(_DB_ConnectionRecord*, _DB_StreamR
         return ZE_INVALID_POINTER;
     SQLStringBuilder sb;
     initBuilder(&sb);
+    // The registration of the rows the first column names: the versioned
+    // table's own, the archiving table's for a history table's span.
+    int32_t rows_reg = registration->id;
     const int rc = kind == DB_PREDEFINED_HISTORY
-                       ? historyQuery(stream->conn, registration, archive, &sb)
+                       ? historyQuery(stream->conn, registration, archive, &sb, &rows_reg)
                        : versionedQuery(stream->conn, registration, kind, &sb);
     // The stream's next statement is this one (an automatic log of its rows
     // reads the summarised rows' ids from its first column).
     if (rc == 0) {
         stream->predefined_made_kind = kind;
-        stream->predefined_made_reg_id = registration->id;
+        stream->predefined_made_reg_id = rows_reg;
     }
     return handBack(&sb, rc, text);
 }

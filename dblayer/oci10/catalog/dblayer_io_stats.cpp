@@ -13,7 +13,10 @@
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
 #include "dboci.h"
+#include "dbs_registry.h"
 #include "dbs_state_block.h"
+#include "dbstate_select.h"
+#include "dbstream.h"
 #include "dbvquery.h"
 #include "zelerror.h"
 #include "zellayer.h"
@@ -131,6 +134,25 @@ std::u16string statsStatement(const _ZE_LayerRecord* layer, const DB_LayerQueryT
     return sql;
 }
 
+// The statement over the values of an ST_GEOMETRY layer's column, the
+// table's registered row ids standing for the feature ids.
+int stStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                const ZE_SQL_CONSTRUCTW* construct, std::u16string* sql) {
+    const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    if (const int rc = DBS_registration_get_by_name(conn, table.c_str(), &reg))
+        return rc;
+    if (reg.rowid_column[0] == 0 || db_check_query_name(reg.rowid_column, 1) != 0)
+        return ZE_INVALID_PARAM_VALUE;
+    const WCHAR* g = layer->spatial_column;
+    *sql = db_st_layer_statement(conn, layer, construct,
+                                 sqlf("a.%U, a.%U.entity, a.%U.numpts, a.%U.minx, a.%U.miny, "
+                                      "a.%U.maxx, a.%U.maxy, a.%U.area, a.%U.len",
+                                      reg.rowid_column, g, g, g, g, g, g, g, g));
+    return 0;
+}
+
 } // namespace
 
 int DB_layer_get_stats(_DB_ConnectionRecord* conn, LONG layer_id, ZE_LAYER_STATS* stats) {
@@ -150,6 +172,11 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             return rc;
         if (layer->eflags & kSpatialTypeFlags)
             return DB_LAYER_UNSUPPORTED;
+        int32_t kind = 0;
+        if (layer->eflags != 0)
+            kind = db_layer_storage_of_flags(layer->eflags);
+        else if ((rc = db_layer_get_storage_type(conn, nullptr, layer->layer_id, &kind)) != 0)
+            return rc;
         DB_LogConstruct joined;
         ZE_SQL_CONSTRUCTW with_log;
         if (log) {
@@ -158,11 +185,20 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             joined.fill(&with_log);
             construct = &with_log;
         }
-        // A state reads the features of the rows it sees.
-        DB_LayerQueryText q;
-        if ((rc = db_layer_query_text_in_state(conn, layer, construct, state, &q)) != 0)
-            return rc;
-        const std::u16string sql = statsStatement(layer, q);
+        std::u16string sql;
+        if (kind == DB_LAYER_STORAGE_SQLTYPE) {
+            // The shapes are in the table's rows, each its row's feature.
+            if (state != nullptr && db_state_select_is_versioned(state))
+                return DB_LAYER_UNSUPPORTED;
+            if ((rc = stStatement(conn, layer, construct, &sql)) != 0)
+                return rc;
+        } else {
+            // A state reads the features of the rows it sees.
+            DB_LayerQueryText q;
+            if ((rc = db_layer_query_text_in_state(conn, layer, construct, state, &q)) != 0)
+                return rc;
+            sql = statsStatement(layer, q);
+        }
         dbsstate::Stmt st(conn);
         st.sda.ndfn_cols = 9;
         Row row;

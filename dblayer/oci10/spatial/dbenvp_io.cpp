@@ -71,12 +71,11 @@ bool sameTable(const WCHAR* name, const _ZE_LayerRecord* layer) {
     return ZES_wstrcasecmp(name, full.c_str()) == 0 || ZES_wstrcasecmp(name, layer->table) == 0;
 }
 
-// The envelope statement of an ST_GEOMETRY layer: the attributes of its
-// column's values, its table named "a" (the other tables of the construct
-// beside it, joined by its where clause alone). A clause that names the
-// layer's table by its name or owner-qualified name names the alias.
-std::u16string stEnvelopeStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                   const ZE_SQL_CONSTRUCTW* construct) {
+} // namespace
+
+std::u16string db_st_layer_statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                     const ZE_SQL_CONSTRUCTW* construct,
+                                     const std::u16string& select) {
     const WCHAR* g = layer->spatial_column;
     std::u16string from;
     for (int i = 0; construct && i < construct->num_tables; ++i) {
@@ -86,9 +85,7 @@ std::u16string stEnvelopeStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRe
     }
     from += sqlf("%U.%U a", layer->owner, layer->table);
     logf(conn, "ENVP_fromclause: %U\n", from.c_str());
-    std::u16string sql = sqlf("SELECT MIN(a.%U.minx), MIN(a.%U.miny), MAX(a.%U.maxx), "
-                              "MAX(a.%U.maxy), MIN(a.%U.minz), MAX(a.%U.maxz) FROM %U where ",
-                              g, g, g, g, g, g, from.c_str());
+    std::u16string sql = sqlf("SELECT %U FROM %U where ", select.c_str(), from.c_str());
     const WCHAR* where = construct ? db_leftjust_where_clause(construct->where) : nullptr;
     if (where) {
         std::u16string clause = where;
@@ -107,6 +104,19 @@ std::u16string stEnvelopeStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRe
     sql += sqlf(" a.%U.entity != 0 and a.%U.numpts != 0", g, g);
     logf(conn, "ENVP_sqlstmt: %U\n", sql.c_str());
     return sql;
+}
+
+namespace {
+
+// The envelope statement of an ST_GEOMETRY layer: one aggregate over the
+// attributes of its column's values.
+std::u16string stEnvelopeStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                   const ZE_SQL_CONSTRUCTW* construct) {
+    const WCHAR* g = layer->spatial_column;
+    return db_st_layer_statement(conn, layer, construct,
+                                 sqlf("MIN(a.%U.minx), MIN(a.%U.miny), MAX(a.%U.maxx), "
+                                      "MAX(a.%U.maxy), MIN(a.%U.minz), MAX(a.%U.maxz)",
+                                      g, g, g, g, g, g));
 }
 
 } // namespace
@@ -592,16 +602,24 @@ int db_layer_log_construct(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* la
         (log->layer_id != 0 ? log->layer_id != layer->layer_id
                             : ZES_wstrcasecmp(log->spatial_column, layer->spatial_column) != 0))
         return ZE_INVALID_PARAM_VALUE;
+    // The features of a layer kept in the table's own ST_GEOMETRY column
+    // are its rows: their ids are the registered row ids.
+    int32_t kind = 0;
+    if (of_layer) {
+        if (const int rc = kindOf(conn, layer, &kind))
+            return rc;
+    }
+    const bool in_row = of_layer && kind == DB_LAYER_STORAGE_SQLTYPE;
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
-    if (!of_layer || log->registration_id != 0) {
+    if (!of_layer || in_row || log->registration_id != 0) {
         if (const int rc = DBS_registration_get_by_name(conn, table.c_str(), &reg))
             return rc;
-        if (reg.id != log->registration_id)
+        if (reg.id != log->registration_id && !(in_row && log->registration_id == 0))
             return ZE_INVALID_PARAM_VALUE;
     }
     std::u16string column;
-    if (of_layer) {
+    if (of_layer && !in_row) {
         column = sqlf("%U.fid", layer->spatial_column);
     } else {
         if (reg.rowid_column[0] == 0 || db_check_query_name(reg.rowid_column, 1) != 0)

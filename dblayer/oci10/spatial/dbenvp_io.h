@@ -69,6 +69,16 @@ int db_layer_query_text_in_state(_DB_ConnectionRecord* conn, const _ZE_LayerReco
                                  const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
                                  DB_LayerQueryText* out);
 
+// A statement over the values of an ST_GEOMETRY layer's column: select
+// names them through the layer's table aliased "a" (the other tables of
+// the construct beside it, joined by its where clause alone; a clause that
+// names the layer's table by its name or owner-qualified name names the
+// alias); rows without a shape or with an empty one are left out. The text
+// goes to the connection's error log.
+std::u16string db_st_layer_statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                     const ZE_SQL_CONSTRUCTW* construct,
+                                     const std::u16string& select);
+
 // The aggregate statement over the layer's envelope columns for the tables
 // and where clause of a construct (null: the whole layer); both texts go to
 // the connection's error log.

@@ -14,6 +14,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinsert.h"
+#include "dblayer_io.h"
 #include "dblog_value_id.h"
 #include "dbname_quotes.h"
 #include "dboci.h"
@@ -445,6 +446,7 @@ enum {
     // added and deleted rows.
     kPredefinedAdds = 6,
     kPredefinedDeletes = 7,
+    kPredefinedHistorySpan = 8,
 };
 
 // The name of one of the stream's tables as the select list refers to it:
@@ -524,16 +526,18 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     // (the row id when it can't).
     if (a.query_position >= 0 && (a.shape.empty() || search))
         return 0;
-    // A predefined summary of the rows a versioned table's states added or
-    // deleted gives one row a row id of the table, in its first column: a
-    // log of the table's rows takes those.
+    // A predefined summary gives one row a row id in its first column: of
+    // the versioned table for the rows its states added or deleted, of the
+    // archiving table for a history table's span. A log of that table's
+    // rows takes those.
     if (stream->predefined_query && count > 0 && stream->column_defs &&
         stream->column_defs[0].zel_type == ZE_INT32_TYPE &&
         (stream->predefined_query_kind == kPredefinedAdds ||
-         stream->predefined_query_kind == kPredefinedDeletes) &&
+         stream->predefined_query_kind == kPredefinedDeletes ||
+         stream->predefined_query_kind == kPredefinedHistorySpan) &&
         (a.record.flags & (DB_LOG_FLAG_LAYER | DB_LOG_FLAG_COLUMN)) == 0 && !a.row_id.empty() &&
         a.record.registration_id > 0 &&
-        a.record.registration_id == stream->predefined_query_reg_id) {
+        a.record.registration_id == stream->predefined_rows_reg_id) {
         a.query_position = 0;
         return 0;
     }
@@ -545,18 +549,26 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     // ids the fetch gives.
     if (search && a.layer_features)
         return -1;
-    // A search that logs its rows reads long binary values in place: its
-    // statements carry the log's column right behind the query's own.
-    if (search && stream->longs_by_rowid)
-        db_stream_blobs_in_place(stream);
+    // The window searches of object shapes read long binary values in
+    // place under an automatic log: their statements carry the log's
+    // column right behind the query's own.
+    if (search && stream->longs_by_rowid && stream->layer != nullptr) {
+        int32_t storage = 0;
+        const int rc =
+            db_layer_get_storage_type(stream->conn, stream, stream->layer->layer_id, &storage);
+        if (rc != 0)
+            return rc;
+        if (storage & (0x4000000 | 0x8000000 | 0x800000))
+            db_stream_blobs_in_place(stream);
+    }
     // The row ids a long binary column's values are read by come behind the
-    // query's columns (before a joined query's feature columns): the log's
-    // column goes behind them.
+    // query's columns (before a joined query's feature columns and a
+    // search's shape): the log's column goes behind them.
     const bool joined = !search && stream->query_plan == ZE_QUERYTYPE_JFA;
     const int32_t behind = stream->array_columns > count ? stream->array_columns : count;
     const bool blob_ids = behind > count && stream->longs_by_rowid && stream->blob_hidden > 0 &&
                           behind == count + stream->blob_hidden &&
-                          stream->blob_select_extra != nullptr && !search;
+                          stream->blob_select_extra != nullptr;
     if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
         stream->from_text[0] == 0 || stream->pdq_sda || stream->cached_cursor ||
         (behind > count && !blob_ids) || !stream->column_defs ||
@@ -633,9 +645,19 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
             return rc;
         stream->column_types[behind] = oradrv::ext::INT;
         stream->column_sizes[behind] = 4;
-        // A search makes its statements from the select text: it carries
-        // the column too, behind the query's own.
-        if (search) {
+        // A search makes its statements from the select text and the row
+        // ids of the long binary columns behind it: the column rides
+        // behind those, or behind the query's own columns.
+        if (search && blob_ids) {
+            const std::u16string extra =
+                std::u16string(stream->blob_select_extra) + u", " + item + u" ";
+            auto* text = static_cast<WCHAR*>(std::calloc(extra.size() + 1, sizeof(WCHAR)));
+            if (!text)
+                return DB_ERR_NO_MEMORY;
+            std::memcpy(text, extra.c_str(), extra.size() * sizeof(WCHAR));
+            std::free(stream->blob_select_extra);
+            stream->blob_select_extra = text;
+        } else if (search) {
             auto* text = static_cast<WCHAR*>(std::calloc(wider.size() + 1, sizeof(WCHAR)));
             if (!text)
                 return DB_ERR_NO_MEMORY;

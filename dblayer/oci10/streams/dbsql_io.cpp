@@ -237,6 +237,7 @@ void db_stream_start_statement(_DB_StreamRecord* stream) {
         s->predefined_query = 0;
         s->predefined_query_reg_id = 0;
         s->predefined_query_kind = 0;
+        s->predefined_rows_reg_id = 0;
         s->pdq_sda = nullptr;
     }
     s->predefined_query_made = 0;
@@ -285,6 +286,7 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
             s->predefined_query = 0;
             s->predefined_query_reg_id = 0;
             s->predefined_query_kind = 0;
+            s->predefined_rows_reg_id = 0;
         }
     }
     // 3. The statement starts over: its defines are those of the new text.

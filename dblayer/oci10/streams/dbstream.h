@@ -331,6 +331,7 @@ struct _DB_StreamRecord {
     int32_t predefined_query;        // the statement lives in the connection's generic cache
     int32_t predefined_query_reg_id; //   under this registration id
     int32_t predefined_query_kind;   //   and kind (6, 7 or 8)
+    int32_t predefined_rows_reg_id;  //   the registration of the rows its first column names
     DB_SDA_DEF* pdq_sda;             //   its cached statement, once prepared
     int32_t predefined_query_made;   // its text was just made: the next statement is it
     int32_t row_id_column;           // position of the row-lock row-id column, -1 none

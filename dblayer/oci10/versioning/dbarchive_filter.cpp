@@ -79,8 +79,8 @@ void copyField(WCHAR* out, const WCHAR* field, size_t room) {
     out[n] = 0;
 }
 
-int historySpan(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_ArchiveInfo* archive,
-                SQLStringBuilder* sb) {
+int historySpan(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                const _ZE_ArchiveInfo* archive, SQLStringBuilder* sb) {
     if (archive == nullptr)
         return ZE_INVALID_POINTER;
     if (!db_archive_info_ok(archive))
@@ -95,6 +95,9 @@ int historySpan(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const _ZE_Arc
     ZE_REGINFO business;
     std::memset(&business, 0, sizeof business);
     ARC_TRY(db_registration_find_by_name(conn, archiving, &business));
+    // Its first column holds row ids of the archiving table.
+    if (stream != nullptr)
+        stream->predefined_rows_reg_id = business.id;
     const WCHAR* r = business.rowid_column;
     WCHAR history[DB_NAME_OUT_UNITS];
     DB_table_make_name(conn, reg->owner, reg->table, history);
@@ -150,6 +153,8 @@ int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn, _DB_St
         stream->predefined_query_reg_id = registration->id;
         stream->predefined_query_kind = kPredefinedStreamKind[kind - 1];
         stream->predefined_query_made = 1;
+        // The summaries of a versioned table's changes name its own rows.
+        stream->predefined_rows_reg_id = kind == DB_PREDEFINED_HISTORY_SPAN ? 0 : registration->id;
     }
     SQLStringBuilder sb;
     sel_init_growable(&sb);
@@ -162,7 +167,7 @@ int DB_registered_table_make_predefined_query(_DB_ConnectionRecord* conn, _DB_St
         rc = deletesSummary(conn, registration, &sb);
         break;
     default:
-        rc = historySpan(conn, registration, archive, &sb);
+        rc = historySpan(conn, stream, registration, archive, &sb);
         break;
     }
     // An incomplete text is the caller's to free as well.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -1291,15 +1292,57 @@ void ClEditAutoLogLayer::summaryCase() {
     EXPECT_NEAR(e.miny, 46.0, 1e-6);
     EXPECT_NEAR(e.maxy, 46.05, 1e-6);
     EXPECT_EQ(ZE_stream_free(s), 0);
-    // (The shape statistics are those of a feature table.)
-    if (storage() == 0x1000000) {
-        s = filtered();
-        ZE_LAYER_STATS stats{};
-        EXPECT_EQ(ZE_stream_calculate_layer_statistics(s, q, &stats), 0);
-        EXPECT_EQ(stats.counts[10], 7);
-        EXPECT_NEAR(stats.envelope.minx, minx, 1e-6);
-        EXPECT_NEAR(stats.envelope.maxx, maxx, 1e-6);
-        EXPECT_EQ(ZE_stream_free(s), 0);
+    // The shape statistics of a feature table or of the table's own shapes,
+    // with the filter and without one: the squares are areas of 5 points
+    // (the table's own shapes: 0.0025 square degrees, 0.2 degrees round).
+    if (storage() == 0x1000000 || storage() == 0x4000000) {
+        const size_t all = idsOfRows("SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL)").size();
+        const Ids ids = idsOfRows(
+            "SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212");
+        // (DB2's layer statistics of every row count the rows without a
+        // shape as nil features, their empty envelopes in the extent.)
+        const bool every_row = !zelproduct::onDb2() || std::getenv("ZEL_TEST_DB2_ALL") != nullptr;
+        for (const bool with_filter : {true, false}) {
+            if (!with_filter && !every_row)
+                continue;
+            SCOPED_TRACE(with_filter ? "filtered" : "every row");
+            if (with_filter) {
+                s = filtered();
+            } else {
+                ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            }
+            ZE_LAYER_STATS stats{};
+            EXPECT_EQ(ZE_stream_calculate_layer_statistics(s, q, &stats), 0);
+            const LONG count = with_filter ? 7 : static_cast<LONG>(all);
+            EXPECT_EQ(stats.counts[10], count);
+            EXPECT_EQ(stats.counts[8], count); // areas
+            EXPECT_EQ(stats.counts[1] + stats.counts[3] + stats.counts[5], 0);
+            if (with_filter) {
+                EXPECT_NEAR(stats.envelope.minx, minx, 1e-6);
+                EXPECT_NEAR(stats.envelope.maxx, maxx, 1e-6);
+            } else {
+                EXPECT_NEAR(stats.envelope.minx, -110.0, 1e-6);
+                EXPECT_NEAR(stats.envelope.maxx, -110.0 + 0.39 + 0.05, 1e-6);
+            }
+            EXPECT_NEAR(stats.envelope.miny, 46.0, 1e-6);
+            EXPECT_NEAR(stats.envelope.maxy, 46.05, 1e-6);
+            EXPECT_EQ(stats.extremes[2], 5);
+            EXPECT_EQ(stats.extremes[3], 5);
+            EXPECT_NEAR(stats.measures[4], 5.0, 1e-9);
+            if (storage() == 0x4000000) {
+                EXPECT_NEAR(stats.measures[0], 0.0025, 1e-9);
+                EXPECT_NEAR(stats.measures[1], 0.0025, 1e-9);
+                EXPECT_NEAR(stats.measures[2], 0.2, 1e-9);
+                EXPECT_NEAR(stats.measures[3], 0.2, 1e-9);
+                EXPECT_NEAR(stats.measures[5], 0.0025, 1e-9);
+                // The features of the table's own shapes are its rows.
+                if (with_filter) {
+                    EXPECT_EQ(stats.extremes[0], *ids.begin());
+                    EXPECT_EQ(stats.extremes[1], *ids.rbegin());
+                }
+            }
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        }
     }
     s = filtered();
     ZE_STATS* figures = nullptr;

@@ -909,6 +909,54 @@ TEST_F(ClArchive, PredefinedHistorySpanGivesTheDatesOfTheRowsChangedInIt) {
         ASSERT_EQ(ZE_stream_execute(s), 0);
         EXPECT_EQ(predefinedRows(s, types), want);
         EXPECT_EQ(ZE_stream_free(s), 0);
+        // With a log of the archiving table's rows (attached before the
+        // query is defined): the rows arrive as before, and the log holds
+        // exactly the row ids of the first column, the log-only query's too.
+        std::set<LONG> want_ids;
+        for (const std::vector<int64_t>& r : want)
+            want_ids.insert(static_cast<LONG>(r[0]));
+        for (const BOOL only : {FALSE, TRUE}) {
+            SCOPED_TRACE(only ? "log only" : "rows and log");
+            WCHAR made[226] = {0};
+            ASSERT_EQ(ZE_log_make_nameW(c_, made), 0);
+            ZE_LOGINFO l = nullptr;
+            ASSERT_EQ(ZE_loginfo_create(&l), 0);
+            EXPECT_EQ(ZE_loginfo_set_nameW(l, made), 0);
+            EXPECT_EQ(ZE_loginfo_set_target_objectW(l, 1, u"cl_arch", nullptr), 0);
+            EXPECT_EQ(ZE_loginfo_set_persistence(l, 0), 0);
+            ZE_LOG fd = 0;
+            ASSERT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+            ZE_loginfo_free(l);
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            ASSERT_EQ(ZE_stream_set_logfile(s, fd, only), 0);
+            ASSERT_EQ(ZE_stream_query_using_predefinedW(s, 1, tables, 3), 0);
+            ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_DATE_TYPE, 0, &low, &present[0]), 0);
+            ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 2, ZE_DATE_TYPE, 0, &high, &present[1]), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+            if (!only) {
+                EXPECT_EQ(predefinedRows(s, types), want);
+            }
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            EXPECT_EQ(ZE_log_close(c_, fd), 0);
+            ZE_LOGINFO back = nullptr;
+            ASSERT_EQ(ZE_loginfo_create(&back), 0);
+            EXPECT_EQ(ZE_loginfo_set_nameW(back, made), 0);
+            ASSERT_EQ(ZE_log_open_log(c_, back, 0, &fd), 0);
+            ZE_loginfo_free(back);
+            std::set<LONG> logged;
+            LONG buf[7];
+            int rc = 0;
+            do {
+                LONG n = 0;
+                rc = ZE_log_get_id_list(c_, fd, 7, &n, buf);
+                EXPECT_TRUE(rc == 0 || rc == -4) << rc;
+                if (rc == 0 || rc == -4)
+                    logged.insert(buf, buf + n);
+            } while (rc == 0);
+            EXPECT_EQ(ZE_log_close(c_, fd), 0);
+            EXPECT_EQ(ZE_log_deleteW(c_, made), 0);
+            EXPECT_EQ(logged, want_ids);
+        }
     }
     // The archiving table is no history table.
     ZE_STREAM s = nullptr;
