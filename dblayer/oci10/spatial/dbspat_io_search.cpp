@@ -207,7 +207,11 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     // for a versioned table the row's branch address and state id) after
     // them and array-fetches their first pieces; a longer value is read
     // whole through its blob statement.
-    const bool attrInStatement = db_search_attr_in_statement(s);
+    // A versioned layer table's search always carries the business columns:
+    // its statement joins the feature table beside the state's rows, so a
+    // query that names the feature or grid rows' columns (the feature's
+    // AREA, LEN or FID through the spatial column's name) reads them there.
+    const bool attrInStatement = versioned || db_search_attr_in_statement(s);
     if (plan == kPlanJSFA || plan == kPlanPointsJSFA) {
         rc = attrInStatement ? db_search_attr_arrays(s) : DB_SEARCH_NOT_SUPPORTED;
         if (rc == DB_SEARCH_NOT_SUPPORTED && versioned)

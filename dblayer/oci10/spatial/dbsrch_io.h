@@ -25,8 +25,8 @@
 // feature id and point (7), the query's condition joined in: one
 // statement, each row a business row with its feature. A versioned layer
 // table is searched in types 4 and 7 through its state selection's
-// subquery; one whose query names a column of the grid or feature rows
-// answers DB_SEARCH_NOT_SUPPORTED. Long binary columns are read by row id
+// subquery, the feature table joined beside it, so that its query may
+// name the feature rows' columns too. Long binary columns are read by row id
 // (dbblob_query.h) on every road. The spatial-type storage kinds answer
 // -196.
 #pragma once

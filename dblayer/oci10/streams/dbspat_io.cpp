@@ -96,6 +96,29 @@ int bindKeysetId(_DB_StreamRecord* stream) {
     return rc;
 }
 
+// Whether a statement that names an unknown column may try again with the
+// layer's feature table joined: once, for a layer whose features the
+// engine keeps in F<n>, under a condition that can name them.
+// A stream without a layer takes the first layer among the query's tables.
+bool canJoinFeatureTable(_DB_StreamRecord* stream) {
+    const ZE_SQL_CONSTRUCTW* construct =
+        stream->queryinfo != nullptr ? stream->queryinfo->construct : nullptr;
+    if (stream->feature_table_joined != 0 || construct == nullptr || construct->where == nullptr)
+        return false;
+    bool condition = false;
+    for (const WCHAR* w = construct->where; *w != 0 && !condition; ++w)
+        condition = *w != u' ' && *w != u'\t' && *w != u'\n' && *w != u'\r';
+    if (!condition)
+        return false;
+    for (LONG i = 0; i < construct->num_tables && stream->layer == nullptr; ++i) {
+        const std::u16string name = cutName(construct->tables[i]);
+        if (DB_stream_set_layer(stream, name.c_str(), nullptr) != 0)
+            stream->layer = nullptr;
+    }
+    const _ZE_LayerRecord* layer = stream->layer;
+    return layer != nullptr && db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags));
+}
+
 // The set-up without a cached description: build, prepare, describe.
 int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
                         _ZE_LogFile* log_file) {
@@ -132,12 +155,18 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
     }
     std::free(statement);
     if (rc > 0)
-        return db_oci_error_to_zel(rc);
-    if (rc != 0)
-        return rc;
+        rc = db_oci_error_to_zel(rc);
     // Without a layer, a column of an object type is refused; the describe
     // also reports an unknown column (-38) before anything runs.
-    rc = checkForADTColumns(stream, sda);
+    if (rc == 0)
+        rc = checkForADTColumns(stream, sda);
+    // A column the tables do not have may be one of the layer's feature
+    // rows, named through the shape column (SHAPE.AREA): the statement is
+    // made once more with the feature table joined under that name.
+    if (rc == ZE_ATTR_NOEXIST && canJoinFeatureTable(stream) && sda == &stream->sda) {
+        stream->feature_table_joined = 1;
+        return initNonSpatialQuery(stream, state, log_file);
+    }
     if (rc != 0)
         return rc;
     // Long binary columns are read by row id: the statement is made again
@@ -361,6 +390,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     DB_stream_clear_xerr(stream);
     db_stream_start_statement(stream);
     stream->shape_column_selected = 0;
+    stream->feature_table_joined = 0;
     stream->layer_query = 0;
     stream->view_query = 0;
     stream->state_select = const_cast<_DB_StateSelect*>(state);

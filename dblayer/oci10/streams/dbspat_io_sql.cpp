@@ -958,6 +958,14 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
             return rc;
         if (!joinSelect.empty())
             stream->query_plan = ZE_QUERYTYPE_JFA;
+    } else if (stream->feature_table_joined != 0) {
+        // The condition names the feature rows' columns: the feature table
+        // is joined the same way, its columns not selected. (The search
+        // statements join it themselves and take the condition as it is.)
+        rc = db_query_feature_join(stream, &joinSelect, &joinFrom, &joinWhere);
+        if (rc != 0)
+            return rc;
+        joinSelect.clear();
     }
     // The row ids the blob statements of long binary columns read their
     // values by follow the caller's columns (before plan 2's feature

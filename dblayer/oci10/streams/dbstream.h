@@ -345,6 +345,8 @@ struct _DB_StreamRecord {
     int32_t shape_column_selected;      // the select list holds the shape column
     int32_t attribute_statement_needed; // the attribute statement runs
     int32_t feature_table_in_from;      // the from clause lists the feature table
+    int32_t feature_table_joined;       // the statement joins the feature table (its
+                                        //   condition names the feature rows' columns)
     WCHAR layer_owner[32];              // the stream layer's names (empty without one)
     WCHAR layer_table[160];
     WCHAR layer_spatial_column[32];

@@ -608,6 +608,63 @@ bool meets(const ZE_ENVELOPE& a, const ZE_ENVELOPE& b) {
 
 } // namespace clvread
 
+// A box search of the versioned layer whose condition names its feature
+// rows' columns through the spatial column (the feature's id, area and
+// length) reads, in each state and in the base state, the state's rows in
+// the box whose features the condition keeps.
+TEST_F(ClVersionedLayer, ASearchNamingTheFeatureColumnsReadsTheStatesRows) {
+    ASSERT_FALSE(HasFatalFailure());
+    // Every row, and rows 2 to 4.
+    const ZE_ENVELOPE boxes[] = {{-110.0, 45.9, -109.3, 46.1}, {-109.82, 45.9, -109.58, 46.1}};
+    // The names a condition gives the shapes' attributes: on the Oracle layer
+    // the feature rows' columns under the spatial column's name; DB2 keeps
+    // each shape in its row, with functions of the shape column in their place
+    // (and no feature ids: its shape column holds the shapes themselves).
+    const bool db2 = zelproduct::onDb2();
+    auto attr = [&](LONG code) {
+        WCHAR name[160] = {0};
+        EXPECT_EQ(ZE_layer_shape_attribute_nameW(c_, u"cl_vlyr", u"shape", code, name), 0);
+        std::string text;
+        for (const WCHAR* p = name; *p != 0; ++p)
+            text += static_cast<char>(*p);
+        return text;
+    };
+    const std::string area = attr(10), len = attr(11), points = attr(0), entity = attr(1);
+    auto fidOf = [&](int32_t row) {
+        return db2 ? 0 : std::stoll(fid_[row].substr(1, fid_[row].size() - 2));
+    };
+    const int64_t third = fidOf(3);
+    const std::string upTo = "SHAPE.FID <= " + std::to_string(third);
+    struct Case {
+        std::string where;
+        bool byFid; // only the rows whose feature id is at most the third row's
+        bool none;  // no row at all
+    };
+    std::vector<Case> cases = {
+        {area + " > 0 AND " + entity + " = 8", false, false},
+        {len + " > 0 AND VAL >= 0", false, false},
+        {area + " <= 0 OR " + len + " <= 0", false, true},
+        {points + " = 5 AND " + area + " > 0", false, false},
+    };
+    if (!db2) {
+        cases.push_back({upTo, true, false});
+        cases.push_back({upTo + " AND SHAPE.NUMOFPTS = 5 AND SHAPE.AREA > 0", true, false});
+    }
+    for (const vertest::TreeState& t : clvread::kLayerTree)
+        for (const ZE_ENVELOPE& box : boxes)
+            for (const Case& c : cases) {
+                SCOPED_TRACE("state " + std::to_string(t.id) + ", box at " +
+                             std::to_string(box.minx) + ", where " + c.where);
+                std::set<IdVal> expected;
+                for (const auto& [row, v] : model_.seen.at(t.id)) {
+                    if (!c.none && (!c.byFid || fidOf(row) <= third) &&
+                        clvread::meets(clvread::squareOf(row), box))
+                        expected.emplace(row, v.first);
+                }
+                EXPECT_EQ(search(t.id, box, zelclient::wide(c.where).c_str()), expected);
+            }
+}
+
 // A spatial search of the versioned layer joined to a plain table reads,
 // in each state, the state's rows in the box that the join keeps, in two
 // rounds on fresh streams.
