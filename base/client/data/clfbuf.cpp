@@ -8,6 +8,7 @@
 // The fetch path allocates nothing per row: values land in the storage
 // made at execution, texts for narrow callers in the stream's work area.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -374,7 +375,11 @@ int zfSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
 
 } // namespace
 
-int ZES_stream_receive_buffer(ZE_STREAM s, SB_BUFFER b, int* row_rc) {
+namespace {
+
+// The server's answer to NextBuffer into b; a row too large for a buffer
+// that follows it is read into row's storage.
+int zfReceiveBuffer(ZE_STREAM s, SB_BUFFER b, STREAM_ROW* row, int* row_rc) {
     ZES_CHANNEL* ch = s->connection->channel;
     *row_rc = 0;
     SB_reset(b);
@@ -390,12 +395,149 @@ int ZES_stream_receive_buffer(ZE_STREAM s, SB_BUFFER b, int* row_rc) {
             *row_rc = r;
             return rc;
         }
-        r = ZES_read_out_of_band_row(ch, &s->row, 1);
+        r = ZES_read_out_of_band_row(ch, row, 1);
         if (r != 0 && r != ZE_INTERNAL_NOMEM)
             r = ZE_NET_FAILURE;
         *row_rc = ZES_client_code(r);
     }
     return rc;
+}
+
+void zfFreeAheadRow(ZE_STREAM s) {
+    if (s->ahead_row.indicators != nullptr)
+        ZES_free_row_pointers(&s->ahead_row);
+    ZES_free(s->ahead_row.masks);
+    s->ahead_row = STREAM_ROW{};
+}
+
+// Storage for a row too large for a buffer read ahead: the stream's
+// columns (borrowed) with values and masks of its own.
+int zfAheadRow(ZE_STREAM s) {
+    if (s->ahead_row.indicators != nullptr)
+        return 0;
+    STREAM_ROW& r = s->ahead_row;
+    r.num_columns = s->row.num_columns;
+    r.column_defs = s->row.column_defs;
+    r.shape_flags = s->row.shape_flags;
+    if (s->row.num_masks > 0) {
+        r.masks =
+            static_cast<LONG*>(ZES_calloc(static_cast<size_t>(s->row.num_masks), sizeof(LONG)));
+        if (r.masks == nullptr)
+            return ZE_OUT_OF_CLMEM;
+        r.num_masks = s->row.num_masks;
+    }
+    return ZES_client_code(ZES_allocate_row_pointers(&r, 0));
+}
+
+// The answer to the NextBuffer asked for ahead (a reply the connection
+// reads later), into the stream's ahead buffer.
+int zfReadAhead(ZE_CONNECTION, void* subject) {
+    ZE_STREAM s = static_cast<ZE_STREAM>(subject);
+    SB_BUFFER b = s->ahead_buffer->row;
+    int row_rc = 0;
+    // The stream's row is the program's current row: a row that comes out
+    // of band goes to storage of its own. Without it the row is still read
+    // off the channel (into the stream's row, which the failure then ends).
+    const int own = zfAheadRow(s);
+    s->ahead_rc = zfReceiveBuffer(s, b, own == 0 ? &s->ahead_row : &s->row, &row_rc);
+    s->ahead_row_rc = own != 0 && SB_is_out_of_band(b) ? own : row_rc;
+    s->ahead = ZS_AHEAD_READ;
+    return 0;
+}
+
+void zfSettleAhead(ZE_STREAM s) {
+    if (s->ahead != ZS_AHEAD_ASKED)
+        return;
+    ZES_read_pending_replies(s->connection);
+    // Unread (the channel failed before it): nothing of it is kept.
+    if (s->ahead == ZS_AHEAD_ASKED)
+        s->ahead = ZS_AHEAD_NONE;
+}
+
+// Whether the buffer after b may be asked for now, while b's rows are
+// handed out: a table or log-file query over a channel that buffers what it
+// sends, b a full buffer that is not the last, and no column whose values
+// the server sends for the current row on demand (large values, rasters,
+// XML documents, annotation and CAD records) nor a plug-in's filter, since
+// the server's current row moves on with the next buffer.
+bool zfMayReadAhead(ZE_STREAM s, SB_BUFFER b) {
+    if ((s->operation != STREAM_LAYER_QUERY && s->operation != STREAM_LOG_QUERY) ||
+        s->ssa_filter_set || s->file_info != nullptr || s->ahead != ZS_AHEAD_NONE ||
+        SB_is_out_of_band(b) || SB_is_empty(b) || SB_is_last(b) ||
+        !CH_is_socket_type(s->connection->channel))
+        return false;
+    for (SHORT i = 0; i < s->row.num_columns; ++i) {
+        const LONG type = zfType(s, i);
+        if (zfIsLob(type) || type == ZE_RASTER_TYPE || type == ZE_XML_TYPE)
+            return false;
+        if (type == ZE_SHAPE_TYPE && s->row.shape_flags != nullptr &&
+            (s->row.shape_flags[i] & (ZE_EFLAG_ANNOTATION | ZE_EFLAG_CAD)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Asks for the buffer after b and leaves its answer to the connection; a
+// failure to ask leaves the stream fetching as before (the next buffer is
+// asked for when b is spent), a failed write breaks the channel.
+void zfAskAhead(ZE_STREAM s, SB_BUFFER b) {
+    if (!zfMayReadAhead(s, b))
+        return;
+    ZE_CONNECTION c = s->connection;
+    if (s->ahead_buffer == nullptr &&
+        ZES_pool_buffer_get(c, ZE_POOL_WANT_READ_ROW, &s->spec, &s->ahead_buffer) != 0)
+        return;
+    if (s->ahead_buffer == nullptr || s->ahead_buffer->row == nullptr)
+        return;
+    ZES_CHANNEL* ch = c->channel;
+    if (ZES_srvr_command(ch, ZEL_CMD_NextBuffer) != 0 || CH_write_long(ch, s->id) != 0) {
+        CH_mark_broken(ch);
+        return;
+    }
+    s->ahead = ZS_AHEAD_ASKED;
+    if (ZES_defer_reply(c, zfReadAhead, s) != 0) {
+        zfReadAhead(c, s);
+        return;
+    }
+    // Sent now, so that the server works on it while b is read.
+    if (CH_flush(ch) != 0)
+        CH_mark_broken(ch);
+}
+
+// The buffer read ahead becomes the stream's row buffer; a row that came
+// out of band with it becomes the stream's row. Its results.
+int zfTakeAhead(ZE_STREAM s, int* row_rc) {
+    zfSettleAhead(s);
+    if (s->ahead != ZS_AHEAD_READ) {
+        *row_rc = 0;
+        return ZE_NET_FAILURE;
+    }
+    s->ahead = ZS_AHEAD_NONE;
+    std::swap(s->row_buffer, s->ahead_buffer);
+    *row_rc = s->ahead_row_rc;
+    SB_BUFFER b = ZES_stream_row_buffer(s);
+    if (s->ahead_rc == 0 && SB_is_out_of_band(b) && s->ahead_row.indicators != nullptr) {
+        std::swap(s->row.indicators, s->ahead_row.indicators);
+        std::swap(s->row.values, s->ahead_row.values);
+        std::swap(s->row.value_storage, s->ahead_row.value_storage);
+        for (SHORT i = 0; i < s->row.num_masks && i < s->ahead_row.num_masks; ++i)
+            s->row.masks[i] = s->ahead_row.masks[i];
+    }
+    return s->ahead_rc;
+}
+
+} // namespace
+
+void ZES_stream_drop_ahead(ZE_STREAM s) {
+    zfSettleAhead(s);
+    s->ahead = ZS_AHEAD_NONE;
+    if (s->ahead_buffer != nullptr)
+        ZES_pool_buffer_put(s->connection, &s->ahead_buffer);
+    zfFreeAheadRow(s);
+}
+
+int ZES_stream_receive_buffer(ZE_STREAM s, SB_BUFFER b, int* row_rc) {
+    return zfReceiveBuffer(s, b, &s->row, row_rc);
 }
 
 int S_fetch_row(ZE_STREAM s) {
@@ -405,24 +547,36 @@ int S_fetch_row(ZE_STREAM s) {
     SB_BUFFER b = ZES_stream_row_buffer(s);
     ZES_CHANNEL* ch = s->connection->channel;
     int row_rc = 0;
+    bool arrived = false;
     if (s->prefetched != ZS_FIRST_BUFFER_NONE) {
         // The first buffer was asked for with the execution.
         ZES_stream_settle_first_buffer(s);
         rc = s->prefetched == ZS_FIRST_BUFFER_READ ? s->prefetch_rc : ZE_NET_FAILURE;
         row_rc = s->prefetch_row_rc;
         s->prefetched = ZS_FIRST_BUFFER_NONE;
+        arrived = true;
     } else if (SB_is_empty(b)) {
-        if (SB_is_last(b))
+        arrived = true;
+        if (s->ahead != ZS_AHEAD_NONE) {
+            rc = zfTakeAhead(s, &row_rc);
+            b = ZES_stream_row_buffer(s);
+        } else if (SB_is_last(b)) {
             rc = ZE_FINISHED;
-        else if (ZES_srvr_command(ch, ZEL_CMD_NextBuffer) != 0 || CH_write_long(ch, s->id) != 0)
+        } else if (ZES_srvr_command(ch, ZEL_CMD_NextBuffer) != 0 || CH_write_long(ch, s->id) != 0) {
             rc = ZE_NET_FAILURE;
-        else
+        } else {
             rc = ZES_stream_receive_buffer(s, b, &row_rc);
+        }
     }
-    if (rc == ZE_FINISHED)
+    if (rc == ZE_FINISHED) {
+        ZES_stream_drop_ahead(s);
         zfReturnBuffers(s);
+    }
     if (rc != 0)
         return rc;
+    // A buffer just in: the next one is asked for before its rows are read.
+    if (arrived)
+        zfAskAhead(s, b);
     if (SB_is_out_of_band(b)) {
         // Its one row was read with it; the next fetch asks for the next
         // buffer.

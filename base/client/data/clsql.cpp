@@ -130,6 +130,7 @@ int zsReadCloseAnswer(ZE_CONNECTION c, void*) {
 int S_stream_close(ZE_STREAM s, BOOL reset) {
     ZES_clear_stream_error(s);
     ZES_stream_settle_first_buffer(s);
+    ZES_stream_drop_ahead(s);
     int rc = zsFlushBeforeClose(s, true);
     if (rc != 0)
         return rc;
@@ -191,6 +192,8 @@ void zsDestroyAll(ZE_CONNECTION c) {
     for (ZE_STREAM s = c->streams; s != nullptr;) {
         ZE_STREAM next = s->next;
         s->row_buffer = nullptr; // freed with the pool
+        s->ahead_buffer = nullptr;
+        s->ahead = ZS_AHEAD_NONE;
         s->raster_buffer = nullptr;
         zsFreeRecord(s);
         s = next;
@@ -450,6 +453,7 @@ void ZES_stream_settle_first_buffer(ZE_STREAM s) {
 
 void ZES_stream_free_results(ZE_STREAM s) {
     ZES_stream_settle_first_buffer(s);
+    ZES_stream_drop_ahead(s);
     for (SG_COORDREF** refs : {&s->coordrefs, &s->basic_coordrefs}) {
         if (*refs == nullptr)
             continue;

@@ -189,6 +189,7 @@ int zqTakeFirstBuffer(ZE_STREAM s, int rc) {
 int zqExecute(ZE_STREAM s, LONG opcode) {
     // A new execution: an earlier one's first buffer is no longer wanted.
     ZES_stream_settle_first_buffer(s);
+    ZES_stream_drop_ahead(s);
     s->prefetched = ZS_FIRST_BUFFER_NONE;
     // Parameters the server would not take are refused before the command.
     int rc = S_send_parameter_info(s, opcode);

@@ -143,6 +143,17 @@ struct _ZE_StreamRecord {
     int prefetched;
     int prefetch_rc;
     int prefetch_row_rc;
+    // The row buffer after the current one, asked for as the current one
+    // came in (ZS_AHEAD_*): the server prepares it while the program reads
+    // the current one, and its answer is read when the current one is spent
+    // (or before any later reply). A row too large for a buffer that comes
+    // with it is read into ahead_row (its own storage) and exchanged with
+    // the stream's row when its turn comes.
+    ZES_POOL_NODE* ahead_buffer;
+    int ahead;
+    int ahead_rc;
+    int ahead_row_rc;
+    STREAM_ROW ahead_row;
     // A table query defined again as this stream last defined it with
     // success, and nothing else asked of the connection since: the
     // definition's answer is left on the wire and read with the next
@@ -168,6 +179,13 @@ enum { ZS_FIRST_BUFFER_NONE = 0, ZS_FIRST_BUFFER_ASKED = 1, ZS_FIRST_BUFFER_READ
 // the connection left unread before it), so that the stream's buffers and
 // row may change; anything else is left as it is.
 void ZES_stream_settle_first_buffer(ZE_STREAM stream);
+// States of the row buffer asked for ahead: none; asked for, the answer
+// still on the wire; read into ahead_buffer.
+enum { ZS_AHEAD_NONE = 0, ZS_AHEAD_ASKED = 1, ZS_AHEAD_READ = 2 };
+// Reads the answer of a row buffer asked for ahead that is still on the
+// wire and drops it with its buffer (the stream closes, runs again or ends
+// its results); nothing else is touched.
+void ZES_stream_drop_ahead(ZE_STREAM stream);
 
 // The steps of edit streams (inserts, updates, deletes, plug-in writes)
 // that the shared stream code calls; the edit code sets them when it starts.

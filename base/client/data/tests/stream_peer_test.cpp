@@ -1238,6 +1238,77 @@ TEST(ClStreamPeer, AnUnfetchedOrOutOfBandFirstBufferIsReadInStep) {
     EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
 }
 
+// The row buffer after the current one is asked for as the current one
+// comes in, so that the server prepares it while the rows are read; its
+// answer is read when the current buffer is spent, before the answer of any
+// call made in between (an out-of-band row in it leaves the current row
+// alone), or read and dropped by a close. The rows are the same each way.
+TEST(ClStreamPeer, TheNextRowBufferIsAskedForAsTheCurrentOneComesIn) {
+    enum Road { kFetched, kCallBetween, kClosed };
+    for (Road road : {kFetched, kCallBetween, kClosed}) {
+        SCOPED_TRACE(road == kFetched       ? "fetched"
+                     : road == kCallBetween ? "a call between"
+                                            : "closed");
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        ASSERT_NO_FATAL_FAILURE(definedQuery(p));
+        p.status(0);
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        p.expectFrame(ZEL_CMD_ExecuteSpatialQuery);
+        p.expectFrame(ZEL_CMD_NextBuffer);
+        p.pair.rawToClient(idRows({1, 2}, 0));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        // The next buffer is asked for before the first one's rows are read.
+        p.expectFrame(ZEL_CMD_NextBuffer);
+        EXPECT_TRUE(p.pair.serverIdle());
+        std::vector<LONG> ids{1};
+        if (road == kFetched) {
+            p.pair.rawToClient(idRows({3, 4}, 0));
+            p.pair.rawToClient(idRows({5}, 1));
+        } else {
+            Bytes oob = buffer(Bytes{}, 0, 0, 1);
+            chtShort(oob, 1);
+            chtShort(oob, 2);
+            chtLong(oob, 77);
+            p.pair.rawToClient(oob);
+        }
+        if (road == kCallBetween) {
+            Bytes b;
+            for (LONG v : {8, 1024, 4096, 1, 0})
+                chtLong(b, v);
+            p.pair.rawToClient(b);
+            ZE_STREAM other = nullptr;
+            ASSERT_EQ(ZE_stream_create(p.c, &other), 0);
+            EXPECT_EQ(other->id, 8);
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &id), 0);
+            EXPECT_EQ(id, 1);
+            p.pair.rawToClient(idRows({78}, 1));
+        }
+        if (road == kClosed) {
+            p.status(0); // CloseStream
+            ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+            p.status(0); // StreamSetState
+            EXPECT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), 0);
+            p.drain();
+            EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+            continue;
+        }
+        for (LONG id : fetchAll(p.s))
+            ids.push_back(id);
+        EXPECT_EQ(ids, road == kFetched ? (std::vector<LONG>{1, 2, 3, 4, 5})
+                                        : (std::vector<LONG>{1, 2, 77, 78}));
+        if (road == kCallBetween) {
+            LONG op = 0;
+            ASSERT_EQ(CH_read_command(p.pair.server, &op), 0);
+            EXPECT_EQ(op, ZEL_CMD_CreateStream);
+        }
+        // One NextBuffer for each buffer after the second, none after the last.
+        p.expectFrame(ZEL_CMD_NextBuffer);
+        EXPECT_TRUE(p.pair.serverIdle());
+    }
+}
+
 // A close returns once its request is sent; its answer is read with the
 // next call's, and a failure in it is the connection's last error. After a
 // lost server the next call fails (-10) rather than waiting.
