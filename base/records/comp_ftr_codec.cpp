@@ -10,6 +10,7 @@
 #include "zelalloc.h"
 #include "zelcheck.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelshape.h"
 
 namespace {
@@ -487,8 +488,87 @@ int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields) {
 
 } // namespace
 
-int ZES_feature_uncompress(int geometry_only, ZE_SHAPE s, const void* /*layer*/) {
-    return ccUncompress(geometry_only, s, true);
+namespace {
+
+struct CcGrid {
+    long double fx, fy, xyu, fz, zu, fm, mu;
+};
+
+CcGrid ccGridOf(SG_COORDREF ref) {
+    double fx = 0, fy = 0, xyu = 0, fz = 0, zu = 0, fm = 0, mu = 0;
+    SgCoordRefGetXY(ref, &fx, &fy, &xyu);
+    SgCoordRefGetZ(ref, &fz, &zu);
+    SgCoordRefGetM(ref, &fm, &mu);
+    return {fx, fy, xyu, fz, zu, fm, mu};
+}
+
+// One value from the basic grid onto the high-precision one, truncated
+// toward zero as the integer grid keeps it.
+ZE_INT64 ccOnto(ZE_INT64 v, long double from_units, long double from_origin, long double to_origin,
+                long double to_units) {
+    const long double moved =
+        (static_cast<long double>(v) / from_units + from_origin - to_origin) * to_units + 0.5L;
+    if (!(moved > static_cast<long double>(INT64_MIN) &&
+          moved < static_cast<long double>(INT64_MAX)))
+        return v;
+    return static_cast<ZE_INT64>(moved);
+}
+
+void ccToHigh(ZE_SHAPE s, const CcGrid& from, const CcGrid& to) {
+    if (s == nullptr || s->pts == nullptr)
+        return;
+    for (LONG i = 0; i < s->numofpts; ++i) {
+        ZE_INT64& x = s->pts[2 * i];
+        ZE_INT64& y = s->pts[2 * i + 1];
+        // The part separator stays as it is, with its Z value and measure.
+        if (x == -1 && y == 0)
+            continue;
+        x = ccOnto(x, from.xyu, from.fx, to.fx, to.xyu);
+        y = ccOnto(y, from.xyu, from.fy, to.fy, to.xyu);
+        if (s->z != nullptr && s->z[i] != 0 && from.zu > 0 && to.zu > 0)
+            s->z[i] = ccOnto(s->z[i], from.zu, from.fz, to.fz, to.zu);
+        if (s->m != nullptr && s->m[i] != -1 && from.mu > 0 && to.mu > 0)
+            s->m[i] = ccOnto(s->m[i], from.mu, from.fm, to.fm, to.mu);
+    }
+}
+
+// Z values and measures move only where both references give them units.
+bool ccUnitsUsable(const CcGrid& g) {
+    return g.xyu > 0;
+}
+
+} // namespace
+
+int ZES_shape_basic_to_high(ZE_SHAPE s, SG_COORDREF basic, SG_COORDREF high) {
+    if (basic == nullptr || high == nullptr)
+        return ZE_NO_COORDREF;
+    int32_t flags = 0;
+    SgCoordRefGetFlags(basic, &flags);
+    if ((flags & 0x10) != 0)
+        return ZE_NO_COORDREF;
+    const CcGrid from = ccGridOf(basic), to = ccGridOf(high);
+    if (!ccUnitsUsable(from) || !ccUnitsUsable(to))
+        return ZE_NO_COORDREF;
+    ccToHigh(s, from, to);
+    if (s != nullptr && s->anno != nullptr) {
+        ccToHigh(s->anno->leader_line, from, to);
+        ccToHigh(s->anno->placement, from, to);
+    }
+    return 0;
+}
+
+int ZES_feature_uncompress(int geometry_only, ZE_SHAPE s, const void* layer) {
+    // A basic-precision feature of a layer raised to high precision is
+    // stored on the layer's former (secondary) grid: it is read onto the
+    // layer's own.
+    const _ZE_LayerRecord* l = static_cast<const _ZE_LayerRecord*>(layer);
+    const bool basic = s != nullptr && s->comp != nullptr && s->comp[4] == 0;
+    if (l == nullptr || !basic || (l->layer_flags & ZE_LAYER_PRECISION_MIXED) == 0)
+        return ccUncompress(geometry_only, s, true);
+    int rc = ccUncompress(geometry_only, s, false);
+    if (rc == 0)
+        rc = ZES_shape_basic_to_high(s, l->secondary_coordref, l->coordref);
+    return rc == 0 ? ZES_calc_notransmit_fields(s) : rc;
 }
 
 int ZES_feature_uncompress_points(ZE_SHAPE s) {

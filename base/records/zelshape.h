@@ -155,8 +155,15 @@ void ZES_comp_feature_free(ZE_SHAPE shape);
 int ZES_feature_compress(ZE_SHAPE shape, LONG eflags);
 // Rebuilds points, Z, measures (and unless geometry_only annotation and CAD)
 // from the buffer; a buffer that does not hold what it announces is refused
-// (-278) without reading past it. layer: reserved, null.
+// (-278) without reading past it. layer: the layer description the feature
+// belongs to (a _ZE_LayerRecord) or null; a basic-precision feature of a
+// layer raised to high precision (layer flag 0x8) is moved from the layer's
+// secondary reference onto its own.
 int ZES_feature_uncompress(int geometry_only, ZE_SHAPE shape, const void* layer);
+// The shape's points (and its annotation's leader line and placement) from
+// the basic grid of `basic` onto the high-precision grid of `high`: -278
+// without both references or when `basic` is marked absent.
+int ZES_shape_basic_to_high(ZE_SHAPE shape, SG_COORDREF basic, SG_COORDREF high);
 // The points alone (no annotation or CAD part), leaving the fields worked
 // out from them (envelope, ranges, area, length) as they were: for a test
 // that reads only the points, ZES_calc_notransmit_fields completes the

@@ -11,6 +11,7 @@
 #include "ShapeFixtures.h"
 #include "zelchanl.h"
 #include "zelerror.h"
+#include "zellayer.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
 
@@ -571,3 +572,96 @@ TEST(ZelShapeWire, CompressedFeatureWhoseHeaderDisagreesClosesTheChannel) {
 }
 
 } // namespace
+
+// A layer raised to high precision keeps its former basic grid as its
+// secondary reference: its basic features are read onto its new grid, its
+// high-precision ones as they are, and a layer without the secondary keeps
+// every feature as stored.
+TEST(ZelCompressedFeature, BasicFeaturesOfARaisedLayerReadOntoItsHighPrecisionGrid) {
+    struct Ref {
+        SG_COORDREF r = nullptr;
+        Ref(double f, double u, double fz, double zu, double fm, double mu) {
+            SgCoordRefCreate(&r);
+            SgCoordRefSetXY(r, f, f, u);
+            SgCoordRefSetZ(r, fz, zu);
+            SgCoordRefSetM(r, fm, mu);
+        }
+        ~Ref() { SgCoordRefFree(r); }
+    };
+    Ref basic(-100, 1000, 0, 1000, 0, 1000), high(-400, 1e8, -10, 1e6, 0, 1e6);
+    // (1.5, 2.25) z 5 m 2, (3, 4) z 0 m none, (-1.25, 7) z 1 m 0.5 on the basic grid.
+    const ZE_INT64 pts[] = {101500, 102250, 103000, 104000, 98750, 107000};
+    const ZE_INT64 z[] = {5000, 0, 1000};
+    const ZE_INT64 m[] = {2000, -1, 500};
+    const ZE_INT64 raised_pts[] = {40150000000, 40225000000, 40300000000,
+                                   40400000000, 39875000000, 40700000000};
+    const ZE_INT64 raised_z[] = {15000000, 0, 11000000};
+    const ZE_INT64 raised_m[] = {2000000, -1, 500000};
+    const LONG kFlags = ZE_EFLAG_3D | ZE_EFLAG_MEASURES | ZE_EFLAG_LINE;
+    struct Case {
+        const char* name;
+        bool high_feature; // the feature was written at high precision
+        ULONG layer_flags;
+        bool layer;  // a layer description is given
+        bool absent; // the secondary reference is marked absent
+        int rc;
+        bool moved;
+    } const cases[] = {
+        {"basic feature, raised layer", false, ZE_LAYER_PRECISION_MIXED, true, false, 0, true},
+        {"high feature, raised layer", true, ZE_LAYER_PRECISION_MIXED, true, false, 0, false},
+        {"basic feature, layer not raised", false, 0, true, false, 0, false},
+        {"no layer", false, ZE_LAYER_PRECISION_MIXED, false, false, 0, false},
+        {"secondary marked absent", false, ZE_LAYER_PRECISION_MIXED, true, true, ZE_NO_COORDREF,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeHolder h;
+        ASSERT_EQ(ZES_comp_feature_alloc(h.s, 3, kFlags, 1), 0);
+        std::memcpy(h.s->pts, pts, sizeof pts);
+        std::memcpy(h.s->z, z, sizeof z);
+        std::memcpy(h.s->m, m, sizeof m);
+        h.s->entity = ZE_LINE_SHAPE;
+        ASSERT_EQ(
+            ZES_feature_compress(h.s, kFlags | (c.high_feature ? ZE_EFLAG_HIGH_PRECISION : 0)), 0);
+        const LONG size = ZES_get_compressed_buffer_size(h.s);
+        ShapeHolder back;
+        ASSERT_EQ(ZES_comp_feature_alloc_by_size(back.s, 0, size), 0);
+        std::memcpy(back.s->comp, h.s->comp, static_cast<size_t>(size));
+        back.s->numofpts = 3;
+        back.s->entity = ZE_LINE_SHAPE;
+        _ZE_LayerRecord layer{};
+        layer.layer_flags = c.layer_flags;
+        layer.coordref = high.r;
+        Ref secondary(-100, 1000, 0, 1000, 0, 1000);
+        if (c.absent)
+            SgCoordRefSetFlags(secondary.r, 0x10);
+        layer.secondary_coordref = c.absent ? secondary.r : basic.r;
+        ASSERT_EQ(ZES_feature_uncompress(0, back.s, c.layer ? &layer : nullptr), c.rc);
+        if (c.rc != 0)
+            continue;
+        const ZE_INT64* want_pts = c.moved ? raised_pts : pts;
+        const ZE_INT64* want_z = c.moved ? raised_z : z;
+        const ZE_INT64* want_m = c.moved ? raised_m : m;
+        EXPECT_EQ(std::vector<ZE_INT64>(back.s->pts, back.s->pts + 6),
+                  std::vector<ZE_INT64>(want_pts, want_pts + 6));
+        EXPECT_EQ(std::vector<ZE_INT64>(back.s->z, back.s->z + 3),
+                  std::vector<ZE_INT64>(want_z, want_z + 3));
+        EXPECT_EQ(std::vector<ZE_INT64>(back.s->m, back.s->m + 3),
+                  std::vector<ZE_INT64>(want_m, want_m + 3));
+        // The envelope is worked out from the points as read.
+        EXPECT_EQ(back.s->envelope[0], want_pts[4]);
+        EXPECT_EQ(back.s->envelope[3], want_pts[5]);
+    }
+}
+
+TEST(ZelCompressedFeature, RaisingRefusesAMissingOrAbsentBasicReference) {
+    ShapeHolder h;
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    SgCoordRefSetXY(ref, 0, 0, 1000);
+    EXPECT_EQ(ZES_shape_basic_to_high(h.s, nullptr, ref), ZE_NO_COORDREF);
+    EXPECT_EQ(ZES_shape_basic_to_high(h.s, ref, nullptr), ZE_NO_COORDREF);
+    EXPECT_EQ(ZES_shape_basic_to_high(h.s, ref, ref), 0);
+    SgCoordRefFree(ref);
+}

@@ -821,17 +821,20 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
     // A layer raised to high precision brings its new (finer) reference
     // with no spatial reference yet and keeps its former one as its
     // secondary: the layer takes the new grid where the database layer
-    // moves the stored shapes onto it (DB2). Elsewhere the stored
-    // reference stays (below): shapes kept on the former grid are not yet
-    // read through the secondary reference.
+    // moves the stored shapes onto it (DB2). The Oracle layer keeps the
+    // shapes on the former grid, and its searches do not read them through
+    // the secondary reference yet: the raise is refused there before
+    // anything changes, rather than answered as done with the layer left
+    // as it was.
     int32_t new_srid = -1;
     if (layer->coordref != nullptr)
         SgCoordRefGetSrId(layer->coordref, &new_srid);
-    const bool raised = !view && DB_dbms_get_id() == kDbmsDb2 &&
-                        (layer->layer_flags & ZE_LAYER_PRECISION_MIXED) != 0 &&
+    const bool raised = !view && (layer->layer_flags & ZE_LAYER_PRECISION_MIXED) != 0 &&
                         (stored.layer_flags & ZE_LAYER_PRECISION_MIXED) == 0 &&
                         layer->secondary_coordref != nullptr && new_srid == 0;
     int rc = 0;
+    if (raised && DB_dbms_get_id() != kDbmsDb2)
+        return DB_ERR_NOT_SUPPORTED;
     if (raised) {
         layer->eflags |= ZE_LAYER_HIGH_PRECISION;
         rc = DB_layer_alter_spix_table(conn, stored.layer_id);

@@ -856,6 +856,21 @@ TEST_F(ClZlxBind, ABasicFileIsRaisedToAHighPrecisionTarget) {
         // The raised layer keeps its basic reference beside the new one and
         // frees it with the object.
         EXPECT_EQ(o->layer->secondary_coordref != nullptr, file_basic);
+        if (file_basic) {
+            // The file's features, written on its basic grid, are read onto
+            // the target's: (1.5, -2.25) stays where it is.
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZES_shape_create(nullptr, &shape), 0);
+            ASSERT_EQ(ZES_comp_feature_alloc(shape, 1, 0x2, 1), 0);
+            shape->pts[0] = 401500;
+            shape->pts[1] = 397750;
+            shape->entity = ZE_POINT_SHAPE;
+            ASSERT_EQ(ZES_feature_compress(shape, 0x2), 0);
+            ASSERT_EQ(ZES_feature_uncompress(0, shape, o->layer), 0);
+            EXPECT_EQ(shape->pts[0], 2001500000);
+            EXPECT_EQ(shape->pts[1], 1997750000);
+            ZES_shape_free(shape);
+        }
         ZE_layerinfo_free(target);
         ZE_zlxinfo_free(o);
     }

@@ -1059,9 +1059,6 @@ using clvread::ClVersionedBasicLayer;
 // in the adds table now carry the layer's new spatial reference.
 TEST_F(ClVersionedBasicLayer, RaisedToHighPrecisionEveryStateKeepsItsShapesAndSearches) {
     ASSERT_FALSE(HasFatalFailure());
-    if (!zelproduct::onDb2())
-        GTEST_SKIP() << "the Oracle build keeps a raised layer's stored reference: its shapes "
-                        "stay on the former grid and are not yet read through the secondary one";
     struct Refs {
         ZE_LAYERINFO layer = nullptr, after = nullptr;
         ZE_COORDREF high = nullptr, now = nullptr;
@@ -1081,6 +1078,38 @@ TEST_F(ClVersionedBasicLayer, RaisedToHighPrecisionEveryStateKeepsItsShapesAndSe
     ASSERT_EQ(ZE_coordref_set_precision(k.high, 64), 0);
     ASSERT_EQ(ZE_coordref_set_xy(k.high, -400, -400, 100000000), 0);
     ASSERT_EQ(ZE_layerinfo_set_high_precision(c_, k.layer, k.high), 0);
+    if (!zelproduct::onDb2()) {
+        // The Oracle build does not read shapes kept on the former grid
+        // through the secondary reference yet: the raise is refused and the
+        // layer stays as it was, every state's shapes and searches with it.
+        constexpr int kNotServed = -1013;
+        ASSERT_EQ(ZE_layer_alter(c_, k.layer), kNotServed);
+        EXPECT_EQ(clvread::one("SELECT srid FROM zel.layers WHERE table_name = 'CL_VLYR'"),
+                  old_srid);
+        EXPECT_EQ(clvread::one("SELECT coalesce(secondary_srid, -1) FROM zel.layers WHERE "
+                               "table_name = 'CL_VLYR'"),
+                  "-1");
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.after), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vlyr", u"shape", k.after), 0);
+        ASSERT_EQ(ZE_coordref_create(&k.now), 0);
+        ASSERT_EQ(ZE_layerinfo_get_coordref(k.after, k.now), 0);
+        LONG precision = 0;
+        ASSERT_EQ(ZE_coordref_get_precision(k.now, &precision), 0);
+        EXPECT_NE(precision, 64);
+        for (const vertest::TreeState& t : clvread::kLayerTree) {
+            SCOPED_TRACE("state " + std::to_string(t.id));
+            const std::map<int32_t, ZE_ENVELOPE> got = clvread::shapesIn(c_, t.id, k.now);
+            ASSERT_EQ(got.size(), model_.seen.at(t.id).size());
+            for (const auto& [row, v] : model_.seen.at(t.id)) {
+                ASSERT_EQ(got.count(row), 1u) << "row " << row;
+                const ZE_ENVELOPE want = clvread::squareOf(row), e = got.at(row);
+                EXPECT_NEAR(e.minx, want.minx, 1e-7) << "row " << row;
+                EXPECT_NEAR(e.maxy, want.maxy, 1e-7) << "row " << row;
+            }
+        }
+        searchesReadTheStatesRowsInTheBox();
+        return;
+    }
     ASSERT_EQ(ZE_layer_alter(c_, k.layer), 0);
 
     ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.after), 0);
