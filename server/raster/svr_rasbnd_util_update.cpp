@@ -348,12 +348,7 @@ void RasterUpdate::georAlterBands() {
                            "The GeoRaster raster would grow by part of a block to the left or up.");
     m_shiftColumns = static_cast<LONG>(left / bw);
     m_shiftRows = static_cast<LONG>(up / bh);
-    std::free(m_newBands);
-    m_newBands = static_cast<ZE_RASBANDINFO*>(
-        std::calloc(static_cast<size_t>(m_oldBandCount), sizeof(ZE_RASBANDINFO)));
-    if (m_newBands == nullptr)
-        throw int(ZEL_RAS_NO_MEMORY);
-    m_bandCount = m_oldBandCount;
+    allocateNewBands();
     for (int32_t i = 0; i < m_oldBandCount; ++i) {
         ZE_RASBANDINFO& b = m_newBands[i];
         b = m_oldBands[i];
@@ -390,13 +385,17 @@ void RasterUpdate::georMosaicRollback() {
 
 // ---- New band records of a mosaic or pyramid-only update ---------------------------------
 
-void RasterUpdate::alterBands() {
+void RasterUpdate::allocateNewBands() {
     std::free(m_newBands);
     m_newBands = static_cast<ZE_RASBANDINFO*>(
         std::calloc(static_cast<size_t>(m_oldBandCount), sizeof(ZE_RASBANDINFO)));
     if (m_newBands == nullptr)
         throw int(ZEL_RAS_NO_MEMORY);
     m_bandCount = m_oldBandCount;
+}
+
+void RasterUpdate::alterBands() {
+    allocateNewBands();
     ZE_RASBANDINFO& first = m_oldBands[0];
     ZelRasterBand old_view(&first);
     const ZE_ENVELOPE& in = m_attr.envelope;

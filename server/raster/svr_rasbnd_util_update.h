@@ -68,6 +68,8 @@ class RasterUpdate : public RasterInsert {
     // grown extent, without pyramid or statistics; -303 when the raster
     // would grow to the left or upwards by part of a block.
     void georAlterBands();
+    // m_newBands: a zeroed record for each old band, m_bandCount their number.
+    void allocateNewBands();
     // Takes the client's remaining buffers without storing them.
     void discardTiles();
     // The first stored level-0 tile of the band at the block: 0 with its

@@ -971,6 +971,23 @@ int32_t levelOf(int32_t size, int32_t block) {
     return int32_t(std::log(double(size) / double(block)) / std::log(2.0));
 }
 
+// The source of a raster query: the table under the alias t when the
+// condition names its columns by that alias and no row's key is bound, else
+// the column of the rows the condition selects.
+void addRasterSource(ZelSQLString& sql, const WCHAR* column, const std::u16string& table,
+                     const std::u16string& where, bool keyed) {
+    if (!keyed && where.compare(0, 2, u"t.") == 0)
+        sql.add("FROM ").add(table.c_str()).add(" t WHERE ").add(where.c_str());
+    else
+        sql.add("FROM (SELECT ")
+            .add(column)
+            .add(" FROM ")
+            .add(table.c_str())
+            .add(" WHERE ")
+            .add(where.c_str())
+            .add(") t");
+}
+
 // The raster's columns, rows, column and row block sizes, through the
 // metadata of the row(s) the condition selects (the row's key bound when
 // one is given): 0, -235 for no row, or the failure.
@@ -988,16 +1005,7 @@ void dimension(_DB_StreamRecord* s, const ZE_RASCOLINFO& rascol, const std::u16s
             .add(", ")
             .add(kNamespaceArg)
             .add(i < 3 ? ")), " : ")) ");
-    if (row == nullptr && where.compare(0, 2, u"t.") == 0)
-        sql.add("FROM ").add(table.c_str()).add(" t WHERE ").add(where.c_str());
-    else
-        sql.add("FROM (SELECT ")
-            .add(c)
-            .add(" FROM ")
-            .add(table.c_str())
-            .add(" WHERE ")
-            .add(where.c_str())
-            .add(") t");
+    addRasterSource(sql, c, table, where, row != nullptr);
     ZelCursor st(s->conn);
     DB_SDA_DEF& sda = *st.descriptor();
     int32_t key = 0;
@@ -1108,16 +1116,7 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         sql.add("SELECT ");
         addMetadataColumns(sql, c);
         sql.add(", t.").add(c).add(".rasterid ");
-        if (keyed == nullptr && where.compare(0, 2, u"t.") == 0)
-            sql.add("FROM ").add(table.c_str()).add(" t WHERE ").add(where.c_str());
-        else
-            sql.add("FROM (SELECT ")
-                .add(c)
-                .add(" FROM ")
-                .add(table.c_str())
-                .add(" WHERE ")
-                .add(where.c_str())
-                .add(") t");
+        addRasterSource(sql, c, table, where, keyed != nullptr);
         ZelCursor st(stream->conn);
         DB_SDA_DEF& sda = *st.descriptor();
         prepareSlot(&sda, 1 + stream->param_count, 21, sql.c_str());

@@ -224,6 +224,18 @@ int S_stgeom_add_aliased_attributes(const _DB_StreamRecord*, SQLStringBuilder* s
     return db_SQLstring_concat(sb, ".rowid as st_rowid");
 }
 
+int S_add_row_address_items(SQLStringBuilder* sb, const char* alias) {
+    const bool base = std::strcmp(alias, "b") == 0;
+    SEL_TRY(db_SQLstring_concat(sb, ","));
+    SEL_TRY(db_SQLstring_concat(sb, alias));
+    SEL_TRY(db_SQLstring_concat(sb, ".rowid union_rowid,"));
+    if (!base) {
+        SEL_TRY(db_SQLstring_concat(sb, alias));
+        SEL_TRY(db_SQLstring_concat(sb, "."));
+    }
+    return db_SQLstring_concat(sb, base ? "0 ZEL_STATE_ID " : "ZEL_STATE_ID ");
+}
+
 int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                       const _DB_StateSelectTable* entry, const char* alias, int32_t row_address,
                       const WCHAR* spatial_column, const _ZE_LogFile* output_log,

@@ -95,6 +95,11 @@ int S_add_column_list(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                       const _DB_StateSelectTable* entry, const char* alias, int32_t row_address,
                       const WCHAR* spatial_column, const _ZE_LogFile* output_log,
                       SQLStringBuilder* sb);
+// After a branch's select list of a table without registered columns:
+// the branch's row address and its state id (0 for the business table's
+// branch, alias "b"), which the blob statements of long binary columns
+// find a row again by.
+int S_add_row_address_items(SQLStringBuilder* sb, const char* alias);
 // The attributes of an ST_GEOMETRY shape column under the alias.
 int S_stgeom_add_aliased_attributes(const _DB_StreamRecord* stream, SQLStringBuilder* sb,
                                     const char* alias, const WCHAR* spatial_column, int first);

@@ -156,15 +156,7 @@ int dfl_columns(SQLStringBuilder* sb, const DiffFilterParts& f, const char* alia
                               row_address != 0 || (blobs && listed) ? 1 : 0, nullptr, nullptr, sb));
     if (!blobs || listed)
         return 0;
-    const bool base = std::strcmp(alias, "b") == 0;
-    SEL_TRY(db_SQLstring_concat(sb, ","));
-    SEL_TRY(db_SQLstring_concat(sb, alias));
-    SEL_TRY(db_SQLstring_concat(sb, ".rowid union_rowid,"));
-    if (!base) {
-        SEL_TRY(db_SQLstring_concat(sb, alias));
-        SEL_TRY(db_SQLstring_concat(sb, "."));
-    }
-    return db_SQLstring_concat(sb, base ? "0 ZEL_STATE_ID " : "ZEL_STATE_ID ");
+    return S_add_row_address_items(sb, alias);
 }
 
 int dfl_logfile_query(SQLStringBuilder* sb, const DiffFilterParts& f) {

@@ -138,15 +138,7 @@ int addColumns(SQLStringBuilder* sb, const FilterParts& f, const char* alias) {
                               sb));
     if (!rowAddress || f.entry->registered_columns)
         return 0;
-    const bool base = std::strcmp(alias, "b") == 0;
-    SEL_TRY(db_SQLstring_concat(sb, ","));
-    SEL_TRY(db_SQLstring_concat(sb, alias));
-    SEL_TRY(db_SQLstring_concat(sb, ".rowid union_rowid,"));
-    if (!base) {
-        SEL_TRY(db_SQLstring_concat(sb, alias));
-        SEL_TRY(db_SQLstring_concat(sb, "."));
-    }
-    return db_SQLstring_concat(sb, base ? "0 ZEL_STATE_ID " : "ZEL_STATE_ID ");
+    return S_add_row_address_items(sb, alias);
 }
 
 bool mentions(const WCHAR* text, const WCHAR* name) {
