@@ -74,18 +74,15 @@ void takeRow(ZE_LAYER_STATS* s, Sums* sums, const Row& r) {
     if (slot == 0)
         return;
     ++s->counts[slot];
-    // An empty shape has no envelope to widen the extent with.
     ZE_ENVELOPE& e = s->envelope;
-    if (r.entity != 0) {
-        if (r.env[0] < e.minx)
-            e.minx = r.env[0];
-        if (r.env[1] < e.miny)
-            e.miny = r.env[1];
-        if (r.env[2] > e.maxx)
-            e.maxx = r.env[2];
-        if (r.env[3] > e.maxy)
-            e.maxy = r.env[3];
-    }
+    if (r.env[0] < e.minx)
+        e.minx = r.env[0];
+    if (r.env[1] < e.miny)
+        e.miny = r.env[1];
+    if (r.env[2] > e.maxx)
+        e.maxx = r.env[2];
+    if (r.env[3] > e.maxy)
+        e.maxy = r.env[3];
     if (r.points < x[kMinPoints])
         x[kMinPoints] = r.points;
     if (r.points > x[kMaxPoints])
@@ -114,8 +111,6 @@ void finishRecord(ZE_LAYER_STATS* s, const Sums& sums) {
     LFLOAT* m = s->measures;
     const LONG total = s->counts[kTotal];
     if (total > 0) {
-        if (s->envelope.minx > s->envelope.maxx) // nil shapes only
-            s->envelope.minx = s->envelope.miny = s->envelope.maxx = s->envelope.maxy = 0;
         m[kAvgPoints] = sums.points / total;
         m[kAvgArea] = sums.area / total;
         m[kAvgLength] = sums.len / total;
@@ -240,9 +235,6 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
                 dberr(conn, e);
                 return ZE_DBMS_ERROR;
             }
-            // A row of the table without a shape holds no feature.
-            if (ind[1] == -1)
-                continue;
             takeRow(stats, &sums, row);
         }
         finishRecord(stats, sums);
