@@ -209,13 +209,16 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
     double point_sum = 0, area_sum = 0, length_sum = 0;
     LONG& total = s.counts[10];
     while ((rc = db_cli_fetch(&def)) == 0) {
-        if (ind[0] == SQL_NULL_DATA)
+        // A row without a shape holds no feature: it is not counted.
+        if (ind[0] == SQL_NULL_DATA || ind[1] == SQL_NULL_DATA)
             continue;
+        // An empty shape has no envelope to widen the extent with.
+        const bool has_envelope = entity != 0 && ind[3] != SQL_NULL_DATA &&
+                                  ind[4] != SQL_NULL_DATA && ind[5] != SQL_NULL_DATA &&
+                                  ind[6] != SQL_NULL_DATA;
         for (int i = 0; i < 6; ++i)
             if (ind[3 + i] == SQL_NULL_DATA)
                 v[i] = 0;
-        if (ind[1] == SQL_NULL_DATA)
-            entity = 0;
         if (ind[2] == SQL_NULL_DATA)
             points = 0;
         if (id < s.extremes[0])
@@ -228,14 +231,16 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         if (counter < 0)
             continue;
         ++s.counts[counter];
-        if (v[0] < s.envelope.minx)
-            s.envelope.minx = v[0];
-        if (v[1] < s.envelope.miny)
-            s.envelope.miny = v[1];
-        if (v[2] > s.envelope.maxx)
-            s.envelope.maxx = v[2];
-        if (v[3] > s.envelope.maxy)
-            s.envelope.maxy = v[3];
+        if (has_envelope) {
+            if (v[0] < s.envelope.minx)
+                s.envelope.minx = v[0];
+            if (v[1] < s.envelope.miny)
+                s.envelope.miny = v[1];
+            if (v[2] > s.envelope.maxx)
+                s.envelope.maxx = v[2];
+            if (v[3] > s.envelope.maxy)
+                s.envelope.maxy = v[3];
+        }
         if (points < s.extremes[2])
             s.extremes[2] = points;
         if (points > s.extremes[3])
@@ -263,6 +268,8 @@ int S_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         return ZE_DBMS_ERROR;
     }
     db_cli_free(&def);
+    if (s.envelope.minx > s.envelope.maxx)
+        s.envelope = {0, 0, 0, 0}; // nil shapes only
     if (total != 0) {
         s.measures[4] = point_sum / total;
         s.measures[5] = area_sum / total;

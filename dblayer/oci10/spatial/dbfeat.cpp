@@ -361,8 +361,11 @@ int db_feature_row_of(DB_FeatureEdit* f, const _ZE_ShapeRecord* feature, DB_Feat
         row->d[7] = toPlane(f->fm, f->munits, feature->mrange[1]);
         row->measure_ind = (std::isnan(row->d[6]) || std::isnan(row->d[7])) ? -1 : 0;
     }
-    row->d[8] = feature->area / (f->xyunits * f->xyunits);
-    row->d[9] = feature->length / f->xyunits;
+    // The feature record's area and length are in the layer's coordinates
+    // already (ZES_calc_notransmit_fields turns its system-unit sums into
+    // them), as the ST_GEOMETRY and DB2 writers take them.
+    row->d[8] = feature->area;
+    row->d[9] = feature->length;
     // The annotation's text, nothing of an earlier row's behind it.
     row->anno_ind = -1;
     std::memset(row->anno_text, 0, sizeof row->anno_text);

@@ -63,8 +63,7 @@ std::string dataFile(const char* rel) {
 // ---- Features as a stream receives them ----
 
 // A compressed feature of the shape in the layer's reference, with what its
-// F<n> row must hold (taken before a write turns area and length into
-// plane values).
+// F<n> row must hold.
 struct Feature {
     ZE_SHAPE f = nullptr;
     std::string points_hex; // compressed points, or WKB
@@ -120,12 +119,17 @@ void makeFeature(SG_COORDREF ref, const Shape& s, ULONG eflags, bool wkb, Featur
     } else {
         out->points_hex = hex(out->f->comp, size_t(ZES_get_compressed_buffer_size(out->f)));
     }
+    // The stored area and length are the shape's own, in the layer's
+    // coordinates.
+    const int kind = out->f->entity & 0xff;
+    out->area = 0;
+    out->len = 0;
+    if (kind == ZE_AREA_SHAPE)
+        ASSERT_EQ(SgShapeGetArea(sg, 0, &out->area), 0);
+    if (kind == ZE_AREA_SHAPE || kind == ZE_LINE_SHAPE || kind == ZE_SIMPLE_LINE_SHAPE)
+        ASSERT_EQ(SgShapeGetLength(sg, 0, &out->len), 0);
     SgShapeFree(sg);
     std::memcpy(out->env, out->f->envelope, sizeof out->env);
-    double u = 0, fx = 0, fy = 0;
-    SgCoordRefGetXY(ref, &fx, &fy, &u);
-    out->area = out->f->area / (u * u);
-    out->len = out->f->length / u;
 }
 
 struct Features {

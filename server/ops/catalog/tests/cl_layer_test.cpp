@@ -791,14 +791,9 @@ TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
     ASSERT_EQ(ZE_layer_truncateW(c, kTable, kColumn), 0);
     EXPECT_EQ(one("SELECT count(" + std::string(db2 ? "shape" : "*") + ") FROM " + f), "0");
     EXPECT_EQ(ZE_layer_get_statisticsW(c, kTable, kColumn, &stats), 0);
-    if (db2) {
-        // A DB2 layer's statistics count the rows of its table: the rows
-        // stay, each with a nil shape.
-        EXPECT_EQ(stats.counts[10], 3);
-        EXPECT_EQ(stats.counts[1], 3);
-    } else {
-        EXPECT_EQ(stats.counts[10], 0);
-    }
+    // (On DB2 the rows stay without their shapes: they hold no features.)
+    EXPECT_EQ(stats.counts[10], 0);
+    EXPECT_EQ(stats.counts[1], 0);
 }
 
 // Layer calls traced as a program makes them: each wide call once (the

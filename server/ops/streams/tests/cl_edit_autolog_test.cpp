@@ -1294,17 +1294,14 @@ void ClEditAutoLogLayer::summaryCase() {
     EXPECT_EQ(ZE_stream_free(s), 0);
     // The shape statistics of a feature table or of the table's own shapes,
     // with the filter and without one: the squares are areas of 5 points
-    // (the table's own shapes: 0.0025 square degrees, 0.2 degrees round).
+    // of 0.0025 square degrees, 0.2 degrees round.
     if (storage() == 0x1000000 || storage() == 0x4000000) {
         const size_t all = idsOfRows("SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL)").size();
         const Ids ids = idsOfRows(
             "SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212");
-        // (DB2's layer statistics of every row count the rows without a
-        // shape as nil features, their empty envelopes in the extent.)
-        const bool every_row = !zelproduct::onDb2() || std::getenv("ZEL_TEST_DB2_ALL") != nullptr;
+        // The rows without a shape are no features: they are not counted
+        // and leave the extent alone.
         for (const bool with_filter : {true, false}) {
-            if (!with_filter && !every_row)
-                continue;
             SCOPED_TRACE(with_filter ? "filtered" : "every row");
             if (with_filter) {
                 s = filtered();
@@ -1329,12 +1326,15 @@ void ClEditAutoLogLayer::summaryCase() {
             EXPECT_EQ(stats.extremes[2], 5);
             EXPECT_EQ(stats.extremes[3], 5);
             EXPECT_NEAR(stats.measures[4], 5.0, 1e-9);
+            // Areas and lengths in the layer's coordinates, whichever way
+            // the layer keeps its shapes.
+            EXPECT_NEAR(stats.measures[0], 0.0025, 1e-9);
+            EXPECT_NEAR(stats.measures[1], 0.0025, 1e-9);
+            EXPECT_NEAR(stats.measures[2], 0.2, 1e-9);
+            EXPECT_NEAR(stats.measures[3], 0.2, 1e-9);
+            EXPECT_NEAR(stats.measures[5], 0.0025, 1e-9);
+            EXPECT_NEAR(stats.measures[6], 0.2, 1e-9);
             if (storage() == 0x4000000) {
-                EXPECT_NEAR(stats.measures[0], 0.0025, 1e-9);
-                EXPECT_NEAR(stats.measures[1], 0.0025, 1e-9);
-                EXPECT_NEAR(stats.measures[2], 0.2, 1e-9);
-                EXPECT_NEAR(stats.measures[3], 0.2, 1e-9);
-                EXPECT_NEAR(stats.measures[5], 0.0025, 1e-9);
                 // The features of the table's own shapes are its rows.
                 if (with_filter) {
                     EXPECT_EQ(stats.extremes[0], *ids.begin());
@@ -1342,6 +1342,22 @@ void ClEditAutoLogLayer::summaryCase() {
                 }
             }
             EXPECT_EQ(ZE_stream_free(s), 0);
+        }
+        // The feature table keeps each square's own area and perimeter, as
+        // the geometry of its envelope measures them.
+        if (storage() == 0x1000000 && !zelproduct::onDb2()) {
+            const std::vector<std::string> layer =
+                zelclient::rows("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_ALYR'");
+            ASSERT_EQ(layer.size(), 1u);
+            const std::string f = "zel.f" + layer[0];
+            EXPECT_EQ(zelclient::rows("SELECT count(*) FROM " + f),
+                      (std::vector<std::string>{std::to_string(all)}));
+            EXPECT_EQ(zelclient::rows("SELECT count(*) FROM " + f +
+                                      " WHERE abs(area - ST_Area(ST_MakeEnvelope(eminx, eminy, "
+                                      "emaxx, emaxy))) > 1e-12 OR abs(len - "
+                                      "ST_Perimeter(ST_MakeEnvelope(eminx, eminy, emaxx, "
+                                      "emaxy))) > 1e-9"),
+                      std::vector<std::string>{"0"});
         }
     }
     s = filtered();
