@@ -943,6 +943,56 @@ TEST_F(ClVeditLayer, AShapeSetInAStateMovesTheRowInThatStateOnly) {
               (std::set<std::string>{"0|1|" + e, "0|2|" + e}));
 }
 
+// An update and a delete in the edit state whose conditions name the
+// shapes' attributes (as the layer names them: on DB2 functions of the
+// shape column) take the rows the state sees: the update the row the state
+// moved, by its moved shape; the delete the row of that area and id; the
+// base and the sibling keep both rows.
+TEST_F(ClVeditLayer, EditsInAStateWhoseConditionsNameShapeAttributesTakeTheStatesRows) {
+    // The Oracle layer names the feature table's columns, which only a
+    // query joins; its edit statements do not.
+    if (!zelproduct::onDb2())
+        GTEST_SKIP() << "attribute names of the feature table are for queries on Oracle";
+    auto attr = [&](LONG code) {
+        WCHAR name[ZE_LAYER_ATTR_NAME_LEN] = {0};
+        EXPECT_EQ(ZE_layer_shape_attribute_nameW(c_, u"cl_vedl", u"shape", code, name), 0);
+        return std::u16string(name);
+    };
+    const std::u16string minx = attr(2), entity = attr(1), area = attr(10);
+    auto inState = [](ZE_CONNECTION c, ZE_INT64 state) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        return s;
+    };
+    ZE_SHAPE shape = square(-109.5);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+
+    ZE_STREAM s = inState(c_, edit_);
+    const WCHAR* cols[] = {u"VAL"};
+    const std::u16string moved = minx + u" > -109.6 AND " + entity + u" = 8";
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_vedl", 1, cols, moved.c_str()), 0);
+    LONG v = 77;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rowSet("SELECT id, val FROM zel.a" + reg_id_), (std::set<std::string>{"1|77"}));
+    EXPECT_EQ(rowSet("SELECT id, val FROM zel.cl_vedl WHERE id = 1"),
+              (std::set<std::string>{"1|100"}));
+
+    s = inState(c_, edit_);
+    const std::u16string second = area + u" > 0 AND ID = 2";
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_vedl", second.c_str()), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(found(edit_, -109.8), (std::set<LONG>{}));
+    EXPECT_EQ(found(edit_, -109.5), (std::set<LONG>{1}));
+    EXPECT_EQ(found(edit_, -109.7), (std::set<LONG>{3}));
+    EXPECT_EQ(found(sibling_, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(found(0, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(found(0, -109.9), (std::set<LONG>{1}));
+}
+
 // Rows with a point, a line and a polygon inserted in the edit state, one
 // by one and buffered, get their features in the state's version only: a
 // search in the state finds each, the base and the sibling find none.
