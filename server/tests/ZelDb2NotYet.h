@@ -23,7 +23,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Log files and keysets.
     // Locks.
     // States and versions, versioned reads and edits.
-    {"ClVersionedLayer.ASearchNamingTheFeatureColumnsReadsTheStatesRows", "a versioned query whose condition calls the shape functions of the layer's column (ST_Area(shape)) answers -51 on the DB2 layer"},
     // XML columns.
     // Locators.
     // Archives.

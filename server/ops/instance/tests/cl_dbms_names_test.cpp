@@ -107,6 +107,37 @@ TEST_F(ClDbmsNames, FunctionsWordsAndShapeAttributesAreTheDatabasesOwn) {
     ASSERT_EQ(ZE_stream_get_double(s, 1, &minx), 0);
     EXPECT_NEAR(minx, -109.9, 1e-6);
     EXPECT_EQ(ZE_stream_free(s), 0);
+
+    // Every attribute's name is a function of the database that a condition
+    // calls: the squares have points, an entity, an envelope, an area and a
+    // length, and no z, measures or annotation.
+    for (LONG code = 0; code <= 12; ++code) {
+        SCOPED_TRACE("attribute " + std::to_string(code));
+        ASSERT_EQ(ZE_layer_shape_attribute_nameW(c_, kTable, u"shape", code, attr), 0);
+        const std::u16string ids =
+            u"SELECT id FROM cl_dbmsn WHERE " + std::u16string(attr) + u" IS NOT NULL";
+        ZE_STREAM q = select(ids.c_str());
+        int rows = 0, rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0)
+            ++rows;
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(rows, code >= 6 && code != 10 && code != 11 ? 0 : 5);
+        EXPECT_EQ(ZE_stream_free(q), 0);
+    }
+    // The entity of an area and the point count of a closed square.
+    for (const auto& [code, value] : {std::pair<LONG, LONG>{1, 8}, {0, 5}}) {
+        ASSERT_EQ(ZE_layer_shape_attribute_nameW(c_, kTable, u"shape", code, attr), 0);
+        const std::u16string sql = u"SELECT min(" + std::u16string(attr) + u"), max(" +
+                                   std::u16string(attr) + u") FROM cl_dbmsn";
+        ZE_STREAM q = select(sql.c_str());
+        ASSERT_EQ(ZE_stream_fetch(q), 0);
+        LONG low = -1, high = -1;
+        EXPECT_EQ(ZE_stream_get_integer(q, 1, &low), 0);
+        EXPECT_EQ(ZE_stream_get_integer(q, 2, &high), 0);
+        EXPECT_EQ(low, value) << code;
+        EXPECT_EQ(high, value) << code;
+        EXPECT_EQ(ZE_stream_free(q), 0);
+    }
 }
 
 } // namespace cldbmsnames

@@ -24,6 +24,7 @@
 #include "zel_version.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zellogapi.h"
 #include "zelregistrationapi.h"
 #include "zelschema.h"
 #include "zelschemaapi.h"
@@ -941,6 +942,110 @@ TEST_F(ClVeditLayer, AShapeSetInAStateMovesTheRowInThatStateOnly) {
     EXPECT_EQ(found(0, -109.8), (std::set<LONG>{2}));
     EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
               (std::set<std::string>{"0|1|" + e, "0|2|" + e}));
+}
+
+// An update and a delete in the edit state whose conditions name the
+// shapes' attributes (as the layer names them: on DB2 functions of the
+// shape column) take the rows the state sees: the update the row the state
+// moved, by its moved shape; the delete the row of that area and id; the
+// base and the sibling keep both rows.
+TEST_F(ClVeditLayer, EditsInAStateWhoseConditionsNameShapeAttributesTakeTheStatesRows) {
+    // The Oracle layer names the feature table's columns, which only a
+    // query joins; its edit statements do not.
+    if (!zelproduct::onDb2())
+        GTEST_SKIP() << "attribute names of the feature table are for queries on Oracle";
+    auto attr = [&](LONG code) {
+        WCHAR name[ZE_LAYER_ATTR_NAME_LEN] = {0};
+        EXPECT_EQ(ZE_layer_shape_attribute_nameW(c_, u"cl_vedl", u"shape", code, name), 0);
+        return std::u16string(name);
+    };
+    const std::u16string minx = attr(2), entity = attr(1), area = attr(10);
+    auto inState = [](ZE_CONNECTION c, ZE_INT64 state) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        return s;
+    };
+    ZE_SHAPE shape = square(-109.5);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+
+    ZE_STREAM s = inState(c_, edit_);
+    const WCHAR* cols[] = {u"VAL"};
+    const std::u16string moved = minx + u" > -109.6 AND " + entity + u" = 8";
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_vedl", 1, cols, moved.c_str()), 0);
+    LONG v = 77;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &v), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rowSet("SELECT id, val FROM zel.a" + reg_id_), (std::set<std::string>{"1|77"}));
+    EXPECT_EQ(rowSet("SELECT id, val FROM zel.cl_vedl WHERE id = 1"),
+              (std::set<std::string>{"1|100"}));
+
+    s = inState(c_, edit_);
+    const std::u16string second = area + u" > 0 AND ID = 2";
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_vedl", second.c_str()), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(found(edit_, -109.8), (std::set<LONG>{}));
+    EXPECT_EQ(found(edit_, -109.5), (std::set<LONG>{1}));
+    EXPECT_EQ(found(edit_, -109.7), (std::set<LONG>{3}));
+    EXPECT_EQ(found(sibling_, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(found(0, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(found(0, -109.9), (std::set<LONG>{1}));
+}
+
+// A query by a log file of every row, in a state, whose condition names a
+// shape attribute reads the rows of that state whose shapes meet it: the
+// row the edit state moved in the edit state only.
+TEST_F(ClVeditLayer, ALogFileQueryInAStateWhoseConditionNamesAShapeAttributeReadsTheStatesRows) {
+    WCHAR minx[ZE_LAYER_ATTR_NAME_LEN] = {0};
+    ASSERT_EQ(ZE_layer_shape_attribute_nameW(c_, u"cl_vedl", u"shape", 2, minx), 0);
+    ZE_SHAPE shape = square(-109.5);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+    WCHAR made[226] = {0};
+    ASSERT_EQ(ZE_log_make_nameW(c_, made), 0);
+    ZE_LOGINFO l = nullptr;
+    ASSERT_EQ(ZE_loginfo_create(&l), 0);
+    ASSERT_EQ(ZE_loginfo_set_nameW(l, made), 0);
+    ASSERT_EQ(ZE_loginfo_set_target_objectW(l, 1, u"CL_VEDL", nullptr), 0);
+    ASSERT_EQ(ZE_loginfo_set_persistence(l, 0), 0);
+    ZE_LOG fd = 0;
+    ASSERT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+    LONG ids[] = {1, 2, 3};
+    ASSERT_EQ(ZE_log_add_id_list(c_, fd, 3, ids), 0);
+    EXPECT_EQ(ZE_log_close(c_, fd), 0);
+    auto read = [&](ZE_INT64 state, const std::u16string& where) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        const WCHAR* cols[] = {u"ID"};
+        WCHAR t0[] = u"CL_VEDL";
+        WCHAR* tables[] = {t0};
+        std::u16string text(where);
+        ZE_SQL_CONSTRUCTW construct{1, tables, &text[0]};
+        std::set<LONG> rows;
+        EXPECT_EQ(ZE_stream_query_logfileW(s, made, 1, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            rows.insert(id);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rows;
+    };
+    const std::u16string moved = std::u16string(minx) + u" > -109.6";
+    EXPECT_EQ(read(edit_, moved), (std::set<LONG>{1}));
+    EXPECT_EQ(read(sibling_, moved), (std::set<LONG>{}));
+    EXPECT_EQ(read(0, moved), (std::set<LONG>{}));
+    const std::u16string west = std::u16string(minx) + u" < -109.75";
+    EXPECT_EQ(read(edit_, west), (std::set<LONG>{2}));
+    EXPECT_EQ(read(0, west), (std::set<LONG>{1, 2}));
+    EXPECT_EQ(ZE_log_deleteW(c_, made), 0);
+    ZE_loginfo_free(l);
 }
 
 // Rows with a point, a line and a polygon inserted in the edit state, one
