@@ -103,7 +103,8 @@ int bindKeysetId(_DB_StreamRecord* stream) {
 bool canJoinFeatureTable(_DB_StreamRecord* stream) {
     const ZE_SQL_CONSTRUCTW* construct =
         stream->queryinfo != nullptr ? stream->queryinfo->construct : nullptr;
-    if (stream->feature_table_joined != 0 || construct == nullptr || construct->where == nullptr)
+    if (stream->feature_table_joined != 0 || stream->feature_table_in_from != 0 ||
+        construct == nullptr || construct->where == nullptr)
         return false;
     bool condition = false;
     for (const WCHAR* w = construct->where; *w != 0 && !condition; ++w)
@@ -117,6 +118,29 @@ bool canJoinFeatureTable(_DB_StreamRecord* stream) {
     }
     const _ZE_LayerRecord* layer = stream->layer;
     return layer != nullptr && db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags));
+}
+
+// The first layer among the query's tables whose feature table the query
+// lists too becomes the stream's; none leaves the stream without one.
+void takeLayerOfListedFeatureTable(_DB_StreamRecord* stream) {
+    const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    for (LONG i = 0; i < construct->num_tables && stream->layer == nullptr; ++i) {
+        const std::u16string name = cutName(construct->tables[i]);
+        if (DB_stream_set_layer(stream, name.c_str(), nullptr) != 0) {
+            stream->layer = nullptr;
+            continue;
+        }
+        bool listed = false;
+        for (LONG j = 0; j < construct->num_tables && !listed; ++j) {
+            WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+            listed = j != i && db_stream_names_feature_table(stream, construct->tables[j], feature,
+                                                             DB_NAME_OUT_UNITS);
+        }
+        if (!listed)
+            stream->layer = nullptr;
+    }
+    db_clear_zel_error(stream->conn);
+    DB_stream_clear_xerr(stream);
 }
 
 // The set-up without a cached description: build, prepare, describe.
@@ -162,8 +186,11 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
         rc = checkForADTColumns(stream, sda);
     // A column the tables do not have may be one of the layer's feature
     // rows, named through the shape column (SHAPE.AREA): the statement is
-    // made once more with the feature table joined under that name.
-    if (rc == ZE_ATTR_NOEXIST && canJoinFeatureTable(stream) && sda == &stream->sda) {
+    // made once more with the feature table joined under that name. (A
+    // difference or edit read gives its cursor back first: a cached cursor
+    // whose prepare failed keeps no text and is never found again.)
+    if (rc == ZE_ATTR_NOEXIST && canJoinFeatureTable(stream)) {
+        db_cache_diff_release(stream);
         stream->feature_table_joined = 1;
         return initNonSpatialQuery(stream, state, log_file);
     }
@@ -435,6 +462,11 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
             (stream->layer == nullptr || stream->layer->layer_id != log_file->layer_id))
             return DB_LOG_LAYER_MISMATCH;
     }
+    // A query that lists the feature table of a layer among its tables (as
+    // F<n> or by the spatial column's name) reads it beside that layer's
+    // table: a stream without a layer takes that layer.
+    if (stream->layer == nullptr && construct->num_tables > 1)
+        takeLayerOfListedFeatureTable(stream);
     // Row locks: the table must allow them; the row-lock state is set up
     // and the row-lock table, the table and its row-id column are kept for
     // the statement.
