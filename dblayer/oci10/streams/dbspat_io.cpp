@@ -143,6 +143,45 @@ void takeLayerOfListedFeatureTable(_DB_StreamRecord* stream) {
     DB_stream_clear_xerr(stream);
 }
 
+// Whether the query's condition names the layer's feature rows' columns
+// through the spatial column's name ("SHAPE." in it, as the name is
+// written), for a layer kept in a feature table that no table of the query
+// stands for under that name. A stream without a layer takes the first
+// layer among the query's tables whose spatial column the condition names
+// so; none leaves it without one.
+bool conditionNamesFeatureColumns(_DB_StreamRecord* stream) {
+    const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    if (construct->where == nullptr || construct->where[0] == 0)
+        return false;
+    const std::u16string where = construct->where;
+    auto names = [&](const _ZE_LayerRecord* layer) {
+        if (layer == nullptr ||
+            !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)) ||
+            where.find(std::u16string(layer->spatial_column) + u".") == std::u16string::npos)
+            return false;
+        for (LONG i = 0; i < construct->num_tables; ++i) {
+            const std::u16string t = construct->tables[i] != nullptr ? construct->tables[i] : u"";
+            const size_t blank = t.find_last_of(u' ');
+            const std::u16string alias =
+                blank == std::u16string::npos ? std::u16string() : t.substr(blank + 1);
+            if (ZES_wstrcasecmp(cutName(t.c_str()).c_str(), layer->spatial_column) == 0 ||
+                (!alias.empty() && ZES_wstrcasecmp(alias.c_str(), layer->spatial_column) == 0))
+                return false;
+        }
+        return true;
+    };
+    if (stream->layer != nullptr)
+        return names(stream->layer);
+    for (LONG i = 0; i < construct->num_tables && stream->layer == nullptr; ++i) {
+        const std::u16string name = cutName(construct->tables[i]);
+        if (DB_stream_set_layer(stream, name.c_str(), nullptr) != 0 || !names(stream->layer))
+            stream->layer = nullptr;
+    }
+    db_clear_zel_error(stream->conn);
+    DB_stream_clear_xerr(stream);
+    return stream->layer != nullptr;
+}
+
 // The set-up without a cached description: build, prepare, describe.
 int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
                         _ZE_LogFile* log_file) {
@@ -507,6 +546,12 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
                 stream->view_query = 1;
         }
     }
+
+    // A condition that names the feature rows' columns through the spatial
+    // column's name (SHAPE.AREA > 10) is given the feature table under that
+    // name from the start, on either road of the set-up.
+    if (conditionNamesFeatureColumns(stream))
+        stream->feature_table_joined = 1;
 
     stream->layer_query = 1;
     stream->features_only = featuresOnly(stream, state, log_file) ? 1 : 0;

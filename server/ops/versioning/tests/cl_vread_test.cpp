@@ -1254,3 +1254,41 @@ TEST_F(ClVersionedBasicLayer, RaisedToHighPrecisionEveryStateKeepsItsShapesAndSe
     ASSERT_EQ(ZE_coordref_duplicate(k.now, ref_), 0);
     searchesReadTheStatesRowsInTheBox();
 }
+
+// A query of the versioned layer's table alone whose condition names its
+// feature rows' columns through the spatial column's name reads, in each
+// state and on fresh streams one after another, the state's rows the
+// condition keeps.
+TEST_F(ClVersionedLayer, AQueryNamingTheFeatureColumnsReadsTheStatesRows) {
+    ASSERT_FALSE(HasFatalFailure());
+    if (zelproduct::onDb2())
+        GTEST_SKIP() << "the DB2 layer names the shapes' attributes by functions of the column";
+    auto fidOf = [&](int32_t row) { return std::stoll(fid_[row].substr(1, fid_[row].size() - 2)); };
+    const int64_t third = fidOf(3);
+    const std::u16string upTo = u"SHAPE.FID <= " + zelclient::wide(std::to_string(third));
+    for (int round = 0; round < 2; ++round)
+        for (const vertest::TreeState& t : clvread::kLayerTree) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + ", round " + std::to_string(round));
+            std::set<IdVal> all, low, high;
+            for (const auto& [row, v] : model_.seen.at(t.id)) {
+                all.emplace(row, v.first);
+                if (fidOf(row) <= third)
+                    low.emplace(row, v.first);
+                if (v.first >= 400)
+                    high.emplace(row, v.first);
+            }
+            int rc = 0;
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr"}, u"SHAPE.AREA > 0", &rc), all);
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr"},
+                                        u"SHAPE.NUMOFPTS = 5 AND SHAPE.LEN > 0 AND VAL >= 400",
+                                        &rc),
+                      high);
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr"}, upTo, &rc), low);
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr"}, u"SHAPE.AREA <= 0", &rc),
+                      std::set<IdVal>());
+            EXPECT_EQ(rc, 0);
+        }
+}
