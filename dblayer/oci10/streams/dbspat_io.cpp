@@ -124,6 +124,22 @@ bool canJoinFeatureTable(_DB_StreamRecord* stream) {
 // lists too becomes the stream's; none leaves the stream without one.
 void takeLayerOfListedFeatureTable(_DB_StreamRecord* stream) {
     const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    // Only a query that may list one is looked at: a table named F<n>, or
+    // one without an owner whose name qualifies a column of the condition.
+    const std::u16string where = construct->where != nullptr ? construct->where : u"";
+    bool candidate = false;
+    for (LONG j = 0; j < construct->num_tables && !candidate; ++j) {
+        const std::u16string name = cutName(construct->tables[j]);
+        const size_t dot = name.find_last_of(u'.');
+        const std::u16string bare = dot == std::u16string::npos ? name : name.substr(dot + 1);
+        bool numbered = bare.size() > 1 && (bare[0] == u'F' || bare[0] == u'f');
+        for (size_t k = 1; numbered && k < bare.size(); ++k)
+            numbered = bare[k] >= u'0' && bare[k] <= u'9';
+        candidate = numbered || (!name.empty() && dot == std::u16string::npos &&
+                                 where.find(name + u".") != std::u16string::npos);
+    }
+    if (!candidate)
+        return;
     for (LONG i = 0; i < construct->num_tables && stream->layer == nullptr; ++i) {
         const std::u16string name = cutName(construct->tables[i]);
         if (DB_stream_set_layer(stream, name.c_str(), nullptr) != 0) {
@@ -146,9 +162,8 @@ void takeLayerOfListedFeatureTable(_DB_StreamRecord* stream) {
 // Whether the query's condition names the layer's feature rows' columns
 // through the spatial column's name ("SHAPE." in it, as the name is
 // written), for a layer kept in a feature table that no table of the query
-// stands for under that name. A stream without a layer takes the first
-// layer among the query's tables whose spatial column the condition names
-// so; none leaves it without one.
+// stands for under that name. A stream without a layer finds its layer
+// only after the statement's describe (the retry below).
 bool conditionNamesFeatureColumns(_DB_StreamRecord* stream) {
     const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
     if (construct->where == nullptr || construct->where[0] == 0)
@@ -170,16 +185,7 @@ bool conditionNamesFeatureColumns(_DB_StreamRecord* stream) {
         }
         return true;
     };
-    if (stream->layer != nullptr)
-        return names(stream->layer);
-    for (LONG i = 0; i < construct->num_tables && stream->layer == nullptr; ++i) {
-        const std::u16string name = cutName(construct->tables[i]);
-        if (DB_stream_set_layer(stream, name.c_str(), nullptr) != 0 || !names(stream->layer))
-            stream->layer = nullptr;
-    }
-    db_clear_zel_error(stream->conn);
-    DB_stream_clear_xerr(stream);
-    return stream->layer != nullptr;
+    return names(stream->layer);
 }
 
 // The set-up without a cached description: build, prepare, describe.
