@@ -103,7 +103,8 @@ int bindKeysetId(_DB_StreamRecord* stream) {
 bool canJoinFeatureTable(_DB_StreamRecord* stream) {
     const ZE_SQL_CONSTRUCTW* construct =
         stream->queryinfo != nullptr ? stream->queryinfo->construct : nullptr;
-    if (stream->feature_table_joined != 0 || construct == nullptr || construct->where == nullptr)
+    if (stream->feature_table_joined != 0 || stream->feature_table_in_from != 0 ||
+        construct == nullptr || construct->where == nullptr)
         return false;
     bool condition = false;
     for (const WCHAR* w = construct->where; *w != 0 && !condition; ++w)
@@ -117,6 +118,74 @@ bool canJoinFeatureTable(_DB_StreamRecord* stream) {
     }
     const _ZE_LayerRecord* layer = stream->layer;
     return layer != nullptr && db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags));
+}
+
+// The first layer among the query's tables whose feature table the query
+// lists too becomes the stream's; none leaves the stream without one.
+void takeLayerOfListedFeatureTable(_DB_StreamRecord* stream) {
+    const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    // Only a query that may list one is looked at: a table named F<n>, or
+    // one without an owner whose name qualifies a column of the condition.
+    const std::u16string where = construct->where != nullptr ? construct->where : u"";
+    bool candidate = false;
+    for (LONG j = 0; j < construct->num_tables && !candidate; ++j) {
+        const std::u16string name = cutName(construct->tables[j]);
+        const size_t dot = name.find_last_of(u'.');
+        const std::u16string bare = dot == std::u16string::npos ? name : name.substr(dot + 1);
+        bool numbered = bare.size() > 1 && (bare[0] == u'F' || bare[0] == u'f');
+        for (size_t k = 1; numbered && k < bare.size(); ++k)
+            numbered = bare[k] >= u'0' && bare[k] <= u'9';
+        candidate = numbered || (!name.empty() && dot == std::u16string::npos &&
+                                 where.find(name + u".") != std::u16string::npos);
+    }
+    if (!candidate)
+        return;
+    for (LONG i = 0; i < construct->num_tables && stream->layer == nullptr; ++i) {
+        const std::u16string name = cutName(construct->tables[i]);
+        if (DB_stream_set_layer(stream, name.c_str(), nullptr) != 0) {
+            stream->layer = nullptr;
+            continue;
+        }
+        bool listed = false;
+        for (LONG j = 0; j < construct->num_tables && !listed; ++j) {
+            WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+            listed = j != i && db_stream_names_feature_table(stream, construct->tables[j], feature,
+                                                             DB_NAME_OUT_UNITS);
+        }
+        if (!listed)
+            stream->layer = nullptr;
+    }
+    db_clear_zel_error(stream->conn);
+    DB_stream_clear_xerr(stream);
+}
+
+// Whether the query's condition names the layer's feature rows' columns
+// through the spatial column's name ("SHAPE." in it, as the name is
+// written), for a layer kept in a feature table that no table of the query
+// stands for under that name. A stream without a layer finds its layer
+// only after the statement's describe (the retry below).
+bool conditionNamesFeatureColumns(_DB_StreamRecord* stream) {
+    const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
+    if (construct->where == nullptr || construct->where[0] == 0)
+        return false;
+    const std::u16string where = construct->where;
+    auto names = [&](const _ZE_LayerRecord* layer) {
+        if (layer == nullptr ||
+            !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)) ||
+            where.find(std::u16string(layer->spatial_column) + u".") == std::u16string::npos)
+            return false;
+        for (LONG i = 0; i < construct->num_tables; ++i) {
+            const std::u16string t = construct->tables[i] != nullptr ? construct->tables[i] : u"";
+            const size_t blank = t.find_last_of(u' ');
+            const std::u16string alias =
+                blank == std::u16string::npos ? std::u16string() : t.substr(blank + 1);
+            if (ZES_wstrcasecmp(cutName(t.c_str()).c_str(), layer->spatial_column) == 0 ||
+                (!alias.empty() && ZES_wstrcasecmp(alias.c_str(), layer->spatial_column) == 0))
+                return false;
+        }
+        return true;
+    };
+    return names(stream->layer);
 }
 
 // The set-up without a cached description: build, prepare, describe.
@@ -162,8 +231,11 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
         rc = checkForADTColumns(stream, sda);
     // A column the tables do not have may be one of the layer's feature
     // rows, named through the shape column (SHAPE.AREA): the statement is
-    // made once more with the feature table joined under that name.
-    if (rc == ZE_ATTR_NOEXIST && canJoinFeatureTable(stream) && sda == &stream->sda) {
+    // made once more with the feature table joined under that name. (A
+    // difference or edit read gives its cursor back first: a cached cursor
+    // whose prepare failed keeps no text and is never found again.)
+    if (rc == ZE_ATTR_NOEXIST && canJoinFeatureTable(stream)) {
+        db_cache_diff_release(stream);
         stream->feature_table_joined = 1;
         return initNonSpatialQuery(stream, state, log_file);
     }
@@ -435,6 +507,11 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
             (stream->layer == nullptr || stream->layer->layer_id != log_file->layer_id))
             return DB_LOG_LAYER_MISMATCH;
     }
+    // A query that lists the feature table of a layer among its tables (as
+    // F<n> or by the spatial column's name) reads it beside that layer's
+    // table: a stream without a layer takes that layer.
+    if (stream->layer == nullptr && construct->num_tables > 1)
+        takeLayerOfListedFeatureTable(stream);
     // Row locks: the table must allow them; the row-lock state is set up
     // and the row-lock table, the table and its row-id column are kept for
     // the statement.
@@ -475,6 +552,12 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
                 stream->view_query = 1;
         }
     }
+
+    // A condition that names the feature rows' columns through the spatial
+    // column's name (SHAPE.AREA > 10) is given the feature table under that
+    // name from the start, on either road of the set-up.
+    if (conditionNamesFeatureColumns(stream))
+        stream->feature_table_joined = 1;
 
     stream->layer_query = 1;
     stream->features_only = featuresOnly(stream, state, log_file) ? 1 : 0;

@@ -76,6 +76,12 @@ int db_query_rebind_fixed(_DB_StreamRecord* stream);
 int db_query_feature_join(_DB_StreamRecord* stream, std::u16string* select, std::u16string* from,
                           std::u16string* where);
 
+// Whether a table of the query (its name, an alias after it) is the
+// stream layer's feature table: its F<n> name, or the spatial column's
+// name without an alias. `feature` receives the feature table's name.
+bool db_stream_names_feature_table(_DB_StreamRecord* stream, const WCHAR* name, WCHAR* feature,
+                                   int units);
+
 // A client's text (a by clause) as the stream's statement carries it: its
 // references to versioned tables naming their subqueries' aliases. 0, -12
 // or the parse's code; *out empty for a blank or null text.

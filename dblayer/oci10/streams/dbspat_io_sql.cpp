@@ -616,6 +616,16 @@ int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* constr
             w << " " << source.c_str() << ",";
             continue;
         }
+        // The layer's feature table, named as F<n> or by the spatial
+        // column's name, is listed under the spatial column's name, which
+        // the condition qualifies its columns with (SHAPE.FID).
+        WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+        if (db_stream_names_feature_table(stream, construct->tables[i], feature,
+                                          DB_NAME_OUT_UNITS)) {
+            w << " " << feature << " " << stream->layer->spatial_column << ",";
+            stream->feature_table_in_from = 1;
+            continue;
+        }
         DB_table_parse_name(conn, construct->tables[i], nullptr, owner, table);
         w << " " << owner << "." << table << ",";
     }
@@ -623,6 +633,23 @@ int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* constr
         return w.rc == DB_SQLSTRING_TOO_LONG ? ZE_OUT_OF_SVMEM : w.rc;
     blankLastComma(from_text);
     return 0;
+}
+
+bool db_stream_names_feature_table(_DB_StreamRecord* stream, const WCHAR* name, WCHAR* feature,
+                                   int units) {
+    const _ZE_LayerRecord* layer = stream != nullptr ? stream->layer : nullptr;
+    if (layer == nullptr || name == nullptr ||
+        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)) ||
+        db_make_feature_table_name(stream->conn, layer->layer_id, feature, units) != 0)
+        return false;
+    const std::u16string bare = lookupName(name);
+    if (tableAlias(name).empty() && ZES_wstrcasecmp(bare.c_str(), layer->spatial_column) == 0)
+        return true;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+    WCHAR fowner[DB_OWNER_UNITS] = {0}, ftable[DB_TABLE_UNITS] = {0};
+    return DB_table_parse_name(stream->conn, bare.c_str(), nullptr, owner, table) == 0 &&
+           DB_table_parse_name(stream->conn, feature, nullptr, fowner, ftable) == 0 &&
+           ZES_wstrcasecmp(owner, fowner) == 0 && ZES_wstrcasecmp(table, ftable) == 0;
 }
 
 int db_regenerate_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
@@ -967,6 +994,10 @@ int S_make_sql_stmt(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
             return rc;
         joinSelect.clear();
     }
+    // A feature table the query lists itself is there already under that
+    // name.
+    if (stream->feature_table_in_from != 0)
+        joinFrom.clear();
     // The row ids the blob statements of long binary columns read their
     // values by follow the caller's columns (before plan 2's feature
     // columns).

@@ -914,9 +914,11 @@ TEST_F(ClVersionedLayer, SummariesOfADifferenceCoverTheRowsItReads) {
 namespace clvread {
 
 // The rows (id, val) a difference stream (source, difference state and
-// type) reads under a box filter; *rc what the search answered.
+// type) reads under a box filter and the condition given; *rc what the
+// search answered.
 std::set<IdVal> differenceInBox(ZE_CONNECTION c, ZE_COORDREF ref, int64_t src, int64_t dif,
-                                LONG type, const ZE_ENVELOPE& box, int* rc) {
+                                LONG type, const ZE_ENVELOPE& box, int* rc,
+                                const char16_t* where = nullptr) {
     std::set<IdVal> rows;
     ZE_STREAM s = nullptr;
     *rc = ZE_stream_create(c, &s);
@@ -936,7 +938,7 @@ std::set<IdVal> differenceInBox(ZE_CONNECTION c, ZE_COORDREF ref, int64_t src, i
     flt.truth = TRUE;
     const WCHAR* cols[] = {u"ID", u"VAL"};
     WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vlyr")};
-    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
     if (*rc == 0)
         *rc = ZE_stream_queryW(s, 2, cols, &construct);
     if (*rc == 0)
@@ -1005,6 +1007,137 @@ TEST_F(ClVersionedStLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
 TEST_F(ClVersionedSdoLayer, DifferenceSearchesReadTheDifferenceInTheBox) {
     ASSERT_FALSE(HasFatalFailure());
     clvread::differenceSearchesReadTheDifferenceInTheBox(c_, ref_, model_);
+}
+
+namespace clvread {
+
+std::string narrowed(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// The name a condition gives a shape attribute of cl_vlyr's shapes (the
+// feature rows' column under the spatial column's name on the Oracle
+// layer, a function of the shape column on DB2).
+std::u16string attributeName(ZE_CONNECTION c, LONG code) {
+    WCHAR name[160] = {0};
+    EXPECT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_vlyr", u"shape", code, name), 0);
+    return name;
+}
+
+// The rows (id, val) of cl_vlyr a stream in the state reads from the tables
+// given under the condition; *rc what the query answered.
+std::set<IdVal> rowsFrom(ZE_CONNECTION c, int64_t state, std::vector<std::u16string> tables,
+                         const std::u16string& where, int* rc) {
+    std::set<IdVal> rows;
+    ZE_STREAM s = nullptr;
+    *rc = ZE_stream_create(c, &s);
+    if (*rc == 0)
+        *rc = ZE_stream_set_state64(s, state, 0, 0);
+    const WCHAR* cols[] = {u"cl_vlyr.ID", u"cl_vlyr.VAL"};
+    std::vector<WCHAR*> names;
+    for (std::u16string& t : tables)
+        names.push_back(t.data());
+    ZE_SQL_CONSTRUCTW construct{static_cast<LONG>(names.size()), names.data(),
+                                const_cast<WCHAR*>(where.c_str())};
+    if (*rc == 0)
+        *rc = ZE_stream_queryW(s, 2, cols, &construct);
+    if (*rc == 0)
+        *rc = ZE_stream_execute(s);
+    while (*rc == 0 && (*rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0, val = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+        EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
+    }
+    if (*rc == ZE_FINISHED)
+        *rc = 0;
+    if (s != nullptr) {
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    return rows;
+}
+
+} // namespace clvread
+
+// A difference stream whose condition names the layer's feature columns
+// (the shapes' area and length) reads, for each difference type, the
+// replayed difference's rows in the box that the condition keeps.
+TEST_F(ClVersionedLayer, ADifferenceNamingTheFeatureColumnsReadsItsRows) {
+    ASSERT_FALSE(HasFatalFailure());
+    const std::u16string area = clvread::attributeName(c_, 10),
+                         len = clvread::attributeName(c_, 11);
+    const std::pair<int64_t, int64_t> kPairs[] = {{9302, 9303}, {9303, 9302}, {9302, 0}};
+    const ZE_ENVELOPE box{-110.0, 45.9, -109.0, 46.1};
+    struct Case {
+        std::u16string where;
+        bool none; // no row at all
+    };
+    const Case cases[] = {{area + u" > 0", false},
+                          {len + u" > 0 AND VAL >= 0", false},
+                          {area + u" <= 0 OR " + len + u" <= 0", true}};
+    std::set<LONG> typesWithRows;
+    for (const auto& [src, dif] : kPairs)
+        for (LONG type : {LONG{2}, LONG{9}, LONG{10}})
+            for (const Case& k : cases) {
+                SCOPED_TRACE("source " + std::to_string(src) + ", difference " +
+                             std::to_string(dif) + ", type " + std::to_string(type) + ", where " +
+                             clvread::narrowed(k.where));
+                std::set<IdVal> want;
+                for (const IdVal& r :
+                     clvread::replayedDifference(type, clvread::Pair(src, dif), model_))
+                    if (!k.none && clvread::meets(clvread::squareOf(r.first), box))
+                        want.insert(r);
+                int rc = 0;
+                EXPECT_EQ(
+                    clvread::differenceInBox(c_, ref_, src, dif, type, box, &rc, k.where.c_str()),
+                    want);
+                EXPECT_EQ(rc, 0);
+                if (!want.empty())
+                    typesWithRows.insert(type);
+            }
+    EXPECT_EQ(typesWithRows, (std::set<LONG>{2, 9, 10}));
+}
+
+// A query that lists the layer's feature table among its tables, as F<n> or
+// by the spatial column's name, reads it under the spatial column's name
+// beside the layer's table, in each state. (DB2 keeps the shapes in their
+// rows: there is no feature table to list.)
+TEST_F(ClVersionedLayer, AQueryListingTheFeatureTableJoinsItUnderTheSpatialColumnsName) {
+    ASSERT_FALSE(HasFatalFailure());
+    if (zelproduct::onDb2())
+        GTEST_SKIP() << "the DB2 layer keeps each shape in its row";
+    const std::string layer =
+        zelclient::one("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_VLYR'");
+    ASSERT_FALSE(layer.empty());
+    auto fidOf = [&](int32_t row) { return std::stoll(fid_[row].substr(1, fid_[row].size() - 2)); };
+    const int64_t third = fidOf(3);
+    const std::u16string feature = u"F" + zelclient::wide(layer);
+    const std::u16string joined = u"cl_vlyr.SHAPE = SHAPE.FID";
+    const std::u16string upTo =
+        joined + u" AND SHAPE.FID <= " + zelclient::wide(std::to_string(third));
+    for (const std::u16string& listed :
+         {std::u16string(u"SHAPE"), std::u16string(u"shape"), feature})
+        for (const vertest::TreeState& t : clvread::kLayerTree) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + ", listed " + clvread::narrowed(listed));
+            std::set<IdVal> all, low;
+            for (const auto& [row, v] : model_.seen.at(t.id)) {
+                all.emplace(row, v.first);
+                if (fidOf(row) <= third)
+                    low.emplace(row, v.first);
+            }
+            int rc = 0;
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr", listed},
+                                        joined + u" AND SHAPE.NUMOFPTS = 5 AND SHAPE.AREA > 0",
+                                        &rc),
+                      all);
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr", listed}, upTo, &rc), low);
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {listed, u"cl_vlyr"},
+                                        joined + u" AND SHAPE.AREA <= 0", &rc),
+                      std::set<IdVal>());
+            EXPECT_EQ(rc, 0);
+        }
 }
 
 namespace clvread {
@@ -1149,4 +1282,42 @@ TEST_F(ClVersionedBasicLayer, RaisedToHighPrecisionEveryStateKeepsItsShapesAndSe
     // The searches' boxes now made in the layer's new reference.
     ASSERT_EQ(ZE_coordref_duplicate(k.now, ref_), 0);
     searchesReadTheStatesRowsInTheBox();
+}
+
+// A query of the versioned layer's table alone whose condition names its
+// feature rows' columns through the spatial column's name reads, in each
+// state and on fresh streams one after another, the state's rows the
+// condition keeps.
+TEST_F(ClVersionedLayer, AQueryNamingTheFeatureColumnsReadsTheStatesRows) {
+    ASSERT_FALSE(HasFatalFailure());
+    if (zelproduct::onDb2())
+        GTEST_SKIP() << "the DB2 layer names the shapes' attributes by functions of the column";
+    auto fidOf = [&](int32_t row) { return std::stoll(fid_[row].substr(1, fid_[row].size() - 2)); };
+    const int64_t third = fidOf(3);
+    const std::u16string upTo = u"SHAPE.FID <= " + zelclient::wide(std::to_string(third));
+    for (int round = 0; round < 2; ++round)
+        for (const vertest::TreeState& t : clvread::kLayerTree) {
+            SCOPED_TRACE("state " + std::to_string(t.id) + ", round " + std::to_string(round));
+            std::set<IdVal> all, low, high;
+            for (const auto& [row, v] : model_.seen.at(t.id)) {
+                all.emplace(row, v.first);
+                if (fidOf(row) <= third)
+                    low.emplace(row, v.first);
+                if (v.first >= 400)
+                    high.emplace(row, v.first);
+            }
+            int rc = 0;
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr"}, u"SHAPE.AREA > 0", &rc), all);
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr"},
+                                        u"SHAPE.NUMOFPTS = 5 AND SHAPE.LEN > 0 AND VAL >= 400",
+                                        &rc),
+                      high);
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr"}, upTo, &rc), low);
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(clvread::rowsFrom(c_, t.id, {u"cl_vlyr"}, u"SHAPE.AREA <= 0", &rc),
+                      std::set<IdVal>());
+            EXPECT_EQ(rc, 0);
+        }
 }
