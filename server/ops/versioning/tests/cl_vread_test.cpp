@@ -55,6 +55,19 @@ constexpr int32_t kBaseRows = 6;
 
 using IdVal = std::pair<int32_t, int32_t>;
 
+// Fetches the stream's rows (id, val) into *rows, each once; the fetch's
+// last answer (ZE_FINISHED at the end).
+int fetchIdVals(ZE_STREAM s, std::set<IdVal>* rows) {
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        LONG id = 0, val = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+        EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+        EXPECT_TRUE(rows->emplace(id, val).second) << "row " << id << " read twice";
+    }
+    return rc;
+}
+
 std::set<IdVal> idVals(const vertest::ReplayModel::Visible& rows) {
     std::set<IdVal> out;
     for (const auto& [row, v] : rows)
@@ -218,13 +231,7 @@ class ClVersionedRead : public ClStreamFixture {
             *rc = ZE_stream_execute(s);
         if (*rc != 0)
             return rows;
-        int f = 0;
-        while ((f = ZE_stream_fetch(s)) == 0) {
-            LONG id = 0, val = 0;
-            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-            EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
-        }
+        const int f = fetchIdVals(s, &rows);
         EXPECT_EQ(f, ZE_FINISHED);
         // Closed without a reset: the stream keeps its states.
         EXPECT_EQ(ZE_stream_close(s, 0), 0);
@@ -589,13 +596,7 @@ std::set<IdVal> filtered(ZE_CONNECTION c, int64_t state, std::vector<const char1
     *constraints = ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f);
     if (*constraints == 0) {
         EXPECT_EQ(ZE_stream_execute(s), 0);
-        int rc = 0;
-        while ((rc = ZE_stream_fetch(s)) == 0) {
-            LONG id = 0, val = 0;
-            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-            EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
-        }
+        const int rc = fetchIdVals(s, &rows);
         EXPECT_EQ(rc, ZE_FINISHED);
     }
     EXPECT_EQ(ZE_stream_free(s), 0);
@@ -945,12 +946,8 @@ std::set<IdVal> differenceInBox(ZE_CONNECTION c, ZE_COORDREF ref, int64_t src, i
         *rc = ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &flt);
     if (*rc == 0)
         *rc = ZE_stream_execute(s);
-    while (*rc == 0 && (*rc = ZE_stream_fetch(s)) == 0) {
-        LONG id = 0, val = 0;
-        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-        EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-        EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
-    }
+    if (*rc == 0)
+        *rc = fetchIdVals(s, &rows);
     if (*rc == ZE_FINISHED)
         *rc = 0;
     if (shape != nullptr)
@@ -1043,12 +1040,8 @@ std::set<IdVal> rowsFrom(ZE_CONNECTION c, int64_t state, std::vector<std::u16str
         *rc = ZE_stream_queryW(s, 2, cols, &construct);
     if (*rc == 0)
         *rc = ZE_stream_execute(s);
-    while (*rc == 0 && (*rc = ZE_stream_fetch(s)) == 0) {
-        LONG id = 0, val = 0;
-        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
-        EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
-        EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << " read twice";
-    }
+    if (*rc == 0)
+        *rc = fetchIdVals(s, &rows);
     if (*rc == ZE_FINISHED)
         *rc = 0;
     if (s != nullptr) {
