@@ -207,6 +207,37 @@ struct View {
     const WCHAR* shape_column = nullptr; // selected for a delete of a table with a layer
 };
 
+int readRows(const View& v, const std::u16string& alias, const WCHAR* filter, const WCHAR* clause,
+             const std::u16string& from, const std::u16string& join, int params, const int32_t* ids,
+             int32_t id_count, std::vector<Version>* out, bool report);
+
+// The join of the table's layer's feature table under the spatial column's
+// name, for a layer that keeps its shapes there: `from` the table's entry,
+// `join` the condition's first term (each version with or without a
+// feature). False for a table without such a layer.
+bool featureJoin(const View& v, const std::u16string& alias, std::u16string* from,
+                 std::u16string* join) {
+    if ((v.reg->flags & DB_REG_HAS_LAYER) == 0)
+        return false;
+    _DB_StreamRecord* stream = v.stream;
+    _DB_ConnectionRecord* conn = stream->conn;
+    WCHAR user[DB_NAME_UNITS + 1] = {0};
+    DB_instance_get_current_user(conn, user);
+    Names names(conn, v.reg);
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info_by_table_name(conn, stream, names.table, nullptr, user, &layer) != 0 ||
+        layer == nullptr || !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)) ||
+        db_column_check_name(conn, layer->spatial_column) != 0)
+        return false;
+    WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+    if (db_make_feature_table_name(conn, layer->layer_id, feature, DB_NAME_OUT_UNITS) != 0)
+        return false;
+    const std::u16string col = layer->spatial_column;
+    *from = u", " + std::u16string(feature) + u" " + col;
+    *join = col + u".FID(+) = " + alias + u"." + col + u" AND ";
+    return true;
+}
+
 // The versions the state sees of the rows that clause (null: every row)
 // selects, in row-id order. with_params: the clause's markers take the
 // stream's bind parameters. ids (count of them, above 0): the rows of those
@@ -282,13 +313,43 @@ int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vect
         if ((rc = db_parse_user_clause(conn, &t.clause, &sel, user)) != 0)
             return rc;
     }
+    // A condition that names the layer's feature rows' columns through the
+    // spatial column's name (SHAPE.AREA > 0) fails on the state's view
+    // alone: it is read once more with the feature table joined under that
+    // name, as a query of the layer joins it.
+    std::u16string joined_from, joined_where;
+    const bool can_join =
+        t.clause != nullptr && ids == nullptr && featureJoin(v, alias, &joined_from, &joined_where);
+    rc = readRows(v, alias, t.filter, t.clause, u"", u"", params, ids, id_count, out, !can_join);
+    if (rc == 0 || !can_join)
+        return rc;
+    out->clear();
+    DB_stream_clear_xerr(stream);
+    db_clear_zel_error(conn);
+    return readRows(v, alias, t.filter, t.clause, joined_from, joined_where, params, ids, id_count,
+                    out, true);
+}
+
+// The versions the read's statement selects (see readVersions): the state's
+// view, the feature table joined when `from` is given. report: an Oracle
+// error is written to the error log.
+int readRows(const View& v, const std::u16string& alias, const WCHAR* filter, const WCHAR* clause,
+             const std::u16string& from, const std::u16string& join, int params, const int32_t* ids,
+             int32_t id_count, std::vector<Version>* out, bool report) {
+    _DB_StreamRecord* stream = v.stream;
+    _DB_ConnectionRecord* conn = stream->conn;
+    const ZE_REGINFO* reg = v.reg;
+    Names names(conn, reg);
+    const std::u16string rowid = reg->rowid_column;
+    int rc = 0;
     std::u16string sql = u"SELECT " + alias + u"." + rowid + u"," + alias + u"." + kStateColumn;
     if (v.shape_column != nullptr)
         sql += u"," + alias + u"." + v.shape_column;
     sql += u" FROM ";
-    sql += t.filter;
-    if (t.clause != nullptr)
-        sql += u" WHERE (" + std::u16string(t.clause) + u")";
+    sql += filter;
+    sql += from;
+    if (clause != nullptr)
+        sql += u" WHERE " + join + u"(" + std::u16string(clause) + u")";
     sql += u" ORDER BY 1";
     // The collection outlives the statement.
     DbMultisetScope free_set{ids != nullptr ? stream : nullptr};
@@ -322,8 +383,10 @@ int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vect
     }
     if (r != kNoData) {
         db_stream_err(stream, db_sda_oci_error(&st.sda));
-        ZES_print_zelerr(conn->error_log, 0, "Error reading the rows of %U in state %lld (%d).\n",
-                         names.table, static_cast<long long>(v.state->state_id), r);
+        if (report)
+            ZES_print_zelerr(conn->error_log, 0,
+                             "Error reading the rows of %U in state %lld (%d).\n", names.table,
+                             static_cast<long long>(v.state->state_id), r);
         return DB_ERR_DBMS;
     }
     return 0;

@@ -950,10 +950,6 @@ TEST_F(ClVeditLayer, AShapeSetInAStateMovesTheRowInThatStateOnly) {
 // moved, by its moved shape; the delete the row of that area and id; the
 // base and the sibling keep both rows.
 TEST_F(ClVeditLayer, EditsInAStateWhoseConditionsNameShapeAttributesTakeTheStatesRows) {
-    // The Oracle layer names the feature table's columns, which only a
-    // query joins; its edit statements do not.
-    if (!zelproduct::onDb2())
-        GTEST_SKIP() << "attribute names of the feature table are for queries on Oracle";
     auto attr = [&](LONG code) {
         WCHAR name[ZE_LAYER_ATTR_NAME_LEN] = {0};
         EXPECT_EQ(ZE_layer_shape_attribute_nameW(c_, u"cl_vedl", u"shape", code, name), 0);
