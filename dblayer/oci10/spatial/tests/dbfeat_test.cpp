@@ -124,10 +124,12 @@ void makeFeature(SG_COORDREF ref, const Shape& s, ULONG eflags, bool wkb, Featur
     const int kind = out->f->entity & 0xff;
     out->area = 0;
     out->len = 0;
-    if (kind == ZE_AREA_SHAPE)
+    if (kind == ZE_AREA_SHAPE) {
         ASSERT_EQ(SgShapeGetArea(sg, 0, &out->area), 0);
-    if (kind == ZE_AREA_SHAPE || kind == ZE_LINE_SHAPE || kind == ZE_SIMPLE_LINE_SHAPE)
+    }
+    if (kind == ZE_AREA_SHAPE || kind == ZE_LINE_SHAPE || kind == ZE_SIMPLE_LINE_SHAPE) {
         ASSERT_EQ(SgShapeGetLength(sg, 0, &out->len), 0);
+    }
     SgShapeFree(sg);
     std::memcpy(out->env, out->f->envelope, sizeof out->env);
 }
