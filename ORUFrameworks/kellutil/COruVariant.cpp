@@ -24,6 +24,16 @@ int clampFractionDigits(int digits) {
     return digits > 340 ? 340 : digits;
 }
 
+// Moves [first, end) of b past the ASCII white space of trim at both ends:
+// tab to carriage return, the separators 0x1C to 0x1F and space.
+void trimAsciiSpace(const char* b, int32_t& first, int32_t& end) {
+    auto space = [](char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); };
+    while (first < end && space(b[first]))
+        ++first;
+    while (end > first && space(b[end - 1]))
+        --end;
+}
+
 } // namespace
 
 // Narrow text and its converter, in one block of the utility allocator with
@@ -229,15 +239,8 @@ bool COruVariant::asciiText(const char*& text, int32_t& length, bool trimmed) co
         if (static_cast<unsigned char>(b[i]) - 1u >= 0x7Fu)
             return false;
     int32_t first = 0, end = n.length;
-    if (trimmed) {
-        // The ASCII white space of trim: tab to carriage return, the
-        // separators 0x1C to 0x1F and space.
-        auto space = [](char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); };
-        while (first < end && space(b[first]))
-            ++first;
-        while (end > first && space(b[end - 1]))
-            --end;
-    }
+    if (trimmed)
+        trimAsciiSpace(b, first, end);
     text = b + first;
     length = end - first;
     return true;
@@ -252,15 +255,10 @@ bool COruVariant::copyAsciiText(char* out, int32_t room, int32_t& length, bool t
         return false;
     const char* b = n.bytes();
     int32_t first = 0, end = n.length;
-    if (trimmed) {
-        // White space is ASCII: taking it off first leaves the test of the
-        // bytes between as it was.
-        auto space = [](char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); };
-        while (first < end && space(b[first]))
-            ++first;
-        while (end > first && space(b[end - 1]))
-            --end;
-    }
+    // White space is ASCII: taking it off first leaves the test of the
+    // bytes between as it was.
+    if (trimmed)
+        trimAsciiSpace(b, first, end);
     length = end - first;
     if (length > room)
         return false;
