@@ -728,17 +728,21 @@ TEST_F(KellHost, ConnectionsOfOneAddressLockNoOtherClientOut) {
     EXPECT_EQ(host.stop(), 0) << host.errors();
 
     // At the connection limit the oldest waiting connection makes room.
-    // (A long header time, so that a slow machine does not close the
-    // waiting ones itself.)
-    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" maxconnections=\"16\" headertimeout=\"60\" />\n"))
+    // (Long header and idle times, so that a slow machine does not close
+    // the waiting ones itself.)
+    ASSERT_TRUE(startHost(1, "  <HTTP port=\"0\" maxconnections=\"16\" headertimeout=\"60\" "
+                             "keepalive=\"60\" />\n"))
         << host.errors();
     Sockets full;
     const int files = openFiles(host.pid());
-    for (int i = 0; i < 16; ++i)
+    // One at a time, each taken by the host before the next: the host's
+    // loop threads would otherwise take them in no fixed order.
+    for (int i = 0; i < 16; ++i) {
         full.fds.push_back(connectFrom("127.0.0.1", host.port()));
-    // The host has taken all sixteen before the first request comes.
-    for (int i = 0; i < 500 && openFiles(host.pid()) < files + 16; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int t = 0; t < 500 && openFiles(host.pid()) < files + i + 1; ++t)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (int round = 0; round < 3; ++round) {
         Answer a = host.post("/velxml", kEcho);
