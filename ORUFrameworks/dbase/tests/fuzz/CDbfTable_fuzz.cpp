@@ -15,12 +15,17 @@
 #include "IOruFieldCollection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string dir = [] {
+    // The run's own directory, removed when the run ends.
+    static const struct TempDir {
+        std::string path;
+        ~TempDir() { rmdir(path.c_str()); }
+    } temp{[] {
         char d[] = "/tmp/dbffuzzXXXXXX";
         if (!mkdtemp(d))
             std::abort();
         return std::string(d);
-    }();
+    }()};
+    const std::string& dir = temp.path;
     const std::string path = dir + "/t.dbf";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
