@@ -103,8 +103,10 @@ function(oru_add_gtest name)
   if(ORU_SANITIZE)
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
   endif()
-  # The text helpers every test shares (OruTestText.h).
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/ORUFrameworks/kellutil/tests)
+  # The text helpers every test shares (OruTestText.h) and its private
+  # directories (oru_test_tempdir.h).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/ORUFrameworks/kellutil/tests
+                                             ${ORU_CMAKE_DIR})
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
@@ -165,6 +167,8 @@ function(oru_add_fuzzer name)
     set(_limits -timeout=300)
   endif()
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  # The harness's private directory (oru_test_tempdir.h).
+  target_include_directories(${name} PRIVATE ${ORU_CMAKE_DIR})
   if(NOT TARGET oru_fuzzers)
     add_custom_target(oru_fuzzers)
   endif()

@@ -16,6 +16,7 @@
 #include "IOruField.h"
 #include "IOruFieldCollection.h"
 #include "OruObjectImpl.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ const std::string& gcFuzzDir() {
     static std::string dir;
     if (dir.empty()) {
         xercesc::XMLPlatformUtils::Initialize();
-        char pattern[] = "/tmp/kellgcfuzzXXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir = made ? made : "/tmp";
+        dir = orutest::runDir("kellgcfuzz");
     }
     return dir;
 }

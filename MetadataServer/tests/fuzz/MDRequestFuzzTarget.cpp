@@ -19,6 +19,7 @@
 #include "MetadataIndex.h"
 #include "MetadataServer.h"
 #include "ZelTestInstance.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
@@ -70,8 +71,7 @@ void mdFuzzSetUp() {
         TOruRef<InstanceController> controller(new InstanceController());
         g_component->initialize(controller.get(), nullptr);
         g_component->start(nullptr);
-        const std::string output = "/tmp/kellmd_fuzz_" + std::to_string(getpid());
-        mkdir(output.c_str(), 0750);
+        const std::string output = orutest::runDir("kellmd_fuzz_");
         const std::string added = mdtest::ask(
             *g_component,
             mdtest::addService("books", "<IMAGE url=\"http://h/o\" path=\"" + output + "\" />", "",

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "oru_test_tempdir.h"
 #include "zelconfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static char path[] = "/tmp/zel_defaults_fuzz.XXXXXX";
-    static int fd = mkstemp(path);
+    static const std::string file = orutest::runDir("zel_defaults_fuzz.") + "/input";
+    static const char* const path = file.c_str();
+    static int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
         return 0;
     auto record = std::make_unique<ServerConfigRecord>();

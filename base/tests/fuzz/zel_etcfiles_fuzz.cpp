@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "oru_test_tempdir.h"
 #include "zelconfig.h"
 
 extern char** environ;
@@ -32,9 +33,7 @@ std::map<std::string, std::string> environment() {
 
 const std::string& home() {
     static const std::string dir = [] {
-        char pattern[] = "/tmp/zel_etcfiles_fuzz.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        std::string d = made ? made : "/tmp";
+        std::string d = orutest::runDir("zel_etcfiles_fuzz.");
         mkdir((d + "/etc").c_str(), 0700);
         return d;
     }();

@@ -27,6 +27,7 @@
 #include "IOruServerComponentParameters.h"
 #include "IOruServerController.h"
 #include "OruObjectImpl.h"
+#include "oru_test_tempdir.h"
 
 namespace hostfuzz {
 
@@ -99,11 +100,9 @@ inline bool wellFormed(const std::string& answer) {
     return parser.getDocument() && parser.getDocument()->getDocumentElement();
 }
 
-// A new directory below /tmp (made once per name for the process).
+// The harness's own directory, removed when it ends.
 inline std::string makeDir(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
-    const char* made = mkdtemp(&pattern[0]);
-    return made ? std::string(made) : std::string();
+    return orutest::runDir(prefix);
 }
 
 // Removes the plain files directly inside `directory`.

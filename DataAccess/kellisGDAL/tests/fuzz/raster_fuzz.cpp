@@ -24,6 +24,7 @@
 #include "IOruRasterDataBlock.h"
 #include "IOruRasterInputStream.h"
 #include "IOruRasterInputStreamCollection.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
@@ -34,14 +35,7 @@ COruUString u(const std::string& s) {
 }
 
 const std::string& folder() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/kellgdal_raster_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        return std::string(made);
-    }();
-    return dir;
+    return orutest::runDir("kellgdal_raster_fuzz_");
 }
 
 void drain(IOruRasterInputStream* s) {

@@ -6,11 +6,12 @@
 
 #include "kellenv.h"
 #include "kellstreamio.h"
+#include "oru_test_tempdir.h"
 
 // The bytes of a world file as the image directory reads one beside an
 // image: never a crash, and six numbers or none.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/kellsid_worldfile_fuzz." + std::to_string(getpid());
+    static const std::string path = orutest::runDir("kellsid_worldfile_fuzz.") + "/image.tfw";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return 0;

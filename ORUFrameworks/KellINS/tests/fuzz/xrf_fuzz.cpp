@@ -9,13 +9,12 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "INSIndexDefinition.h"
+#include "oru_test_tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string dir = [] {
         xercesc::XMLPlatformUtils::Initialize();
-        char pattern[] = "/tmp/xrffuzzXXXXXX";
-        const char* d = mkdtemp(pattern);
-        return std::string(d ? d : "/tmp");
+        return orutest::runDir("xrffuzz");
     }();
     std::string path = dir + "/fuzzUS.xrf";
     FILE* f = std::fopen(path.c_str(), "wb");

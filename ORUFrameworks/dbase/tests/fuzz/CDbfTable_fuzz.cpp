@@ -13,19 +13,10 @@
 #include "COruVariant.h"
 #include "IOruField.h"
 #include "IOruFieldCollection.h"
+#include "oru_test_tempdir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The run's own directory, removed when the run ends.
-    static const struct TempDir {
-        std::string path;
-        ~TempDir() { rmdir(path.c_str()); }
-    } temp{[] {
-        char d[] = "/tmp/dbffuzzXXXXXX";
-        if (!mkdtemp(d))
-            std::abort();
-        return std::string(d);
-    }()};
-    const std::string& dir = temp.path;
+    const std::string& dir = orutest::runDir("dbffuzz");
     const std::string path = dir + "/t.dbf";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)

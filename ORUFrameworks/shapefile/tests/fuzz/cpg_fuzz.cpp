@@ -17,6 +17,7 @@
 #include "IOruCursor.h"
 #include "IOruRow.h"
 #include "OruObjectImpl.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ void copy(const std::string& from, const std::string& to) {
 
 const std::string& workDir() {
     static const std::string dir = [] {
-        char pattern[] = "/tmp/kellshp_cpg_fuzz_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        std::string d = made ? made : "/tmp";
+        std::string d = orutest::runDir("kellshp_cpg_fuzz_");
         const std::string fixtures = KELLSHP_FIXTURES_DIR;
         copy(fixtures + "/latin1.dbf", d + "/f.dbf");
         copy(fixtures + "/point.shp", d + "/f.shp");

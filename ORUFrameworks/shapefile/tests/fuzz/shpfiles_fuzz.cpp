@@ -16,16 +16,12 @@
 #include "CShpSpatialIndex.h"
 #include "IOruFeatureGeometry.h"
 #include "OruObjectImpl.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
 const std::string& workDir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/kellshp_fuzz_XXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+    return orutest::runDir("kellshp_fuzz_");
 }
 
 void put(const std::string& path, const uint8_t* data, size_t size) {

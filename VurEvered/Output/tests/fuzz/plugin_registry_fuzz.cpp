@@ -15,15 +15,14 @@
 #include "COutputPluginManager.h"
 #include "KeyValueCollection.h"
 #include "OruObjectImpl.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
 const std::string& pluginDir() {
     static const std::string dir = [] {
         xercesc::XMLPlatformUtils::Initialize();
-        char pattern[] = "/tmp/kellmapsvc_plugins_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        std::string d = made ? made : "/tmp";
+        std::string d = orutest::runDir("kellmapsvc_plugins_fuzz_");
         mkdir((d + "/etc").c_str(), 0700);
         return d;
     }();

@@ -24,6 +24,7 @@
 
 #include "HostApp.h"
 #include "HostConfig.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ void write(const std::string& path, const uint8_t* data, size_t size) {
 
 const std::string& home() {
     static const std::string dir = [] {
-        char pattern[] = "/tmp/kellhost_config_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        const std::string d = made;
+        const std::string d = orutest::runDir("kellhost_config_fuzz_");
         for (const char* sub :
              {"/output", "/services", "/services/Test", "/install", "/install/bin"})
             mkdir((d + sub).c_str(), 0700);

@@ -22,6 +22,7 @@
 
 #include "HostApp.h"
 #include "HostHttp.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ void write(const std::string& path, const std::string& text) {
 }
 
 Host* start() {
-    char pattern[] = "/tmp/kellhost_http_fuzz_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made)
-        std::abort();
-    const std::string dir = made;
+    const std::string dir = orutest::runDir("kellhost_http_fuzz_");
     mkdir((dir + "/output").c_str(), 0700);
     mkdir((dir + "/services").c_str(), 0700);
     mkdir((dir + "/install").c_str(), 0700);

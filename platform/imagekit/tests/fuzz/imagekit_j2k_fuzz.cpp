@@ -23,20 +23,14 @@
 #include "IkScene.h"
 #include "IkViewerImageFilter.h"
 #include "imagekit.h"
+#include "oru_test_tempdir.h"
 
 using namespace imagekit;
 
 namespace {
 
 const std::string& folder() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/imagekit_j2k_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        return std::string(made);
-    }();
-    return dir;
+    return orutest::runDir("imagekit_j2k_fuzz_");
 }
 
 // Reads a scene of the stage into buffers of exactly its size.

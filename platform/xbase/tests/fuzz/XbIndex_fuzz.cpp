@@ -11,6 +11,7 @@
 #include "XbIndex.h"
 #include "XbRelation.h"
 #include "XbTable.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ struct FuzzIndexFixture {
     std::string dir, table, index;
     xb::XbTable t;
     FuzzIndexFixture() {
-        char tmpl[] = "/tmp/xbindexfuzzXXXXXX";
-        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+        dir = orutest::runDir("xbindexfuzz");
         table = dir + "/t.dbf";
         index = dir + "/t.aax";
         std::vector<xb::XbField> fields(4);

@@ -11,25 +11,12 @@
 #include <unistd.h>
 
 #include "MtchLib.h"
+#include "oru_test_tempdir.h"
 
 // A temporary directory removed with its files at the end of a test.
-class QmTempDir {
+class QmTempDir : public orutest::TempDir {
   public:
-    QmTempDir() {
-        char tmpl[] = "/tmp/qmtestXXXXXX";
-        const char* d = mkdtemp(tmpl);
-        m_path = d ? d : "/tmp";
-    }
-    ~QmTempDir() {
-        std::string cmd = "rm -rf '" + m_path + "'";
-        if (std::system(cmd.c_str()) != 0) {
-        }
-    }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-  private:
-    std::string m_path;
+    QmTempDir() : orutest::TempDir("qmtest") {}
 };
 
 inline void qmWriteFile(const std::string& path, const std::string& text) {

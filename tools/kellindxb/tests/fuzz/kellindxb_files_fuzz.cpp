@@ -17,15 +17,14 @@
 #include "IndexBuilderConfig.h"
 #include "LayerWorkspace.h"
 #include "PasswordScrambler.h"
+#include "oru_test_tempdir.h"
 
 namespace {
 
 const std::string& workDir() {
     static const std::string dir = [] {
         xercesc::XMLPlatformUtils::Initialize();
-        char pattern[] = "/tmp/kellindxb_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        return orutest::runDir("kellindxb_fuzz_");
     }();
     return dir;
 }

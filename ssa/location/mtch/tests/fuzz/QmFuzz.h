@@ -31,6 +31,5 @@ inline std::vector<std::string> qmFuzzParts(const uint8_t* data, size_t size, si
 
 // One scratch directory for the life of the fuzzer.
 inline const std::string& qmFuzzDir() {
-    static QmTempDir* dir = new QmTempDir;
-    return dir->path();
+    return orutest::runDir("qmtest");
 }
