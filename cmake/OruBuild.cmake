@@ -54,6 +54,15 @@ function(oru_add_library target kind)
   endif()
 endfunction()
 
+# oru_precompile_headers(<target> <header>...): the headers most of a
+# target's files include, parsed once for the target (ORU_PCH). Each file
+# still includes what it uses; the build without them is the same program.
+function(oru_precompile_headers target)
+  if(ORU_PCH AND TARGET ${target})
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # oru_add_gtest(<name> SOURCES ... LIBS ... [ENV ...] [WORKING_DIRECTORY dir] [SERIAL])
 # One test program per library: every test file of the library goes into one
 # program, which CTest runs as ORU_TEST_SHARDS shards in parallel, each shard

@@ -47,6 +47,7 @@ bash scripts/install-deps.sh --bench
 build="${ORU_RUN_BUILD_DIR:-build/release}"
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 if [ -z "${ORU_RUN_NO_BUILD:-}" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DORU_BUILD_TESTS=OFF -DORU_BUILD_BENCH=ON >/dev/null

@@ -71,6 +71,7 @@ esac
 bash scripts/install-deps.sh
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DORU_BUILD_TESTS=OFF -DORU_BUILD_BENCH=OFF >/dev/null

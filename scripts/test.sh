@@ -15,6 +15,9 @@ jobs="$(nproc)"
 # One compiler cache for every checkout of the project on this machine.
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
+# The precompiled headers of the largest targets are cached too (ccache
+# takes them only with these).
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 build="${ORU_TEST_BUILD_DIR:-build/test}"
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
