@@ -1141,7 +1141,8 @@ void ClEditAutoLogLayer::featuresOnlyCase() {
 }
 
 // A long binary column beside the shapes: each row's value spells its VAL
-// (its bytes VAL modulo 256, 40 times VAL of them). A query of the
+// (its bytes VAL modulo 256, 40 times VAL of them, 320 times for every
+// fourth value, past the first piece a fetch reads). A query of the
 // value and the long binary column under a spatial filter (a search), or
 // joined to the feature table with the shapes (query type 2), with a log
 // of the table's rows or of the layer: the row ids its long values are read
@@ -1158,7 +1159,8 @@ void ClEditAutoLogLayer::longBinaryCase(bool joined) {
                         : "ALTER TABLE zel.cl_alyr ADD COLUMN pic oracompat.long_raw"));
     ASSERT_TRUE(
         raw("UPDATE zel.cl_alyr SET pic = decode(repeat(lpad(to_hex(val::integer % 256), 2, '0'), "
-            "40 * val::integer), 'hex')"));
+            "CASE WHEN val::integer % 4 = 1 THEN 320 ELSE 40 END * val::integer), 'hex')"));
+    auto bytes = [](LONG v) { return (v % 4 == 1 ? 320 : 40) * v; };
     const char* rows_sql =
         joined ? "SELECT id FROM zel.cl_alyr WHERE val BETWEEN 203 AND 212"
                : "SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212";
@@ -1216,9 +1218,11 @@ void ClEditAutoLogLayer::longBinaryCase(bool joined) {
             vals.insert(v);
             ZE_BLOB_INFO body{0, nullptr};
             ASSERT_EQ(ZE_stream_get_blob(s, 2, &body), 0);
-            EXPECT_EQ(body.blob_length, 40 * v);
-            EXPECT_EQ(std::string(body.blob_buffer, size_t(std::max<LONG>(body.blob_length, 0))),
-                      std::string(size_t(40 * v), char(v % 256)));
+            EXPECT_EQ(body.blob_length, bytes(v)) << "value " << v;
+            EXPECT_TRUE(
+                std::string(body.blob_buffer, size_t(std::max<LONG>(body.blob_length, 0))) ==
+                std::string(size_t(bytes(v)), char(v % 256)))
+                << "value " << v;
             ZES_free(body.blob_buffer);
             if (joined) {
                 ZE_SHAPE shape = nullptr;
