@@ -538,10 +538,13 @@ class ClVersionedLayer : public ClStreamFixture {
         struct Read {
             int64_t src, dif;
             LONG type;
+            const char16_t* where = nullptr; // a condition, naming the table
         };
         std::vector<Read> reads;
-        for (const vertest::TreeState& t : kLayerTree)
+        for (const vertest::TreeState& t : kLayerTree) {
             reads.push_back({t.id, 0, 0});
+            reads.push_back({t.id, 0, 0, u"cl_vlyr.VAL >= 400"});
+        }
         for (const auto& [src, dif] : std::vector<std::pair<int64_t, int64_t>>{
                  {9302, 9303}, {9303, 9302}, {9302, 0}, {9303, 0}, {9302, 9301}})
             for (LONG type : {LONG{2}, LONG{9}, LONG{10}})
@@ -551,10 +554,14 @@ class ClVersionedLayer : public ClStreamFixture {
         std::set<LONG> typesWithRows;
         for (const Read& r : reads) {
             SCOPED_TRACE("source " + std::to_string(r.src) + ", difference " +
-                         std::to_string(r.dif) + ", type " + std::to_string(r.type));
-            const std::set<IdVal> rows =
-                r.type == 0 ? idVals(model_.seen.at(r.src))
-                            : replayedDifference(r.type, Pair(r.src, r.dif), model_);
+                         std::to_string(r.dif) + ", type " + std::to_string(r.type) +
+                         (r.where != nullptr ? ", VAL >= 400" : ""));
+            std::set<IdVal> rows = r.type == 0
+                                       ? idVals(model_.seen.at(r.src))
+                                       : replayedDifference(r.type, Pair(r.src, r.dif), model_);
+            if (r.where != nullptr)
+                for (auto at = rows.begin(); at != rows.end();)
+                    at = at->second >= 400 ? std::next(at) : rows.erase(at);
             ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
             LONG low = INT32_MAX, high = INT32_MIN, fid_low = INT32_MAX, fid_high = INT32_MIN;
             for (const IdVal& v : rows) {
@@ -572,6 +579,9 @@ class ClVersionedLayer : public ClStreamFixture {
             ZE_QUERYINFO qi = nullptr;
             ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
             ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            if (r.where != nullptr) {
+                ASSERT_EQ(ZE_queryinfo_set_where_clauseW(qi, r.where), 0);
+            }
             ZE_STREAM s = nullptr;
             ASSERT_EQ(ZE_stream_create(c_, &s), 0);
             ASSERT_EQ(ZE_stream_set_state64(s, r.src, r.dif, r.type), 0);
