@@ -614,14 +614,6 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
     return 0;
 }
 
-void db_stream_blobs_in_place(_DB_StreamRecord* s) {
-    if (s == nullptr || !s->longs_by_rowid)
-        return;
-    s->longs_by_rowid = 0;
-    if (s->array_columns == s->described_columns + s->blob_hidden)
-        s->array_columns = s->described_columns;
-}
-
 int db_stream_get_blob_by_rowid(_DB_StreamRecord* s, DB_StreamBlob* blob, int32_t segment,
                                 LONG* length, void* buffer) {
     DB_StreamBlob& b = *blob;
