@@ -539,11 +539,15 @@ class ClVersionedLayer : public ClStreamFixture {
             int64_t src, dif;
             LONG type;
             const char16_t* where = nullptr; // a condition, naming the table
+            bool box = false;                // the rows a box filter of the stream selects
         };
+        // Rows 2 to 4.
+        const ZE_ENVELOPE box{-109.82, 45.9, -109.58, 46.1};
         std::vector<Read> reads;
         for (const vertest::TreeState& t : kLayerTree) {
             reads.push_back({t.id, 0, 0});
             reads.push_back({t.id, 0, 0, u"cl_vlyr.VAL >= 400"});
+            reads.push_back({t.id, 0, 0, nullptr, true});
         }
         for (const auto& [src, dif] : std::vector<std::pair<int64_t, int64_t>>{
                  {9302, 9303}, {9303, 9302}, {9302, 0}, {9303, 0}, {9302, 9301}})
@@ -555,13 +559,20 @@ class ClVersionedLayer : public ClStreamFixture {
         for (const Read& r : reads) {
             SCOPED_TRACE("source " + std::to_string(r.src) + ", difference " +
                          std::to_string(r.dif) + ", type " + std::to_string(r.type) +
-                         (r.where != nullptr ? ", VAL >= 400" : ""));
+                         (r.where != nullptr ? ", VAL >= 400" : "") + (r.box ? ", box" : ""));
             std::set<IdVal> rows = r.type == 0
                                        ? idVals(model_.seen.at(r.src))
                                        : replayedDifference(r.type, Pair(r.src, r.dif), model_);
             if (r.where != nullptr)
                 for (auto at = rows.begin(); at != rows.end();)
                     at = at->second >= 400 ? std::next(at) : rows.erase(at);
+            if (r.box)
+                for (auto at = rows.begin(); at != rows.end();) {
+                    const ZE_ENVELOPE q = squareOf(at->first);
+                    const bool in = q.minx <= box.maxx && q.maxx >= box.minx &&
+                                    q.miny <= box.maxy && q.maxy >= box.miny;
+                    at = in ? std::next(at) : rows.erase(at);
+                }
             ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
             LONG low = INT32_MAX, high = INT32_MIN, fid_low = INT32_MAX, fid_high = INT32_MIN;
             for (const IdVal& v : rows) {
@@ -585,6 +596,19 @@ class ClVersionedLayer : public ClStreamFixture {
             ZE_STREAM s = nullptr;
             ASSERT_EQ(ZE_stream_create(c_, &s), 0);
             ASSERT_EQ(ZE_stream_set_state64(s, r.src, r.dif, r.type), 0);
+            if (r.box) {
+                // The stream's filter stays for the summaries after its
+                // query closes.
+                const WCHAR* cols[] = {u"VAL"};
+                ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+                ASSERT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+                ZE_FILTER f{};
+                boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f);
+                EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, TRUE, 1, &f), 0);
+                ZE_shape_free(f.shape);
+                ASSERT_EQ(ZE_stream_close(s, FALSE), 0);
+                ASSERT_EQ(ZE_stream_set_state64(s, r.src, r.dif, r.type), 0);
+            }
             ZE_ENVELOPE e{};
             LFLOAT minz = 0, maxz = 0;
             ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0)
