@@ -249,6 +249,9 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
     }
     const WCHAR *o = layer->owner, *t = layer->table, *c = layer->spatial_column;
     const int32_t own = db_summary_entry(st, o, t);
+    // The shape as the statement names it (a nil shape has no extent: the
+    // envelope it keeps is left out).
+    std::u16string shape;
     if (own >= 0) {
         const int rc = db_summary_from(st, own, &from);
         if (rc != 0)
@@ -259,6 +262,7 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
                             "ST_MaxZ(%U.%U)) FROM %U ",
                             kGseSchema, a, c, kGseSchema, a, c, kGseSchema, a, c, kGseSchema, a, c,
                             kGseSchema, a, c, kGseSchema, a, c, from.c_str());
+        shape = db2sys::sqlf("%U.%U", a, c);
     } else {
         from += db2sys::sqlf("%U.%U", o, t);
         *sql = db2sys::sqlf(
@@ -267,16 +271,14 @@ int envMakeSql(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
             "ST_MaxZ(%U.%U.%U)) FROM %U ",
             kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c, kGseSchema, o, t, c,
             kGseSchema, o, t, c, kGseSchema, o, t, c, from.c_str());
+        shape = db2sys::sqlf("%U.%U.%U", o, t, c);
     }
-    if (where != nullptr || log != nullptr) {
-        *sql += u" where ";
-        *has_where = true;
-    }
+    *sql += db2sys::sqlf(" where %s.ZelEntity(%U) <> 0", kGseSchema, shape.c_str());
+    *has_where = true;
     if (where != nullptr)
-        *sql += db2sys::sqlf(" (%U)", where);
+        *sql += db2sys::sqlf(" and (%U)", where);
     if (log != nullptr) {
-        if (where != nullptr)
-            *sql += u" and ";
+        *sql += u" and ";
         const bool marker = !db2log::standaloneNoPool(log);
         if (marker)
             *sql += u" ( LF_.logfile_data_id = ? AND ";

@@ -74,15 +74,19 @@ void takeRow(ZE_LAYER_STATS* s, Sums* sums, const Row& r) {
     if (slot == 0)
         return;
     ++s->counts[slot];
+    // A nil shape has no extent: the envelope its row keeps (zeros) does
+    // not widen the layer's.
     ZE_ENVELOPE& e = s->envelope;
-    if (r.env[0] < e.minx)
-        e.minx = r.env[0];
-    if (r.env[1] < e.miny)
-        e.miny = r.env[1];
-    if (r.env[2] > e.maxx)
-        e.maxx = r.env[2];
-    if (r.env[3] > e.maxy)
-        e.maxy = r.env[3];
+    if (r.entity != 0) {
+        if (r.env[0] < e.minx)
+            e.minx = r.env[0];
+        if (r.env[1] < e.miny)
+            e.miny = r.env[1];
+        if (r.env[2] > e.maxx)
+            e.maxx = r.env[2];
+        if (r.env[3] > e.maxy)
+            e.maxy = r.env[3];
+    }
     if (r.points < x[kMinPoints])
         x[kMinPoints] = r.points;
     if (r.points > x[kMaxPoints])
@@ -110,6 +114,9 @@ void takeRow(ZE_LAYER_STATS* s, Sums* sums, const Row& r) {
 void finishRecord(ZE_LAYER_STATS* s, const Sums& sums) {
     LFLOAT* m = s->measures;
     const LONG total = s->counts[kTotal];
+    // No shape with an extent: the extent reads as empty, as for no rows.
+    if (s->envelope.minx > s->envelope.maxx)
+        s->envelope.minx = s->envelope.miny = 0;
     if (total > 0) {
         m[kAvgPoints] = sums.points / total;
         m[kAvgArea] = sums.area / total;
@@ -134,10 +141,12 @@ std::u16string statsStatement(const _ZE_LayerRecord* layer, const DB_LayerQueryT
     return sql;
 }
 
-// The statement over the values of an ST_GEOMETRY layer's column, the
-// table's registered row ids standing for the feature ids.
+// The statement over the values of an ST_GEOMETRY layer's column (in a
+// state, of the rows it sees), the table's registered row ids standing for
+// the feature ids.
 int stStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                const ZE_SQL_CONSTRUCTW* construct, std::u16string* sql) {
+                const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
+                std::u16string* sql) {
     const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
@@ -145,12 +154,18 @@ int stStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
         return rc;
     if (reg.rowid_column[0] == 0 || db_check_query_name(reg.rowid_column, 1) != 0)
         return ZE_INVALID_PARAM_VALUE;
+    DB_LayerStateSource source;
+    if (const int rc = db_layer_state_source(conn, layer, state, &source))
+        return rc;
+    const std::u16string a = db_st_layer_reference(&source);
+    const WCHAR* r = a.c_str();
     const WCHAR* g = layer->spatial_column;
-    *sql = db_st_layer_statement(conn, layer, construct,
-                                 sqlf("a.%U, a.%U.entity, a.%U.numpts, a.%U.minx, a.%U.miny, "
-                                      "a.%U.maxx, a.%U.maxy, a.%U.area, a.%U.len",
-                                      reg.rowid_column, g, g, g, g, g, g, g, g));
-    return 0;
+    return db_st_layer_statement(
+        conn, layer, construct, state, &source,
+        sqlf("%U.%U, %U.%U.entity, %U.%U.numpts, %U.%U.minx, %U.%U.miny, %U.%U.maxx, "
+             "%U.%U.maxy, %U.%U.area, %U.%U.len",
+             r, reg.rowid_column, r, g, r, g, r, g, r, g, r, g, r, g, r, g, r, g),
+        sql);
 }
 
 } // namespace
@@ -187,10 +202,9 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         }
         std::u16string sql;
         if (kind == DB_LAYER_STORAGE_SQLTYPE) {
-            // The shapes are in the table's rows, each its row's feature.
-            if (state != nullptr && db_state_select_is_versioned(state))
-                return DB_LAYER_UNSUPPORTED;
-            if ((rc = stStatement(conn, layer, construct, &sql)) != 0)
+            // The shapes are in the table's rows, each its row's feature;
+            // a state reads the rows it sees.
+            if ((rc = stStatement(conn, layer, construct, state, &sql)) != 0)
                 return rc;
         } else {
             // A state reads the features of the rows it sees.

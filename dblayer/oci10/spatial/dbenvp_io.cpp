@@ -73,50 +73,83 @@ bool sameTable(const WCHAR* name, const _ZE_LayerRecord* layer) {
 
 } // namespace
 
-std::u16string db_st_layer_statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                     const ZE_SQL_CONSTRUCTW* construct,
-                                     const std::u16string& select) {
+std::u16string db_st_layer_reference(const DB_LayerStateSource* source) {
+    return source != nullptr && !source->text.empty() ? source->alias : std::u16string(u"a");
+}
+
+int db_st_layer_statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                          const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
+                          const DB_LayerStateSource* source, const std::u16string& select,
+                          std::u16string* out) {
     const WCHAR* g = layer->spatial_column;
+    const bool versioned = source != nullptr && !source->text.empty();
+    const std::u16string ref = db_st_layer_reference(source);
     std::u16string from;
     for (int i = 0; construct && i < construct->num_tables; ++i) {
         const WCHAR* name = construct->tables[i];
         if (name && !sameTable(name, layer) && ZES_wstrcasecmp(name, g) != 0)
             from += sqlf("%U, ", name);
     }
-    from += sqlf("%U.%U a", layer->owner, layer->table);
+    // The table's rows, or those the state sees through its version source.
+    from += versioned ? source->text : sqlf("%U.%U a", layer->owner, layer->table);
     logf(conn, "ENVP_fromclause: %U\n", from.c_str());
     std::u16string sql = sqlf("SELECT %U FROM %U where ", select.c_str(), from.c_str());
     const WCHAR* where = construct ? db_leftjust_where_clause(construct->where) : nullptr;
-    if (where) {
+    if (where && *where) {
         std::u16string clause = where;
+        // In a state the clause names the versioned tables by their
+        // sources' aliases.
+        if (versioned) {
+            auto* text = static_cast<WCHAR*>(std::malloc((clause.size() + 1) * sizeof(WCHAR)));
+            if (text == nullptr)
+                return ZE_OUT_OF_SVMEM;
+            std::memcpy(text, clause.c_str(), (clause.size() + 1) * sizeof(WCHAR));
+            const int rc = db_parse_user_clause(conn, &text, state, conn->session_user);
+            if (rc == 0)
+                clause = text;
+            std::free(text);
+            if (rc != 0)
+                return rc;
+        }
         const std::u16string names[] = {std::u16string(layer->owner) + u"." + layer->table + u".",
                                         std::u16string(layer->table) + u"."};
+        const std::u16string to = ref + u".";
         for (const std::u16string& n : names)
             for (size_t at = 0; at + n.size() <= clause.size(); ++at) {
                 const bool starts = at == 0 || !(std::isalnum(clause[at - 1] & 0x7f) ||
                                                  clause[at - 1] == u'_' || clause[at - 1] == u'.' ||
                                                  clause[at - 1] == u'"' || clause[at - 1] > 0x7f);
-                if (starts && ZES_wstrncasecmp(clause.c_str() + at, n.c_str(), n.size()) == 0)
-                    clause.replace(at, n.size(), u"a.");
+                if (starts && ZES_wstrncasecmp(clause.c_str() + at, n.c_str(), n.size()) == 0) {
+                    clause.replace(at, n.size(), to);
+                    at += to.size() - 1;
+                }
             }
         sql += sqlf(" (%U) and ", clause.c_str());
     }
-    sql += sqlf(" a.%U.entity != 0 and a.%U.numpts != 0", g, g);
+    sql += sqlf(" %U.%U.entity != 0 and %U.%U.numpts != 0", ref.c_str(), g, ref.c_str(), g);
     logf(conn, "ENVP_sqlstmt: %U\n", sql.c_str());
-    return sql;
+    *out = std::move(sql);
+    return 0;
 }
 
 namespace {
 
 // The envelope statement of an ST_GEOMETRY layer: one aggregate over the
-// attributes of its column's values.
-std::u16string stEnvelopeStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                   const ZE_SQL_CONSTRUCTW* construct) {
+// attributes of its column's values (in a state, of the rows it sees).
+int stEnvelopeStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                        const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
+                        std::u16string* sql) {
+    DB_LayerStateSource source;
+    if (const int rc = db_layer_state_source(conn, layer, state, &source))
+        return rc;
+    const std::u16string a = db_st_layer_reference(&source);
     const WCHAR* g = layer->spatial_column;
-    return db_st_layer_statement(conn, layer, construct,
-                                 sqlf("MIN(a.%U.minx), MIN(a.%U.miny), MAX(a.%U.maxx), "
-                                      "MAX(a.%U.maxy), MIN(a.%U.minz), MAX(a.%U.maxz)",
-                                      g, g, g, g, g, g));
+    const WCHAR* r = a.c_str();
+    return db_st_layer_statement(conn, layer, construct, state, &source,
+                                 sqlf("MIN(%U.%U.minx), MIN(%U.%U.miny), MAX(%U.%U.maxx), "
+                                      "MAX(%U.%U.maxy), MIN(%U.%U.minz), MAX(%U.%U.maxz)",
+                                      r, g, r, g, r, g, r, g, r, g, r, g),
+                                 sql);
 }
 
 } // namespace
@@ -676,11 +709,12 @@ int DB_layer_calculate_envelope(_DB_ConnectionRecord* conn, _ZE_LayerRecord* lay
             return rc;
         if (kind == DB_LAYER_STORAGE_SQLTYPE) {
             // The shapes' own envelopes, read by one aggregate (the
-            // domain index keeps no envelope of its own to read quickly).
-            if (state != nullptr && db_state_select_is_versioned(state))
-                return DB_ENVELOPE_UNSUPPORTED;
-            return aggregate(conn, stEnvelopeStatement(conn, layer, construct), envelope, zmin,
-                             zmax);
+            // domain index keeps no envelope of its own to read quickly);
+            // a state's of the rows it sees.
+            std::u16string sql;
+            if (const int rc = stEnvelopeStatement(conn, layer, construct, state, &sql))
+                return rc;
+            return aggregate(conn, sql, envelope, zmin, zmax, state);
         }
         if (const int rc = engineLayer(conn, layer))
             return rc;

@@ -70,14 +70,21 @@ int db_layer_query_text_in_state(_DB_ConnectionRecord* conn, const _ZE_LayerReco
                                  DB_LayerQueryText* out);
 
 // A statement over the values of an ST_GEOMETRY layer's column: select
-// names them through the layer's table aliased "a" (the other tables of
-// the construct beside it, joined by its where clause alone; a clause that
-// names the layer's table by its name or owner-qualified name names the
-// alias); rows without a shape or with an empty one are left out. The text
-// goes to the connection's error log.
-std::u16string db_st_layer_statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
-                                     const ZE_SQL_CONSTRUCTW* construct,
-                                     const std::u16string& select);
+// names them through the layer's table as db_st_layer_reference names it
+// ("a", or in a state the alias of its version source, which the statement
+// reads the state's rows through); the other tables of the construct stand
+// beside it, joined by its where clause alone (a clause that names the
+// layer's table by its name or owner-qualified name names the reference;
+// in a state the versioned tables by their aliases); rows without a shape
+// or with an empty one are left out. The text goes to the connection's
+// error log. 0, -12 or the clause parser's code.
+int db_st_layer_statement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                          const ZE_SQL_CONSTRUCTW* construct, const _DB_StateSelect* state,
+                          const DB_LayerStateSource* source, const std::u16string& select,
+                          std::u16string* out);
+// The name the ST statement gives the layer's table: "a", or the alias of
+// the version source (a source of empty text: none).
+std::u16string db_st_layer_reference(const DB_LayerStateSource* source);
 
 // The aggregate statement over the layer's envelope columns for the tables
 // and where clause of a construct (null: the whole layer); both texts go to

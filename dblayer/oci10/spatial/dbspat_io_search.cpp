@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dbblob_query.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbfeature_fetch.h"
@@ -151,10 +150,6 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (rc != 0)
         return rc;
     st->storage = storage;
-    // The window searches of object shapes read long values by row id too
-    // (in place under an automatic log, whose column comes with theirs).
-    if ((storage & (0x4000000 | 0x8000000 | 0x800000)) && s->autolog)
-        db_stream_blobs_in_place(s);
     if (storage == 0x8000000) // SDO_GEOMETRY: the window search of dbsdo_search_run
         return db_sdo_search_execute(s);
     if (storage == 0x4000000) // ST_GEOMETRY: the envelope search of dbstgeom_search

@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "OraDriver.h"
-#include "dbblob_query.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinsert.h"
-#include "dblayer_io.h"
 #include "dblog_value_id.h"
 #include "dbname_quotes.h"
 #include "dboci.h"
@@ -549,18 +547,6 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     // ids the fetch gives.
     if (search && a.layer_features)
         return -1;
-    // The window searches of object shapes read long binary values in
-    // place under an automatic log: their statements carry the log's
-    // column right behind the query's own.
-    if (search && stream->longs_by_rowid && stream->layer != nullptr) {
-        int32_t storage = 0;
-        const int rc =
-            db_layer_get_storage_type(stream->conn, stream, stream->layer->layer_id, &storage);
-        if (rc != 0)
-            return rc;
-        if (storage & (0x4000000 | 0x8000000 | 0x800000))
-            db_stream_blobs_in_place(stream);
-    }
     // The row ids a long binary column's values are read by come behind the
     // query's columns (before a joined query's feature columns and a
     // search's shape): the log's column goes behind them.

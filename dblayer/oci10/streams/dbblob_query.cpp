@@ -614,14 +614,6 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
     return 0;
 }
 
-void db_stream_blobs_in_place(_DB_StreamRecord* s) {
-    if (s == nullptr || !s->longs_by_rowid)
-        return;
-    s->longs_by_rowid = 0;
-    if (s->array_columns == s->described_columns + s->blob_hidden)
-        s->array_columns = s->described_columns;
-}
-
 int db_stream_get_blob_by_rowid(_DB_StreamRecord* s, DB_StreamBlob* blob, int32_t segment,
                                 LONG* length, void* buffer) {
     DB_StreamBlob& b = *blob;
@@ -655,8 +647,26 @@ int db_stream_get_blob_by_rowid(_DB_StreamRecord* s, DB_StreamBlob* blob, int32_
         if (rc == 0) {
             // The whole value came with the execute (an empty value).
             *length = 0;
+            b.skip_delivered = -1;
             return 0;
         }
+        // A value taken again after a segment did not fit: the segments
+        // the caller already holds are passed over, the one it lacks comes
+        // next.
+        if (b.skip_delivered > 0 && segment > 0 && s->blob_offsets != nullptr &&
+            b.position < s->row_slots) {
+            const int64_t pieces = b.skip_delivered / segment;
+            std::vector<char> scratch(static_cast<size_t>(segment));
+            int skip = 99;
+            for (int64_t i = 0; i < pieces && skip == 99; ++i)
+                skip = nextPiece(s, b, scratch.data(), segment);
+            if (skip != 99) {
+                b.skip_delivered = -1;
+                return skip == 0 || skip == 1403 ? (*length = 0, 0) : DB_ERR_DBMS;
+            }
+            s->blob_offsets[b.position] = int32_t(pieces * segment);
+        }
+        b.skip_delivered = -1;
     } else if (b.cursor_row != row || b.piece_state != 99) {
         // The value ended with the last segment.
         *length = 0;

@@ -39,11 +39,6 @@ int S_check_for_binary_columns(_DB_StreamRecord* stream);
 // the table describe's code.
 int S_expand_asterisk(_DB_ConnectionRecord* conn, const WCHAR* column,
                       const ZE_SQL_CONSTRUCTW* construct, SHORT* count, WCHAR*** expanded);
-// A search whose statements are built from the select list without the
-// blob statements' row ids (the id-list statement, the versioned search,
-// the window searches of object shapes) reads its long binary values in
-// place: the blob statements are set aside for the execution.
-void db_stream_blobs_in_place(_DB_StreamRecord* stream);
 // Frees the blob statements and records of the stream.
 void db_free_blob_cursors(_DB_StreamRecord* stream);
 // The blob record of a select-list position, or null.

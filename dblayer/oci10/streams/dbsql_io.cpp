@@ -689,6 +689,7 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
                 // it could not hold is read through the blob statement from
                 // its start (length -1).
                 blob->done = 0;
+                blob->skip_delivered = -1;
                 const bool truncated = !isNull && s->column_rcodes[i][row] == 1406;
                 if (i < s->row_slots)
                     s->blob_offsets[i] = isNull || truncated ? 0 : int32_t(len);
@@ -995,6 +996,17 @@ int DB_stream_reset_previous_blob(_DB_StreamRecord* stream, SHORT column, void*,
         return 0;
     stream->sda.status = 0;
     if (DB_StreamBlob* blob = db_stream_blob_of(stream, column)) {
+        // A value read through its statement on this row: the caller holds
+        // its segments but the last one read, which it takes again (with
+        // the rest) when it reads the value anew.
+        const int32_t row = stream->current_row;
+        if (blob->cursor_row == row && stream->blob_offsets != nullptr &&
+            blob->position < stream->row_slots) {
+            const int64_t delivered =
+                int64_t(stream->blob_offsets[blob->position]) - blob->piece_length;
+            blob->skip_delivered = delivered > 0 ? delivered : -1;
+            blob->done = 0;
+        }
         const int rc = db_stream_close_blob_by_rowid(stream, blob);
         if (length)
             *length = -1;

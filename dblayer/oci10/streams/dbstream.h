@@ -97,6 +97,9 @@ struct DB_StreamBlob {
     int16_t indicator;      // of the last piece
     uint16_t rcode;         // of the last piece
     int32_t done;           // the value ended on a piece boundary: one empty segment left
+    // The bytes of the value the caller took before it abandoned a segment
+    // that did not fit (the next read from the start skips them), -1 none.
+    int64_t skip_delivered;
 };
 
 // One entry of the attribute fetch's sorted id list.

@@ -1,7 +1,8 @@
 // Layer statistics against the test cluster: the record read back for
 // feature tables of several mixes of entity types equals the same figures
-// computed with aggregates over the table; layers without a feature table
-// and unknown layers are refused.
+// computed with aggregates over the table (nil shapes counted, their rows'
+// envelopes left out of the extent); layers without a feature table and
+// unknown layers are refused.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ double figure(const std::string& expression, const std::string& source = "zel.f1
 }
 
 const char* const kCounted = "entity IN (0, 1, 257, 2, 258, 4, 260, 8, 264)";
+// The counted shapes with an extent: a nil shape leaves the layer's alone.
+const char* const kExtent = "entity IN (1, 257, 2, 258, 4, 260, 8, 264)";
 const char* const kAreas = "entity IN (8, 264)";
 const char* const kLines = "entity IN (2, 4, 258, 260, 8, 264)";
 
@@ -69,12 +72,12 @@ void expectFigures(const ZE_LAYER_STATS& s, const std::string& source) {
     EXPECT_EQ(s.extremes[1], figure("coalesce(max(fid), 0)"));
     EXPECT_EQ(s.extremes[2], figure(filtered("min", "numofpts", kCounted, "0")));
     EXPECT_EQ(s.extremes[3], figure(filtered("max", "numofpts", kCounted, "0")));
-    EXPECT_DOUBLE_EQ(s.envelope.minx, figure(filtered("min", "eminx", kCounted, "0")));
-    EXPECT_DOUBLE_EQ(s.envelope.miny, figure(filtered("min", "eminy", kCounted, "0")));
+    EXPECT_DOUBLE_EQ(s.envelope.minx, figure(filtered("min", "eminx", kExtent, "0")));
+    EXPECT_DOUBLE_EQ(s.envelope.miny, figure(filtered("min", "eminy", kExtent, "0")));
     EXPECT_DOUBLE_EQ(s.envelope.maxx,
-                     figure(filtered("max", "emaxx", kCounted, "-1.7976931348623157e308")));
+                     figure(filtered("max", "emaxx", kExtent, "-1.7976931348623157e308")));
     EXPECT_DOUBLE_EQ(s.envelope.maxy,
-                     figure(filtered("max", "emaxy", kCounted, "-1.7976931348623157e308")));
+                     figure(filtered("max", "emaxy", kExtent, "-1.7976931348623157e308")));
     EXPECT_DOUBLE_EQ(s.measures[0], figure(lowest("area", kAreas)));
     EXPECT_DOUBLE_EQ(s.measures[1], figure(filtered("max", "area", kAreas, "0")));
     EXPECT_DOUBLE_EQ(s.measures[2], figure(lowest("len", kLines)));
@@ -99,6 +102,8 @@ TEST(LayerStatistics, FiguresOfEachMixOfShapesEqualTheTablesAggregates) {
         {"no shapes", "1", 0},
         {"points only", "CASE WHEN i % 2 = 0 THEN 1 ELSE 257 END", 9},
         {"ten points and ten areas", "CASE WHEN i <= 10 THEN 1 ELSE 8 END", 20},
+        {"nil shapes at both ends of the extent", "CASE WHEN i IN (1, 9) THEN 0 ELSE 1 END", 9},
+        {"nil shapes only", "0", 5},
         {"every entity and one of another value",
          "(ARRAY[0, 1, 257, 2, 258, 4, 260, 8, 264, 16])[i % 10 + 1]", 40},
     };

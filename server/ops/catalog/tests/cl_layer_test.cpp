@@ -787,6 +787,35 @@ TEST_F(ClLayer, EnvelopeAndStatisticsOfTheLayersFeatures) {
                   w.largest);
     }
 
+    // A nil feature is counted, but the envelope its row keeps (here one
+    // far outside the others) leaves the extent alone.
+    if (db2) {
+        const std::string fid = one("SELECT lower(rowid_column) FROM zel.table_registry WHERE "
+                                    "table_name = 'CL_LROADS'");
+        const std::string srid =
+            one("SELECT srid FROM zel.layers WHERE layer_id = " + std::to_string(id));
+        rows("INSERT INTO " + f + " (id, " + fid + ", shape) VALUES (4, 4, ROW(" + srid +
+             ", -130, 40, -100, 50, false, NULL, NULL, false, NULL, NULL, 0, 0, 0, 0, NULL, "
+             "NULL)::db2gse.st_geometry) RETURNING " +
+             fid);
+    } else {
+        rows("INSERT INTO " + f +
+             " VALUES (4, 0, 0, -130, 40, -100, 50, NULL, NULL, NULL, NULL, 0, 0, NULL) RETURNING "
+             "fid");
+    }
+    std::memset(&stats, 0, sizeof stats);
+    ASSERT_EQ(ZE_layer_get_statisticsW(c, kTable, kColumn, &stats), 0);
+    EXPECT_EQ(stats.counts[10], 4);
+    EXPECT_EQ(stats.counts[1], 1); // nil
+    EXPECT_EQ(stats.extremes[1], 4);
+    EXPECT_EQ(stats.envelope.minx, -115);
+    EXPECT_EQ(stats.envelope.miny, 44.5);
+    EXPECT_EQ(stats.envelope.maxx, -108);
+    EXPECT_EQ(stats.envelope.maxy, 47.5);
+    ASSERT_EQ(envelope(nullptr, e), 0);
+    EXPECT_EQ(e[0], -115);
+    EXPECT_EQ(e[2], -108);
+
     // Emptied: the features go, the layer stays.
     ASSERT_EQ(ZE_layer_truncateW(c, kTable, kColumn), 0);
     EXPECT_EQ(one("SELECT count(" + std::string(db2 ? "shape" : "*") + ") FROM " + f), "0");

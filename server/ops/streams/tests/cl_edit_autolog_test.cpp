@@ -805,6 +805,9 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
     void drop() {
         if (c_ == nullptr)
             return;
+        if (reg_ != nullptr && ZE_registration_get_infoW(c_, u"CL_ALYR", reg_) == 0 &&
+            ZE_reginfo_is_multiversion(reg_) != 0)
+            zelclient::setMultiversion(c_, &reg_, u"CL_ALYR", 0);
         ZE_layer_deleteW(c_, u"cl_alyr", u"shape");
         ZE_table_deleteW(c_, u"cl_alyr");
     }
@@ -862,7 +865,7 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
     void layerQueryCase();
     void joinedQueryCase();
     void featuresOnlyCase();
-    void longBinaryCase(bool joined);
+    void longBinaryCase(bool joined, bool versioned = false);
     void summaryCase();
 
     ZE_COORDREF ref_ = nullptr;
@@ -1141,13 +1144,14 @@ void ClEditAutoLogLayer::featuresOnlyCase() {
 }
 
 // A long binary column beside the shapes: each row's value spells its VAL
-// (its bytes VAL modulo 256, 40 times VAL of them). A query of the
+// (its bytes VAL modulo 256, 40 times VAL of them, 320 times for every
+// fourth value, past the first piece a fetch reads). A query of the
 // value and the long binary column under a spatial filter (a search), or
 // joined to the feature table with the shapes (query type 2), with a log
 // of the table's rows or of the layer: the row ids its long values are read
 // by and the log's column ride behind the query's own, every value arrives
 // whole and the log holds exactly the rows the query delivers.
-void ClEditAutoLogLayer::longBinaryCase(bool joined) {
+void ClEditAutoLogLayer::longBinaryCase(bool joined, bool versioned) {
     std::u16string name;
     ZE_LOG fd = openLog(u"CL_ALYR", &name, 2, u"SHAPE");
     insertRows(fd, TRUE, 200, 40);
@@ -1158,7 +1162,15 @@ void ClEditAutoLogLayer::longBinaryCase(bool joined) {
                         : "ALTER TABLE zel.cl_alyr ADD COLUMN pic oracompat.long_raw"));
     ASSERT_TRUE(
         raw("UPDATE zel.cl_alyr SET pic = decode(repeat(lpad(to_hex(val::integer % 256), 2, '0'), "
-            "40 * val::integer), 'hex')"));
+            "CASE WHEN val::integer % 4 = 1 THEN 320 ELSE 40 END * val::integer), 'hex')"));
+    auto bytes = [](LONG v) { return (v % 4 == 1 ? 320 : 40) * v; };
+    // A multiversioned table is searched in its base state: its rows come
+    // through the state's selection, the values by their branch's address.
+    if (versioned) {
+        ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_ALYR", 1), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_ALYR", reg_), 0);
+        ASSERT_NE(ZE_reginfo_is_multiversion(reg_), 0);
+    }
     const char* rows_sql =
         joined ? "SELECT id FROM zel.cl_alyr WHERE val BETWEEN 203 AND 212"
                : "SELECT id FROM zel.cl_alyr WHERE NOT (shape IS NULL) AND val BETWEEN 203 AND 212";
@@ -1181,6 +1193,9 @@ void ClEditAutoLogLayer::longBinaryCase(bool joined) {
         fd = k.type == 2 ? openLog(u"CL_ALYR", &name, 2, u"SHAPE") : openLog(u"CL_ALYR", &name);
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        if (versioned) {
+            ASSERT_EQ(ZE_stream_set_state64(s, 0, 0, 0), 0);
+        }
         ZE_QUERYINFO qi = nullptr;
         ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
         WCHAR c0[] = u"VAL", c1[] = u"PIC", c2[] = u"shape";
@@ -1216,9 +1231,11 @@ void ClEditAutoLogLayer::longBinaryCase(bool joined) {
             vals.insert(v);
             ZE_BLOB_INFO body{0, nullptr};
             ASSERT_EQ(ZE_stream_get_blob(s, 2, &body), 0);
-            EXPECT_EQ(body.blob_length, 40 * v);
-            EXPECT_EQ(std::string(body.blob_buffer, size_t(std::max<LONG>(body.blob_length, 0))),
-                      std::string(size_t(40 * v), char(v % 256)));
+            EXPECT_EQ(body.blob_length, bytes(v)) << "value " << v;
+            EXPECT_TRUE(
+                std::string(body.blob_buffer, size_t(std::max<LONG>(body.blob_length, 0))) ==
+                std::string(size_t(bytes(v)), char(v % 256)))
+                << "value " << v;
             ZES_free(body.blob_buffer);
             if (joined) {
                 ZE_SHAPE shape = nullptr;
@@ -1423,6 +1440,19 @@ TEST_F(ClEditAutoLogStLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
 
 TEST_F(ClEditAutoLogSdoLayer, ASearchOfALongBinaryColumnLogsTheRowsItFetches) {
     longBinaryCase(false);
+}
+
+// The same searches of a multiversioned table in its base state.
+TEST_F(ClEditAutoLogBinaryLayer, AVersionedSearchOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(false, true);
+}
+
+TEST_F(ClEditAutoLogStLayer, AVersionedSearchOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(false, true);
+}
+
+TEST_F(ClEditAutoLogSdoLayer, AVersionedSearchOfALongBinaryColumnLogsTheRowsItFetches) {
+    longBinaryCase(false, true);
 }
 
 TEST_F(ClEditAutoLogBinaryLayer, SummariesOfAFilteredStreamAreOfTheRowsItSelects) {

@@ -371,6 +371,16 @@ constexpr vertest::Edit kLayerEdits[] = {{9301, vertest::kUpdate, 1}, {9301, ver
                                          {9303, vertest::kUpdate, 6}};
 constexpr int32_t kLayerRows = 6;
 
+// The stream's extended error as a line of text.
+std::string streamError(ZE_STREAM s) {
+    ZE_ERRORW e = {};
+    ZE_stream_get_ext_errorW(s, &e);
+    std::string out = std::to_string(e.zel_error) + ": ";
+    for (const WCHAR* p = e.err_msg1; *p != 0; ++p)
+        out += static_cast<char>(*p < 128 ? *p : '?');
+    return out;
+}
+
 ZE_ENVELOPE squareOf(int32_t row) {
     const double x = -110.0 + row / 10.0;
     return ZE_ENVELOPE{x, 46.0, x + 0.05, 46.05};
@@ -518,6 +528,145 @@ class ClVersionedLayer : public ClStreamFixture {
             }
     }
 
+    // Summaries of a state or a difference: the extent, the layer
+    // statistics and a column's statistics of the rows the stream reads
+    // (every state's rows; the replayed difference of each type between a
+    // source and a difference state) are those of exactly those rows,
+    // computed here from the model: their count, areas, perimeters, feature
+    // ids and extent.
+    void summariesCoverTheRowsRead() {
+        struct Read {
+            int64_t src, dif;
+            LONG type;
+            const char16_t* where = nullptr; // a condition, naming the table
+            bool box = false;                // the rows a box filter of the stream selects
+        };
+        // Rows 2 to 4.
+        const ZE_ENVELOPE box{-109.82, 45.9, -109.58, 46.1};
+        std::vector<Read> reads;
+        for (const vertest::TreeState& t : kLayerTree) {
+            reads.push_back({t.id, 0, 0});
+            reads.push_back({t.id, 0, 0, u"cl_vlyr.VAL >= 400"});
+            reads.push_back({t.id, 0, 0, nullptr, true});
+        }
+        for (const auto& [src, dif] : std::vector<std::pair<int64_t, int64_t>>{
+                 {9302, 9303}, {9303, 9302}, {9302, 0}, {9303, 0}, {9302, 9301}})
+            for (LONG type : {LONG{2}, LONG{9}, LONG{10}})
+                reads.push_back({src, dif, type});
+        WCHAR t0[] = u"cl_vlyr";
+        WCHAR* tables[] = {t0};
+        std::set<LONG> typesWithRows;
+        for (const Read& r : reads) {
+            SCOPED_TRACE("source " + std::to_string(r.src) + ", difference " +
+                         std::to_string(r.dif) + ", type " + std::to_string(r.type) +
+                         (r.where != nullptr ? ", VAL >= 400" : "") + (r.box ? ", box" : ""));
+            std::set<IdVal> rows = r.type == 0
+                                       ? idVals(model_.seen.at(r.src))
+                                       : replayedDifference(r.type, Pair(r.src, r.dif), model_);
+            if (r.where != nullptr)
+                for (auto at = rows.begin(); at != rows.end();)
+                    at = at->second >= 400 ? std::next(at) : rows.erase(at);
+            if (r.box)
+                for (auto at = rows.begin(); at != rows.end();) {
+                    const ZE_ENVELOPE q = squareOf(at->first);
+                    const bool in = q.minx <= box.maxx && q.maxx >= box.minx &&
+                                    q.miny <= box.maxy && q.maxy >= box.miny;
+                    at = in ? std::next(at) : rows.erase(at);
+                }
+            ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
+            LONG low = INT32_MAX, high = INT32_MIN, fid_low = INT32_MAX, fid_high = INT32_MIN;
+            for (const IdVal& v : rows) {
+                const ZE_ENVELOPE e = squareOf(v.first);
+                want = {std::min(want.minx, e.minx), std::min(want.miny, e.miny),
+                        std::max(want.maxx, e.maxx), std::max(want.maxy, e.maxy)};
+                low = std::min<LONG>(low, v.second);
+                high = std::max<LONG>(high, v.second);
+                const LONG fid = fidOf(v.first);
+                fid_low = std::min(fid_low, fid);
+                fid_high = std::max(fid_high, fid);
+            }
+            if (!rows.empty() && r.type != 0)
+                typesWithRows.insert(r.type);
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            if (r.where != nullptr) {
+                ASSERT_EQ(ZE_queryinfo_set_where_clauseW(qi, r.where), 0);
+            }
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, r.src, r.dif, r.type), 0);
+            if (r.box) {
+                // The stream's filter stays for the summaries after its
+                // query closes.
+                const WCHAR* cols[] = {u"VAL"};
+                ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+                ASSERT_EQ(ZE_stream_queryW(s, 1, cols, &construct), 0);
+                ZE_FILTER f{};
+                boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f);
+                EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, TRUE, 1, &f), 0);
+                ZE_shape_free(f.shape);
+                ASSERT_EQ(ZE_stream_close(s, FALSE), 0);
+                ASSERT_EQ(ZE_stream_set_state64(s, r.src, r.dif, r.type), 0);
+            }
+            ZE_ENVELOPE e{};
+            LFLOAT minz = 0, maxz = 0;
+            ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0)
+                << streamError(s);
+            if (rows.empty()) {
+                EXPECT_GT(e.minx, e.maxx);
+            } else {
+                EXPECT_NEAR(e.minx, want.minx, 1e-6);
+                EXPECT_NEAR(e.miny, want.miny, 1e-6);
+                EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
+                EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
+            }
+            ASSERT_EQ(ZE_stream_set_state64(s, r.src, r.dif, r.type), 0);
+            ZE_LAYER_STATS stats{};
+            ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0) << streamError(s);
+            const LONG n = static_cast<LONG>(rows.size());
+            EXPECT_EQ(stats.counts[10], n);
+            EXPECT_EQ(stats.counts[8], n); // every row's shape a square
+            if (!rows.empty()) {
+                EXPECT_EQ(stats.extremes[0], fid_low);
+                EXPECT_EQ(stats.extremes[1], fid_high);
+                EXPECT_EQ(stats.extremes[2], 5);
+                EXPECT_EQ(stats.extremes[3], 5);
+                EXPECT_NEAR(stats.envelope.minx, want.minx, 1e-6);
+                EXPECT_NEAR(stats.envelope.miny, want.miny, 1e-6);
+                EXPECT_NEAR(stats.envelope.maxx, want.maxx, 1e-6);
+                EXPECT_NEAR(stats.envelope.maxy, want.maxy, 1e-6);
+                EXPECT_NEAR(stats.measures[0], 0.0025, 1e-9);
+                EXPECT_NEAR(stats.measures[1], 0.0025, 1e-9);
+                EXPECT_NEAR(stats.measures[3], 0.2, 1e-9);
+                EXPECT_NEAR(stats.measures[5], 0.0025, 1e-9);
+            }
+            WCHAR c0[] = u"VAL";
+            WCHAR* cols[] = {c0};
+            ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, r.src, r.dif, r.type), 0);
+            ZE_STATS* st = nullptr;
+            ASSERT_EQ(ZE_stream_calculate_table_statisticsW(s, u"VAL", 0x15, qi, 0, &st), 0);
+            EXPECT_EQ(st->count, n);
+            if (!rows.empty()) {
+                EXPECT_EQ(st->min, low);
+                EXPECT_EQ(st->max, high);
+            }
+            ZE_table_free_statsW(st);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            ZE_queryinfo_free(qi);
+        }
+        EXPECT_EQ(typesWithRows, (std::set<LONG>{2, 9, 10}));
+    }
+    // The feature id of a row's shape: its row id where the table keeps the
+    // shape itself (and on DB2), else the feature id the row holds.
+    LONG fidOf(int32_t row) const {
+        if (storage() == 0x4000000 || zelproduct::onDb2())
+            return row;
+        const std::string& v = fid_.at(row);
+        return std::stoi(v.substr(1, v.size() - 2));
+    }
+
     const vertest::ReplayModel model_{kLayerTree, kLayerRows, kLayerEdits};
     std::map<int32_t, std::string> fid_;
     std::string id_;
@@ -564,6 +713,13 @@ TEST_F(ClVersionedStLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
                      id_ + "' AND column_name = 'shape'"),
         "st_geometry");
     searchesReadTheStatesRowsInTheBox();
+}
+// An ST_GEOMETRY layer's extent and statistics in each state and of each
+// difference are those of the rows the stream reads, their shapes taken
+// from the business and adds rows, their row ids standing for feature ids.
+TEST_F(ClVersionedStLayer, SummariesOfAStateOrADifferenceCoverTheRowsItReads) {
+    ASSERT_FALSE(HasFatalFailure());
+    summariesCoverTheRowsRead();
 }
 TEST_F(ClVersionedSdoLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
     ASSERT_FALSE(HasFatalFailure());
@@ -831,85 +987,12 @@ TEST_F(ClVersionedLayer, ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheSt
     clvread::dropKinds(c_);
 }
 
-namespace clvread {
-
-std::string streamError(ZE_STREAM s) {
-    ZE_ERRORW e = {};
-    ZE_stream_get_ext_errorW(s, &e);
-    std::string out = std::to_string(e.zel_error) + ": ";
-    for (const WCHAR* p = e.err_msg1; *p != 0; ++p)
-        out += static_cast<char>(*p < 128 ? *p : '?');
-    return out;
-}
-
-} // namespace clvread
-
-// Summaries of a difference: the extent, the layer statistics and a
-// column's statistics of the rows a difference stream reads (the replayed
-// difference of each type between a source and a difference state) are
-// those of exactly those rows.
+// Summaries of a state or a difference: the extent, the layer statistics
+// and a column's statistics of the rows the stream reads are those of
+// exactly those rows.
 TEST_F(ClVersionedLayer, SummariesOfADifferenceCoverTheRowsItReads) {
     ASSERT_FALSE(HasFatalFailure());
-    const std::pair<int64_t, int64_t> kPairs[] = {
-        {9302, 9303}, {9303, 9302}, {9302, 0}, {9303, 0}, {9302, 9301}};
-    WCHAR t0[] = u"cl_vlyr";
-    WCHAR* tables[] = {t0};
-    std::set<LONG> typesWithRows;
-    for (const auto& [src, dif] : kPairs)
-        for (LONG type : {LONG{2}, LONG{9}, LONG{10}}) {
-            SCOPED_TRACE("source " + std::to_string(src) + ", difference " + std::to_string(dif) +
-                         ", type " + std::to_string(type));
-            const std::set<IdVal> rows =
-                clvread::replayedDifference(type, clvread::Pair(src, dif), model_);
-            ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
-            LONG low = INT32_MAX, high = INT32_MIN;
-            for (const IdVal& r : rows) {
-                const ZE_ENVELOPE e = clvread::squareOf(r.first);
-                want = {std::min(want.minx, e.minx), std::min(want.miny, e.miny),
-                        std::max(want.maxx, e.maxx), std::max(want.maxy, e.maxy)};
-                low = std::min<LONG>(low, r.second);
-                high = std::max<LONG>(high, r.second);
-            }
-            if (!rows.empty())
-                typesWithRows.insert(type);
-            ZE_QUERYINFO qi = nullptr;
-            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
-            ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
-            ZE_STREAM s = nullptr;
-            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
-            ZE_ENVELOPE e{};
-            LFLOAT minz = 0, maxz = 0;
-            ASSERT_EQ(ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz), 0)
-                << clvread::streamError(s);
-            if (rows.empty()) {
-                EXPECT_GT(e.minx, e.maxx);
-            } else {
-                EXPECT_NEAR(e.minx, want.minx, 1e-6);
-                EXPECT_NEAR(e.miny, want.miny, 1e-6);
-                EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
-                EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
-            }
-            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
-            ZE_LAYER_STATS stats{};
-            ASSERT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0);
-            EXPECT_EQ(stats.counts[10], static_cast<LONG>(rows.size()));
-            WCHAR c0[] = u"VAL";
-            WCHAR* cols[] = {c0};
-            ASSERT_EQ(ZE_queryinfo_set_columnsW(qi, 1, cols), 0);
-            ASSERT_EQ(ZE_stream_set_state64(s, src, dif, type), 0);
-            ZE_STATS* st = nullptr;
-            ASSERT_EQ(ZE_stream_calculate_table_statisticsW(s, u"VAL", 0x15, qi, 0, &st), 0);
-            EXPECT_EQ(st->count, static_cast<LONG>(rows.size()));
-            if (!rows.empty()) {
-                EXPECT_EQ(st->min, low);
-                EXPECT_EQ(st->max, high);
-            }
-            ZE_table_free_statsW(st);
-            EXPECT_EQ(ZE_stream_free(s), 0);
-            ZE_queryinfo_free(qi);
-        }
-    EXPECT_EQ(typesWithRows, (std::set<LONG>{2, 9, 10}));
+    summariesCoverTheRowsRead();
 }
 
 namespace clvread {
