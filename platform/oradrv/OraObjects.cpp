@@ -341,7 +341,8 @@ const OraObjectType* findObjectType(std::string_view name) {
         base = unquote(name.substr(dot + 1));
     }
     for (const OraObjectType& t : kTypes)
-        if (base == t.name && (schema.empty() || schema == t.schema))
+        if (base == t.name && (schema.empty() || schema == t.schema ||
+                               t.kind == ObjKind::StGeometry)) // any installation's
             return &t;
     return nullptr;
 }
