@@ -1427,7 +1427,11 @@ BEGIN
                       WHERE x.owner = o AND x.kind = k AND x.name = n);
   END IF;
   IF upper(verb) = 'CREATE' THEN
-    IF k = 'TABLE' AND there THEN
+    -- A metadata table is the installation's while the owner's
+    -- installation is being made (its library exists, the table not yet).
+    IF k = 'TABLE' AND (there OR NOT EXISTS (
+         SELECT 1 FROM oracompat.st_install_objects x
+          WHERE x.owner = o AND x.kind = 'LIBRARY')) THEN
       RETURN true;
     END IF;
     IF there AND NOT replace THEN

@@ -22,6 +22,7 @@
 #include "LayerTestEnv.h"
 #include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
+#include "StInstallTestEnv.h"
 #include "dbarray.h"
 #include "dbget_layer.h"
 #include "dbinsert.h"
@@ -844,34 +845,8 @@ std::set<int32_t> boxSearch(StCountries& t, srchtest::Filter& filter,
 
 namespace stgeomfeat_test {
 
-// A private engine home whose lib holds the ST_GEOMETRY source files.
-struct StHome : insttest::TempHome {
-    StHome() {
-        mkdir((path + "/lib").c_str(), 0700);
-        write("gcspcs.cref", "4326,?GCS_WGS_1984?,?EPSG?,?World?,?GEOGCS[\"GCS_WGS_1984\"]?\n");
-        const std::string cmd = "cp '" ZEL_STGEOM_SOURCES "'/*.s?? '" + path + "/lib/'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
-    std::string lib(const std::string& name) const { return path + "/lib/" + name; }
-};
-
-// The template's own installation (its schema's) hidden while the instances
-// make theirs, and shown again.
-struct TemplateInstallationHidden {
-    TemplateInstallationHidden() {
-        EXPECT_TRUE(raw("DROP TABLE IF EXISTS oracompat.st_kept_types; CREATE TABLE "
-                        "oracompat.st_kept_types AS SELECT * FROM oracompat.st_install_objects "
-                        "WHERE owner = 'ORACOMPAT' AND kind = 'TYPE'; DELETE FROM "
-                        "oracompat.st_install_objects WHERE owner = 'ORACOMPAT' AND kind = "
-                        "'TYPE'"));
-    }
-    ~TemplateInstallationHidden() {
-        EXPECT_TRUE(raw("DELETE FROM oracompat.st_install_objects WHERE owner <> 'ORACOMPAT'; "
-                        "DELETE FROM oracompat.st_operators WHERE owner <> 'ORACOMPAT'; INSERT "
-                        "INTO oracompat.st_install_objects SELECT * FROM oracompat.st_kept_types "
-                        "ON CONFLICT DO NOTHING; DROP TABLE oracompat.st_kept_types"));
-    }
-};
+using sttest::StHome;
+using sttest::TemplateInstallationHidden;
 
 const int kStFlags = DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD;
 
