@@ -4,10 +4,14 @@
 // and the recompiling of the packages after a reloaded one.
 //
 // ST_GEOMETRY: the check reads the installed type's release and, for an
-// installation of the administrative schema, compares its packages and
-// types with the releases this layer needs; the creation detaches the layers of a type too old to
-// keep and upgrades an installation of an earlier release when the set-up flags ask for it, and
-// installs no types.
+// installation of the administrative schema, compares its packages, types
+// and type bodies with the releases this layer needs; the creation detaches
+// the layers of a type too old to keep, makes a missing installation in the
+// administrative schema (library, metadata schema, then the types and
+// packages loaded from their source files under the engine home's lib, the
+// synonyms, operators and domain index) and upgrades an installation of an
+// earlier release (its older types and packages loaded again), as the
+// set-up flags ask for it.
 
 #include <cstdio>
 #include <cstdlib>

@@ -22,8 +22,11 @@
 -- indexes) with the packages that write them (st_cref_util, st_spref_util,
 -- st_geom_cols_util, st_type_user), and the release rows of the type, its
 -- bodies and its packages, which an instance reads to find the type
--- installed. The installation is owned by this schema (ORACOMPAT): an
--- instance finds it installed by another owner and loads nothing of it.
+-- installed. The template's installation is owned by this schema
+-- (ORACOMPAT): an instance finds it installed by another owner and uses it.
+-- An instance's set-up may make its own in its administrative schema from
+-- the installation's source files (oracompat.st_install_type ..., below):
+-- the owner's names over this library's code.
 -- Kept too: the text and binary forms of a value, and the constructive
 -- functions (ST_Buffer ...), which write a new value as the engine would
 -- (its points compressed, its attributes computed), from the geometry
@@ -1309,12 +1312,12 @@ CREATE EVENT TRIGGER st_metadata_dropped ON sql_drop
 
 -- ---- The installation's objects ---------------------------------------------------------
 
--- What of the installation exists: its types and packages (which the
--- external library st_vexlib brings along here: their code is this
--- schema's), the library, the operators (st_operators, below), the domain
--- index type, the statistics associations, the public synonyms and the
--- metadata schema (tables, sequences, triggers, views and the index
--- table's two supporting types). The template's installation is complete.
+-- What of each owner's installation exists: its types and packages (made
+-- from their source files; their code is this schema's), the library, the
+-- operators (st_operators, below), the domain index type, the statistics
+-- associations, the public synonyms and the metadata schema (tables,
+-- sequences, triggers, views and the index table's two supporting types).
+-- The template's installation (owner ORACOMPAT) is complete.
 -- The installation DDL of an instance's set-up (CREATE OR REPLACE LIBRARY
 -- st_vexlib, CREATE OPERATOR, CREATE INDEXTYPE, ASSOCIATE STATISTICS,
 -- CREATE PUBLIC SYNONYM, the metadata schema's CREATE statements and their
