@@ -1375,11 +1375,17 @@ SELECT 'SYNONYM', upper(n) FROM unnest(ARRAY['ST_Geometry', 'ST_Point', 'ST_Curv
   'ALL_ST_GEOMETRY_COLUMNS', 'USER_ST_GEOM_INDEX']) AS y(n);
 GRANT SELECT ON oracompat.st_install_objects TO PUBLIC;
 
--- Whether this schema's own installation (the template's) holds the object.
+-- Whether this schema's own installation (the template's) holds the object,
+-- as its release constants answer it: not to a session whose own schema
+-- has an installation (its library), whose call of its own package or type
+-- body reaches these only when its own lacks it.
 CREATE FUNCTION oracompat.st_installed(kind text, name text) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS
 $$SELECT EXISTS (SELECT 1 FROM oracompat.st_install_objects o
-                  WHERE o.owner = 'ORACOMPAT' AND o.kind = upper($1) AND o.name = upper($2))$$;
+                  WHERE o.owner = 'ORACOMPAT' AND o.kind = upper($1) AND o.name = upper($2))
+     AND (upper(session_user::text) = 'ORACOMPAT' OR NOT EXISTS (
+          SELECT 1 FROM oracompat.st_install_objects o
+           WHERE o.owner = upper(session_user::text) AND o.kind = 'LIBRARY'))$$;
 GRANT EXECUTE ON FUNCTION oracompat.st_installed(text, text) TO PUBLIC;
 
 -- The owner of an installation a statement names (its own owner name, or
@@ -1588,6 +1594,9 @@ BEGIN
                    lower(pkg) || '.' || r.proname, pg_get_function_identity_arguments(r.oid));
     made := made + 1;
   END LOOP;
+  IF made > 0 THEN
+    DISCARD PLANS; -- (as st_release_entry)
+  END IF;
   RETURN made;
 END $$;
 REVOKE ALL ON FUNCTION oracompat.st_make_entries FROM PUBLIC;
@@ -1603,6 +1612,9 @@ BEGIN
                  'SELECT ' || val::text);
   EXECUTE format('GRANT EXECUTE ON FUNCTION %I.%I() TO PUBLIC', lower(o),
                  lower(name) || '.' || lower(member));
+  -- A call this session compiled while the entry was missing reached
+  -- another's: compiled again, it finds this one.
+  DISCARD PLANS;
 END $$;
 REVOKE ALL ON FUNCTION oracompat.st_release_entry FROM PUBLIC;
 

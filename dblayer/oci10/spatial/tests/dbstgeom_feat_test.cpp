@@ -969,6 +969,23 @@ TEST(StSearch, EachOwnerMakesItsOwnInstallationFromTheSourceFiles) {
             complete = installationOf(role);
         EXPECT_EQ(installationOf(role), complete);
     }
+    {
+        // A package of zel's installation dropped: the check finds it
+        // missing (not the template's) and the upgrade loads it again.
+        CatalogLayer& c = layers[0];
+        ASSERT_EQ(as(c, "DROP PACKAGE ZEL.spx_util"), 0);
+        uint16_t found = 1;
+        EXPECT_EQ(S_stgeom_entry_release(c.get(), "spx_util", &found), 0);
+        EXPECT_EQ(found, 0);
+        c->install_flags = 0;
+        ASSERT_EQ(S_stgeom_check(c.get()), 0);
+        EXPECT_EQ(c->install_flags & kStFlags, DB_INSTALL_STGEOM_UPGRADE);
+        ASSERT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0)
+            << edittest::utf8(c->xerr.err_msg1);
+        EXPECT_EQ(S_stgeom_entry_release(c.get(), "spx_util", &found), 0);
+        EXPECT_EQ(found, 1009);
+        EXPECT_EQ(installationOf("zel"), complete);
+    }
 
     StCountries t;
     t.typeOwner = "ZEL";
