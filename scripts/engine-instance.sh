@@ -87,6 +87,10 @@ mkdir -p "$engine/home/etc" "$engine/home/bin"
 ln -s "$tree/bin/tarnex" "$engine/home/bin/tarnex"
 [ "$product" = db2 ] && ln -s "$tree/bin/tarnexdb2" "$engine/home/bin/tarnexdb2"
 ln -s "$tree/bin/pelmox" "$engine/home/bin/pelmox"
+# The source files of the ST_GEOMETRY installation an Oracle instance's
+# set-up makes when it finds none.
+mkdir -p "$engine/home/lib"
+cp platform/oradrv/stgeom/*.s?? "$engine/home/lib/"
 
 # The database: the cluster, its database zel and the engine's roles.
 bash scripts/pg-test-cluster.sh start "$engine/pg"

@@ -341,7 +341,11 @@ const OraObjectType* findObjectType(std::string_view name) {
         base = unquote(name.substr(dot + 1));
     }
     for (const OraObjectType& t : kTypes)
-        if (base == t.name && (schema.empty() || schema == t.schema))
+        // ST_GEOMETRY of any installation's owner (the database's own
+        // object types are not installations).
+        if (base == t.name && (schema.empty() || schema == t.schema ||
+                               (t.kind == ObjKind::StGeometry && schema != "MDSYS" &&
+                                schema != "SYS" && schema != "PUBLIC")))
             return &t;
     return nullptr;
 }

@@ -1154,8 +1154,11 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
     d = ColumnDesc{};
     kind = ColKind::Text;
     // Domains of the compatibility schema and orafce's types by name.
+    std::string stOwner; // an installation's own ST_GEOMETRY: its owner
     for (int depth = 0; depth < 4; ++depth) {
         const TypeInfo& ti = typeInfo(oid);
+        if (depth == 0 && ti.name == "st_geometry" && ti.schema != "oracompat")
+            stOwner = sqlcompat::upperText(ti.schema);
         // The geometry family's object types: named types of their schema.
         if (ti.schema == "mdsys") {
             d.type = 108;
@@ -1177,7 +1180,8 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
             else if (ti.name == "long")
                 d.type = 8, d.csform = 1;
             else if (ti.name == "st_geometry") // the engine's own object type
-                d.type = 108, d.typeSchema = "ORACOMPAT", d.typeName = "ST_GEOMETRY";
+                d.type = 108, d.typeSchema = stOwner.empty() ? "ORACOMPAT" : stOwner,
+                d.typeName = "ST_GEOMETRY";
             else if (ti.name == "integer64")
                 d.type = 2, d.size = 22, d.precision = 38, d.scale = 0, kind = ColKind::Number;
             else if (ti.name.compare(0, 7, "float_b") == 0) {

@@ -1395,6 +1395,196 @@ bool stLibraryName(const std::string& name) {
     return false;
 }
 
+// The source files of an owner's ST_GEOMETRY types and packages, which
+// the set-up loads into the owner's schema: CREATE [OR REPLACE] TYPE
+// [owner.]name AS OBJECT (attributes and methods) or UNDER base, with the
+// release constant in its text ("C_Type_Release" and a number); CREATE
+// TYPE BODY with its get_release (RETURN n); CREATE PACKAGE with its
+// numeric constants (C_package_release among them); CREATE PACKAGE BODY
+// whose routines are calls into the external library (AS LANGUAGE C
+// LIBRARY lib NAME "..."). The library's code is this database's own; the
+// statements make the owner's names of it (oracompat.st_install_type, ...).
+// False when the statement is none of them.
+bool stSourceFile(const Edit& e, std::string_view sql, Translation& out, std::string& error) {
+    size_t i = 1;
+    bool replace = false;
+    if (e.word(1, "OR") && e.word(2, "REPLACE")) {
+        replace = true;
+        i = 3;
+    }
+    if (!e.word(0, "CREATE") || !(e.word(i, "TYPE") || e.word(i, "PACKAGE")))
+        return false;
+    const bool type = e.word(i, "TYPE");
+    const bool body = e.word(i + 1, "BODY");
+    size_t n = i + (body ? 2 : 1);
+    std::string owner;
+    if (n + 2 < e.size() && e.symbol(n + 1, ".") && isNameToken(e.toks[n])) {
+        owner = upperText(e.toks[n].kind == TokKind::QuotedIdent ? pgNameOf(e.toks[n])
+                                                                 : e.toks[n].text);
+        n += 2;
+    }
+    if (n >= e.size() || !isNameToken(e.toks[n]))
+        return false;
+    const std::string name =
+        upperText(e.toks[n].kind == TokKind::QuotedIdent ? pgNameOf(e.toks[n]) : e.toks[n].text);
+    if (!stLibraryName(name) || (owner.empty() && stMetadataKind(name)))
+        return false;
+    auto fail = [&](const char* what) {
+        noRule(sql, what, error);
+        return false;
+    };
+    auto ownerLit = [&]() { return owner.empty() ? std::string("NULL") : stringLiteral(owner); };
+    auto textArray = [&](const std::vector<std::string>& v) {
+        std::string a = "ARRAY[";
+        for (size_t k = 0; k < v.size(); ++k)
+            a += (k ? ", " : "") + stringLiteral(v[k]);
+        return a + "]::text[]";
+    };
+    auto tokenName = [&](size_t k) {
+        return upperText(e.toks[k].kind == TokKind::QuotedIdent ? pgNameOf(e.toks[k])
+                                                                : e.toks[k].text);
+    };
+    out.runAs = RunAs::Ddl;
+    if (type && !body) {
+        // The line that carries the release constant.
+        const size_t at = sql.find("C_Type_Release");
+        if (at == std::string_view::npos)
+            return fail("CREATE TYPE without its release constant");
+        size_t from = sql.rfind('\n', at);
+        from = from == std::string_view::npos ? 0 : from + 1;
+        size_t to = sql.find('\n', at);
+        std::string line(
+            sql.substr(from, to == std::string_view::npos ? sql.size() - from : to - from));
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        size_t k = n + 1;
+        std::string under = "NULL";
+        if (e.word(k, "UNDER")) {
+            size_t b = k + 1;
+            if (b + 2 < e.size() && e.symbol(b + 1, "."))
+                b += 2;
+            if (b >= e.size() || !isNameToken(e.toks[b]))
+                return fail("CREATE TYPE UNDER");
+            under = stringLiteral(tokenName(b));
+            k = b + 1;
+        } else if ((e.word(k, "AS") || e.word(k, "IS")) && e.word(k + 1, "OBJECT")) {
+            k += 2;
+        } else {
+            return fail("CREATE TYPE of the ST_GEOMETRY library");
+        }
+        // The attributes: the items of the list before its methods.
+        std::vector<std::string> names, types;
+        if (e.symbol(k, "(")) {
+            const size_t close = e.closing(k);
+            if (close == std::string::npos)
+                return fail("CREATE TYPE attributes");
+            size_t item = k + 1;
+            while (item < close) {
+                size_t end = item;
+                int depth = 0;
+                while (end < close && !(depth == 0 && e.symbol(end, ","))) {
+                    if (e.symbol(end, "("))
+                        ++depth;
+                    else if (e.symbol(end, ")"))
+                        --depth;
+                    ++end;
+                }
+                static const char* const kMethods[] = {"MEMBER",     "STATIC",      "MAP",
+                                                       "ORDER",      "CONSTRUCTOR", "FINAL",
+                                                       "OVERRIDING", "NOT",         "INSTANTIABLE"};
+                bool method = false;
+                for (const char* m : kMethods)
+                    method = method || e.word(item, m);
+                if (!method) {
+                    if (end - item < 2 || !isNameToken(e.toks[item]))
+                        return fail("CREATE TYPE attribute");
+                    names.push_back(tokenName(item));
+                    std::string t;
+                    for (size_t q = item + 1; q < end; ++q)
+                        t += tokenSql(e.toks[q]);
+                    types.push_back(upperText(t));
+                }
+                item = end + 1;
+            }
+        }
+        out.text = "SELECT oracompat.st_install_type(" + ownerLit() + ", " + stringLiteral(name) +
+                   ", " + under + ", " + textArray(names) + ", " + textArray(types) + ", " +
+                   stringLiteral(line) + ", " + (replace ? "true" : "false") + ")";
+        return true;
+    }
+    if (type) {
+        // get_release ... BEGIN RETURN n
+        for (size_t k = n + 1; k < e.size(); ++k) {
+            if (!e.word(k, "GET_RELEASE"))
+                continue;
+            size_t b = k + 1;
+            while (b < e.size() && !e.word(b, "BEGIN"))
+                ++b;
+            if (e.word(b + 1, "RETURN") && b + 2 < e.size() &&
+                e.toks[b + 2].kind == TokKind::Number) {
+                out.text = "SELECT oracompat.st_install_type_body(" + ownerLit() + ", " +
+                           stringLiteral(name) + ", " + e.toks[b + 2].text + ")";
+                return true;
+            }
+            break;
+        }
+        return fail("CREATE TYPE BODY without its get_release");
+    }
+    if (!body) {
+        // name CONSTANT type := number;
+        std::vector<std::string> names, values;
+        bool release = false;
+        for (size_t k = n + 1; k + 1 < e.size(); ++k) {
+            if (!e.word(k + 1, "CONSTANT") || !isNameToken(e.toks[k]))
+                continue;
+            size_t v = k + 2;
+            while (v < e.size() && !e.symbol(v, ":=") && !e.symbol(v, ";"))
+                ++v;
+            bool minus = e.symbol(v + 1, "-");
+            const size_t num = v + (minus ? 2 : 1);
+            if (!e.symbol(v, ":=") || num >= e.size() || e.toks[num].kind != TokKind::Number)
+                continue;
+            names.push_back(tokenName(k));
+            values.push_back((minus ? "-" : "") + e.toks[num].text);
+            release = release || names.back() == "C_PACKAGE_RELEASE";
+        }
+        if (!release)
+            return fail("CREATE PACKAGE without its release constant");
+        std::string vals = "ARRAY[";
+        for (size_t k = 0; k < values.size(); ++k)
+            vals += (k ? ", " : "") + values[k];
+        vals += "]::numeric[]";
+        out.text = "SELECT oracompat.st_install_package(" + ownerLit() + ", " +
+                   stringLiteral(name) + ", " + textArray(names) + ", " + vals + ", " +
+                   (replace ? "true" : "false") + ")";
+        return true;
+    }
+    // The body's routines, each a call into the library.
+    std::vector<std::string> members;
+    std::string library;
+    for (size_t k = n + 1; k + 1 < e.size(); ++k) {
+        if ((e.word(k, "FUNCTION") || e.word(k, "PROCEDURE")) && isNameToken(e.toks[k + 1])) {
+            members.push_back(tokenName(k + 1));
+            size_t l = k + 2;
+            while (l < e.size() && !e.word(l, "LIBRARY") && !e.word(l, "FUNCTION") &&
+                   !e.word(l, "PROCEDURE"))
+                ++l;
+            if (!e.word(l, "LIBRARY") || l + 1 >= e.size() || !isNameToken(e.toks[l + 1]) ||
+                !e.word(l - 1, "C") || !e.word(l - 2, "LANGUAGE"))
+                return fail("CREATE PACKAGE BODY routine that is not a call into a library");
+            const std::string lib = tokenName(l + 1);
+            if (!library.empty() && lib != library)
+                return fail("CREATE PACKAGE BODY of two libraries");
+            library = lib;
+        }
+    }
+    out.text = "SELECT oracompat.st_install_package_body(" + ownerLit() + ", " +
+               stringLiteral(name) + ", " +
+               (library.empty() ? std::string("NULL") : stringLiteral(library)) + ", " +
+               textArray(members) + ")";
+    return true;
+}
+
 // The installation DDL of the ST_GEOMETRY type library, which this
 // database's own library answers (oracompat.st_install_ddl keeps what of
 // the installation exists): CREATE [OR REPLACE] LIBRARY st_vexlib and its
@@ -1404,9 +1594,20 @@ bool stLibraryName(const std::string& name) {
 // metadata schema's CREATE and DROP statements and its grants. False when
 // the statement is none of them.
 bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::string& error) {
+    const size_t errorBefore = error.size();
+    if (stSourceFile(e, sql, out, error))
+        return true;
+    if (error.size() != errorBefore)
+        return false;
+    // The owner a name gives (the installation is that owner's), else the
+    // session's.
+    std::string owner;
     auto nameAt = [&](size_t& i) -> std::string {
-        if (i + 2 < e.size() && e.symbol(i + 1, ".") && isNameToken(e.toks[i]))
-            i += 2; // the owner's name goes: the library is one
+        if (i + 2 < e.size() && e.symbol(i + 1, ".") && isNameToken(e.toks[i])) {
+            owner = upperText(e.toks[i].kind == TokKind::QuotedIdent ? pgNameOf(e.toks[i])
+                                                                     : e.toks[i].text);
+            i += 2;
+        }
         if (i >= e.size() || !isNameToken(e.toks[i]))
             return std::string();
         return upperText(e.toks[i].kind == TokKind::QuotedIdent ? pgNameOf(e.toks[i])
@@ -1414,7 +1615,8 @@ bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::
     };
     auto call = [&](const char* verb, const char* kind, const std::string& name, bool replace) {
         out.text = std::string("SELECT oracompat.st_install_ddl('") + verb + "', '" + kind + "', " +
-                   stringLiteral(name) + ", " + (replace ? "true" : "false") + ")";
+                   stringLiteral(name) + ", " + (replace ? "true" : "false") +
+                   (owner.empty() ? std::string() : ", " + stringLiteral(owner)) + ")";
         out.runAs = RunAs::Ddl;
         return true;
     };
@@ -1496,6 +1698,9 @@ bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::
         const std::string name = nameAt(n);
         if (name.empty())
             return false;
+        // (Written with the engine's schema whatever the administrative
+        // one: the association is the session's installation's.)
+        owner.clear();
         return call(associate ? "CREATE" : "DROP", "STATISTICS",
                     upperText(e.toks[3].text) + " " + name, true);
     }

@@ -21,6 +21,49 @@ bool isEnginePackage(std::string_view name) {
     return false;
 }
 
+// The packages and type bodies of the ST_GEOMETRY library, which each
+// installation's owner has (its entries "package.member").
+bool isStLibraryPackage(std::string_view name) {
+    static const char* const kNames[] = {"ST_GEOMETRY_VEXLIB_PKG",
+                                         "ST_TYPE_USER",
+                                         "ST_TYPE_UTIL",
+                                         "ST_GEOM_UTIL",
+                                         "ST_GEOM_COLS_UTIL",
+                                         "ST_SPREF_UTIL",
+                                         "ST_CREF_UTIL",
+                                         "SPX_UTIL",
+                                         "ST_TYPE_EXPORT",
+                                         "ST_DOMAIN_OPERATORS",
+                                         "ST_RELATION_OPERATORS",
+                                         "ST_GEOMETRY_OPERATORS",
+                                         "ST_GEOMETRY",
+                                         "ST_POINT",
+                                         "ST_CURVE",
+                                         "ST_SURFACE",
+                                         "ST_GEOMCOLLECTION",
+                                         "ST_LINESTRING",
+                                         "ST_POLYGON",
+                                         "ST_MULTIPOINT",
+                                         "ST_MULTICURVE",
+                                         "ST_MULTISURFACE",
+                                         "ST_MULTILINESTRING",
+                                         "ST_MULTIPOLYGON",
+                                         "ST_POINTFROMTEXT",
+                                         "ST_MPOINTFROMTEXT",
+                                         "ST_LINEFROMTEXT",
+                                         "ST_MLINEFROMTEXT",
+                                         "ST_POLYFROMTEXT",
+                                         "ST_MPOLYFROMTEXT",
+                                         "ST_GEOMFROMTEXT",
+                                         "ST_DOMAIN_METHODS",
+                                         "ST_DOMAIN_STATS"};
+    const std::string n = upperText(name);
+    for (const char* k : kNames)
+        if (n == k)
+            return true;
+    return false;
+}
+
 namespace {
 
 class BlockCompiler {
@@ -120,7 +163,7 @@ class BlockCompiler {
     std::string ownerMember(const std::vector<std::string>& parts) {
         if (owner_.empty())
             owner_ = parts[0];
-        if (entries_ && isEnginePackage(parts[1]))
+        if (entries_ && (isEnginePackage(parts[1]) || isStLibraryPackage(parts[1])))
             return "\"" + lowerText(parts[1] + "." + parts[2]) + "\"";
         return parts[1] + "." + parts[2];
     }

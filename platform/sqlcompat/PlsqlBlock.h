@@ -36,5 +36,6 @@ bool compileBlock(std::string_view block, std::vector<std::string>& binds, std::
 // version_util, ...; any case): a member named "owner.package.member" is
 // that owner's entry of the member.
 bool isEnginePackage(std::string_view name);
+bool isStLibraryPackage(std::string_view name);
 
 } // namespace sqlcompat

@@ -4,10 +4,14 @@
 // and the recompiling of the packages after a reloaded one.
 //
 // ST_GEOMETRY: the check reads the installed type's release and, for an
-// installation of the administrative schema, compares its packages and
-// types with the releases this layer needs; the creation detaches the layers of a type too old to
-// keep and upgrades an installation of an earlier release when the set-up flags ask for it, and
-// installs no types.
+// installation of the administrative schema, compares its packages, types
+// and type bodies with the releases this layer needs; the creation detaches
+// the layers of a type too old to keep, makes a missing installation in the
+// administrative schema (library, metadata schema, then the types and
+// packages loaded from their source files under the engine home's lib, the
+// synonyms, operators and domain index) and upgrades an installation of an
+// earlier release (its older types and packages loaded again), as the
+// set-up flags ask for it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +61,77 @@ constexpr int kPackageCount = sizeof Package_List / sizeof Package_List[0];
 PackageEntry Master_Package_List[] = {{"instances_util", 1, 1, 1, 1002, 0, 0}};
 constexpr int kMasterCount = 1;
 
+// The ST_GEOMETRY types and packages, in load order: a package with its
+// body; a type's specification, then its body (an entry "<type>_body").
+PackageEntry ST_GEOMETRY_List[] = {
+    {"st_geometry_vexlib_pkg", 0, 1, 1, 1003, 0, 0},
+    {"st_type_user", 0, 1, 1, 1001, 0, 0},
+    {"st_type_util", 0, 1, 1, 1003, 0, 0},
+    {"st_geom_util", 0, 1, 1, 1003, 0, 0},
+    {"st_geom_cols_util", 0, 1, 1, 1002, 0, 0},
+    {"st_spref_util", 0, 1, 1, 1001, 0, 0},
+    {"st_cref_util", 0, 1, 1, 1001, 0, 0},
+    {"spx_util", 0, 1, 1, 1009, 0, 0},
+    {"st_type_export", 0, 1, 1, 1001, 0, 0},
+    {"st_geometry", 1, 0, 1, 1007, 0, 0},
+    {"st_geometry_body", 1, 1, 1, 1002, 0, 0},
+    {"st_point", 1, 0, 1, 1001, 0, 0},
+    {"st_point_body", 1, 1, 1, 1002, 0, 0},
+    {"st_curve", 1, 0, 1, 1001, 0, 0},
+    {"st_curve_body", 1, 1, 1, 1002, 0, 0},
+    {"st_surface", 1, 0, 1, 1001, 0, 0},
+    {"st_surface_body", 1, 1, 1, 1002, 0, 0},
+    {"st_geomcollection", 1, 0, 1, 1001, 0, 0},
+    {"st_geomcollection_body", 1, 1, 1, 1002, 0, 0},
+    {"st_linestring", 1, 0, 1, 1001, 0, 0},
+    {"st_linestring_body", 1, 1, 1, 1002, 0, 0},
+    {"st_polygon", 1, 0, 1, 1001, 0, 0},
+    {"st_polygon_body", 1, 1, 1, 1002, 0, 0},
+    {"st_multipoint", 1, 0, 1, 1001, 0, 0},
+    {"st_multipoint_body", 1, 1, 1, 1003, 0, 0},
+    {"st_multicurve", 1, 0, 1, 1001, 0, 0},
+    {"st_multicurve_body", 1, 1, 1, 1002, 0, 0},
+    {"st_multisurface", 1, 0, 1, 1001, 0, 0},
+    {"st_multisurface_body", 1, 1, 1, 1002, 0, 0},
+    {"st_multilinestring", 1, 0, 1, 1001, 0, 0},
+    {"st_multilinestring_body", 1, 1, 1, 1002, 0, 0},
+    {"st_multipolygon", 1, 0, 1, 1001, 0, 0},
+    {"st_multipolygon_body", 1, 1, 1, 1002, 0, 0},
+    {"st_pointfromtext", 1, 0, 1, 1001, 0, 0},
+    {"st_pointfromtext_body", 1, 1, 1, 1002, 0, 0},
+    {"st_mpointfromtext", 1, 0, 1, 1001, 0, 0},
+    {"st_mpointfromtext_body", 1, 1, 1, 1002, 0, 0},
+    {"st_linefromtext", 1, 0, 1, 1001, 0, 0},
+    {"st_linefromtext_body", 1, 1, 1, 1002, 0, 0},
+    {"st_mlinefromtext", 1, 0, 1, 1001, 0, 0},
+    {"st_mlinefromtext_body", 1, 1, 1, 1002, 0, 0},
+    {"st_polyfromtext", 1, 0, 1, 1001, 0, 0},
+    {"st_polyfromtext_body", 1, 1, 1, 1002, 0, 0},
+    {"st_mpolyfromtext", 1, 0, 1, 1001, 0, 0},
+    {"st_mpolyfromtext_body", 1, 1, 1, 1002, 0, 0},
+    {"st_geomfromtext", 1, 0, 1, 1001, 0, 0},
+    {"st_geomfromtext_body", 1, 1, 1, 1002, 0, 0},
+    {"st_domain_operators", 0, 1, 1, 1002, 0, 0},
+    {"st_relation_operators", 0, 1, 1, 1005, 0, 0},
+    {"st_geometry_operators", 0, 1, 1, 1005, 0, 0},
+    {"st_domain_methods", 1, 0, 1, 1001, 0, 0},
+    {"st_domain_methods_body", 1, 1, 1, 1016, 0, 0},
+    {"st_domain_stats", 1, 0, 1, 1001, 0, 0},
+    {"st_domain_stats_body", 1, 1, 1, 1008, 0, 0},
+};
+constexpr int kStCount = sizeof ST_GEOMETRY_List / sizeof ST_GEOMETRY_List[0];
+static_assert(kStCount == 54, "the ST_GEOMETRY list has 54 entries");
+
+bool isBodyEntry(const PackageEntry& e) {
+    return std::strstr(e.name, "_body") != nullptr;
+}
+
+// The type an entry "<type>_body" belongs to.
+std::string baseName(const PackageEntry& e) {
+    std::string n = e.name;
+    return isBodyEntry(e) ? n.substr(0, n.size() - 5) : n;
+}
+
 std::mutex& listMutex() {
     static std::mutex m;
     return m;
@@ -79,30 +154,6 @@ std::string scriptPath(const char* name, const char* extension) {
         path += '/';
     return path + "lib/" + name + extension;
 }
-
-// The ST_GEOMETRY packages and types this layer works with, at the releases
-// it needs: an installation answering a lower release of any is upgraded.
-struct StReleaseEntry {
-    const char* name;
-    uint16_t release;
-};
-constexpr StReleaseEntry St_Package_Releases[] = {
-    {"st_geometry_vexlib_pkg", 1003}, {"st_type_user", 1001},
-    {"st_type_util", 1003},           {"st_geom_util", 1003},
-    {"st_geom_cols_util", 1002},      {"st_spref_util", 1001},
-    {"st_cref_util", 1001},           {"spx_util", 1009},
-    {"st_type_export", 1001},         {"st_domain_operators", 1002},
-    {"st_relation_operators", 1005},  {"st_geometry_operators", 1005},
-};
-constexpr StReleaseEntry St_Type_Releases[] = {
-    {"ST_GEOMETRY", 1007},      {"ST_POINT", 1001},           {"ST_CURVE", 1001},
-    {"ST_SURFACE", 1001},       {"ST_GEOMCOLLECTION", 1001},  {"ST_LINESTRING", 1001},
-    {"ST_POLYGON", 1001},       {"ST_MULTIPOINT", 1001},      {"ST_MULTICURVE", 1001},
-    {"ST_MULTISURFACE", 1001},  {"ST_MULTILINESTRING", 1001}, {"ST_MULTIPOLYGON", 1001},
-    {"ST_POINTFROMTEXT", 1001}, {"ST_MPOINTFROMTEXT", 1001},  {"ST_LINEFROMTEXT", 1001},
-    {"ST_MLINEFROMTEXT", 1001}, {"ST_POLYFROMTEXT", 1001},    {"ST_MPOLYFROMTEXT", 1001},
-    {"ST_GEOMFROMTEXT", 1001},  {"ST_DOMAIN_METHODS", 1001},  {"ST_DOMAIN_STATS", 1001},
-};
 
 // The release constant of one type of the ST_GEOMETRY owner, from the
 // dictionary's type versions: 0 with the release (0 when the type or its
@@ -330,32 +381,59 @@ int checkList(_DB_ConnectionRecord* conn, int count, PackageEntry* list) {
 
 } // namespace
 
+int S_stgeom_entry_release(_DB_ConnectionRecord* conn, const char* name, uint16_t* release) {
+    *release = 0;
+    for (const PackageEntry& e : ST_GEOMETRY_List) {
+        if (std::strcmp(e.name, name) != 0)
+            continue;
+        if (!e.is_type) {
+            *release = stPackageRelease(conn, e.name);
+            return 0;
+        }
+        if (!isBodyEntry(e))
+            return stTypeRelease(conn, e.name, release);
+        // A type body answers its get_release.
+        const std::u16string block =
+            dbsetup::sqlf("BEGIN /* VelZEL plsql */ :body_release := %U.%s.get_release; END;",
+                          dbsetup::owner(conn), baseName(e).c_str());
+        uint16_t found = 0;
+        int dbms = 0;
+        ZE_ERRORW saved = conn->xerr;
+        if (dbsetup::fetchUnsigned16(conn, block, ":body_release", &found, &dbms) != 0) {
+            conn->xerr = saved;
+            found = 0;
+        }
+        *release = found;
+        return 0;
+    }
+    return -1;
+}
+
 int S_stgeom_compare_releases(_DB_ConnectionRecord* conn) {
     // A type too old to upgrade is made again.
     if (conn->install_flags & DB_INSTALL_STGEOM_OLD)
         conn->install_flags |= DB_INSTALL_STGEOM_CREATE;
     bool older = false;
-    for (const StReleaseEntry& e : St_Package_Releases) {
-        const uint16_t found = stPackageRelease(conn, e.name);
-        if (found < e.release) {
-            dbsetup::logf(conn, "ST_GEOMETRY package %s release %u found, release %u needed.\n",
-                          e.name, static_cast<unsigned>(found), static_cast<unsigned>(e.release));
-            older = true;
-        }
-    }
-    for (const StReleaseEntry& e : St_Type_Releases) {
-        uint16_t found = 0;
-        const int rc = stTypeRelease(conn, e.name, &found);
+    for (PackageEntry& e : ST_GEOMETRY_List) {
+        e.recompile = 0;
+        const int rc = S_stgeom_entry_release(conn, e.name, &e.found_release);
         if (rc != 0)
             return rc;
-        if (found < e.release) {
-            dbsetup::logf(conn, "ST_GEOMETRY type %s release %u found, release %u needed.\n",
-                          e.name, static_cast<unsigned>(found), static_cast<unsigned>(e.release));
+        if (e.found_release < e.expected_release) {
+            dbsetup::logf(conn, "ST_GEOMETRY %s %s release %u found, release %u needed.\n",
+                          e.is_type ? "type" : "package", e.name,
+                          static_cast<unsigned>(e.found_release),
+                          static_cast<unsigned>(e.expected_release));
+            e.recompile = 1;
             older = true;
         }
     }
     if (older)
         conn->install_flags |= DB_INSTALL_STGEOM_UPGRADE;
+    // Made from scratch: everything loads.
+    if (conn->install_flags & DB_INSTALL_STGEOM_CREATE)
+        for (PackageEntry& e : ST_GEOMETRY_List)
+            e.found_release = 0;
     return 0;
 }
 
@@ -436,6 +514,72 @@ int DB_instance_stored_procedures_exists(_DB_ConnectionRecord* conn, int check) 
     return result;
 }
 
+// Loads the entries below their expected release from their files, each
+// release read again and granted; recompiles the ones marked. 0 or the
+// first failure.
+static int S_stgeom_create(_DB_ConnectionRecord* conn, int count, PackageEntry* list) {
+    for (int i = 0; i < count; ++i) {
+        PackageEntry& e = list[i];
+        const std::string base = baseName(e);
+        if (e.found_release < e.expected_release) {
+            // A body entry's specification is the entry before it.
+            const char* spec = isBodyEntry(e) ? nullptr : (e.is_type ? ".sts" : ".sps");
+            const char* body = e.has_body ? (e.is_type ? ".stb" : ".spb") : nullptr;
+            for (const char* extension : {spec, body}) {
+                if (!extension)
+                    continue;
+                const std::string path = scriptPath(base.c_str(), extension);
+                const int rc = path.empty() ? -79 : S_execute_sql_file(conn, path.c_str());
+                if (rc == 0)
+                    continue;
+                if (rc == -79)
+                    dbsetup::logf(conn,
+                                  "Unable to load Type %s, file %s not found or badly formatted.\n",
+                                  e.name, path.c_str());
+                else if (rc == -51)
+                    dbsetup::logf(conn,
+                                  "Unable to load Type %s, underlying DBMS error encountered.\n",
+                                  e.name);
+                else if (rc == -12)
+                    dbsetup::logf(conn,
+                                  "Unable to load Type %s, Unable to allocate sufficient memory.\n",
+                                  e.name);
+                return rc;
+            }
+            const int rc = S_stgeom_entry_release(conn, e.name, &e.found_release);
+            if (rc != 0)
+                return rc;
+            if (e.found_release != e.expected_release) {
+                dbsetup::logf(conn,
+                              "WARNING!! Release %u of ST_GEOMETRY Type/Package %s found, release "
+                              "%u expected.\n",
+                              static_cast<unsigned>(e.found_release), e.name,
+                              static_cast<unsigned>(e.expected_release));
+                return -88;
+            }
+            if (e.grant_public &&
+                dbsetup::ddl(
+                    conn,
+                    dbsetup::sqlf("GRANT EXECUTE ON %s TO PUBLIC WITH GRANT OPTION", base.c_str()),
+                    0) != 0) {
+                dbsetup::logf(conn,
+                              "WARNING: unable to make Type/Package %s accessible to PUBLIC -- "
+                              "manual action required!\n",
+                              base.c_str());
+                return -51;
+            }
+        } else if (e.recompile) {
+            const std::u16string alter = dbsetup::sqlf(
+                e.is_type ? "ALTER TYPE %s COMPILE" : "ALTER PACKAGE %s COMPILE", base.c_str());
+            if (dbsetup::ddl(conn, alter, 0) != 0) {
+                dbsetup::logf(conn, "WARNING: Type %s did not compile!\n", base.c_str());
+                return -51;
+            }
+        }
+    }
+    return 0;
+}
+
 int S_stgeom_objects_create(_DB_ConnectionRecord* conn, const _DB_SystemStorageConfig* storage) {
     const bool create = (conn->install_flags & DB_INSTALL_STGEOM_CREATE) != 0;
     int result = 0;
@@ -458,9 +602,22 @@ int S_stgeom_objects_create(_DB_ConnectionRecord* conn, const _DB_SystemStorageC
             return result;
         }
     }
-    // The types and packages come with the library; an installation of an
-    // earlier release is upgraded around them.
+    // The type specifications of an earlier release upgraded, then the
+    // types and packages loaded from their source files.
     db_stgeom_upgrade_type_specs(conn);
+    if (create)
+        for (PackageEntry& e : ST_GEOMETRY_List)
+            e.found_release = 0;
+    result = S_stgeom_create(conn, kStCount, ST_GEOMETRY_List);
+    if (result != 0) {
+        if (create) {
+            // What the files made goes with the schema and the library.
+            db_stgeom_remove_all(conn);
+            db_stgeom_drop_library(conn);
+            db_instance_read_stgeom_release(conn);
+        }
+        return result;
+    }
     if (create) {
         result = db_stgeom_create_grants_synonyms(conn);
         if (result != 0) {

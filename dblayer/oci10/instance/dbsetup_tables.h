@@ -153,6 +153,11 @@ uint16_t S_package_get_release(_DB_ConnectionRecord* conn, const char* name);
 // needs sets DB_INSTALL_STGEOM_UPGRADE. 0, or the failure of a read.
 int S_stgeom_check(_DB_ConnectionRecord* conn);
 int S_stgeom_compare_releases(_DB_ConnectionRecord* conn);
+// The release an entry of the ST_GEOMETRY list reports (a package its
+// C_package_release, a type the release constant of its version text, a
+// "<type>_body" entry the type body's get_release; 0 when it cannot be
+// read). 0, -1 for a name the list lacks, or the failure of the read.
+int S_stgeom_entry_release(_DB_ConnectionRecord* conn, const char* name, uint16_t* release);
 // The ST_GEOMETRY objects of the set-up flags: with DB_INSTALL_STGEOM_CREATE
 // the old installation removed (DB_INSTALL_STGEOM_OLD), the library, the
 // metadata schema, the synonyms and operators and the domain index made

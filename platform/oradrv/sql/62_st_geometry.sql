@@ -22,8 +22,11 @@
 -- indexes) with the packages that write them (st_cref_util, st_spref_util,
 -- st_geom_cols_util, st_type_user), and the release rows of the type, its
 -- bodies and its packages, which an instance reads to find the type
--- installed. The installation is owned by this schema (ORACOMPAT): an
--- instance finds it installed by another owner and loads nothing of it.
+-- installed. The template's installation is owned by this schema
+-- (ORACOMPAT): an instance finds it installed by another owner and uses it.
+-- An instance's set-up may make its own in its administrative schema from
+-- the installation's source files (oracompat.st_install_type ..., below):
+-- the owner's names over this library's code.
 -- Kept too: the text and binary forms of a value, and the constructive
 -- functions (ST_Buffer ...), which write a new value as the engine would
 -- (its points compressed, its attributes computed), from the geometry
@@ -1110,13 +1113,24 @@ BEGIN
   END IF;
 END $$;
 
+-- The coordinate systems are every installation's: one that another
+-- installation made already with the same definition is there; a
+-- different one of the same id is a duplicate.
 CREATE PROCEDURE st_cref_util.insert_cref(cref_r st_cref_util.cref_record_t)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, pg_catalog AS $$
 BEGIN
   INSERT INTO oracompat.st_coordinate_systems (name, definition, organization, id,
                                                description)
   VALUES (cref_r.name, cref_r.definition, cref_r.organization, cref_r.id,
-          cref_r.description);
+          cref_r.description)
+  ON CONFLICT (id) DO NOTHING;
+  IF NOT FOUND AND NOT EXISTS (
+       SELECT 1 FROM oracompat.st_coordinate_systems c
+        WHERE c.id = cref_r.id AND c.name IS NOT DISTINCT FROM cref_r.name
+          AND c.definition IS NOT DISTINCT FROM cref_r.definition) THEN
+    RAISE EXCEPTION USING ERRCODE = '23505',
+      MESSAGE = 'duplicate key value violates unique constraint "st_coordinate_systems_pkey"';
+  END IF;
 END $$;
 
 CREATE SCHEMA st_spref_util;
@@ -1298,19 +1312,22 @@ CREATE EVENT TRIGGER st_metadata_dropped ON sql_drop
 
 -- ---- The installation's objects ---------------------------------------------------------
 
--- What of the installation exists: its types and packages (which the
--- external library st_vexlib brings along here: their code is this
--- schema's), the library, the operators (st_operators, below), the domain
--- index type, the statistics associations, the public synonyms and the
--- metadata schema (tables, sequences, triggers, views and the index
--- table's two supporting types). The template's installation is complete.
+-- What of each owner's installation exists: its types and packages (made
+-- from their source files; their code is this schema's), the library, the
+-- operators (st_operators, below), the domain index type, the statistics
+-- associations, the public synonyms and the metadata schema (tables,
+-- sequences, triggers, views and the index table's two supporting types).
+-- The template's installation (owner ORACOMPAT) is complete.
 -- The installation DDL of an instance's set-up (CREATE OR REPLACE LIBRARY
 -- st_vexlib, CREATE OPERATOR, CREATE INDEXTYPE, ASSOCIATE STATISTICS,
 -- CREATE PUBLIC SYNONYM, the metadata schema's CREATE statements and their
 -- drops, the removal's DROP TYPE and DROP PACKAGE) comes here through
 -- st_install_ddl; the dictionary (ALL_TYPE_VERSIONS, USER_OPERATORS, the
 -- packages' and type bodies' releases) shows only what exists.
-CREATE TABLE oracompat.st_install_objects (kind text, name text, PRIMARY KEY (kind, name));
+CREATE TABLE oracompat.st_install_objects (kind text, name text,
+                                           owner text NOT NULL DEFAULT 'ORACOMPAT',
+                                           release integer, version_text text,
+                                           PRIMARY KEY (owner, kind, name));
 INSERT INTO oracompat.st_install_objects
 SELECT 'TYPE', n FROM unnest(ARRAY['ST_GEOMETRY', 'ST_POINT', 'ST_CURVE', 'ST_SURFACE',
   'ST_GEOMCOLLECTION', 'ST_LINESTRING', 'ST_POLYGON', 'ST_MULTIPOINT', 'ST_MULTICURVE',
@@ -1358,36 +1375,72 @@ SELECT 'SYNONYM', upper(n) FROM unnest(ARRAY['ST_Geometry', 'ST_Point', 'ST_Curv
   'ALL_ST_GEOMETRY_COLUMNS', 'USER_ST_GEOM_INDEX']) AS y(n);
 GRANT SELECT ON oracompat.st_install_objects TO PUBLIC;
 
+-- Whether this schema's own installation (the template's) holds the object,
+-- as its release constants answer it: not to a session whose own schema
+-- has an installation (its library), whose call of its own package or type
+-- body reaches these only when its own lacks it.
 CREATE FUNCTION oracompat.st_installed(kind text, name text) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS
 $$SELECT EXISTS (SELECT 1 FROM oracompat.st_install_objects o
-                  WHERE o.kind = upper($1) AND o.name = upper($2))$$;
+                  WHERE o.owner = 'ORACOMPAT' AND o.kind = upper($1) AND o.name = upper($2))
+     AND (upper(session_user::text) = 'ORACOMPAT' OR NOT EXISTS (
+          SELECT 1 FROM oracompat.st_install_objects o
+           WHERE o.owner = upper(session_user::text) AND o.kind = 'LIBRARY'))$$;
 GRANT EXECUTE ON FUNCTION oracompat.st_installed(text, text) TO PUBLIC;
 
+-- The owner of an installation a statement names (its own owner name, or
+-- none: the session's schema), upper case. A session makes and drops only
+-- its own schema's installation (ORA-01031 for another's); the cluster's
+-- superuser, which builds the template, any.
+CREATE FUNCTION oracompat.st_install_owner(owner text) RETURNS text
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  o constant text := upper(coalesce(nullif(owner, ''), session_user::text));
+BEGIN
+  IF o <> upper(session_user::text) AND NOT EXISTS (
+       SELECT 1 FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper) THEN
+    RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'insufficient privileges';
+  END IF;
+  RETURN o;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_install_owner FROM PUBLIC;
+
 -- One statement of the installation's DDL: verb CREATE, DROP or GRANT, the
--- kind of object and its name; replace for CREATE OR REPLACE. A CREATE of
--- an object that exists fails as Oracle's does (ORA-00955) unless
--- replaced; a DROP or GRANT of one that does not exist fails (ORA-04043).
--- The library brings its types and packages and takes them along when it
--- is dropped; the drop of a metadata table takes its rows. A table of the metadata's names that the session's own
--- schema holds is the user's own: the statement is then the caller's to
--- run, which the answer true says (a CREATE when the installation's table
--- exists, a DROP when the schema has one).
-CREATE FUNCTION oracompat.st_install_ddl(verb text, kind text, name text, replace boolean)
+-- kind of object and its name; replace for CREATE OR REPLACE; the owner
+-- whose installation it is (none: the session's). Each owner's
+-- installation is its own: a CREATE of an object the owner's installation
+-- has fails as Oracle's does (ORA-00955) unless replaced; a DROP or GRANT
+-- of one it lacks fails (ORA-04043). A dropped type or package takes the
+-- owner's objects of it along (its type in the owner's schema, the entries
+-- of its routines). The metadata tables are the database's (their rows
+-- belong to every installation): the drop of the last installation's
+-- table takes its rows. A table of the metadata's names that the
+-- session's own schema holds is the user's own: the statement is then the
+-- caller's to run, which the answer true says (a CREATE when the
+-- installation's table exists, a DROP when the schema has one).
+CREATE FUNCTION oracompat.st_install_ddl(verb text, kind text, name text, replace boolean,
+                                         owner text DEFAULT NULL)
 RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   k constant text := upper(kind);
   n constant text := upper(name);
+  o constant text := oracompat.st_install_owner(owner);
   there boolean;
+  r record;
 BEGIN
   IF k = 'OPERATOR' THEN
-    there := EXISTS (SELECT 1 FROM oracompat.st_operators o WHERE o.operator_name = n);
+    there := EXISTS (SELECT 1 FROM oracompat.st_operators x
+                      WHERE x.owner = o AND x.operator_name = n);
   ELSE
-    there := EXISTS (SELECT 1 FROM oracompat.st_install_objects o
-                      WHERE o.kind = k AND o.name = n);
+    there := EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                      WHERE x.owner = o AND x.kind = k AND x.name = n);
   END IF;
   IF upper(verb) = 'CREATE' THEN
-    IF k = 'TABLE' AND there THEN
+    -- A metadata table is the installation's while the owner's
+    -- installation is being made (its library exists, the table not yet).
+    IF k = 'TABLE' AND (there OR NOT EXISTS (
+         SELECT 1 FROM oracompat.st_install_objects x
+          WHERE x.owner = o AND x.kind = 'LIBRARY')) THEN
       RETURN true;
     END IF;
     IF there AND NOT replace THEN
@@ -1395,24 +1448,30 @@ BEGIN
         MESSAGE = 'name is already used by an existing object';
     END IF;
     IF k = 'OPERATOR' THEN
-      INSERT INTO oracompat.st_operators VALUES (n) ON CONFLICT DO NOTHING;
+      INSERT INTO oracompat.st_operators (operator_name, owner) VALUES (n, o)
+        ON CONFLICT DO NOTHING;
     ELSE
-      INSERT INTO oracompat.st_install_objects VALUES (k, n) ON CONFLICT DO NOTHING;
+      INSERT INTO oracompat.st_install_objects (kind, name, owner) VALUES (k, n, o)
+        ON CONFLICT DO NOTHING;
     END IF;
-    IF k = 'LIBRARY' AND n = 'ST_VEXLIB' THEN
-      INSERT INTO oracompat.st_install_objects
-      SELECT 'TYPE', r.type_name FROM oracompat.st_type_release_rows r
-      UNION ALL
-      SELECT 'PACKAGE', upper(p) FROM unnest(ARRAY['st_geometry_vexlib_pkg', 'st_type_user',
-        'st_type_util', 'st_geom_util', 'st_geom_cols_util', 'st_spref_util', 'st_cref_util',
-        'spx_util', 'st_type_export', 'st_domain_operators', 'st_relation_operators',
-        'st_geometry_operators']) AS p
-      ON CONFLICT DO NOTHING;
+    -- A metadata table or view of the owner's schema: the database's,
+    -- reached under the owner's name (owner.ST_SPATIAL_REFERENCES ...).
+    IF k IN ('TABLE', 'VIEW') AND o <> 'ORACOMPAT'
+       AND to_regclass(format('oracompat.%I', lower(n))) IS NOT NULL
+       AND to_regclass(format('%I.%I', lower(o), lower(n))) IS NULL THEN
+      EXECUTE format('CREATE VIEW %I.%I AS SELECT * FROM oracompat.%I', lower(o), lower(n),
+                     lower(n));
+      EXECUTE format('GRANT SELECT ON %I.%I TO PUBLIC', lower(o), lower(n));
+      IF EXISTS (SELECT 1 FROM pg_roles rl WHERE rl.rolname = lower(o)) THEN
+        EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON %I.%I TO %I', lower(o),
+                       lower(n), lower(o));
+      END IF;
     END IF;
     RETURN false;
   END IF;
-  IF upper(verb) = 'DROP' AND k = 'TABLE' AND
-     to_regclass(format('%I.%I', session_user, lower(n))) IS NOT NULL THEN
+  IF upper(verb) = 'DROP' AND k = 'TABLE' AND EXISTS (
+       SELECT 1 FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
+        WHERE s.nspname = session_user::text AND c.relname = lower(n) AND c.relkind = 'r') THEN
     RETURN true;
   END IF;
   IF NOT there THEN
@@ -1421,31 +1480,321 @@ BEGIN
   END IF;
   IF upper(verb) = 'DROP' THEN
     IF k = 'OPERATOR' THEN
-      DELETE FROM oracompat.st_operators o WHERE o.operator_name = n;
+      DELETE FROM oracompat.st_operators x WHERE x.owner = o AND x.operator_name = n;
     ELSE
-      DELETE FROM oracompat.st_install_objects o WHERE o.kind = k AND o.name = n;
+      DELETE FROM oracompat.st_install_objects x
+       WHERE x.owner = o AND (x.kind = k OR x.kind = k || ' BODY') AND x.name = n;
     END IF;
-    IF k = 'TABLE' THEN
+    IF k IN ('TABLE', 'VIEW') AND o <> 'ORACOMPAT' AND EXISTS (
+         SELECT 1 FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
+          WHERE s.nspname = lower(o) AND c.relname = lower(n) AND c.relkind = 'v') THEN
+      EXECUTE format('DROP VIEW %I.%I', lower(o), lower(n));
+    END IF;
+    IF k = 'TABLE' AND NOT EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                                    WHERE x.kind = 'TABLE' AND x.name = n) THEN
       EXECUTE format('DELETE FROM oracompat.%I', lower(n));
     END IF;
     -- A dropped type, index type or package takes its statistics
     -- association along.
     IF k IN ('TYPE', 'INDEXTYPE', 'PACKAGE') THEN
-      DELETE FROM oracompat.st_install_objects o
-       WHERE o.kind = 'STATISTICS' AND o.name = k || 'S ' || n;
+      DELETE FROM oracompat.st_install_objects x
+       WHERE x.owner = o AND x.kind = 'STATISTICS' AND x.name = k || 'S ' || n;
     END IF;
-    -- The library's types and packages go with it.
-    IF k = 'LIBRARY' AND n = 'ST_VEXLIB' THEN
-      DELETE FROM oracompat.st_install_objects o
-       WHERE (o.kind = 'TYPE' AND o.name IN (SELECT r.type_name
-                                               FROM oracompat.st_type_release_rows r))
-          OR (o.kind = 'PACKAGE' AND (o.name LIKE 'ST\_%' OR o.name = 'SPX_UTIL'));
+    -- The owner's type and the entries of its routines (this schema's own
+    -- installation is the library's code itself, and stays).
+    IF k IN ('TYPE', 'PACKAGE') AND o <> 'ORACOMPAT' THEN
+      IF k = 'TYPE' AND EXISTS (SELECT 1 FROM pg_type t JOIN pg_namespace s
+                                    ON s.oid = t.typnamespace
+                                 WHERE s.nspname = lower(o) AND t.typname = lower(n)) THEN
+        EXECUTE format('DROP TYPE %I.%I CASCADE', lower(o), lower(n));
+      END IF;
+      FOR r IN SELECT p.oid::regprocedure AS sig, p.prokind FROM pg_proc p
+                 JOIN pg_namespace s ON s.oid = p.pronamespace
+                WHERE s.nspname = lower(o) AND p.proname LIKE lower(n) || '.%' LOOP
+        EXECUTE format('DROP %s %s', CASE r.prokind WHEN 'p' THEN 'PROCEDURE'
+                                                    ELSE 'FUNCTION' END, r.sig);
+      END LOOP;
     END IF;
   END IF;
   RETURN false;
 END $$;
 REVOKE ALL ON FUNCTION oracompat.st_install_ddl FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION oracompat.st_install_ddl TO PUBLIC;
+
+-- ---- An owner's types and packages, from their source files -------------------------------
+
+-- The entries of an owner's package or type body: for each routine of the
+-- library's schema of that name (names: those; none: every one) a routine
+-- "package.member" in the owner's schema with the same arguments that
+-- calls it, as a call block names the member (owner.package.member). A
+-- name the library lacks is an error (PLS-00201).
+CREATE FUNCTION oracompat.st_make_entries(o text, pkg text, names text[])
+RETURNS integer LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  r record;
+  k integer;
+  modes text[];
+  pnames text[];
+  args text;
+  outs text;
+  ref text;
+  routine text;
+  body text;
+  made integer := 0;
+  missing text;
+BEGIN
+  SELECT string_agg(m, ', ') INTO missing FROM unnest(names) AS m
+   WHERE NOT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace
+                      WHERE s.nspname = lower(pkg) AND p.proname = lower(m));
+  IF missing IS NOT NULL THEN
+    RAISE EXCEPTION USING ERRCODE = '42883',
+      MESSAGE = format('identifier %s.%s must be declared: the library has no such routine',
+                       upper(pkg), upper(missing));
+  END IF;
+  FOR r IN SELECT p.oid, p.proname, p.prokind, p.proretset, p.prorettype,
+                  p.proargmodes::text[] AS modes, p.proargnames,
+                  coalesce(array_length(p.proallargtypes, 1), p.pronargs) AS nargs
+             FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace
+            WHERE s.nspname = lower(pkg) AND p.prokind IN ('f', 'p')
+              AND (names IS NULL OR p.proname = ANY (SELECT lower(m) FROM unnest(names) m))
+            ORDER BY p.proname, p.oid LOOP
+    modes := coalesce(r.modes, array_fill('i'::text, ARRAY[greatest(r.nargs, 1)]));
+    pnames := coalesce(r.proargnames, array_fill(''::text, ARRAY[greatest(r.nargs, 1)]));
+    args := '';
+    outs := '';
+    FOR k IN 1 .. r.nargs LOOP
+      ref := CASE WHEN coalesce(pnames[k], '') = '' THEN '$' || k ELSE quote_ident(pnames[k]) END;
+      IF modes[k] = 'v' THEN
+        ref := 'VARIADIC ' || ref;
+      END IF;
+      IF r.prokind = 'p' OR modes[k] IN ('i', 'b', 'v') THEN
+        args := args || CASE WHEN args = '' THEN '' ELSE ', ' END || ref;
+      END IF;
+      IF modes[k] IN ('o', 'b', 't') THEN
+        outs := outs || CASE WHEN outs = '' THEN '' ELSE ', ' END || ref;
+      END IF;
+    END LOOP;
+    routine := quote_ident(lower(pkg)) || '.' || quote_ident(r.proname);
+    body := CASE
+      WHEN r.prokind = 'p' THEN 'CALL ' || routine || '(' || args || ');'
+      WHEN r.proretset THEN 'RETURN QUERY SELECT * FROM ' || routine || '(' || args || ');'
+      WHEN outs <> '' THEN 'SELECT * INTO ' || outs || ' FROM ' || routine || '(' || args || ');'
+      WHEN r.prorettype = 'void'::regtype THEN 'PERFORM ' || routine || '(' || args || ');'
+      ELSE 'RETURN ' || routine || '(' || args || ');'
+    END;
+    EXECUTE format('CREATE OR REPLACE %s %I.%I(%s)%s LANGUAGE plpgsql AS %L',
+                   CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END,
+                   lower(o), lower(pkg) || '.' || r.proname,
+                   pg_get_function_arguments(r.oid),
+                   CASE WHEN r.prokind = 'p' THEN ''
+                        ELSE ' RETURNS ' || pg_get_function_result(r.oid) END,
+                   'BEGIN ' || body || ' END');
+    EXECUTE format('GRANT EXECUTE ON %s %I.%I(%s) TO PUBLIC',
+                   CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, lower(o),
+                   lower(pkg) || '.' || r.proname, pg_get_function_identity_arguments(r.oid));
+    made := made + 1;
+  END LOOP;
+  IF made > 0 THEN
+    DISCARD PLANS; -- (as st_release_entry)
+  END IF;
+  RETURN made;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_make_entries FROM PUBLIC;
+
+-- A routine "name.member" of the owner's schema that answers a constant
+-- (an integer one as an integer).
+CREATE FUNCTION oracompat.st_release_entry(o text, name text, member text, val numeric)
+RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  EXECUTE format('CREATE OR REPLACE FUNCTION %I.%I() RETURNS %s LANGUAGE sql '
+                 'IMMUTABLE AS %L', lower(o), lower(name) || '.' || lower(member),
+                 CASE WHEN val = trunc(val) THEN 'integer' ELSE 'numeric' END,
+                 'SELECT ' || val::text);
+  EXECUTE format('GRANT EXECUTE ON FUNCTION %I.%I() TO PUBLIC', lower(o),
+                 lower(name) || '.' || lower(member));
+  -- A call this session compiled while the entry was missing reached
+  -- another's: compiled again, it finds this one.
+  DISCARD PLANS;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_release_entry FROM PUBLIC;
+
+-- The registration of an owner's object made by a source file; a CREATE
+-- of an existing one without OR REPLACE fails (ORA-00955).
+CREATE FUNCTION oracompat.st_register(o text, k text, n text, replace boolean, rel integer,
+                                      version_text text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF NOT replace AND EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                              WHERE x.owner = o AND x.kind = k AND x.name = n) THEN
+    RAISE EXCEPTION USING ERRCODE = '42710',
+      MESSAGE = 'name is already used by an existing object';
+  END IF;
+  INSERT INTO oracompat.st_install_objects (kind, name, owner, release, version_text)
+  VALUES (k, n, o, rel, version_text)
+  ON CONFLICT (owner, kind, name) DO UPDATE
+    SET release = EXCLUDED.release, version_text = EXCLUDED.version_text;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_register FROM PUBLIC;
+
+-- An object type of the library in the owner's schema (CREATE TYPE
+-- owner.name AS OBJECT (...) or UNDER base): ST_GEOMETRY, whose attributes
+-- must be the stored form the library reads (the same names in the same
+-- order), is that form under the owner's name; a subtype is its base
+-- type's; another object type a composite of its attributes. The version
+-- text (the line of the source that carries the release constant) is what
+-- the dictionary's type versions show.
+CREATE FUNCTION oracompat.st_install_type(owner text, name text, under text, attr_names text[],
+                                          attr_types text[], version_text text,
+                                          replace boolean)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  o constant text := oracompat.st_install_owner(owner);
+  n constant text := upper(name);
+  rel integer := (regexp_match(coalesce(version_text, ''), 'C_Type_Release\D*(\d+)'))[1]::integer;
+  want text[];
+  cols text := '';
+  k integer;
+  t text;
+BEGIN
+  IF rel IS NULL THEN
+    RAISE EXCEPTION USING ERRCODE = '42P13',
+      MESSAGE = format('type %s carries no release constant', n);
+  END IF;
+  PERFORM oracompat.st_register(o, 'TYPE', n, replace, rel, version_text);
+  IF o = 'ORACOMPAT' THEN
+    RETURN;
+  END IF;
+  IF EXISTS (SELECT 1 FROM pg_type y JOIN pg_namespace s ON s.oid = y.typnamespace
+              WHERE s.nspname = lower(o) AND y.typname = lower(n)) THEN
+    RETURN; -- replaced: the type stays with its columns
+  END IF;
+  IF under IS NOT NULL THEN
+    IF to_regtype(format('%I.%I', lower(o), lower(under))) IS NULL THEN
+      RAISE EXCEPTION USING ERRCODE = '42704',
+        MESSAGE = format('type %s.%s does not exist', o, upper(under));
+    END IF;
+    EXECUTE format('CREATE DOMAIN %I.%I AS %I.%I', lower(o), lower(n), lower(o), lower(under));
+  ELSIF n = 'ST_GEOMETRY' THEN
+    SELECT array_agg(a.attname::text ORDER BY a.attnum) INTO want FROM pg_attribute a
+     WHERE a.attrelid = 'oracompat.st_geometry'::regclass AND a.attnum > 0
+       AND NOT a.attisdropped;
+    IF array(SELECT lower(x) FROM unnest(attr_names) x) IS DISTINCT FROM want THEN
+      RAISE EXCEPTION USING ERRCODE = '42P16',
+        MESSAGE = format('type ST_GEOMETRY attributes (%s) are not the stored form (%s)',
+                         array_to_string(attr_names, ','), array_to_string(want, ','));
+    END IF;
+    EXECUTE format('CREATE DOMAIN %I.st_geometry AS oracompat.st_geometry', lower(o));
+    -- Its constructor, the library's under the owner's name.
+    EXECUTE format('CREATE FUNCTION %I.st_geometry(entity float8, numpts float8, minx float8, '
+                   'miny float8, maxx float8, maxy float8, minz float8, maxz float8, '
+                   'minm float8, maxm float8, area float8, len float8, srid float8, '
+                   'points bytea) RETURNS %I.st_geometry LANGUAGE sql IMMUTABLE PARALLEL SAFE '
+                   'AS %L', lower(o), lower(o),
+                   'SELECT oracompat.st_geometry(entity, numpts, minx, miny, maxx, maxy, minz, '
+                   'maxz, minm, maxm, area, len, srid, points)');
+    EXECUTE format('GRANT EXECUTE ON FUNCTION %I.st_geometry(float8, float8, float8, float8, '
+                   'float8, float8, float8, float8, float8, float8, float8, float8, float8, '
+                   'bytea) TO PUBLIC', lower(o));
+  ELSE
+    FOR k IN 1 .. coalesce(array_length(attr_names, 1), 0) LOOP
+      t := upper(attr_types[k]);
+      t := CASE WHEN t LIKE 'NUMBER%' OR t LIKE 'FLOAT%' OR t = 'PLS_INTEGER' THEN 'numeric'
+                WHEN t = 'INTEGER' THEN 'integer'
+                WHEN t LIKE 'VARCHAR2%' OR t LIKE 'NVARCHAR2%' THEN 'text'
+                WHEN t = 'BLOB' OR t LIKE 'RAW%' THEN 'bytea'
+                WHEN t = 'DATE' THEN 'timestamp' END;
+      IF t IS NULL THEN
+        RAISE EXCEPTION USING ERRCODE = '42704',
+          MESSAGE = format('attribute type %s of type %s is not supported', attr_types[k], n);
+      END IF;
+      cols := cols || CASE WHEN cols = '' THEN '' ELSE ', ' END ||
+              quote_ident(lower(attr_names[k])) || ' ' || t;
+    END LOOP;
+    EXECUTE format('CREATE TYPE %I.%I AS (%s)', lower(o), lower(n), cols);
+  END IF;
+  EXECUTE format('GRANT USAGE ON TYPE %I.%I TO PUBLIC', lower(o), lower(n));
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_install_type FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_install_type TO PUBLIC;
+
+-- A type body (its get_release, answered by "owner.type.get_release"): the
+-- type must exist.
+CREATE FUNCTION oracompat.st_install_type_body(owner text, name text, release integer)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  o constant text := oracompat.st_install_owner(owner);
+  n constant text := upper(name);
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                  WHERE x.owner = o AND x.kind = 'TYPE' AND x.name = n) THEN
+    RAISE EXCEPTION USING ERRCODE = '42704', MESSAGE = format('type %s does not exist', n);
+  END IF;
+  PERFORM oracompat.st_register(o, 'TYPE BODY', n, true, release, NULL);
+  IF o <> 'ORACOMPAT' THEN
+    PERFORM oracompat.st_release_entry(o, n, 'get_release', release);
+  END IF;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_install_type_body FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_install_type_body TO PUBLIC;
+
+-- A package specification: its numeric constants ("owner.package.name"),
+-- its release constant C_package_release among them.
+CREATE FUNCTION oracompat.st_install_package(owner text, name text, const_names text[],
+                                             const_values numeric[], replace boolean)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  o constant text := oracompat.st_install_owner(owner);
+  n constant text := upper(name);
+  k integer;
+  rel integer;
+BEGIN
+  FOR k IN 1 .. coalesce(array_length(const_names, 1), 0) LOOP
+    IF upper(const_names[k]) = 'C_PACKAGE_RELEASE' THEN
+      rel := const_values[k];
+    END IF;
+  END LOOP;
+  IF rel IS NULL THEN
+    RAISE EXCEPTION USING ERRCODE = '42P13',
+      MESSAGE = format('package %s carries no release constant', n);
+  END IF;
+  PERFORM oracompat.st_register(o, 'PACKAGE', n, replace, rel, NULL);
+  IF o <> 'ORACOMPAT' THEN
+    FOR k IN 1 .. array_length(const_names, 1) LOOP
+      PERFORM oracompat.st_release_entry(o, n, const_names[k], const_values[k]);
+    END LOOP;
+  END IF;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_install_package FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_install_package TO PUBLIC;
+
+-- A package body whose routines are calls into the external library
+-- (... AS LANGUAGE C LIBRARY st_vexlib NAME "..."): the package's
+-- specification and the owner's library must exist, and every routine the
+-- body names must be the library's; each gets its entry.
+CREATE FUNCTION oracompat.st_install_package_body(owner text, name text, library text,
+                                                  members text[])
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  o constant text := oracompat.st_install_owner(owner);
+  n constant text := upper(name);
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                  WHERE x.owner = o AND x.kind = 'PACKAGE' AND x.name = n) THEN
+    RAISE EXCEPTION USING ERRCODE = '42704', MESSAGE = format('package %s does not exist', n);
+  END IF;
+  IF library IS NOT NULL AND NOT EXISTS (
+       SELECT 1 FROM oracompat.st_install_objects x
+        WHERE x.owner = o AND x.kind = 'LIBRARY' AND x.name = upper(library)) THEN
+    RAISE EXCEPTION USING ERRCODE = '42704',
+      MESSAGE = format('library %s does not exist', upper(library));
+  END IF;
+  PERFORM oracompat.st_register(o, 'PACKAGE BODY', n, true, NULL, NULL);
+  IF o <> 'ORACOMPAT' THEN
+    PERFORM oracompat.st_make_entries(o, n, members);
+  END IF;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_install_package_body FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_install_package_body TO PUBLIC;
 
 -- ---- Releases ----------------------------------------------------------------------------
 
@@ -1491,7 +1840,7 @@ INSERT INTO oracompat.st_type_release_rows VALUES
 CREATE VIEW oracompat.st_type_releases AS
   SELECT r.type_name, r.spec_release, r.body_release FROM oracompat.st_type_release_rows r
    WHERE EXISTS (SELECT 1 FROM oracompat.st_install_objects o
-                  WHERE o.kind = 'TYPE' AND o.name = r.type_name);
+                  WHERE o.owner = 'ORACOMPAT' AND o.kind = 'TYPE' AND o.name = r.type_name);
 GRANT SELECT ON oracompat.st_type_release_rows, oracompat.st_type_releases TO PUBLIC;
 DO $$
 DECLARE
@@ -1525,7 +1874,9 @@ INSERT INTO oracompat.st_type_methods VALUES
   ('ST_DOMAIN_STATS', 'ODCISTATSFUNCTIONCOST', 7);
 CREATE VIEW oracompat.user_type_methods AS
   SELECT type_name, method_name, method_no FROM oracompat.st_type_methods;
-CREATE TABLE oracompat.st_operators (operator_name text PRIMARY KEY);
+CREATE TABLE oracompat.st_operators (operator_name text,
+                                     owner text NOT NULL DEFAULT 'ORACOMPAT',
+                                     PRIMARY KEY (owner, operator_name));
 INSERT INTO oracompat.st_operators SELECT upper(n) FROM unnest(ARRAY['ST_EnvIntersects',
   'ST_Contains', 'ST_Within', 'ST_Intersects', 'ST_Overlaps', 'ST_Touches', 'ST_Crosses',
   'ST_Orderingequals', 'ST_Equals', 'ST_Disjoint', 'ST_Distance', 'ST_Relate', 'ST_AsText',
@@ -1537,13 +1888,44 @@ INSERT INTO oracompat.st_operators SELECT upper(n) FROM unnest(ARRAY['ST_EnvInte
   'ST_SymmetricDiff', 'ST_PointN', 'ST_Intersection', 'ST_Transform', 'ST_Entity',
   'ST_Numpoints', 'ST_MinX', 'ST_MaxX', 'ST_MinY', 'ST_MaxY', 'ST_MinZ', 'ST_MaxZ', 'ST_MinM',
   'ST_MaxM', 'ST_Length', 'ST_Srid', 'ST_X', 'ST_Y', 'ST_Z', 'ST_M']) AS o(n);
+-- The session's own installation, else this schema's.
+CREATE FUNCTION oracompat.st_session_owner() RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+  SELECT CASE WHEN EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                            WHERE x.owner = upper(session_user::text))
+              THEN upper(session_user::text) ELSE 'ORACOMPAT' END
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.st_session_owner() TO PUBLIC;
 CREATE VIEW oracompat.user_operators AS
-  SELECT operator_name, 'ORACOMPAT'::text AS owner FROM oracompat.st_operators;
+  SELECT operator_name, owner FROM oracompat.st_operators
+   WHERE owner = oracompat.st_session_owner();
 GRANT SELECT ON oracompat.st_type_methods, oracompat.user_type_methods, oracompat.st_operators,
   oracompat.user_operators TO PUBLIC;
 
+-- Every installation's types; the session's own installation first (the
+-- one its instance works with), then this schema's.
 CREATE OR REPLACE VIEW oracompat.all_type_versions AS
-  SELECT 'ORACOMPAT'::text AS owner, type_name, 1::integer AS "version#", 2::integer AS line,
-         '  C_Type_Release CONSTANT PLS_INTEGER := ' || spec_release || ';'::text AS text
-  FROM oracompat.st_type_releases;
+  SELECT v.owner, v.type_name, v."version#", v.line, v.text FROM (
+    SELECT 'ORACOMPAT'::text AS owner, type_name, 1::integer AS "version#", 2::integer AS line,
+           '  C_Type_Release CONSTANT PLS_INTEGER := ' || spec_release || ';'::text AS text
+      FROM oracompat.st_type_releases
+    UNION ALL
+    SELECT x.owner, x.name, 1, 2, x.version_text FROM oracompat.st_install_objects x
+     WHERE x.kind = 'TYPE' AND x.owner <> 'ORACOMPAT' AND x.version_text IS NOT NULL) v
+   ORDER BY (v.owner = upper(session_user::text)) DESC, (v.owner = 'ORACOMPAT') DESC, v.owner;
 GRANT SELECT ON oracompat.all_type_versions TO PUBLIC;
+
+-- This schema's installation as the call blocks reach an owner's: the
+-- routines "package.member" of its packages and type bodies (release
+-- constants and the library's routines), which call the library's.
+DO $$
+DECLARE
+  p text;
+BEGIN
+  FOR p IN SELECT lower(x.name) FROM oracompat.st_install_objects x
+            WHERE x.owner = 'ORACOMPAT' AND x.kind IN ('PACKAGE', 'TYPE')
+              AND to_regnamespace(lower(x.name)) IS NOT NULL LOOP
+    PERFORM oracompat.st_make_entries('ORACOMPAT', p, NULL);
+  END LOOP;
+END
+$$;

@@ -161,7 +161,9 @@ TEST(PgSdoObjects, TextFormsReadBackWhatTheyWrite) {
     EXPECT_EQ(findObjectType("ZEL.SDO_GEOMETRY"), nullptr);
     EXPECT_EQ(findObjectType("ZEL.SDO_GEORASTER"), nullptr);
     EXPECT_EQ(findObjectType("MDSYS.SDO_TOPO_GEOMETRY"), nullptr);
-    EXPECT_EQ(findObjectType("ZEL.ST_GEOMETRY"), nullptr);
+    // An installation owner's ST_GEOMETRY is the engine's type.
+    EXPECT_EQ(findObjectType("ZEL.ST_GEOMETRY"), findObjectType("ORACOMPAT.ST_GEOMETRY"));
+    EXPECT_EQ(findObjectType("MDSYS.ST_GEOMETRY"), nullptr);
     OraError err;
     std::string text;
     OraSdoGeometry in = geometry("3002", "8307", numbers({"1", "2", "1"}),

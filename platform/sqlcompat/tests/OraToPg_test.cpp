@@ -951,7 +951,7 @@ TEST(OraToPg, TheStGeometryInstallationGoesToItsInstaller) {
          "st_geometry_operators.st_areaunits_f",
          "SELECT oracompat.st_install_ddl('CREATE', 'OPERATOR', 'ST_AREA', true)"},
         {"drop operator ZEL.st_envintersects force",
-         "SELECT oracompat.st_install_ddl('DROP', 'OPERATOR', 'ST_ENVINTERSECTS', false)"},
+         "SELECT oracompat.st_install_ddl('DROP', 'OPERATOR', 'ST_ENVINTERSECTS', false, 'ZEL')"},
         {"CREATE PUBLIC SYNONYM ST_Point FOR ST_Point",
          "SELECT oracompat.st_install_ddl('CREATE', 'SYNONYM', 'ST_POINT', false)"},
         {"DROP INDEXTYPE ST_SPATIAL_INDEX FORCE",
@@ -960,9 +960,9 @@ TEST(OraToPg, TheStGeometryInstallationGoesToItsInstaller) {
          "SELECT oracompat.st_install_ddl('CREATE', 'STATISTICS', 'PACKAGES "
          "ST_DOMAIN_OPERATORS', true)"},
         {"drop type ZEL.st_multipolygon force",
-         "SELECT oracompat.st_install_ddl('DROP', 'TYPE', 'ST_MULTIPOLYGON', false)"},
+         "SELECT oracompat.st_install_ddl('DROP', 'TYPE', 'ST_MULTIPOLYGON', false, 'ZEL')"},
         {"drop package ZEL.spx_util",
-         "SELECT oracompat.st_install_ddl('DROP', 'PACKAGE', 'SPX_UTIL', false)"},
+         "SELECT oracompat.st_install_ddl('DROP', 'PACKAGE', 'SPX_UTIL', false, 'ZEL')"},
         {"CREATE TYPE st_funcs_array IS VARRAY(100) OF VARCHAR2(64)",
          "SELECT oracompat.st_install_ddl('CREATE', 'TYPE', 'ST_FUNCS_ARRAY', false)"},
         {"CREATE SEQUENCE ST_GEOM_ID_SEQ START WITH 1 INCREMENT BY 1 NOCACHE NOCYCLE",
@@ -993,4 +993,61 @@ TEST(OraToPg, TheStGeometryInstallationGoesToItsInstaller) {
                           "'ST_UNITS_OF_MEASURE', false) THEN EXECUTE 'CREATE TABLE"),
               0u)
         << t.text;
+}
+
+// The source files of an owner's types and packages go to the installer
+// with what it makes of them: a type's attributes (its methods left out) and
+// the line of its release constant, a subtype's base, a type body's
+// get_release, a package's numeric constants, a package body's calls into
+// the library; a file that is none of those forms is refused.
+TEST(OraToPg, TheStGeometrySourceFilesGoToTheInstaller) {
+    struct Case {
+        const char* oracle;
+        const char* pg;
+    } cases[] = {
+        {"CREATE OR REPLACE TYPE ZEL.st_geometry AS OBJECT (\n  -- C_Type_Release 1007\n"
+         "  entity NUMBER(38), points BLOB,\n  STATIC FUNCTION get_release RETURN NUMBER,\n"
+         "  MEMBER FUNCTION ST_Area (u IN VARCHAR2) RETURN NUMBER\n) NOT FINAL",
+         "SELECT oracompat.st_install_type('ZEL', 'ST_GEOMETRY', NULL, ARRAY['ENTITY', "
+         "'POINTS']::text[], ARRAY['NUMBER(38)', 'BLOB']::text[], '  -- C_Type_Release 1007', "
+         "true)"},
+        {"CREATE TYPE alice.st_point UNDER alice.st_geometry (\n-- C_Type_Release 1001\n"
+         "STATIC FUNCTION get_release RETURN NUMBER) NOT FINAL",
+         "SELECT oracompat.st_install_type('ALICE', 'ST_POINT', 'ST_GEOMETRY', ARRAY[]::text[], "
+         "ARRAY[]::text[], '-- C_Type_Release 1001', false)"},
+        {"CREATE OR REPLACE TYPE BODY ZEL.st_multipoint AS STATIC FUNCTION get_release RETURN "
+         "NUMBER IS BEGIN RETURN 1003; END get_release; END;",
+         "SELECT oracompat.st_install_type_body('ZEL', 'ST_MULTIPOINT', 1003)"},
+        {"CREATE OR REPLACE PACKAGE ZEL.st_type_user AS C_package_release CONSTANT PLS_INTEGER "
+         ":= 1001; ZE_SUCCESS CONSTANT PLS_INTEGER := 0; TYPE r_t IS RECORD (a NUMBER); END "
+         "st_type_user;",
+         "SELECT oracompat.st_install_package('ZEL', 'ST_TYPE_USER', ARRAY['C_PACKAGE_RELEASE', "
+         "'ZE_SUCCESS']::text[], ARRAY[1001, 0]::numeric[], true)"},
+        {"CREATE OR REPLACE PACKAGE BODY ZEL.st_relation_operators AS FUNCTION st_within_f (a "
+         "ST_GEOMETRY, b ST_GEOMETRY) RETURN NUMBER AS LANGUAGE C LIBRARY st_vexlib NAME "
+         "\"st_within_f\"; PROCEDURE p (x IN NUMBER) AS LANGUAGE C LIBRARY st_vexlib NAME \"p\"; "
+         "END st_relation_operators;",
+         "SELECT oracompat.st_install_package_body('ZEL', 'ST_RELATION_OPERATORS', 'ST_VEXLIB', "
+         "ARRAY['ST_WITHIN_F', 'P']::text[])"},
+        {"CREATE OR REPLACE PACKAGE BODY ZEL.spx_util AS END spx_util;",
+         "SELECT oracompat.st_install_package_body('ZEL', 'SPX_UTIL', NULL, ARRAY[]::text[])"},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_EQ(t.text, c.pg) << c.oracle;
+    }
+    for (const char* refused :
+         {"CREATE OR REPLACE TYPE ZEL.st_geometry AS OBJECT (entity NUMBER)",
+          "CREATE OR REPLACE TYPE BODY ZEL.st_point AS STATIC FUNCTION f RETURN NUMBER IS BEGIN "
+          "RETURN 1; END; END;",
+          "CREATE OR REPLACE PACKAGE ZEL.spx_util AS x CONSTANT NUMBER := 1; END;",
+          "CREATE OR REPLACE PACKAGE BODY ZEL.spx_util AS FUNCTION f RETURN NUMBER IS BEGIN "
+          "RETURN 1; END; END;"}) {
+        Translation t;
+        std::string err;
+        EXPECT_FALSE(translateOracle(refused, t, err)) << refused << " -> " << t.text;
+        EXPECT_NE(err.find("no rule"), std::string::npos) << err;
+    }
 }

@@ -22,6 +22,7 @@
 #include "LayerTestEnv.h"
 #include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
+#include "StInstallTestEnv.h"
 #include "dbarray.h"
 #include "dbget_layer.h"
 #include "dbinsert.h"
@@ -579,6 +580,7 @@ namespace stgeomfeat_test {
 // library shapes (row 3's an empty one) for the brute force.
 struct StCountries {
     srchtest::SearchLayer l;
+    std::string typeOwner = "ORACOMPAT";   // whose installation's type the column has
     std::map<int32_t, std::string> stored; // object id: compressed feature, "" NULL
     std::unique_ptr<srchtest::BufferPools> pools;
 
@@ -596,7 +598,10 @@ struct StCountries {
         raw("DELETE FROM oracompat.st_spatial_references");
         raw("UPDATE zel.spatial_references SET auth_name = NULL, auth_srid = NULL");
         db_remove_cached_layer(c.get(), 5);
-        ASSERT_EQ(as(c, "CREATE TABLE st_qry (objectid INTEGER, shape ORACOMPAT.ST_GEOMETRY)"), 0);
+        ASSERT_EQ(
+            as(c, ("CREATE TABLE st_qry (objectid INTEGER, shape " + typeOwner + ".ST_GEOMETRY)")
+                      .c_str()),
+            0);
         ASSERT_EQ((layerRow(5, "ZEL", "ST_QRY", "SHAPE", long(kSt | kEntities), 0, 0, "NULL",
                             "NULL, NULL")),
                   0);
@@ -628,7 +633,9 @@ struct StCountries {
         ASSERT_GT(features.size(), 150u);
         {
             Stream w(c.get(), l.layer, 60);
-            EXPECT_EQ(store(w.s, features, u"ZEL.ST_QRY", u"ST_QRY", u"OBJECTID"), 0);
+            EXPECT_EQ(store(w.s, features, u"ZEL.ST_QRY", u"ST_QRY", u"OBJECTID"), 0)
+                << edittest::utf8(w.s->xerr.err_msg1) << " " << edittest::utf8(c->xerr.err_msg1)
+                << " " << edittest::utf8(c->xerr.err_msg2);
         }
         raw("DELETE FROM zel.st_qry WHERE objectid = 0");
         for (ZE_SHAPE z : features)
@@ -836,59 +843,46 @@ std::set<int32_t> boxSearch(StCountries& t, srchtest::Filter& filter,
 
 } // namespace stgeomfeat_test
 
-// An instance without the ST_GEOMETRY installation: its removal leaves the
-// index table's array type behind, on which the set-up's creation fails and
-// drops what it made; with that type gone the set-up makes the installation,
-// which the check then finds current, and a layer of the countries stored in
-// it is searched by box as the shape library's brute force finds.
-TEST(StSearch, TheSetUpMakesAMissingInstallationThatServesALayer) {
-    ORA_NEED_PG();
+namespace stgeomfeat_test {
+
+using sttest::StHome;
+using sttest::TemplateInstallationHidden;
+
+const int kStFlags = DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD;
+
+// What of an owner's installation exists: its registered objects, its
+// operators, and the types and routines of its schema.
+std::string installationOf(const char* owner) {
+    const std::string o = owner;
+    return one(
+        ("SELECT (SELECT count(*) FROM oracompat.st_install_objects WHERE owner = upper('" + o +
+         "')) || '/' || (SELECT count(*) FROM oracompat.st_operators WHERE owner = "
+         "upper('" +
+         o +
+         "')) || '/' || (SELECT count(*) FROM pg_type t JOIN pg_namespace n ON n.oid "
+         "= t.typnamespace WHERE n.nspname = '" +
+         o +
+         "' AND t.typname LIKE 'st\\_%' AND t.typtype IN ('d', 'c') AND t.typrelid = 0) || '/' || "
+         "(SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+         "p.pronamespace WHERE n.nspname = '" +
+         o +
+         "' AND p.proname LIKE '%.%' AND (p.proname LIKE 'st\\_%' OR p.proname LIKE "
+         "'spx\\_%'))")
+            .c_str());
+}
+
+// The set-up's check of an instance without an installation: it is to
+// be made.
+void check(CatalogLayer& c) {
+    c->install_flags = 0;
+    ASSERT_EQ(S_stgeom_check(c.get()), 0);
+    EXPECT_EQ(c->install_flags & kStFlags, DB_INSTALL_STGEOM_CREATE);
+}
+
+// The box searches of the countries' layer against the brute force; the
+// features found.
+size_t searchEqualsBruteForce(StCountries& t) {
     using namespace srchtest;
-    const int st = DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD;
-    TempHome home;
-    home.write("gcspcs.cref", "4326,?GCS_WGS_1984?,?EPSG?,?World?,?GEOGCS[\"GCS_WGS_1984\"]?\n");
-    const std::string objects = "SELECT count(*) FROM oracompat.st_install_objects";
-    const std::string left = "SELECT string_agg(kind || ' ' || name, ',' ORDER BY kind, name) "
-                             "FROM oracompat.st_install_objects";
-    const std::string operators = "SELECT count(*) FROM oracompat.st_operators";
-    const std::string complete = one(objects.c_str()) + "/" + one(operators.c_str());
-    {
-        CatalogLayer c;
-        ASSERT_TRUE(connectUser(c, "zel"));
-        ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
-        db_stgeom_remove_all(c.get());
-        EXPECT_EQ(db_instance_read_stgeom_release(c.get()), -1015);
-        // The library stays, and the index table's array type.
-        EXPECT_EQ(one(left.c_str()), "LIBRARY ST_VEXLIB,TYPE ST_FUNCS_ARRAY");
-        EXPECT_EQ(one(operators.c_str()), "0");
-        c->install_flags = 0;
-        ASSERT_EQ(S_stgeom_check(c.get()), 0);
-        EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_CREATE);
-
-        // The leftover type: the metadata schema fails and is dropped again.
-        EXPECT_NE(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
-        EXPECT_EQ(one(left.c_str()), "TYPE ST_FUNCS_ARRAY");
-        EXPECT_EQ(db_instance_read_stgeom_release(c.get()), -1015);
-
-        ASSERT_EQ(as(c, "DROP TYPE ST_FUNCS_ARRAY"), 0);
-        c->install_flags = 0;
-        ASSERT_EQ(S_stgeom_check(c.get()), 0);
-        ASSERT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0)
-            << edittest::utf8(c->xerr.err_msg1);
-        EXPECT_EQ(c->install_flags & st, 0);
-        EXPECT_EQ(edittest::utf8(c->stgeom_owner), "ORACOMPAT");
-        EXPECT_EQ(c->stgeom_type_release, 1007);
-        EXPECT_EQ(one(objects.c_str()) + "/" + one(operators.c_str()), complete);
-        // The standard coordinate systems are loaded; the check finds the
-        // installation current.
-        EXPECT_EQ(one("SELECT name FROM oracompat.st_coordinate_systems WHERE id = 4326"),
-                  "GCS_WGS_1984");
-        ASSERT_EQ(S_stgeom_check(c.get()), 0);
-        EXPECT_EQ(c->install_flags & st, 0);
-    }
-
-    StCountries t;
-    ASSERT_NO_FATAL_FAILURE(t.load());
     const SG_ENVELOPE boxes[] = {
         {-52.1, -10.1, -51.9, -9.9},            // one country (the middle of Brazil)
         {-20.0003, -10.0007, 40.0011, 50.0013}, // many countries
@@ -905,6 +899,183 @@ TEST(StSearch, TheSetUpMakesAMissingInstallationThatServesALayer) {
             found += want.size();
         }
     }
-    EXPECT_GT(found, 20u);
+    return found;
+}
+
+} // namespace stgeomfeat_test
+
+// Two instances of different owners (zel, alice) where no installation is
+// visible: each set-up makes its own installation in its administrative
+// schema, its types and packages loaded from the engine home's source files
+// in their order (each answering the release the list expects); a layer of
+// the countries in zel's type is searched by box as the shape library's
+// brute force finds. Removing alice's installation leaves zel's serving its
+// layer (and alice's instance then finds zel's). A missing source file
+// answers -79 and a file naming a routine the library lacks fails; either
+// failure leaves nothing of alice's installation behind but the index
+// table's array type, on which the next creation fails and undoes itself
+// until it is dropped.
+TEST(StSearch, EachOwnerMakesItsOwnInstallationFromTheSourceFiles) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    StHome home;
+    TemplateInstallationHidden hidden;
+    const char* const kStEntries[] = {
+        "st_geometry_vexlib_pkg", "st_type_user",       "st_geometry",
+        "st_geometry_body",       "st_multipoint_body", "st_domain_methods_body",
+        "st_domain_stats_body",   "spx_util",           "st_geometry_operators",
+        "st_geomfromtext_body"};
+    const uint16_t kExpected[] = {1003, 1001, 1007, 1002, 1003, 1016, 1008, 1009, 1005, 1002};
+    std::string complete;
+    // Both instances checked before either is made.
+    CatalogLayer layers[2];
+    const char* const roles[2] = {"zel", "alice"};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(connectUser(layers[k], roles[k]));
+        ASSERT_EQ(db_instance_read_stgeom_release(layers[k].get()), -1015);
+        ASSERT_NO_FATAL_FAILURE(check(layers[k]));
+    }
+    for (int k = 0; k < 2; ++k) {
+        const char* role = roles[k];
+        SCOPED_TRACE(role);
+        CatalogLayer& c = layers[k];
+        ASSERT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0)
+            << edittest::utf8(c->xerr.err_msg1) << " " << edittest::utf8(c->xerr.err_msg2);
+        EXPECT_EQ(c->install_flags & kStFlags, 0);
+        std::string upper = role;
+        for (char& ch : upper)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(edittest::utf8(c->stgeom_owner), upper);
+        EXPECT_EQ(c->stgeom_type_release, 1007);
+        for (size_t i = 0; i < sizeof kExpected / sizeof kExpected[0]; ++i) {
+            uint16_t found = 0;
+            EXPECT_EQ(S_stgeom_entry_release(c.get(), kStEntries[i], &found), 0);
+            EXPECT_EQ(found, kExpected[i]) << kStEntries[i];
+        }
+        // The type of the owner's schema, the stored form the library reads.
+        EXPECT_EQ(one(("SELECT n.nspname || '.' || b.typname FROM pg_type t JOIN pg_type b ON "
+                       "b.oid = t.typbasetype JOIN pg_namespace n ON n.oid = b.typnamespace "
+                       "WHERE t.oid = '" +
+                       std::string(role) + ".st_geometry'::regtype")
+                          .c_str()),
+                  "oracompat.st_geometry");
+        EXPECT_EQ(one("SELECT name FROM oracompat.st_coordinate_systems WHERE id = 4326"),
+                  "GCS_WGS_1984");
+        // Current: nothing to do.
+        c->install_flags = 0;
+        ASSERT_EQ(S_stgeom_check(c.get()), 0);
+        EXPECT_EQ(c->install_flags & kStFlags, 0);
+        if (complete.empty())
+            complete = installationOf(role);
+        EXPECT_EQ(installationOf(role), complete);
+    }
+    {
+        // A package of zel's installation dropped: the check finds it
+        // missing (not the template's) and the upgrade loads it again.
+        CatalogLayer& c = layers[0];
+        ASSERT_EQ(as(c, "DROP PACKAGE ZEL.spx_util"), 0);
+        uint16_t found = 1;
+        EXPECT_EQ(S_stgeom_entry_release(c.get(), "spx_util", &found), 0);
+        EXPECT_EQ(found, 0);
+        c->install_flags = 0;
+        ASSERT_EQ(S_stgeom_check(c.get()), 0);
+        EXPECT_EQ(c->install_flags & kStFlags, DB_INSTALL_STGEOM_UPGRADE);
+        ASSERT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0)
+            << edittest::utf8(c->xerr.err_msg1);
+        EXPECT_EQ(S_stgeom_entry_release(c.get(), "spx_util", &found), 0);
+        EXPECT_EQ(found, 1009);
+        EXPECT_EQ(installationOf("zel"), complete);
+    }
+
+    StCountries t;
+    t.typeOwner = "ZEL";
+    ASSERT_NO_FATAL_FAILURE(t.load());
+    EXPECT_EQ(edittest::utf8(t.l.c->stgeom_owner), "ZEL");
+    EXPECT_GT(searchEqualsBruteForce(t), 20u);
+
+    {
+        CatalogLayer c;
+        ASSERT_TRUE(connectUser(c, "alice"));
+        ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+        db_stgeom_remove_all(c.get());
+        db_stgeom_drop_library(c.get());
+        // What is left of it: the index table's array type.
+        EXPECT_EQ(one("SELECT string_agg(kind || ' ' || name, ',') FROM "
+                      "oracompat.st_install_objects WHERE owner = 'ALICE'"),
+                  "TYPE ST_FUNCS_ARRAY");
+        EXPECT_EQ(one("SELECT count(*) FROM pg_type t JOIN pg_namespace n ON n.oid = "
+                      "t.typnamespace WHERE n.nspname = 'alice' AND t.typname LIKE 'st\\_%'"),
+                  "0");
+        ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+        EXPECT_EQ(edittest::utf8(c->stgeom_owner), "ZEL");
+    }
+    EXPECT_EQ(installationOf("zel"), complete);
+    EXPECT_GT(searchEqualsBruteForce(t), 20u);
+
+    // Failed creations of alice's installation, each undone.
+    const std::string polygon = home.lib("st_polygon.sts");
+    const std::string kept = polygon + ".kept";
+    ASSERT_EQ(std::rename(polygon.c_str(), kept.c_str()), 0);
+    const std::string relations = home.lib("st_relation_operators.spb");
+    std::string good;
+    {
+        std::ifstream in(relations);
+        std::stringstream b;
+        b << in.rdbuf();
+        good = b.str();
+    }
+    std::string broken = good;
+    broken.replace(broken.find("st_within_f"), 11, "st_beside_f");
+    struct Attempt {
+        const char* what;
+        int rc;
+    };
+    // (rc 1: any failure.)
+    for (const Attempt& a : {Attempt{"leftover array type", 1}, Attempt{"missing file", -79},
+                             Attempt{"broken file", 1}, Attempt{"good files", 0}}) {
+        SCOPED_TRACE(a.what);
+        const std::string what = a.what;
+        if (what == "broken file") {
+            ASSERT_EQ(std::rename(kept.c_str(), polygon.c_str()), 0);
+            std::ofstream(relations, std::ios::trunc) << broken;
+        } else if (what == "good files") {
+            std::ofstream(relations, std::ios::trunc) << good;
+        }
+        CatalogLayer c;
+        ASSERT_TRUE(connectUser(c, "alice"));
+        if (what != "leftover array type") {
+            ASSERT_EQ(as(c, "DROP TYPE ST_FUNCS_ARRAY"), 0);
+        }
+        c->install_flags = DB_INSTALL_STGEOM_CREATE;
+        const int rc = DB_instance_stored_procedures_create(c.get(), nullptr);
+        if (a.rc == 1) {
+            EXPECT_NE(rc, 0);
+        } else {
+            EXPECT_EQ(rc, a.rc);
+        }
+        if (a.rc != 0) {
+            EXPECT_EQ(one("SELECT coalesce(string_agg(kind || ' ' || name, ','), '') FROM "
+                          "oracompat.st_install_objects WHERE owner = 'ALICE'"),
+                      "TYPE ST_FUNCS_ARRAY");
+            EXPECT_EQ(installationOf("alice"), "1/0/0/0");
+            ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+            EXPECT_EQ(edittest::utf8(c->stgeom_owner), "ZEL");
+        } else {
+            EXPECT_EQ(installationOf("alice"), complete);
+            EXPECT_EQ(edittest::utf8(c->stgeom_owner), "ALICE");
+        }
+    }
+    EXPECT_GT(searchEqualsBruteForce(t), 20u);
+
+    // Both removed: nothing of either is left but the array types.
+    for (const char* role : {"zel", "alice"}) {
+        CatalogLayer c;
+        ASSERT_TRUE(connectUser(c, role));
+        db_stgeom_remove_all(c.get());
+        db_stgeom_drop_library(c.get());
+        EXPECT_EQ(as(c, "DROP TYPE ST_FUNCS_ARRAY"), 0);
+    }
+    EXPECT_EQ(installationOf("zel"), "0/0/0/0");
+    EXPECT_EQ(installationOf("alice"), "0/0/0/0");
     startWithout({"TABLE zel.st_qry"});
 }

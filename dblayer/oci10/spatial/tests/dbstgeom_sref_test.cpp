@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LayerTestEnv.h"
+#include "StInstallTestEnv.h"
 #include "dbget_layer.h"
 #include "dbinstance_steps.h"
 #include "dbsetup_tables.h"
@@ -227,11 +228,18 @@ TEST(StGeometrySref, TheStandardCoordinateSystemsLoadFromTheEngineHome) {
               "3857|WGS_1984_Web_Mercator|EPSG|Web map|PROJECTED|PROJCS[\"W\"];"
               "4326|GCS_WGS_1984|EPSG|World|GEOGRAPHIC|GEOGCS[\"GCS_WGS_1984\"];"
               "27700|British_National_Grid|EPSG||PROJECTED|PROJCS[\"B\"]");
-    // Loaded again: the first record's insert fails in the package and
-    // stops the load with the database's code.
+    // Loaded again (the coordinate systems are every installation's: the
+    // next installation's load finds them there): nothing changes.
+    EXPECT_EQ(db_stgeom_coordinate_ref_load(c.get()), 0) << a(c->xerr.err_msg1);
+    EXPECT_EQ(rows("SELECT count(*) FROM oracompat.st_coordinate_systems"), "3");
+    // A file that gives a loaded id another definition: that record's insert
+    // fails in the package and stops the load with the database's code.
+    home.write("gcspcs.cref", "4326,?GCS_WGS_1984?,?EPSG?,?World?,?GEOGCS[\"Other\"]?\n");
     EXPECT_EQ(db_stgeom_coordinate_ref_load(c.get()), -51);
     EXPECT_NE(a(c->xerr.err_msg1).find("st_cref_util.insert_cref"), std::string::npos)
         << a(c->xerr.err_msg1);
+    EXPECT_EQ(rows("SELECT definition FROM oracompat.st_coordinate_systems WHERE id = 4326"),
+              "GEOGCS[\"GCS_WGS_1984\"]");
     clearStMetadata();
 }
 
@@ -540,71 +548,77 @@ TEST(StGeometryMetadata, UpgradeScriptsRunOnlyForTheOldState) {
     as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
 }
 
-// The set-up's check of the installation: a current one sets no flag and
-// its upgrade never runs; one whose type releases were made older is marked
-// for the upgrade, which the creation runs once (the missing methods' script
-// adds the index table's columns) and then clears; a type of release 1006
-// is marked to be made again.
-TEST(StGeometryMetadata, TheCheckMarksAnOlderInstallationAndTheUpgradeRunsOnce) {
-    ORA_NEED_PG();
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    const int st = DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD;
-    c->install_flags = 0;
-    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
-    ASSERT_EQ(a(c->stgeom_owner), "ORACOMPAT");
-    EXPECT_EQ(c->stgeom_type_release, 1007);
-    EXPECT_EQ(S_stgeom_compare_releases(c.get()), 0);
-    EXPECT_EQ(c->install_flags & st, 0);
-    // Another owner's installation is used as it stands by the check.
-    EXPECT_EQ(S_stgeom_check(c.get()), 0);
-    EXPECT_EQ(c->install_flags & st, 0);
-    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+// What a type's release reads from in zel's own installation: the line of
+// its source that the dictionary shows.
+std::string zelTypeRelease(const char* type, int release) {
+    return "UPDATE oracompat.st_install_objects SET version_text = '  -- C_Type_Release " +
+           std::to_string(release) + "' WHERE owner = 'ZEL' AND kind = 'TYPE' AND name = '" + type +
+           "'";
+}
 
-    struct Back {
-        ~Back() {
-            rows("UPDATE oracompat.st_type_releases SET spec_release = 1001 WHERE type_name = "
-                 "'ST_POINT'; UPDATE oracompat.st_type_releases SET spec_release = 1007 WHERE "
-                 "type_name = 'ST_GEOMETRY'");
-        }
-    } back;
+// The index table of an older installation, the administrative schema's
+// own table in place of the metadata's; its column count.
+const char kIndexColumns[] = "SELECT count(*) FROM information_schema.columns WHERE "
+                             "table_schema = 'zel' AND table_name = 'st_geometry_index'";
+void olderIndexTable(CatalogLayer& c) {
+    rows("DROP VIEW IF EXISTS zel.st_geometry_index");
     startWithout({"TABLE zel.st_geometry_index"});
     ASSERT_EQ(as(c, "CREATE TABLE st_geometry_index (owner NVARCHAR2(32), table_name "
                     "NVARCHAR2(32), column_name NVARCHAR2(32), index_id INTEGER NOT NULL)"),
               0);
-    const std::string columns = "SELECT count(*) FROM information_schema.columns WHERE "
-                                "table_schema = 'zel' AND table_name = 'st_geometry_index'";
+    EXPECT_EQ(rows(kIndexColumns), "4");
+}
+
+// The set-up's check of the administrative schema's own installation (made
+// from the source files): a current one sets no flag and its upgrade never
+// runs; one whose type release was made older is marked for the upgrade,
+// which the creation runs once (the type's source file loaded again, the
+// missing methods' script adding the index table's columns) and then
+// clears; a type of release 1006 is marked to be made again.
+TEST(StGeometryMetadata, TheCheckMarksAnOlderInstallationAndTheUpgradeRunsOnce) {
+    ORA_NEED_PG();
+    sttest::ZelInstallation z;
+    ASSERT_TRUE(z.made);
+    CatalogLayer& c = z.c;
+    const int st = DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD;
+    c->install_flags = 0;
+    ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+    ASSERT_EQ(a(c->stgeom_owner), "ZEL");
+    EXPECT_EQ(c->stgeom_type_release, 1007);
+    EXPECT_EQ(S_stgeom_compare_releases(c.get()), 0);
+    EXPECT_EQ(c->install_flags & st, 0);
+    EXPECT_EQ(S_stgeom_check(c.get()), 0);
+    EXPECT_EQ(c->install_flags & st, 0);
+    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+
+    ASSERT_NO_FATAL_FAILURE(olderIndexTable(c));
     ASSERT_EQ(rows("CREATE TABLE oracompat.st_type_methods_kept2 AS SELECT * FROM "
                    "oracompat.st_type_methods; DELETE FROM oracompat.st_type_methods WHERE "
                    "method_name IN ('ODCIINDEXTRUNCATE', 'ODCISTATSSELECTIVITY')"),
               "ok");
     // The current installation's creation runs no upgrade script.
     EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
-    EXPECT_EQ(rows(columns), "4");
+    EXPECT_EQ(rows(kIndexColumns), "4");
 
-    ASSERT_EQ(rows("UPDATE oracompat.st_type_releases SET spec_release = 1000 WHERE type_name = "
-                   "'ST_POINT'"),
-              "ok");
+    ASSERT_EQ(rows(zelTypeRelease("ST_POINT", 1000)), "ok");
     ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
     EXPECT_EQ(S_stgeom_compare_releases(c.get()), 0);
     EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_UPGRADE);
-    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0) << a(c->xerr.err_msg1);
     EXPECT_EQ(c->install_flags & st, 0);
-    EXPECT_EQ(rows(columns), "16");
+    EXPECT_EQ(rows(kIndexColumns), "16");
+    uint16_t found = 0;
+    EXPECT_EQ(S_stgeom_entry_release(c.get(), "st_point", &found), 0);
+    EXPECT_EQ(found, 1001);
     // Once: the flag is gone, a second creation runs nothing.
-    as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
-    ASSERT_EQ(as(c, "CREATE TABLE st_geometry_index (owner NVARCHAR2(32), table_name "
-                    "NVARCHAR2(32), column_name NVARCHAR2(32), index_id INTEGER NOT NULL)"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(olderIndexTable(c));
     EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
-    EXPECT_EQ(rows(columns), "4");
+    EXPECT_EQ(rows(kIndexColumns), "4");
     rows("DELETE FROM oracompat.st_type_methods; INSERT INTO oracompat.st_type_methods SELECT * "
          "FROM oracompat.st_type_methods_kept2; DROP TABLE oracompat.st_type_methods_kept2");
 
     // A type of release 1006 is too old to upgrade: it is made again.
-    ASSERT_EQ(rows("UPDATE oracompat.st_type_releases SET spec_release = 1006 WHERE type_name = "
-                   "'ST_GEOMETRY'"),
-              "ok");
+    ASSERT_EQ(rows(zelTypeRelease("ST_GEOMETRY", 1006)), "ok");
     c->install_flags = 0;
     ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
     EXPECT_EQ(c->stgeom_type_release, 1006);
@@ -613,20 +627,19 @@ TEST(StGeometryMetadata, TheCheckMarksAnOlderInstallationAndTheUpgradeRunsOnce) 
     EXPECT_EQ(c->install_flags & st, st);
     c->install_flags = 0;
     as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
+    ASSERT_EQ(rows(zelTypeRelease("ST_GEOMETRY", 1007)), "ok");
 
     // No type in the dictionary: none is installed, one is to be made.
-    ASSERT_EQ(rows("CREATE TABLE oracompat.st_type_releases_kept AS SELECT * FROM "
-                   "oracompat.st_type_releases WHERE type_name = 'ST_GEOMETRY'; DELETE FROM "
-                   "oracompat.st_type_releases WHERE type_name = 'ST_GEOMETRY'"),
+    ASSERT_EQ(rows("UPDATE oracompat.st_install_objects SET version_text = NULL WHERE owner = "
+                   "'ZEL' AND kind = 'TYPE' AND name = 'ST_GEOMETRY'"),
               "ok");
     EXPECT_EQ(S_stgeom_check(c.get()), 0);
     EXPECT_EQ(a(c->stgeom_owner), "");
     EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_CREATE);
-    rows("INSERT INTO oracompat.st_type_releases SELECT * FROM oracompat.st_type_releases_kept; "
-         "DROP TABLE oracompat.st_type_releases_kept");
+    ASSERT_EQ(rows(zelTypeRelease("ST_GEOMETRY", 1007)), "ok");
     c->install_flags = 0;
     ASSERT_EQ(db_instance_read_stgeom_release(c.get()), 0);
-    EXPECT_EQ(a(c->stgeom_owner), "ORACOMPAT");
+    EXPECT_EQ(a(c->stgeom_owner), "ZEL");
 }
 
 // An installation that the administrative schema owns is this layer's to
@@ -637,23 +650,9 @@ TEST(StGeometryMetadata, TheCheckMarksAnOlderInstallationAndTheUpgradeRunsOnce) 
 // columns) and clears the mark.
 TEST(StGeometryMetadata, TheSetUpUpgradesAnInstallationOfTheAdministrativeSchema) {
     ORA_NEED_PG();
-    CatalogLayer c;
-    ASSERT_TRUE(connectUser(c, "zel"));
-    auto versions = [](const char* owner) {
-        return std::string("CREATE OR REPLACE VIEW oracompat.all_type_versions AS SELECT '") +
-               owner +
-               "'::text AS owner, type_name, 1::integer AS \"version#\", 2::integer AS line, '  "
-               "C_Type_Release CONSTANT PLS_INTEGER := ' || spec_release || ';'::text AS text "
-               "FROM oracompat.st_type_releases";
-    };
-    struct Back {
-        std::string view;
-        ~Back() {
-            rows(view + "; UPDATE oracompat.st_type_releases SET spec_release = 1001 WHERE "
-                        "type_name = 'ST_POINT'");
-        }
-    } back{versions("ORACOMPAT")};
-    ASSERT_EQ(rows(versions("ZEL")), "ok");
+    sttest::ZelInstallation z;
+    ASSERT_TRUE(z.made);
+    CatalogLayer& c = z.c;
     const int st = DB_INSTALL_STGEOM_UPGRADE | DB_INSTALL_STGEOM_CREATE | DB_INSTALL_STGEOM_OLD;
     c->install_flags = 0;
     ASSERT_GE(DB_instance_stored_procedures_exists(c.get(), 1), 0);
@@ -661,26 +660,19 @@ TEST(StGeometryMetadata, TheSetUpUpgradesAnInstallationOfTheAdministrativeSchema
     EXPECT_EQ(c->stgeom_type_release, 1007);
     EXPECT_EQ(c->install_flags & st, 0);
 
-    startWithout({"TABLE zel.st_geometry_index"});
-    ASSERT_EQ(as(c, "CREATE TABLE st_geometry_index (owner NVARCHAR2(32), table_name "
-                    "NVARCHAR2(32), column_name NVARCHAR2(32), index_id INTEGER NOT NULL)"),
-              0);
-    const std::string columns = "SELECT count(*) FROM information_schema.columns WHERE "
-                                "table_schema = 'zel' AND table_name = 'st_geometry_index'";
+    ASSERT_NO_FATAL_FAILURE(olderIndexTable(c));
     ASSERT_EQ(rows("CREATE TABLE oracompat.st_type_methods_kept3 AS SELECT * FROM "
                    "oracompat.st_type_methods; DELETE FROM oracompat.st_type_methods WHERE "
                    "method_name IN ('ODCIINDEXTRUNCATE', 'ODCISTATSSELECTIVITY')"),
               "ok");
-    ASSERT_EQ(rows("UPDATE oracompat.st_type_releases SET spec_release = 1000 WHERE type_name = "
-                   "'ST_POINT'"),
-              "ok");
+    ASSERT_EQ(rows(zelTypeRelease("ST_POINT", 1000)), "ok");
     c->install_flags = 0;
     EXPECT_EQ(DB_instance_stored_procedures_exists(c.get(), 1), 1);
     EXPECT_EQ(a(c->stgeom_owner), "ZEL");
     EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_UPGRADE);
-    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+    EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0) << a(c->xerr.err_msg1);
     EXPECT_EQ(c->install_flags & st, 0);
-    EXPECT_EQ(rows(columns), "16");
+    EXPECT_EQ(rows(kIndexColumns), "16");
     rows("DELETE FROM oracompat.st_type_methods; INSERT INTO oracompat.st_type_methods SELECT * "
          "FROM oracompat.st_type_methods_kept3; DROP TABLE oracompat.st_type_methods_kept3");
     as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
