@@ -18,10 +18,6 @@
 #include "zelerror.h"
 #include "zelwstr.h"
 
-namespace {
-constexpr int kDbmsDb2 = 8; // DB_dbms_get_id() of the DB2 layer
-} // namespace
-
 // ---- Shared steps (svr_layer_int.h) -------------------------------------------------
 
 namespace svlayer {
@@ -820,12 +816,10 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         (stored.eflags & (ZE_LAYER_STORAGE_MASK | ZE_LAYER_VIEW | ZE_LAYER_NO_INDEX_FLAG));
     // A layer raised to high precision brings its new (finer) reference
     // with no spatial reference yet and keeps its former one as its
-    // secondary: the layer takes the new grid where the database layer
-    // moves the stored shapes onto it (DB2). The Oracle layer keeps the
-    // shapes on the former grid, and its searches do not read them through
-    // the secondary reference yet: the raise is refused there before
-    // anything changes, rather than answered as done with the layer left
-    // as it was.
+    // secondary. The DB2 layer moves the stored shapes onto the new grid;
+    // the Oracle layer keeps them on the former one, and every reader moves
+    // a feature stored before the raise from the secondary reference onto
+    // the layer's own (its searches, its index and the client's fetch).
     int32_t new_srid = -1;
     if (layer->coordref != nullptr)
         SgCoordRefGetSrId(layer->coordref, &new_srid);
@@ -833,8 +827,6 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
                         (stored.layer_flags & ZE_LAYER_PRECISION_MIXED) == 0 &&
                         layer->secondary_coordref != nullptr && new_srid == 0;
     int rc = 0;
-    if (raised && DB_dbms_get_id() != kDbmsDb2)
-        return DB_ERR_NOT_SUPPORTED;
     if (raised) {
         layer->eflags |= ZE_LAYER_HIGH_PRECISION;
         rc = DB_layer_alter_spix_table(conn, stored.layer_id);
@@ -862,6 +854,7 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         layer->grid[2] = stored.grid[2];
     }
     const bool load_only = (stored.eflags & ZE_LAYER_LOAD_MODE) != 0;
+    bool rebuilt = false;
     if (!sameGrid(stored, *layer)) {
         if (view)
             return ZE_LAYER_ON_VIEW;
@@ -881,6 +874,7 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
                 rc = 0;
             } else if (built) {
                 layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
+                rebuilt = true;
             } else {
                 layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
             }
@@ -912,6 +906,7 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
                 rc = 0;
             } else if (rc == 0) {
                 layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
+                rebuilt = true;
             }
             if (rc == 0)
                 layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_LOAD_MODE);
@@ -961,6 +956,24 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         layer->eflags = (layer->eflags & ~static_cast<ULONG>(ZE_LAYER_HIGH_PRECISION)) |
                         (stored.eflags & ZE_LAYER_HIGH_PRECISION);
     svMergeExtent(stored, layer, from_client);
+    // A raised layer's grid index is filed again on the new grid (the
+    // index rows are in the layer's system units), unless it was made
+    // again above or the layer has none. Only layers whose features are
+    // in the engine's feature table keep such an index.
+    const ULONG kNoGridFiling =
+        ZE_LAYER_NO_INDEX_FLAG | ZE_LAYER_STORAGE_EXTERNAL | ZE_LAYER_LOAD_MODE;
+    if (raised && !rebuilt && (layer->eflags & kNoGridFiling) == 0 && layer->grid[0] > 0 &&
+        (stored.eflags & (ZE_LAYER_STORAGE_BINARY | ZE_LAYER_STORAGE_LOB)) != 0) {
+        _ZE_LayerRecord copy = *layer;
+        copy.layer_id = stored.layer_id;
+        rc = DB_layer_generate_spix(conn, &copy, 1);
+        if (rc == 0)
+            rc = DB_layer_enable_spix_indices(conn, stored.layer_id);
+        if (rc != 0) {
+            keepXerr(handle, rc);
+            return rc;
+        }
+    }
     // Identity stays.
     layer->layer_id = stored.layer_id;
     std::memcpy(layer->owner, stored.owner, sizeof layer->owner);
