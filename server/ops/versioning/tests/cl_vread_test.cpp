@@ -1189,7 +1189,7 @@ class ClVersionedBasicLayer : public ClVersionedLayer {
         struct Refs {
             ZE_CONNECTION c = nullptr;
             ZE_LAYERINFO layer = nullptr, after = nullptr;
-            ZE_COORDREF high = nullptr, now = nullptr;
+            ZE_COORDREF high = nullptr, now = nullptr, former = nullptr;
             ZE_INT64 fresh = -1;
             ~Refs() {
                 if (fresh > 0)
@@ -1198,6 +1198,7 @@ class ClVersionedBasicLayer : public ClVersionedLayer {
                 ZE_layerinfo_free(after);
                 ZE_coordref_free(high);
                 ZE_coordref_free(now);
+                ZE_coordref_free(former);
             }
         } k;
         k.c = c_;
@@ -1239,6 +1240,13 @@ class ClVersionedBasicLayer : public ClVersionedLayer {
             EXPECT_EQ(clvread::one("SELECT coalesce(secondary_srid, -1) FROM zel.layers WHERE "
                                    "table_name = 'CL_VLYR'"),
                       old_srid);
+            // The client reads the former reference as the layer's secondary.
+            ASSERT_EQ(ZE_coordref_create(&k.former), 0);
+            ASSERT_EQ(ZE_layerinfo_get_secondary_coordref(k.after, k.former), 0);
+            double sx = 0, sy = 0, former_units = 0;
+            ASSERT_EQ(ZE_coordref_get_xy(k.former, &sx, &sy, &former_units), 0);
+            EXPECT_EQ(former_units, 1000000);
+            EXPECT_EQ(sx, -400);
         }
         for (const vertest::TreeState& t : clvread::kLayerTree) {
             SCOPED_TRACE("state " + std::to_string(t.id));
