@@ -1010,6 +1010,46 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
     return rc;
 }
 
+// The archiving table's layer altered on its history table too: the
+// definition the client sent (sent, with a reference of its own), named
+// for the history table, applied to the history layer under its own lock.
+// A history table made before its table had the layer has none: 0.
+int svAlterHistory(srvr_info* handle, const ZE_REGINFO& reg, const _ZE_LayerRecord& sent,
+                   LONG from_client, int* warning) {
+    ZE_REGINFO history;
+    int rc = archive_get_history_registration(handle, &reg, &history);
+    if (rc != 0)
+        return rc;
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(handle->dbConnection, history.owner, history.table, name);
+    _ZE_LayerRecord* found = nullptr;
+    rc = findLayer(handle, name, sent.spatial_column, &found);
+    if (rc == ZE_LAYER_NOT_FOUND)
+        return 0;
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord stored = *found;
+    SG_COORDREF stored_ref = nullptr;
+    if (SgCoordRefCreate(&stored_ref) != 0)
+        return ZE_OUT_OF_SVMEM;
+    SgCoordRefDuplicate(found->coordref, stored_ref);
+    stored.coordref = stored_ref;
+    stored.secondary_coordref = nullptr;
+    _ZE_LayerRecord copy = sent;
+    std::memset(copy.owner, 0, sizeof copy.owner);
+    std::memset(copy.table, 0, sizeof copy.table);
+    ZES_wstrncpy(copy.owner, history.owner, ZE_LAYER_NAME_LEN - 1);
+    ZES_wstrncpy(copy.table, history.table, ZE_LAYER_TABLE_LEN - 1);
+    rc = svLockLayerExclusive(handle, stored.layer_id);
+    if (rc == 0) {
+        rc = svAlterSteps(handle, stored, &copy, from_client, warning);
+        if (handle->sharedState != nullptr)
+            SM_lock_delete(handle->sharedState, stored.layer_id);
+    }
+    SgCoordRefFree(stored_ref);
+    return rc;
+}
+
 } // namespace
 
 int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
@@ -1048,14 +1088,29 @@ int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
         SgCoordRefFree(stored_ref);
         return rc;
     }
+    // The definition as sent, for the history layer of an archiving table
+    // (its reference its own: the steps below write into the record's).
+    const bool archiving = reg.id > 0 && (reg.flags & SV_REG_ARCHIVE) != 0;
+    _ZE_LayerRecord sent = *layer;
+    SG_COORDREF sent_ref = nullptr;
+    if (archiving && layer->coordref != nullptr &&
+        (SgCoordRefCreate(&sent_ref) != 0 || SgCoordRefDuplicate(layer->coordref, sent_ref) != 0))
+        rc = ZE_OUT_OF_SVMEM;
+    sent.coordref = sent_ref;
     int warning = 0;
-    rc = svAlterSteps(handle, stored, layer, from_client, &warning);
+    if (rc == 0)
+        rc = svAlterSteps(handle, stored, layer, from_client, &warning);
+    if (handle->sharedState != nullptr)
+        SM_lock_delete(handle->sharedState, stored.layer_id);
+    // A failure on the history layer undoes the archiving table's too.
+    if (rc == 0 && archiving)
+        rc = svAlterHistory(handle, reg, sent, from_client, &warning);
+    if (sent_ref != nullptr)
+        SgCoordRefFree(sent_ref);
     if (rc == 0)
         rc = commit(handle);
     else
         rollback(handle);
-    if (handle->sharedState != nullptr)
-        SM_lock_delete(handle->sharedState, stored.layer_id);
     if (!handle->userTransactionOpen)
         DB_trans_updt_commit(handle->dbConnection);
     SgCoordRefFree(stored_ref);
