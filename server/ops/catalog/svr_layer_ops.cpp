@@ -1100,8 +1100,6 @@ int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
     int warning = 0;
     if (rc == 0)
         rc = svAlterSteps(handle, stored, layer, from_client, &warning);
-    if (handle->sharedState != nullptr)
-        SM_lock_delete(handle->sharedState, stored.layer_id);
     // A failure on the history layer undoes the archiving table's too.
     if (rc == 0 && archiving)
         rc = svAlterHistory(handle, reg, sent, from_client, &warning);
@@ -1111,6 +1109,8 @@ int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
         rc = commit(handle);
     else
         rollback(handle);
+    if (handle->sharedState != nullptr)
+        SM_lock_delete(handle->sharedState, stored.layer_id);
     if (!handle->userTransactionOpen)
         DB_trans_updt_commit(handle->dbConnection);
     SgCoordRefFree(stored_ref);
