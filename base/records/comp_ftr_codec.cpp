@@ -575,6 +575,26 @@ int ZES_feature_uncompress_points(ZE_SHAPE s) {
     return ccUncompress(1, s, false);
 }
 
+int ZES_feature_uncompress_points_of_layer(ZE_SHAPE s, const void* layer) {
+    const _ZE_LayerRecord* l = static_cast<const _ZE_LayerRecord*>(layer);
+    const bool basic = s != nullptr && s->comp != nullptr && s->comp[4] == 0;
+    int rc = ccUncompress(1, s, false);
+    if (rc == 0 && l != nullptr && basic && (l->layer_flags & ZE_LAYER_PRECISION_MIXED) != 0)
+        rc = ZES_shape_basic_to_high(s, l->secondary_coordref, l->coordref);
+    return rc;
+}
+
+int ZES_feature_uncompress_mixed(int geometry_only, ZE_SHAPE s, SG_COORDREF basic,
+                                 SG_COORDREF high) {
+    const bool stored_basic = s != nullptr && s->comp != nullptr && s->comp[4] == 0;
+    if (basic == nullptr || high == nullptr || !stored_basic)
+        return ccUncompress(geometry_only, s, true);
+    int rc = ccUncompress(geometry_only, s, false);
+    if (rc == 0)
+        rc = ZES_shape_basic_to_high(s, basic, high);
+    return rc == 0 ? ZES_calc_notransmit_fields(s) : rc;
+}
+
 LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* s) {
     LONG total = 0;
     return ccHeader(s, &total) ? total : 0;

@@ -169,6 +169,15 @@ int ZES_shape_basic_to_high(ZE_SHAPE shape, SG_COORDREF basic, SG_COORDREF high)
 // that reads only the points, ZES_calc_notransmit_fields completes the
 // record when it is kept.
 int ZES_feature_uncompress_points(ZE_SHAPE shape);
+// The points alone as ZES_feature_uncompress_points, a basic-precision
+// feature of a layer raised to high precision (layer: a _ZE_LayerRecord or
+// null) moved onto the layer's own grid as ZES_feature_uncompress does.
+int ZES_feature_uncompress_points_of_layer(ZE_SHAPE shape, const void* layer);
+// ZES_feature_uncompress with the two references of a raised layer as a
+// reader gets them: a basic-precision feature is moved from `basic` onto
+// `high`; with either reference null the feature is read as it is stored.
+int ZES_feature_uncompress_mixed(int geometry_only, ZE_SHAPE shape, SG_COORDREF basic,
+                                 SG_COORDREF high);
 // Envelope, Z and measure ranges, area and length from the points.
 int ZES_calc_notransmit_fields(ZE_SHAPE shape);
 LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* shape);

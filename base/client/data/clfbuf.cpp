@@ -207,8 +207,16 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
         rc = ZES_cad_create(&target->cad);
     else if (!cad && target->cad != nullptr)
         target->cad->length = 0;
+    // A layer raised to high precision keeps the features stored before the
+    // raise on its former grid: the column's basic reference moves them onto
+    // the layer's own.
+    SG_COORDREF basic = nullptr;
+    if (s->precision_flags != nullptr && (s->precision_flags[c] & ZE_LAYER_PRECISION_MIXED) != 0 &&
+        s->basic_coordrefs != nullptr && s->coordrefs != nullptr)
+        basic = s->basic_coordrefs[c];
     if (rc == 0)
-        rc = ZES_feature_uncompress(0, target, nullptr);
+        rc = ZES_feature_uncompress_mixed(0, target, basic,
+                                          basic != nullptr ? s->coordrefs[c] : nullptr);
     if (rc != 0)
         return ZES_client_code(rc);
     if (anno && value->anno != nullptr)

@@ -652,6 +652,29 @@ TEST(ZelCompressedFeature, BasicFeaturesOfARaisedLayerReadOntoItsHighPrecisionGr
         // The envelope is worked out from the points as read.
         EXPECT_EQ(back.s->envelope[0], want_pts[4]);
         EXPECT_EQ(back.s->envelope[3], want_pts[5]);
+        // The readers of the points alone (the searches' tests) and of a
+        // stream's two references (the client's fetch) read the same.
+        const bool mixed = c.layer && (c.layer_flags & ZE_LAYER_PRECISION_MIXED) != 0;
+        for (int reader = 0; reader < 2; ++reader) {
+            SCOPED_TRACE(reader == 0 ? "points of the layer" : "two references");
+            ShapeHolder again;
+            ASSERT_EQ(ZES_comp_feature_alloc_by_size(again.s, 0, size), 0);
+            std::memcpy(again.s->comp, h.s->comp, static_cast<size_t>(size));
+            again.s->numofpts = 3;
+            again.s->entity = ZE_LINE_SHAPE;
+            ASSERT_EQ(
+                reader == 0
+                    ? ZES_feature_uncompress_points_of_layer(again.s, c.layer ? &layer : nullptr)
+                    : ZES_feature_uncompress_mixed(0, again.s,
+                                                   mixed ? layer.secondary_coordref : nullptr,
+                                                   mixed ? layer.coordref : nullptr),
+                0);
+            EXPECT_EQ(std::vector<ZE_INT64>(again.s->pts, again.s->pts + 6),
+                      std::vector<ZE_INT64>(want_pts, want_pts + 6));
+            if (reader == 1) {
+                EXPECT_EQ(again.s->envelope[0], want_pts[4]);
+            }
+        }
     }
 }
 

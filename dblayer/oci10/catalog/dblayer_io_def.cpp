@@ -914,9 +914,14 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* l
                             "DB_sp_layers_def_update() OCI error (%d).\n");
         if (rc != 0)
             return rc < 0 ? rc : ZE_DBMS_ERROR;
-        LONG current = 0;
-        const bool needs_new =
-            (layer->layer_flags & 0x8) && db_get_srid(conn, layer->coordref, &current, 0) != 0;
+        // A layer raised to high precision brings its new reference without
+        // a srid: the layer takes the srid of an equal stored reference, or
+        // of a new one, and never rewrites the one it had (its secondary
+        // now) in place.
+        int32_t current = -1;
+        if (layer->coordref != nullptr)
+            SgCoordRefGetSrId(layer->coordref, &current);
+        const bool needs_new = (layer->layer_flags & 0x8) && current == 0;
         if (users == 1 && !needs_new) {
             DB_SrefValues v{};
             if ((rc = db_sref_values(layer->coordref, &v)) != 0)

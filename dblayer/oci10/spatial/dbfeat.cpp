@@ -186,6 +186,8 @@ void db_feature_edit_free(_DB_StreamRecord* stream) {
     db_feature_lob_free(f);
     if (f->coordref)
         SgCoordRefFree(f->coordref);
+    if (f->basic_coordref)
+        SgCoordRefFree(f->basic_coordref);
     std::free(f->wkb);
     std::free(f->batch);
     std::free(f->batch_points);
@@ -233,6 +235,12 @@ int db_feature_edit_open(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer,
     }
     SgCoordRefGetZ(f->coordref, &f->fz, &f->zunits);
     SgCoordRefGetM(f->coordref, &f->fm, &f->munits);
+    if ((layer->layer_flags & ZE_LAYER_PRECISION_MIXED) != 0 && layer->secondary_coordref &&
+        (SgCoordRefCreate(&f->basic_coordref) != 0 ||
+         SgCoordRefDuplicate(layer->secondary_coordref, f->basic_coordref) != 0)) {
+        db_feature_edit_free(stream);
+        return ZE_INVALID_COORDREF;
+    }
     int rc = 0;
     if (f->grid_rows && layer->grid[0] > 0)
         rc = db_layer_grid_sizes(layer, f->grid);

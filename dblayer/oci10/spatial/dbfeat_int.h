@@ -46,6 +46,9 @@ struct DB_FeatureEdit {
     int32_t sparse;    // the grid index is sparse: a shape's rows are the cells it meets
     int32_t anno;      // F<n> has anno_text
     SG_COORDREF coordref;
+    // A layer raised to high precision: the former (basic) reference its
+    // features stored before the raise are kept in; null otherwise.
+    SG_COORDREF basic_coordref;
     double fx, fy, xyunits, fz, zunits, fm, munits;
     int64_t grid[3];
     WCHAR ftable[DB_FEAT_TABLE_UNITS]; // owner.F<n>

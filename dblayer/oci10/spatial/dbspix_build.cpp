@@ -268,7 +268,12 @@ struct ShapeReader {
         if ((rc = SgShapeCreate(layer->coordref, &shape)) != 0)
             return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
         *out = shape;
-        return db_spix_shape_of_points(layer->coordref, layer->eflags, fid, points,
+        // A raised layer's features stored before the raise are on its
+        // former grid: they are filed on the new one.
+        SG_COORDREF basic = (layer->layer_flags & ZE_LAYER_PRECISION_MIXED) != 0
+                                ? layer->secondary_coordref
+                                : nullptr;
+        return db_spix_shape_of_points(layer->coordref, basic, layer->eflags, fid, points,
                                        static_cast<int16_t>(entity), buffer.data(), length, shape);
     }
 };

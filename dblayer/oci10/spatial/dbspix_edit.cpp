@@ -156,9 +156,9 @@ int32_t db_spix_rows_buffered(const _DB_StreamRecord* stream) {
     return f ? f->spix_rows : 0;
 }
 
-int db_spix_shape_of_points(SG_COORDREF coordref, ULONG eflags, int32_t fid, int32_t numofpts,
-                            int16_t entity, const unsigned char* points, size_t length,
-                            SG_SHAPE shape) {
+int db_spix_shape_of_points(SG_COORDREF coordref, SG_COORDREF basic, ULONG eflags, int32_t fid,
+                            int32_t numofpts, int16_t entity, const unsigned char* points,
+                            size_t length, SG_SHAPE shape) {
     if (!coordref || !shape || (length > 0 && !points))
         return ZE_INVALID_POINTER;
     if (length == 0)
@@ -179,7 +179,7 @@ int db_spix_shape_of_points(SG_COORDREF coordref, ULONG eflags, int32_t fid, int
         rc = ZE_INVALID_SHAPE;
     if (rc == 0) {
         std::memcpy(record->comp, points, length);
-        rc = ZES_feature_uncompress(1, record, nullptr);
+        rc = ZES_feature_uncompress_mixed(1, record, basic, basic != nullptr ? coordref : nullptr);
     }
     if (rc == 0)
         rc = ZES_shape_to_sg(record, shape);
@@ -285,8 +285,9 @@ int db_gen_spix_records_of_points(_DB_StreamRecord* stream, const DB_FeatureRow&
     SG_SHAPE sg = nullptr;
     if (SgShapeCreate(f->coordref, &sg) != 0)
         return ZE_OUT_OF_SVMEM;
-    int rc = db_spix_shape_of_points(f->coordref, f->eflags, row.fid, row.numofpts, row.entity,
-                                     points, size_t(length > 0 ? length : 0), sg);
+    int rc =
+        db_spix_shape_of_points(f->coordref, f->basic_coordref, f->eflags, row.fid, row.numofpts,
+                                row.entity, points, size_t(length > 0 ? length : 0), sg);
     if (rc == ZE_OUT_OF_SVMEM) {
         SgShapeFree(sg);
         return rc;

@@ -40,10 +40,11 @@ int db_gen_spix_records_of_points(_DB_StreamRecord* stream, const DB_FeatureRow&
 // The shape of a feature's stored points (engine binary, or well-known
 // binary on a layer of that storage) into shape (made with the layer's
 // coordinate reference; no points leave it empty): 0, -12 or a decoding
-// code.
-int db_spix_shape_of_points(SG_COORDREF coordref, ULONG eflags, int32_t fid, int32_t numofpts,
-                            int16_t entity, const unsigned char* points, size_t length,
-                            SG_SHAPE shape);
+// code. basic: the former reference of a layer raised to high precision
+// (or null), which a feature stored before the raise is moved from.
+int db_spix_shape_of_points(SG_COORDREF coordref, SG_COORDREF basic, ULONG eflags, int32_t fid,
+                            int32_t numofpts, int16_t entity, const unsigned char* points,
+                            size_t length, SG_SHAPE shape);
 // Writes the rows buffered (nothing to do: 0).
 int db_execute_insert_spix(_DB_StreamRecord* stream);
 // Rows buffered and not yet written.

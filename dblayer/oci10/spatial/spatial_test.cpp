@@ -38,11 +38,13 @@ bool overlaps(const int64_t* a, const int64_t* b) {
 
 // The library form of a candidate's uncompressed shape in the set's work
 // shape (a compressed candidate's points uncompressed first, its fields
-// left owed).
-int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed) {
+// left owed; the feature of a layer raised to high precision that was
+// stored before the raise read onto the layer's grid).
+int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed,
+                 const _ZE_LayerRecord* layer) {
     int rc = 0;
     if (compressed) {
-        rc = ZES_feature_uncompress_points(feature);
+        rc = ZES_feature_uncompress_points_of_layer(feature, layer);
         if (rc != 0)
             return rc;
     }
@@ -79,7 +81,7 @@ constexpr int kBoxRelated = 1, kBoxApart = 0, kBoxUndecided = 2;
 // kBoxRelated, kBoxApart, or kBoxUndecided for the library's full
 // comparison; a negative engine code on failure.
 int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int compressed,
-            bool* unpacked) {
+            const _ZE_LayerRecord* layer, bool* unpacked) {
     const int kind = feature->entity & 0xff;
     if (kind != ZE_POINT_SHAPE && kind != ZE_LINE_SHAPE && kind != ZE_SIMPLE_LINE_SHAPE &&
         kind != ZE_AREA_SHAPE)
@@ -89,7 +91,7 @@ int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int 
     if (rc != 0)
         return rc;
     if (compressed && !*unpacked) {
-        rc = ZES_feature_uncompress_points(feature);
+        rc = ZES_feature_uncompress_points_of_layer(feature, layer);
         if (rc != 0)
             return rc;
         *unpacked = true;
@@ -239,7 +241,7 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
             const bool exact = filter.method > SM_ENVP_BY_GRID;
             if (exact && masks[f] == 0 && set->calc_masks != 1 && !shaped) {
                 // A rectangle filter answers from the stored points alone.
-                int r = boxTest(spec, filter.method, feature, compressed, &unpacked);
+                int r = boxTest(spec, filter.method, feature, compressed, layer, &unpacked);
                 if (r < 0)
                     return r;
                 if (r != kBoxUndecided) {
@@ -250,7 +252,7 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
                 }
             }
             if ((exact || set->calc_masks == 1) && !shaped) {
-                int rc = libraryShape(set, feature, compressed && !unpacked);
+                int rc = libraryShape(set, feature, compressed && !unpacked, layer);
                 if (rc != 0)
                     return rc;
                 unpacked = unpacked || compressed;

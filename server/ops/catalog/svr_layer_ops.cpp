@@ -18,10 +18,6 @@
 #include "zelerror.h"
 #include "zelwstr.h"
 
-namespace {
-constexpr int kDbmsDb2 = 8; // DB_dbms_get_id() of the DB2 layer
-} // namespace
-
 // ---- Shared steps (svr_layer_int.h) -------------------------------------------------
 
 namespace svlayer {
@@ -820,12 +816,10 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         (stored.eflags & (ZE_LAYER_STORAGE_MASK | ZE_LAYER_VIEW | ZE_LAYER_NO_INDEX_FLAG));
     // A layer raised to high precision brings its new (finer) reference
     // with no spatial reference yet and keeps its former one as its
-    // secondary: the layer takes the new grid where the database layer
-    // moves the stored shapes onto it (DB2). The Oracle layer keeps the
-    // shapes on the former grid, and its searches do not read them through
-    // the secondary reference yet: the raise is refused there before
-    // anything changes, rather than answered as done with the layer left
-    // as it was.
+    // secondary. The DB2 layer moves the stored shapes onto the new grid;
+    // the Oracle layer keeps them on the former one, and every reader moves
+    // a feature stored before the raise from the secondary reference onto
+    // the layer's own (its searches, its index and the client's fetch).
     int32_t new_srid = -1;
     if (layer->coordref != nullptr)
         SgCoordRefGetSrId(layer->coordref, &new_srid);
@@ -833,8 +827,6 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
                         (stored.layer_flags & ZE_LAYER_PRECISION_MIXED) == 0 &&
                         layer->secondary_coordref != nullptr && new_srid == 0;
     int rc = 0;
-    if (raised && DB_dbms_get_id() != kDbmsDb2)
-        return DB_ERR_NOT_SUPPORTED;
     if (raised) {
         layer->eflags |= ZE_LAYER_HIGH_PRECISION;
         rc = DB_layer_alter_spix_table(conn, stored.layer_id);
@@ -862,6 +854,7 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         layer->grid[2] = stored.grid[2];
     }
     const bool load_only = (stored.eflags & ZE_LAYER_LOAD_MODE) != 0;
+    bool rebuilt = false;
     if (!sameGrid(stored, *layer)) {
         if (view)
             return ZE_LAYER_ON_VIEW;
@@ -881,6 +874,7 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
                 rc = 0;
             } else if (built) {
                 layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
+                rebuilt = true;
             } else {
                 layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
             }
@@ -912,6 +906,7 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
                 rc = 0;
             } else if (rc == 0) {
                 layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_NO_INDEX_FLAG);
+                rebuilt = true;
             }
             if (rc == 0)
                 layer->eflags &= ~static_cast<ULONG>(ZE_LAYER_LOAD_MODE);
@@ -961,6 +956,24 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
         layer->eflags = (layer->eflags & ~static_cast<ULONG>(ZE_LAYER_HIGH_PRECISION)) |
                         (stored.eflags & ZE_LAYER_HIGH_PRECISION);
     svMergeExtent(stored, layer, from_client);
+    // A raised layer's grid index is filed again on the new grid (the
+    // index rows are in the layer's system units), unless it was made
+    // again above or the layer has none. Only layers whose features are
+    // in the engine's feature table keep such an index.
+    const ULONG kNoGridFiling =
+        ZE_LAYER_NO_INDEX_FLAG | ZE_LAYER_STORAGE_EXTERNAL | ZE_LAYER_LOAD_MODE;
+    if (raised && !rebuilt && (layer->eflags & kNoGridFiling) == 0 && layer->grid[0] > 0 &&
+        (stored.eflags & (ZE_LAYER_STORAGE_BINARY | ZE_LAYER_STORAGE_LOB)) != 0) {
+        _ZE_LayerRecord copy = *layer;
+        copy.layer_id = stored.layer_id;
+        rc = DB_layer_generate_spix(conn, &copy, 1);
+        if (rc == 0)
+            rc = DB_layer_enable_spix_indices(conn, stored.layer_id);
+        if (rc != 0) {
+            keepXerr(handle, rc);
+            return rc;
+        }
+    }
     // Identity stays.
     layer->layer_id = stored.layer_id;
     std::memcpy(layer->owner, stored.owner, sizeof layer->owner);
@@ -994,6 +1007,46 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
     // new minimum.
     if (rc == 0 && restartIds)
         layer_fids_restart(handle, layer);
+    return rc;
+}
+
+// The archiving table's layer altered on its history table too: the
+// definition the client sent (sent, with a reference of its own), named
+// for the history table, applied to the history layer under its own lock.
+// A history table made before its table had the layer has none: 0.
+int svAlterHistory(srvr_info* handle, const ZE_REGINFO& reg, const _ZE_LayerRecord& sent,
+                   LONG from_client, int* warning) {
+    ZE_REGINFO history;
+    int rc = archive_get_history_registration(handle, &reg, &history);
+    if (rc != 0)
+        return rc;
+    WCHAR name[DB_NAME_OUT_UNITS] = {0};
+    DB_table_make_name(handle->dbConnection, history.owner, history.table, name);
+    _ZE_LayerRecord* found = nullptr;
+    rc = findLayer(handle, name, sent.spatial_column, &found);
+    if (rc == ZE_LAYER_NOT_FOUND)
+        return 0;
+    if (rc != 0)
+        return rc;
+    _ZE_LayerRecord stored = *found;
+    SG_COORDREF stored_ref = nullptr;
+    if (SgCoordRefCreate(&stored_ref) != 0)
+        return ZE_OUT_OF_SVMEM;
+    SgCoordRefDuplicate(found->coordref, stored_ref);
+    stored.coordref = stored_ref;
+    stored.secondary_coordref = nullptr;
+    _ZE_LayerRecord copy = sent;
+    std::memset(copy.owner, 0, sizeof copy.owner);
+    std::memset(copy.table, 0, sizeof copy.table);
+    ZES_wstrncpy(copy.owner, history.owner, ZE_LAYER_NAME_LEN - 1);
+    ZES_wstrncpy(copy.table, history.table, ZE_LAYER_TABLE_LEN - 1);
+    rc = svLockLayerExclusive(handle, stored.layer_id);
+    if (rc == 0) {
+        rc = svAlterSteps(handle, stored, &copy, from_client, warning);
+        if (handle->sharedState != nullptr)
+            SM_lock_delete(handle->sharedState, stored.layer_id);
+    }
+    SgCoordRefFree(stored_ref);
     return rc;
 }
 
@@ -1035,8 +1088,23 @@ int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
         SgCoordRefFree(stored_ref);
         return rc;
     }
+    // The definition as sent, for the history layer of an archiving table
+    // (its reference its own: the steps below write into the record's).
+    const bool archiving = reg.id > 0 && (reg.flags & SV_REG_ARCHIVE) != 0;
+    _ZE_LayerRecord sent = *layer;
+    SG_COORDREF sent_ref = nullptr;
+    if (archiving && layer->coordref != nullptr &&
+        (SgCoordRefCreate(&sent_ref) != 0 || SgCoordRefDuplicate(layer->coordref, sent_ref) != 0))
+        rc = ZE_OUT_OF_SVMEM;
+    sent.coordref = sent_ref;
     int warning = 0;
-    rc = svAlterSteps(handle, stored, layer, from_client, &warning);
+    if (rc == 0)
+        rc = svAlterSteps(handle, stored, layer, from_client, &warning);
+    // A failure on the history layer undoes the archiving table's too.
+    if (rc == 0 && archiving)
+        rc = svAlterHistory(handle, reg, sent, from_client, &warning);
+    if (sent_ref != nullptr)
+        SgCoordRefFree(sent_ref);
     if (rc == 0)
         rc = commit(handle);
     else

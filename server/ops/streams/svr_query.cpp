@@ -464,7 +464,7 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
         if (rc == 0 && row.indicators[0] == 2) {
             // The feature as the layer keeps it, rebuilt into points.
             ZE_SHAPE value = static_cast<ZE_SHAPE>(row.values[0]);
-            rc = ZES_feature_uncompress(1, value, nullptr);
+            rc = ZES_feature_uncompress(1, value, layer);
             if (rc == 0)
                 rc = ZES_shape_copy(value, shape);
             // In the layer's coordinate reference (the row's value has none).
@@ -834,11 +834,18 @@ int send_query_results(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     const SHORT count = q != nullptr && q->row.column_defs != nullptr ? q->row.num_columns : 0;
     if (CH_write_column_def(channel, count, count > 0 ? q->row.column_defs : nullptr) != 0)
         return ZE_NET_FAILURE;
-    // A shape column: its layer's entity flags, the precision flags of this
-    // server's release (0: one coordinate reference follows) and the layer's
-    // coordinate reference, which the client reads the shapes with.
+    // A shape column: its layer's entity flags, the layer's precision flags
+    // and the layer's coordinate reference, which the client reads the
+    // shapes with; a layer raised to high precision (flag 0x8) keeps the
+    // shapes stored before the raise on its former grid, and its secondary
+    // (basic) reference follows for the client to move them onto the new.
     // A raster column: the raster column's id.
     const _ZE_LayerRecord* layer = S_query_shape_layer(stream);
+    const bool mixed = layer != nullptr && (layer->layer_flags & ZE_LAYER_PRECISION_MIXED) != 0 &&
+                       layer->secondary_coordref != nullptr;
+    ULONG precision = layer != nullptr ? layer->layer_flags : 0;
+    if (!mixed)
+        precision &= ~static_cast<ULONG>(ZE_LAYER_PRECISION_MIXED);
     for (SHORT i = 0; i < count; ++i) {
         if (q->row.column_defs[i].zel_type == ZE_RASTER_TYPE &&
             CH_write_long(channel, i == q->rasterColumn ? q->rasterColumnId : 0) != 0)
@@ -846,7 +853,9 @@ int send_query_results(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
         if (q->row.column_defs[i].zel_type != ZE_SHAPE_TYPE)
             continue;
         if (layer == nullptr || CH_write_long(channel, static_cast<LONG>(layer->eflags)) != 0 ||
-            CH_write_long(channel, 0) != 0 || CH_write_coordref(channel, layer->coordref) != 0)
+            CH_write_long(channel, static_cast<LONG>(precision)) != 0 ||
+            CH_write_coordref(channel, layer->coordref) != 0 ||
+            (mixed && CH_write_coordref(channel, layer->secondary_coordref) != 0))
             return ZE_NET_FAILURE;
     }
     return 0;

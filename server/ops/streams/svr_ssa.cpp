@@ -19,6 +19,7 @@
 #include "zelcheck.h"
 #include "zeldb.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelrow.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
@@ -628,16 +629,20 @@ int SSA_stream_execute(_SV_StreamRecord* stream, LONG flag) {
     STREAM_ROW* row = rowOf(stream);
     void** values = row != nullptr ? row->values : nullptr;
     SHORT* indicators = row != nullptr ? row->indicators : nullptr;
-    // The shapes of a query's row, or of an inserted row, in points.
+    // The shapes of a query's row, or of an inserted row, in points (a
+    // queried layer raised to high precision gives the shapes stored before
+    // the raise on its new grid).
     if (row != nullptr && flag == 0 &&
         (stream->query != nullptr || p->mode == SV_SSA_MODE_INSERT)) {
+        const _ZE_LayerRecord* layer =
+            stream->query != nullptr ? S_query_shape_layer(stream) : nullptr;
         for (SHORT i = 0; i < row->num_columns; ++i) {
             if (row->column_defs[i].zel_type != ZE_SHAPE_TYPE || row->indicators[i] != 2)
                 continue;
             ZE_SHAPE shape = static_cast<ZE_SHAPE>(row->values[i]);
             if (shape == nullptr || shape->comp == nullptr)
                 continue;
-            int rc = ZES_feature_uncompress(0, shape, nullptr);
+            int rc = ZES_feature_uncompress(0, shape, layer);
             if (rc != 0)
                 return rc == kLayerNoMemory ? static_cast<int>(kNoMemory) : rc;
             shape->active = 1;
@@ -803,13 +808,19 @@ int SSA_stream_fetch(_SV_StreamRecord* stream) {
     // The shapes travel compressed, with their references when they differ
     // from the one the client has.
     p->coordrefFlags = 0;
+    // The shapes of a layer of high precision (those of a raised layer read
+    // onto its new grid among them) are marked so.
+    const _ZE_LayerRecord* layer = stream->query != nullptr ? S_query_shape_layer(stream) : nullptr;
+    const LONG precision = layer != nullptr && (layer->eflags & ZE_EFLAG_HIGH_PRECISION) != 0
+                               ? ZE_EFLAG_HIGH_PRECISION
+                               : 0;
     for (SHORT i = 0; i < row->num_columns; ++i) {
         if (row->column_defs[i].zel_type != ZE_SHAPE_TYPE || row->indicators[i] != 2)
             continue;
         ZE_SHAPE shape = static_cast<ZE_SHAPE>(row->values[i]);
         if (shape == nullptr)
             continue;
-        LONG eflags = 0;
+        LONG eflags = precision;
         if (shape->z != nullptr)
             eflags |= kZFlag;
         if (shape->m != nullptr)

@@ -474,13 +474,29 @@ std::string dateText(time_t when) {
 class ClArchiveLayer : public ClArchive {
   protected:
     LONG bufferBytes() const override { return 65536; }
+    // The precision of the layer's reference: 0, the server's default.
+    virtual LONG precision() const { return 0; }
     void SetUp() override {
         ClArchive::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_EQ(ZE_coordref_create(&ref_), 0);
         ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        if (precision() != 0) {
+            ASSERT_EQ(ZE_coordref_set_precision(ref_, precision()), 0);
+        }
         ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_arch", ref_));
+        if (precision() != 0) {
+            // The shapes are made in the reference the layer keeps.
+            ZE_LAYERINFO made = nullptr;
+            ASSERT_EQ(ZE_layerinfo_create(nullptr, &made), 0);
+            const int got = ZE_layer_get_infoW(c_, u"cl_arch", u"shape", made);
+            if (got == 0) {
+                EXPECT_EQ(ZE_layerinfo_get_coordref(made, ref_), 0);
+            }
+            ZE_layerinfo_free(made);
+            ASSERT_EQ(got, 0);
+        }
         // The base rows again with their squares, and one spare row for
         // each version the states write, whose feature that version takes:
         // the spare rows go, their features stay.
@@ -656,6 +672,70 @@ TEST_F(ClArchiveLayer, TheHistoryLayerHoldsTheVersionsShapesInTheirDateSpans) {
         }
     }
     // Every version of the history has its feature.
+    EXPECT_EQ(search(boxes[2], "").size(), expected.size());
+}
+
+// An archiving table's layer raised to high precision raises its history
+// table's layer with it: both take the finer grid, and the history layer's
+// versions are found by box as the shape library finds them over the
+// archived squares, as before the raise.
+// The archived layer on a reference of basic (32-bit) precision.
+class ClArchiveBasicLayer : public ClArchiveLayer {
+  protected:
+    LONG precision() const override { return 32; }
+};
+
+TEST_F(ClArchiveBasicLayer, ARaiseToHighPrecisionRaisesTheHistoryLayerToo) {
+    ASSERT_FALSE(HasFatalFailure());
+    const time_t start = 1600000000;
+    describe(start);
+    ASSERT_EQ(ZE_archive_create(c_, archive_), 0) << c_->last_error.zel_error;
+    writeLayerStates();
+    ASSERT_FALSE(HasFatalFailure());
+    struct tm when = {};
+    ASSERT_EQ(ZE_state_archive_tables64(c_, 0, 9101, &when), 0);
+    const std::multiset<HistoryRow> expected = history();
+    ASSERT_GT(expected.size(), size_t(kBaseRows));
+
+    ZE_LAYERINFO layer = nullptr;
+    ZE_COORDREF high = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &layer), 0);
+    ASSERT_EQ(ZE_coordref_create(&high), 0);
+    EXPECT_EQ(ZE_layer_get_infoW(c_, u"cl_arch", u"shape", layer), 0);
+    EXPECT_EQ(ZE_coordref_duplicate(ref_, high), 0);
+    EXPECT_EQ(ZE_coordref_set_precision(high, 64), 0);
+    EXPECT_EQ(ZE_coordref_set_xy(high, -400, -400, 100000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_high_precision(c_, layer, high), 0);
+    EXPECT_EQ(ZE_layer_alter(c_, layer), 0);
+    ZE_layerinfo_free(layer);
+    for (const char16_t* table : {u"cl_arch", u"cl_arch_h"}) {
+        SCOPED_TRACE(std::string(table, table + std::char_traits<char16_t>::length(table)));
+        ZE_LAYERINFO after = nullptr;
+        ZE_COORDREF now = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &after), 0);
+        ASSERT_EQ(ZE_coordref_create(&now), 0);
+        EXPECT_EQ(ZE_layer_get_infoW(c_, table, u"shape", after), 0);
+        EXPECT_EQ(ZE_layerinfo_get_coordref(after, now), 0);
+        LONG precision = 0;
+        double fx = 0, fy = 0, units = 0;
+        EXPECT_EQ(ZE_coordref_get_precision(now, &precision), 0);
+        EXPECT_EQ(ZE_coordref_get_xy(now, &fx, &fy, &units), 0);
+        EXPECT_EQ(precision, 64);
+        EXPECT_EQ(units, 100000000);
+        ZE_coordref_free(now);
+        ZE_layerinfo_free(after);
+    }
+    // The boxes made in the new reference.
+    EXPECT_EQ(ZE_coordref_duplicate(high, ref_), 0);
+    ZE_coordref_free(high);
+    EXPECT_EQ(history(), expected);
+    const ZE_ENVELOPE boxes[] = {{-109.95, 45.9, -109.75, 46.3},
+                                 {-109.75, 46.35, -109.45, 46.5},
+                                 {-111.0, 45.0, -109.0, 47.0}};
+    for (const ZE_ENVELOPE& box : boxes) {
+        SCOPED_TRACE("box at " + std::to_string(box.minx) + ", " + std::to_string(box.miny));
+        EXPECT_EQ(search(box, ""), bruteForce(expected, box, 0));
+    }
     EXPECT_EQ(search(boxes[2], "").size(), expected.size());
 }
 

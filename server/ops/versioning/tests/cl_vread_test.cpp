@@ -492,12 +492,13 @@ class ClVersionedLayer : public ClStreamFixture {
     }
     // The rows (id, val) a search of the box reads in the state, on a
     // stream of its own.
-    std::set<IdVal> search(int64_t state, const ZE_ENVELOPE& box, const char16_t* where) {
+    std::set<IdVal> search(int64_t state, const ZE_ENVELOPE& box, const char16_t* where,
+                           decltype(ZE_FILTER::method) method = SM_ENVP) {
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c_, &s), 0);
         EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
         ZE_FILTER f{};
-        boxFilter(u"cl_vlyr", box, ref_, SM_ENVP, &f);
+        boxFilter(u"cl_vlyr", box, ref_, method, &f);
         ZE_SHAPE shape = f.shape;
         const std::set<IdVal> rows = rowsUnderFilter<int32_t>(s, u"cl_vlyr", where, f);
         ZE_shape_free(shape);
@@ -506,7 +507,7 @@ class ClVersionedLayer : public ClStreamFixture {
 
     // Each state's box searches read the rows the state sees whose squares
     // meet the box, also under a condition.
-    void searchesReadTheStatesRowsInTheBox() {
+    void searchesReadTheStatesRowsInTheBox(decltype(ZE_FILTER::method) method = SM_ENVP) {
         // Rows 2 to 4, and none.
         const ZE_ENVELOPE boxes[] = {{-109.82, 45.9, -109.58, 46.1}, {-100.0, 40.0, -99.0, 41.0}};
         for (const vertest::TreeState& t : kLayerTree)
@@ -523,8 +524,8 @@ class ClVersionedLayer : public ClStreamFixture {
                             high.emplace(row, v.first);
                     }
                 }
-                EXPECT_EQ(search(t.id, box, nullptr), in);
-                EXPECT_EQ(search(t.id, box, u"VAL >= 400"), high);
+                EXPECT_EQ(search(t.id, box, nullptr, method), in);
+                EXPECT_EQ(search(t.id, box, u"VAL >= 400", method), high);
             }
     }
 
@@ -1255,56 +1256,81 @@ namespace clvread {
 class ClVersionedBasicLayer : public ClVersionedLayer {
   protected:
     LONG precision() const override { return 32; }
-};
 
-} // namespace clvread
-
-using clvread::ClVersionedBasicLayer;
-
-// The versioned layer raised to high precision: the client gives it a finer
-// grid of the same system, and every state still reads each of its rows
-// with the row's square, its box searches finding the same rows; on DB2,
-// where the shapes live in the rows, the business rows and every version
-// in the adds table now carry the layer's new spatial reference.
-TEST_F(ClVersionedBasicLayer, RaisedToHighPrecisionEveryStateKeepsItsShapesAndSearches) {
-    ASSERT_FALSE(HasFatalFailure());
-    struct Refs {
-        ZE_LAYERINFO layer = nullptr, after = nullptr;
-        ZE_COORDREF high = nullptr, now = nullptr;
-        ~Refs() {
-            ZE_layerinfo_free(layer);
-            ZE_layerinfo_free(after);
-            ZE_coordref_free(high);
-            ZE_coordref_free(now);
+    // The versioned layer raised to high precision: the client gives it a finer
+    // grid of the same system, and every state still reads each of its rows
+    // with the row's square, its box searches (by envelope and by the shapes
+    // themselves) finding the same rows; a row inserted afterwards keeps a
+    // position only the finer grid holds. On DB2, where the shapes live in the
+    // rows, the business rows and every version in the adds table now carry
+    // the layer's new spatial reference; on Oracle the shapes stored before
+    // the raise stay on the former grid, the layer keeping that reference as
+    // its secondary.
+    // sparse: the same alteration also asks for sparse grids, the index made
+    // again from the shapes (those kept on the former grid read onto the new).
+    void raisedKeepsShapesAndSearches(bool sparse) {
+        struct Refs {
+            ZE_CONNECTION c = nullptr;
+            ZE_LAYERINFO layer = nullptr, after = nullptr;
+            ZE_COORDREF high = nullptr, now = nullptr, former = nullptr;
+            ZE_INT64 fresh = -1;
+            ~Refs() {
+                if (fresh > 0)
+                    ZE_state_delete64(c, fresh);
+                ZE_layerinfo_free(layer);
+                ZE_layerinfo_free(after);
+                ZE_coordref_free(high);
+                ZE_coordref_free(now);
+                ZE_coordref_free(former);
+            }
+        } k;
+        k.c = c_;
+        const std::string old_srid =
+            clvread::one("SELECT srid FROM zel.layers WHERE table_name = 'CL_VLYR'");
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.layer), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vlyr", u"shape", k.layer), 0);
+        ASSERT_EQ(ZE_coordref_create(&k.high), 0);
+        ASSERT_EQ(ZE_coordref_duplicate(ref_, k.high), 0);
+        ASSERT_EQ(ZE_coordref_set_precision(k.high, 64), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(k.high, -400, -400, 100000000), 0);
+        ASSERT_EQ(ZE_layerinfo_set_high_precision(c_, k.layer, k.high), 0);
+        if (sparse) {
+            ASSERT_EQ(ZE_layerinfo_set_sparse_grids(k.layer, TRUE), 0);
         }
-    } k;
-    const std::string old_srid =
-        clvread::one("SELECT srid FROM zel.layers WHERE table_name = 'CL_VLYR'");
-    ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.layer), 0);
-    ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vlyr", u"shape", k.layer), 0);
-    ASSERT_EQ(ZE_coordref_create(&k.high), 0);
-    ASSERT_EQ(ZE_coordref_duplicate(ref_, k.high), 0);
-    ASSERT_EQ(ZE_coordref_set_precision(k.high, 64), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(k.high, -400, -400, 100000000), 0);
-    ASSERT_EQ(ZE_layerinfo_set_high_precision(c_, k.layer, k.high), 0);
-    if (!zelproduct::onDb2()) {
-        // The Oracle build does not read shapes kept on the former grid
-        // through the secondary reference yet: the raise is refused and the
-        // layer stays as it was, every state's shapes and searches with it.
-        constexpr int kNotServed = -1013;
-        ASSERT_EQ(ZE_layer_alter(c_, k.layer), kNotServed);
-        EXPECT_EQ(clvread::one("SELECT srid FROM zel.layers WHERE table_name = 'CL_VLYR'"),
-                  old_srid);
-        EXPECT_EQ(clvread::one("SELECT coalesce(secondary_srid, -1) FROM zel.layers WHERE "
-                               "table_name = 'CL_VLYR'"),
-                  "-1");
+        ASSERT_EQ(ZE_layer_alter(c_, k.layer), 0);
+
         ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.after), 0);
         ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vlyr", u"shape", k.after), 0);
         ASSERT_EQ(ZE_coordref_create(&k.now), 0);
         ASSERT_EQ(ZE_layerinfo_get_coordref(k.after, k.now), 0);
         LONG precision = 0;
         ASSERT_EQ(ZE_coordref_get_precision(k.now, &precision), 0);
-        EXPECT_NE(precision, 64);
+        EXPECT_EQ(precision, 64);
+        double fx = 0, fy = 0, units = 0;
+        ASSERT_EQ(ZE_coordref_get_xy(k.now, &fx, &fy, &units), 0);
+        EXPECT_EQ(units, 100000000);
+        const std::string new_srid =
+            clvread::one("SELECT srid FROM zel.layers WHERE table_name = 'CL_VLYR'");
+        EXPECT_NE(new_srid, old_srid);
+        if (zelproduct::onDb2()) {
+            EXPECT_EQ(
+                clvread::one("SELECT count(*) FROM zel.cl_vlyr WHERE (shape).srid <> " + new_srid),
+                "0");
+            EXPECT_EQ(clvread::one("SELECT count(*) FROM zel.a" + id_ + " WHERE (shape).srid <> " +
+                                   new_srid),
+                      "0");
+        } else {
+            EXPECT_EQ(clvread::one("SELECT coalesce(secondary_srid, -1) FROM zel.layers WHERE "
+                                   "table_name = 'CL_VLYR'"),
+                      old_srid);
+            // The client reads the former reference as the layer's secondary.
+            ASSERT_EQ(ZE_coordref_create(&k.former), 0);
+            ASSERT_EQ(ZE_layerinfo_get_secondary_coordref(k.after, k.former), 0);
+            double sx = 0, sy = 0, former_units = 0;
+            ASSERT_EQ(ZE_coordref_get_xy(k.former, &sx, &sy, &former_units), 0);
+            EXPECT_EQ(former_units, 1000000);
+            EXPECT_EQ(sx, -400);
+        }
         for (const vertest::TreeState& t : clvread::kLayerTree) {
             SCOPED_TRACE("state " + std::to_string(t.id));
             const std::map<int32_t, ZE_ENVELOPE> got = clvread::shapesIn(c_, t.id, k.now);
@@ -1313,51 +1339,83 @@ TEST_F(ClVersionedBasicLayer, RaisedToHighPrecisionEveryStateKeepsItsShapesAndSe
                 ASSERT_EQ(got.count(row), 1u) << "row " << row;
                 const ZE_ENVELOPE want = clvread::squareOf(row), e = got.at(row);
                 EXPECT_NEAR(e.minx, want.minx, 1e-7) << "row " << row;
+                EXPECT_NEAR(e.miny, want.miny, 1e-7) << "row " << row;
+                EXPECT_NEAR(e.maxx, want.maxx, 1e-7) << "row " << row;
                 EXPECT_NEAR(e.maxy, want.maxy, 1e-7) << "row " << row;
             }
         }
+        // The searches' boxes now made in the layer's new reference.
+        ASSERT_EQ(ZE_coordref_duplicate(k.now, ref_), 0);
         searchesReadTheStatesRowsInTheBox();
-        return;
-    }
-    ASSERT_EQ(ZE_layer_alter(c_, k.layer), 0);
+        searchesReadTheStatesRowsInTheBox(SM_AI);
 
-    ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.after), 0);
-    ASSERT_EQ(ZE_layer_get_infoW(c_, u"cl_vlyr", u"shape", k.after), 0);
-    ASSERT_EQ(ZE_coordref_create(&k.now), 0);
-    ASSERT_EQ(ZE_layerinfo_get_coordref(k.after, k.now), 0);
-    LONG precision = 0;
-    ASSERT_EQ(ZE_coordref_get_precision(k.now, &precision), 0);
-    EXPECT_EQ(precision, 64);
-    double fx = 0, fy = 0, units = 0;
-    ASSERT_EQ(ZE_coordref_get_xy(k.now, &fx, &fy, &units), 0);
-    EXPECT_EQ(units, 100000000);
-    const std::string new_srid =
-        clvread::one("SELECT srid FROM zel.layers WHERE table_name = 'CL_VLYR'");
-    EXPECT_NE(new_srid, old_srid);
-    if (zelproduct::onDb2()) {
-        EXPECT_EQ(
-            clvread::one("SELECT count(*) FROM zel.cl_vlyr WHERE (shape).srid <> " + new_srid),
-            "0");
-        EXPECT_EQ(
-            clvread::one("SELECT count(*) FROM zel.a" + id_ + " WHERE (shape).srid <> " + new_srid),
-            "0");
-    }
-    for (const vertest::TreeState& t : clvread::kLayerTree) {
-        SCOPED_TRACE("state " + std::to_string(t.id));
-        const std::map<int32_t, ZE_ENVELOPE> got = clvread::shapesIn(c_, t.id, k.now);
-        ASSERT_EQ(got.size(), model_.seen.at(t.id).size());
-        for (const auto& [row, v] : model_.seen.at(t.id)) {
-            ASSERT_EQ(got.count(row), 1u) << "row " << row;
-            const ZE_ENVELOPE want = clvread::squareOf(row), e = got.at(row);
-            EXPECT_NEAR(e.minx, want.minx, 1e-7) << "row " << row;
-            EXPECT_NEAR(e.miny, want.miny, 1e-7) << "row " << row;
-            EXPECT_NEAR(e.maxx, want.maxx, 1e-7) << "row " << row;
-            EXPECT_NEAR(e.maxy, want.maxy, 1e-7) << "row " << row;
+        // A row inserted in a new state under the last one keeps a corner the
+        // former grid (a millionth of a unit) could not hold.
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+        const int made = ZE_state_create64(c_, in, 9303, out);
+        if (made == 0)
+            ZE_stateinfo_get_id64(out, &k.fresh);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        ASSERT_EQ(made, 0);
+        const ZE_ENVELOPE fine{-105.12345678, 46.00000003, -105.07345679, 46.05000004};
+        {
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, k.fresh, 0, 0), 0);
+            const WCHAR* cols[] = {u"VAL", u"shape"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vlyr", 2, cols), 0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(k.now, &shape), 0);
+            ASSERT_EQ(ZE_shape_generate_rectangle(&fine, shape), 0);
+            LONG val = 700;
+            EXPECT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+            EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0);
+            ZE_shape_free(shape);
+            ASSERT_EQ(ZE_stream_free(s), 0);
+        }
+        // A box inside the new square finds the new row alone (its id the
+        // engine's).
+        const ZE_ENVELOPE box{-105.1, 46.01, -105.09, 46.02};
+        const std::set<IdVal> found = search(k.fresh, box, nullptr);
+        ASSERT_EQ(found.size(), 1u);
+        const int32_t added = found.begin()->first;
+        EXPECT_EQ(found.begin()->second, 700);
+        EXPECT_EQ(model_.seen.at(9303).count(added), 0u);
+        const std::map<int32_t, ZE_ENVELOPE> got = clvread::shapesIn(c_, k.fresh, k.now);
+        ASSERT_EQ(got.count(added), 1u);
+        const ZE_ENVELOPE e = got.at(added);
+        EXPECT_NEAR(e.minx, fine.minx, 1e-9);
+        EXPECT_NEAR(e.miny, fine.miny, 1e-9);
+        EXPECT_NEAR(e.maxx, fine.maxx, 1e-9);
+        EXPECT_NEAR(e.maxy, fine.maxy, 1e-9);
+        for (auto method : {SM_ENVP, SM_AI}) {
+            SCOPED_TRACE("method " + std::to_string(method));
+            EXPECT_EQ(search(k.fresh, box, nullptr, method), (std::set<IdVal>{{added, 700}}));
+            // (A state of another lineage does not see it.)
+            EXPECT_TRUE(search(9302, box, nullptr, method).empty());
         }
     }
-    // The searches' boxes now made in the layer's new reference.
-    ASSERT_EQ(ZE_coordref_duplicate(k.now, ref_), 0);
-    searchesReadTheStatesRowsInTheBox();
+};
+
+} // namespace clvread
+
+using clvread::ClVersionedBasicLayer;
+
+// The raise keeps every state's shapes and searches, and a row inserted
+// afterwards takes the finer grid.
+TEST_F(ClVersionedBasicLayer, RaisedToHighPrecisionEveryStateKeepsItsShapesAndSearches) {
+    ASSERT_FALSE(HasFatalFailure());
+    raisedKeepsShapesAndSearches(false);
+}
+
+// The same raise with sparse grids asked for in the same alteration.
+TEST_F(ClVersionedBasicLayer, RaisedToHighPrecisionWithSparseGridsKeepsItsShapesAndSearches) {
+    ASSERT_FALSE(HasFatalFailure());
+    raisedKeepsShapesAndSearches(true);
 }
 
 // A query of the versioned layer's table alone whose condition names its
