@@ -439,6 +439,55 @@ TEST_F(ClEditAutoLog, AQueryByALogFileLogsTheRowsItReads) {
     EXPECT_EQ(ZE_log_deleteW(c_, source.c_str()), 0);
 }
 
+// A free SQL text with a log: a select list that names the log's column
+// (the registered row id, or a column log's own column) logs the rows it
+// fetches; one that lacks it has no statement of the layer's to take the
+// column, and the execution answers -1 with nothing logged.
+TEST_F(ClEditAutoLog, AFreeSqlTextLogsByTheColumnItSelectsOrIsRefused) {
+    const struct {
+        const char* label;
+        const char16_t* sql;
+        LONG type; // 1 the table's row ids, 3 a column's values
+        int execute;
+        const char* reference; // the rows, then the log's ids
+    } cases[] = {
+        {"the row id selected", u"SELECT ID, NAME FROM cl_alog WHERE GRP = 1", 1, 0,
+         "SELECT id FROM zel.cl_alog WHERE grp = 1"},
+        {"the row id second, qualified", u"SELECT NAME, cl_alog.ID FROM cl_alog WHERE ID < 6", 1, 0,
+         "SELECT id FROM zel.cl_alog WHERE id < 6"},
+        {"no row id", u"SELECT NAME FROM cl_alog WHERE GRP = 1", 1, -1, nullptr},
+        {"the column selected", u"SELECT GRP, NAME FROM cl_alog WHERE ID BETWEEN 3 AND 9", 3, 0,
+         "SELECT DISTINCT grp FROM zel.cl_alog WHERE id BETWEEN 3 AND 9 AND grp > 0"},
+        {"no column", u"SELECT ID, NAME FROM cl_alog WHERE ID > 10", 3, -1, nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG", &name, k.type, k.type == 3 ? u"GRP" : nullptr);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        // The log goes to the stream before its text: a prepared text
+        // takes none (-128).
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        ASSERT_EQ(ZE_stream_prepare_sqlW(s, k.sql), 0);
+        EXPECT_EQ(ZE_stream_set_logfile(s, fd, FALSE), -128);
+        ASSERT_EQ(ZE_stream_execute(s), k.execute);
+        int rows = 0, rc = 0;
+        while (k.execute == 0 && (rc = ZE_stream_fetch(s)) == 0)
+            ++rows;
+        const Ids want = k.reference ? idsOfRows(k.reference) : Ids{};
+        if (k.execute == 0) {
+            EXPECT_EQ(rc, -4);
+        }
+        if (k.execute == 0 && k.type == 1) {
+            EXPECT_EQ(rows, static_cast<int>(want.size()));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+}
+
 // A log file of another table: the insert and update streams refuse it
 // (-24), and their rows are written without it.
 TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
