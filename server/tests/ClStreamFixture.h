@@ -201,11 +201,15 @@ class ClStreamFixture : public ::testing::Test {
     // table's "shape" column, kept in the binary form (or the storage kind
     // given) on a grid of 0.05 over -111,45 .. -109,47, in the coordinate
     // reference given.
-    void createSquaresLayer(const char16_t* table, ZE_COORDREF ref, ULONG storage = 0x1000000) {
+    void createSquaresLayer(const char16_t* table, ZE_COORDREF ref, ULONG storage = 0x1000000,
+                            bool annotated = false) {
         ZE_LAYERINFO l = nullptr;
         ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
         EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, u"shape"), 0);
         EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x10 | 0x40000), 0);
+        if (annotated) {
+            EXPECT_EQ(ZE_layerinfo_set_anno(l, TRUE), 0);
+        }
         EXPECT_EQ(ZE_layerinfo_set_storage_type(l, storage), 0);
         EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
         const ZE_ENVELOPE extent{-111.0, 45.0, -109.0, 47.0};

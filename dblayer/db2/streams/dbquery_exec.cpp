@@ -768,9 +768,11 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     // query's own statement.
     if (s->search_set || s->filter_count > 0) {
         rc = S_adjust_query_for_search(s, q);
-    } else if ((rc = S_maybe_add_autolog_column(s, q)) == -1) {
-        rc = 0; // a statement the layer did not build logs the row ids it fetches
+    } else if ((rc = S_maybe_add_autolog_column(s, q)) == -1 && q->predefined_kind != 0) {
+        rc = 0; // a predefined summary logs the row ids it fetches
     }
+    // A free SQL text whose select list lacks the log's column has no
+    // statement of the layer's to extend: -1.
     if (rc != 0)
         return rc;
     return db_execute_sql(s);

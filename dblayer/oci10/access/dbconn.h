@@ -224,6 +224,7 @@ struct DB_CursorCaches {
     struct DB_SpatialCacheEntry* spatial; // DB_CACHE_TABLE_ENTRIES, made on first use
     int32_t spatial_entries_used;
     int32_t spatial_hits, spatial_misses, spatial_created;
+    int32_t spatial_attr_hits; // attribute statements a cached search cursor kept and gave
     // ---- Difference cursor cache (dbcache_diff): versioned reads by
     //      registration ----
     struct DB_DiffCacheEntry* diff; // DB_CACHE_TABLE_ENTRIES, made on first use

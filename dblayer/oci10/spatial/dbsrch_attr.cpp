@@ -287,8 +287,23 @@ int db_search_attr_prepare(_DB_StreamRecord* s) {
     if (rc == 0)
         ZES_print_zelerr(s->conn->error_log, 1, "Search attribute SQL: << %U >>\n\n", sql->text);
     same = same && rc == 0 && ZES_wstrcmp(st->id_text, sql->text) == 0;
+    // A cached search cursor keeps the statement of the stream that ran it
+    // last: the same text is taken prepared, its binds this stream's.
+    DB_SearchCursor* node = st->cursor != &st->own ? st->cursor : nullptr;
+    bool taken = false;
+    if (rc == 0 && !same && node && node->attr_text &&
+        ZES_wstrcmp(node->attr_text, sql->text) == 0) {
+        db_sda_free(&st->id_sda);
+        std::free(st->id_text);
+        st->id_sda = node->attr_sda;
+        st->id_text = node->attr_text;
+        std::memset(&node->attr_sda, 0, sizeof node->attr_sda);
+        node->attr_text = nullptr;
+        taken = true;
+        ++s->conn->cache.spatial_attr_hits;
+    }
     IdStatement statement(s);
-    if (rc == 0 && !same) {
+    if (rc == 0 && !same && !taken) {
         std::free(st->id_text);
         st->id_text = nullptr;
         db_sda_free(&s->sda);
@@ -371,6 +386,17 @@ int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, 
         s->finished = 0;
         st->attr_open = 1;
     }
+}
+
+void db_search_attr_keep(_DB_StreamRecord* s, DB_SearchCursor* c) {
+    DB_SearchState* st = s ? s->search : nullptr;
+    if (!st || !c || c->attr_text || !st->id_text || !st->id_sda.stmthp)
+        return;
+    c->attr_sda = st->id_sda;
+    c->attr_text = st->id_text;
+    std::memset(&st->id_sda, 0, sizeof st->id_sda);
+    db_sda_init(s->conn, &st->id_sda);
+    st->id_text = nullptr;
 }
 
 void db_search_attr_free(DB_SearchState* st) {

@@ -246,6 +246,10 @@ void db_search_cursor_free(DB_SearchCursor* c) {
     if (!c)
         return;
     db_sda_free(&c->sda);
+    if (c->attr_text)
+        db_sda_free(&c->attr_sda);
+    std::free(c->attr_text);
+    c->attr_text = nullptr;
     if (c->lobs)
         db_oci_LOB_free_descriptors(reinterpret_cast<OCILobLocator**>(c->lobs), c->rows);
     c->lobs = nullptr;
@@ -274,6 +278,10 @@ void closeSearch(_DB_StreamRecord* s, int reset, int release) {
     // side (its points-only statement and buffers): released with it.
     if (st->cursor)
         db_free_feature_array(s, release);
+    // A cached cursor keeps the attribute statement this stream prepared
+    // for it, for the next stream of the same query.
+    if (st->cursor && st->cursor != &st->own)
+        db_search_attr_keep(s, st->cursor);
     if (st->cursor)
         st->cursor->in_use = 0;
     st->cursor = nullptr;

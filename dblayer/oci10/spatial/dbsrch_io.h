@@ -105,6 +105,11 @@ struct DB_SearchCursor {
     // Types 4 and 7: the business positions ahead of the search columns,
     // defined into the attribute arrays of the stream that runs the cursor.
     int32_t business;
+    // Types 3 and 6: the attribute statement by id list of the stream that
+    // ran the cursor last, kept prepared with its text; the next stream of
+    // the same query takes it (its binds and defines made anew).
+    DB_SDA_DEF attr_sda;
+    WCHAR* attr_text;
     DB_SearchCursor* next;
 };
 
@@ -251,6 +256,10 @@ int db_search_attr_prepare(_DB_StreamRecord* stream);
 int db_search_attr_fetch(_DB_StreamRecord* stream, void** values, SHORT* indicators,
                          int32_t* masks);
 // Frees the id-list statement and its ids.
+// The stream's prepared attribute statement by id list given to the cached
+// cursor it ran, unless the cursor keeps one already; db_search_attr_prepare
+// of a later stream of the same text takes it back.
+void db_search_attr_keep(_DB_StreamRecord* stream, DB_SearchCursor* cursor);
 void db_search_attr_free(DB_SearchState* search);
 // Whether a query of business columns can carry them in the search
 // statement (types 4 and 7): its select, where and by texts name no

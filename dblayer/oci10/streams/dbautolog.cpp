@@ -440,6 +440,8 @@ namespace {
 
 enum {
     kColumnNotFound = -38,
+    // The log needs a column and the statement has no texts to add it to.
+    kNoStatementText = -1001001,
     // The stream kinds of the predefined summaries of a versioned table's
     // added and deleted rows.
     kPredefinedAdds = 6,
@@ -555,10 +557,15 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream) {
     const bool blob_ids = behind > count && stream->longs_by_rowid && stream->blob_hidden > 0 &&
                           behind == count + stream->blob_hidden &&
                           stream->blob_select_extra != nullptr;
-    if (!stream->select_text || !stream->from_text || stream->select_text[0] == 0 ||
-        stream->from_text[0] == 0 || stream->pdq_sda || stream->cached_cursor ||
-        (behind > count && !blob_ids) || !stream->column_defs ||
-        !db_search_rows_are_features(stream))
+    // A free SQL text has no select and from texts of the stream's own:
+    // its select list is the caller's, and without the log's column the
+    // log would miss its rows.
+    const bool no_text = !stream->select_text || !stream->from_text ||
+                         stream->select_text[0] == 0 || stream->from_text[0] == 0;
+    if (no_text && !stream->pdq_sda && !stream->predefined_query)
+        return kNoStatementText;
+    if (no_text || stream->pdq_sda || stream->cached_cursor || (behind > count && !blob_ids) ||
+        !stream->column_defs || !db_search_rows_are_features(stream))
         return -1;
     const std::u16string reference = referenceOf(stream, a);
     if (reference.empty())
@@ -680,7 +687,10 @@ int db_autolog_query_execute(_DB_StreamRecord* stream, LONG log_fdes) {
             return rc;
     }
     const int rc = S_maybe_add_autolog_column(stream);
-    // A statement that cannot take the column logs the ids its fetch gives.
+    // A statement that cannot take the column logs the ids its fetch gives;
+    // a free SQL text without it has nothing to extend.
+    if (rc == kNoStatementText)
+        return -1;
     return rc == -1 ? 0 : rc;
 }
 

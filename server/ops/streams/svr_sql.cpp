@@ -2,6 +2,7 @@
 #include "svr_sql.h"
 #include "svr_state_select.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -430,6 +431,25 @@ void sql_row_for_client(_SV_StreamRecord* stream) {
         const LFLOAT d = static_cast<LFLOAT>(v);
         std::memcpy(q->row.values[i], &d, sizeof d);
     }
+}
+
+int sql_row_from_client(STREAM_ROW* row, const unsigned char* int64_as_double) {
+    if (row == nullptr || int64_as_double == nullptr)
+        return 0;
+    // 2^63: the first double beyond the 64-bit range on either side.
+    constexpr LFLOAT kLimit = 9223372036854775808.0;
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        if (int64_as_double[i] == 0 || row->indicators[i] != 2 || row->values[i] == nullptr)
+            continue;
+        LFLOAT d = 0;
+        std::memcpy(&d, row->values[i], sizeof d);
+        d = std::trunc(d);
+        if (!(d >= -kLimit && d < kLimit))
+            return ZE_INVALID_PARAM_VALUE;
+        const ZE_INT64 v = static_cast<ZE_INT64>(d);
+        std::memcpy(row->values[i], &v, sizeof v);
+    }
+    return 0;
 }
 
 namespace {

@@ -159,6 +159,12 @@ void sql_row_for_client(_SV_StreamRecord* stream);
 // entry per column) for sql_row_for_client. 0 or -12.
 int sql_describe_for_client(const srvr_info* owner, SHORT count, ZE_COLUMN_DEFW* defs,
                             unsigned char** int64_as_double);
+// A row a client up to release 88999 sent for columns described to it by
+// sql_describe_for_client, in the types of the columns it was told of: the
+// doubles of the columns marked in int64_as_double become 64-bit integers
+// again (truncated toward zero, as the server reads a double row id; NaN or
+// a value beyond the 64-bit range is -66), in place. 0 or -66.
+int sql_row_from_client(STREAM_ROW* row, const unsigned char* int64_as_double);
 // The next row of a defined query from the database layer, its raster value
 // (the raster's bands, none for a NULL raster) filled: 0 or the layer's code.
 int sql_fetch_database_row(_SV_StreamRecord* stream);

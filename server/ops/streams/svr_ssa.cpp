@@ -465,6 +465,8 @@ int ZES_unload_ssa(_SV_StreamRecord* stream) {
     p->name[0] = 0;
     p->mode = 0;
     p->filter = 0;
+    std::free(p->int64FromDouble);
+    p->int64FromDouble = nullptr;
     int rc = 0;
     if (dlclose(p->library) != 0) {
         const char* e = dlerror();
@@ -479,6 +481,7 @@ void ssa_stream_release(_SV_StreamRecord* stream) {
     if (stream == nullptr || stream->ssa == nullptr)
         return;
     ZES_unload_ssa(stream);
+    std::free(stream->ssa->int64FromDouble);
     std::free(stream->ssa);
     stream->ssa = nullptr;
 }

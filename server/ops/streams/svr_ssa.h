@@ -68,6 +68,10 @@ struct SvSsa {
     // The raster column whose rasters the plug-in's rows hand out (the
     // first one a row named; 0 none): a tile query of the stream reads it.
     LONG rasterColumnId;
+    // An inserting plug-in's columns a client of an older release sends in
+    // the types it knows: per column 1 where a 64-bit integer comes as a
+    // double (null when none does); its UUIDs come as strings.
+    unsigned char* int64FromDouble;
 };
 
 // The table of entry-point names, in slot order.

@@ -281,9 +281,10 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
         return rc;
     }
     // The rows a plug-in makes reach a client of an older release in the
-    // types it knows (UUIDs as strings, 64-bit integers as doubles).
+    // types it knows (UUIDs as strings, 64-bit integers as doubles), and
+    // the rows an inserting one takes come from it in those types.
     unsigned char* int64AsDouble = nullptr;
-    if (rc == 0 && mode == SV_SSA_MODE_FETCH)
+    if (rc == 0)
         rc = sql_describe_for_client(handle, columns, defs, &int64AsDouble);
     SvSsa* p = stream->ssa;
     if (rc == 0) {
@@ -309,6 +310,8 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
     // The status has gone out: later failures end the command alone.
     if (mode == SV_SSA_MODE_FETCH)
         return sql_ssa_result(stream, columns, defs, int64AsDouble);
+    std::free(p->int64FromDouble);
+    p->int64FromDouble = int64AsDouble;
     return insertSide(stream, columns, defs);
 }
 
@@ -368,7 +371,11 @@ namespace {
 // One row of the edit record to the plug-in, and whatever rows it yields
 // taken and dropped (an inserting plug-in writes them itself).
 int rowToPlugin(_SV_StreamRecord* stream) {
-    int rc = SSA_stream_execute(stream, 0);
+    // A client of an older release sent 64-bit integers as doubles.
+    int rc = sql_row_from_client(&stream->edit->row, stream->ssa->int64FromDouble);
+    if (rc != 0)
+        return rc;
+    rc = SSA_stream_execute(stream, 0);
     return rc == kFinished ? 0 : rc;
 }
 

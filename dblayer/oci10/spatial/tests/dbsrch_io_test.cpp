@@ -522,10 +522,15 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
             // Each query runs a second time, after a plain execution of the
             // same stream, on the statements the first left: the search
             // statement in the connection's cache, the id-list statement in
-            // the stream.
-            SearchStream st(l.c.get());
-            for (int pass = 0; pass < 2; ++pass) {
-                if (pass == 0) {
+            // the stream; then once more on a new stream, which takes both
+            // from the cached cursor.
+            auto own = std::make_unique<SearchStream>(l.c.get());
+            for (int pass = 0; pass < 3; ++pass) {
+                if (pass == 2)
+                    own = std::make_unique<SearchStream>(l.c.get());
+                SearchStream& st = *own;
+                const auto attr_hits = l.c->cache.spatial_attr_hits;
+                if (pass != 1) {
                     ZES_free(st.info.columns); // one block (see ZES_allocate_wstring_array)
                     st.info.columns = nullptr;
                     ASSERT_EQ(
@@ -553,7 +558,7 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
                           0);
                 const auto hits = l.c->cache.spatial_hits;
                 ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0);
-                if (pass == 1) {
+                if (pass != 0) {
                     EXPECT_GT(l.c->cache.spatial_hits, hits); // the kept statement
                 }
                 // The plan: the business columns in the search row without a
@@ -598,6 +603,11 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
                 EXPECT_EQ(rc, -4);
                 found_some += expected.empty() ? 0 : 1;
                 EXPECT_EQ(idsText(found), idsText(expected));
+                // The new stream's attribute statement by id list is the one
+                // the first left with the cursor.
+                if (pass == 2 && !c.joined) {
+                    EXPECT_EQ(l.c->cache.spatial_attr_hits, attr_hits + 1);
+                }
                 // The search switched off, the same query hands out every row
                 // of its where clause through its own statement.
                 if (c.filter == 1 && pass == 0) {
@@ -623,7 +633,7 @@ TEST(SpatialSearch, EveryPlanHandsOutTheRowsOfABruteForceTestJoinedWithTheirRows
                 SgShapeFree(back);
                 ZES_shape_free(shape);
             }
-            DB_stream_close(st.s, 1, 0);
+            DB_stream_close(own->s, 1, 0);
         }
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
     }

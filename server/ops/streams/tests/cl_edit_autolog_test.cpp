@@ -21,6 +21,7 @@
 #include "zeldataapi.h"
 #include "zellogapi.h"
 #include "zelregistrationapi.h"
+#include "zelschema.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
 
@@ -439,6 +440,159 @@ TEST_F(ClEditAutoLog, AQueryByALogFileLogsTheRowsItReads) {
     EXPECT_EQ(ZE_log_deleteW(c_, source.c_str()), 0);
 }
 
+// A free SQL text with a log: a select list that names the log's column
+// (the registered row id, or a column log's own column) logs the rows it
+// fetches; one that lacks it has no statement of the layer's to take the
+// column, and the execution answers -1 with nothing logged.
+TEST_F(ClEditAutoLog, AFreeSqlTextLogsByTheColumnItSelectsOrIsRefused) {
+    const struct {
+        const char* label;
+        const char16_t* sql;
+        LONG type; // 1 the table's row ids, 3 a column's values
+        int execute;
+        const char* reference; // the rows, then the log's ids
+    } cases[] = {
+        {"the row id selected", u"SELECT ID, NAME FROM cl_alog WHERE GRP = 1", 1, 0,
+         "SELECT id FROM zel.cl_alog WHERE grp = 1"},
+        {"the row id second, qualified", u"SELECT NAME, cl_alog.ID FROM cl_alog WHERE ID < 6", 1, 0,
+         "SELECT id FROM zel.cl_alog WHERE id < 6"},
+        {"no row id", u"SELECT NAME FROM cl_alog WHERE GRP = 1", 1, -1, nullptr},
+        {"the column selected", u"SELECT GRP, NAME FROM cl_alog WHERE ID BETWEEN 3 AND 9", 3, 0,
+         "SELECT DISTINCT grp FROM zel.cl_alog WHERE id BETWEEN 3 AND 9 AND grp > 0"},
+        {"no column", u"SELECT ID, NAME FROM cl_alog WHERE ID > 10", 3, -1, nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG", &name, k.type, k.type == 3 ? u"GRP" : nullptr);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        // The log goes to the stream before its text: a prepared text
+        // takes none (-128).
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, FALSE), 0);
+        ASSERT_EQ(ZE_stream_prepare_sqlW(s, k.sql), 0);
+        EXPECT_EQ(ZE_stream_set_logfile(s, fd, FALSE), -128);
+        ASSERT_EQ(ZE_stream_execute(s), k.execute);
+        int rows = 0, rc = 0;
+        while (k.execute == 0 && (rc = ZE_stream_fetch(s)) == 0)
+            ++rows;
+        const Ids want = k.reference ? idsOfRows(k.reference) : Ids{};
+        if (k.execute == 0) {
+            EXPECT_EQ(rc, -4);
+        }
+        if (k.execute == 0 && k.type == 1) {
+            EXPECT_EQ(rows, static_cast<int>(want.size()));
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+}
+
+// A query of a table with an XML column and a log of the table's rows:
+// whether or not the select list names the row id, the documents arrive
+// whole and the log holds exactly the rows fetched (the log's column rides
+// behind the document's).
+TEST_F(ClEditAutoLog, AQueryOfAnXmlColumnLogsTheRowsItFetches) {
+    ZE_table_deleteW(c_, u"cl_alog_xml");
+    raw("DROP TABLE IF EXISTS zel.cl_alog_xml");
+    raw("DELETE FROM zel.table_registry WHERE table_name = 'CL_ALOG_XML'");
+    ASSERT_EQ(run(u"CREATE TABLE cl_alog_xml (id NUMBER(10) NOT NULL, name VARCHAR2(20))"), 0);
+    ASSERT_TRUE(raw(zelclient::registryInsert("CL_ALOG_XML", "ID", 1)));
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, u"cl_alog_xml", u"doc"), 0);
+    ASSERT_EQ(ZE_xmlcolumn_create(c_, col), 0);
+    ZE_xmlcolumninfo_free(col);
+    // Rows 1-8; every third without a document.
+    auto docOf = [](LONG id) {
+        return id % 3 == 0 ? std::string() : "<row><n>" + std::to_string(id) + "</n></row>";
+    };
+    {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* columns[] = {u"ID", u"NAME", u"DOC"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_alog_xml", 3, columns), 0);
+        for (LONG id = 1; id <= 8; ++id) {
+            ZE_XMLDOCHANDLE h = nullptr;
+            ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+            const std::string d = docOf(id);
+            ASSERT_EQ(ZE_xmldoc_set_text(h, static_cast<LONG>(d.size()), d.data()), 0);
+            const std::u16string name = u"n" + zelclient::wide(std::to_string(id));
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            ASSERT_EQ(ZE_stream_set_stringW(s, 2, name.c_str()), 0);
+            ASSERT_EQ(ZE_stream_set_xml(s, 3, d.empty() ? nullptr : &h->stored), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << id;
+            ZE_xmldoc_free(h);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    const struct {
+        const char* label;
+        std::vector<const WCHAR*> cols;
+        const char16_t* where;
+        BOOL only;
+    } cases[] = {
+        {"the name and the document", {u"NAME", u"DOC"}, u"ID > 2", FALSE},
+        {"the document alone", {u"DOC"}, u"ID <= 5", FALSE},
+        {"the document before the id", {u"DOC", u"ID"}, u"ID BETWEEN 2 AND 7", FALSE},
+        {"the document alone, log only", {u"DOC"}, u"ID >= 4", TRUE},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        std::u16string name;
+        const ZE_LOG fd = openLog(u"CL_ALOG_XML", &name);
+        WCHAR t0[] = u"CL_ALOG_XML";
+        WCHAR* tables[] = {t0};
+        std::u16string where(k.where);
+        ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const SHORT n = static_cast<SHORT>(k.cols.size());
+        std::vector<const WCHAR*> cols = k.cols;
+        ASSERT_EQ(ZE_stream_queryW(s, n, cols.data(), &construct), 0);
+        ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        SHORT got_columns = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &got_columns), 0);
+        EXPECT_EQ(got_columns, n);
+        const SHORT doc_column = k.cols[0] == std::u16string(u"DOC") ? 1 : 2;
+        std::multiset<std::string> docs;
+        int rc = 0;
+        while (!k.only && (rc = ZE_stream_fetch(s)) == 0) {
+            ZE_XMLDOCHANDLE h = nullptr;
+            ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+            const int got = ZE_stream_get_xml(s, doc_column, &h->stored);
+            std::string text;
+            if (got == 0) {
+                LONG length = 0;
+                ASSERT_EQ(ZE_xmldoc_get_length(h, &length), 0);
+                text.assign(size_t(length), '\0');
+                ASSERT_EQ(ZE_xmldoc_get_text(h, text.data()), 0);
+            } else {
+                EXPECT_EQ(got, -1004);
+            }
+            docs.insert(text);
+            ZE_xmldoc_free(h);
+        }
+        EXPECT_EQ(rc, k.only ? 0 : -4);
+        const std::u16string w16(k.where);
+        const std::string sql =
+            "SELECT id FROM zel.cl_alog_xml WHERE " + std::string(w16.begin(), w16.end());
+        const Ids want = idsOfRows(sql);
+        if (!k.only) {
+            std::multiset<std::string> expected;
+            for (LONG id : want)
+                expected.insert(docOf(id));
+            EXPECT_EQ(docs, expected);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        EXPECT_EQ(idsOf(name), want);
+    }
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_alog_xml"), 0);
+}
+
 // A log file of another table: the insert and update streams refuse it
 // (-24), and their rows are written without it.
 TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
@@ -776,6 +930,8 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
     virtual ULONG storage() const = 0;
     // The table has registered row ids.
     virtual bool rowIds() const { return true; }
+    // The layer's shapes carry annotation.
+    virtual bool annotated() const { return false; }
     LONG bufferBytes() const override { return 65536; }
     void SetUp() override {
         ClAutoLogKit::SetUp();
@@ -787,7 +943,7 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
                                        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
         ASSERT_EQ(ZE_table_createW(c_, u"cl_alyr", 2, defs, nullptr), 0);
-        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_alyr", ref_, storage()));
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_alyr", ref_, storage(), annotated()));
         // ID becomes the engine's row-id column.
         if (rowIds()) {
             ASSERT_EQ(zelclient::setMultiversion(c_, &reg_, u"CL_ALYR", 0), 0);
@@ -826,6 +982,14 @@ class ClEditAutoLogLayer : public ClAutoLogKit {
             const double x = -110.0 + (val % 100) / 100.0;
             const ZE_ENVELOPE e{x, 46.0, x + 0.05, 46.05};
             ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            if (annotated()) {
+                ZE_ANNO anno = nullptr;
+                ASSERT_EQ(ZE_anno_create(&anno), 0);
+                const std::u16string text = u"v" + zelclient::wide(std::to_string(val));
+                ASSERT_EQ(ZE_anno_set_textW(anno, text.c_str()), 0);
+                ASSERT_EQ(ZE_shape_set_anno(shape, anno), 0);
+                ZE_anno_free(anno);
+            }
             // (Without the engine's row ids the row's id is its value.)
             if (!rowIds()) {
                 ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
@@ -881,6 +1045,13 @@ class ClEditAutoLogBinaryLayerNoRowIds : public ClEditAutoLogLayer {
   protected:
     ULONG storage() const override { return 0x1000000; }
     bool rowIds() const override { return false; }
+};
+// The binary layer whose shapes carry annotation: the feature rows' hidden
+// annotation columns come behind the log's column.
+class ClEditAutoLogAnnoLayer : public ClEditAutoLogLayer {
+  protected:
+    ULONG storage() const override { return 0x1000000; }
+    bool annotated() const override { return true; }
 };
 class ClEditAutoLogStLayer : public ClEditAutoLogLayer {
   protected:
@@ -1404,6 +1575,18 @@ TEST_F(ClEditAutoLogBinaryLayer, AQueryOfTheShapesAloneLogsEveryRowItFetches) {
 
 TEST_F(ClEditAutoLogBinaryLayer, AJoinedQueryLogsEveryRowItFetches) {
     joinedQueryCase();
+}
+
+TEST_F(ClEditAutoLogAnnoLayer, AQueryOfTheShapesAloneLogsEveryRowItFetches) {
+    featuresOnlyCase();
+}
+
+TEST_F(ClEditAutoLogAnnoLayer, AJoinedQueryLogsEveryRowItFetches) {
+    joinedQueryCase();
+}
+
+TEST_F(ClEditAutoLogAnnoLayer, AFilteredQueryLogsTheFeaturesOfTheRowsItFetches) {
+    layerQueryCase();
 }
 
 TEST_F(ClEditAutoLogBinaryLayer, TheLayersLogHoldsTheFeaturesOfTheRowsWritten) {

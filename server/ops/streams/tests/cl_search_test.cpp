@@ -543,6 +543,89 @@ TEST_F(ClSearch, StreetsFoundByEachMethodEqualTheLibrarysAnswer) {
     ZE_coordref_free(other);
 }
 
+// Searches of one layer repeated with other boxes and conditions: each
+// query shape (its columns and condition) keeps its statement on the
+// connection and runs it again with the new box bound; past the layer's
+// maximum of kept statements (ten) a shape runs on the stream's own; a
+// second stream of the same shape while the first still reads runs its
+// own as well. Every search finds the rows of a brute force over the
+// loaded shapes, whichever statement served it.
+TEST_F(ClSearch, RepeatedSearchesFindTheirBoxesRowsWhetherTheirStatementIsKeptOrNot) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
+    const Extent x(streets);
+    const ZE_ENVELOPE boxes[] = {x.part(0.3, 0.3, 0.6, 0.6), x.part(0, 0, 0.4, 0.4),
+                                 x.part(0.5, 0.1, 0.9, 0.7)};
+    filters_.reserve(8);
+    std::vector<const Filter*> filters;
+    for (const ZE_ENVELOPE& b : boxes)
+        filters.push_back(&box("box", SM_AI, true, b));
+    // The stream, defined and executed: the id column of the rows whose id
+    // passes the bound, meeting the filter.
+    auto open = [&](const Filter* f, LONG bound, ZE_STREAM* q) {
+        ASSERT_EQ(ZE_stream_create(c_, q), 0);
+        const WCHAR* ids[] = {u"ID"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kStreets)};
+        std::u16string where = u"ID > " + zelclient::wide(std::to_string(bound));
+        ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+        ASSERT_EQ(ZE_stream_queryW(*q, 1, ids, &construct), 0);
+        const std::vector<ZE_FILTER> recs = records(kStreets, {f});
+        ASSERT_EQ(ZE_stream_set_spatial_constraintsW(*q, 2, 0, 1, recs.data()), 0);
+        ASSERT_EQ(ZE_stream_execute(*q), 0);
+    };
+    // Up to n more rows of the stream (all when n < 0); 0 or -4 in *rc.
+    auto take = [&](ZE_STREAM q, int n, std::set<LONG>* got, int* rc) {
+        for (*rc = 0; n != 0 && (*rc = ZE_stream_fetch(q)) == 0; --n) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            EXPECT_TRUE(got->insert(id).second) << "row " << id << " twice";
+        }
+    };
+    auto want = [&](const Filter* f, LONG bound) {
+        std::set<LONG> out;
+        for (LONG id : bruteForce(l, {*f}))
+            if (id > bound)
+                out.insert(id);
+        return out;
+    };
+    // Twelve shapes, each searched with every box, twice over.
+    for (int round = 0; round < 2; ++round)
+        for (LONG k = 0; k < 12; ++k)
+            for (const Filter* f : filters) {
+                const LONG bound = 40 * k;
+                SCOPED_TRACE("round " + std::to_string(round) + ", ID > " + std::to_string(bound));
+                ZE_STREAM q = nullptr;
+                ASSERT_NO_FATAL_FAILURE(open(f, bound, &q));
+                std::set<LONG> got;
+                int rc = 0;
+                take(q, -1, &got, &rc);
+                EXPECT_EQ(rc, ZE_FINISHED);
+                EXPECT_EQ(srchtest::idsText(got), srchtest::idsText(want(f, bound)));
+                EXPECT_EQ(ZE_stream_free(q), 0);
+            }
+    // Two streams of one shape at once, read in turns.
+    ZE_STREAM a = nullptr, b = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open(filters[0], 40, &a));
+    std::set<LONG> got_a, got_b;
+    int rc_a = 0, rc_b = 0;
+    take(a, 3, &got_a, &rc_a);
+    ASSERT_EQ(rc_a, 0);
+    ASSERT_NO_FATAL_FAILURE(open(filters[2], 40, &b));
+    while (rc_a == 0 || rc_b == 0) {
+        if (rc_b == 0)
+            take(b, 2, &got_b, &rc_b);
+        if (rc_a == 0)
+            take(a, 2, &got_a, &rc_a);
+    }
+    EXPECT_EQ(rc_a, ZE_FINISHED);
+    EXPECT_EQ(rc_b, ZE_FINISHED);
+    EXPECT_EQ(srchtest::idsText(got_a), srchtest::idsText(want(filters[0], 40)));
+    EXPECT_EQ(srchtest::idsText(got_b), srchtest::idsText(want(filters[2], 40)));
+    EXPECT_EQ(ZE_stream_free(a), 0);
+    EXPECT_EQ(ZE_stream_free(b), 0);
+}
+
 // "*" of a layer's table: every column of the table, its spatial column
 // handed out as the layer's shapes where the table holds them (a layer
 // that keeps its shapes in a feature table holds their feature ids in the

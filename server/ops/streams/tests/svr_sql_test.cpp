@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -544,4 +546,55 @@ TEST(SvSql, AnOlderClientReadsUuidsAsStringsAndBigIntegersAsDoubles) {
         std::free(mask);
         std::free(h);
     }
+}
+
+// The row an older client sends for those columns, in the types it was told
+// of: its doubles of 64-bit integer columns become the integers again
+// (truncated toward zero), NULLs and other columns stay as they came, and a
+// double no 64-bit integer holds is refused.
+TEST(SvSql, AnOlderClientsDoublesOfBigIntegerColumnsBecomeIntegersAgain) {
+    const struct {
+        double sent;
+        int rc;
+        ZE_INT64 taken;
+    } cases[] = {
+        {42.0, 0, 42},
+        {-7.9, 0, -7},
+        {9007199254740993.0, 0, 9007199254740992LL}, // the double nearest the value
+        {-9223372036854775808.0, 0, INT64_MIN},
+        {9223372036854775808.0, ZE_INVALID_PARAM_VALUE, 0},
+        {std::nan(""), ZE_INVALID_PARAM_VALUE, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        ZE_COLUMN_DEFW defs[3] = {};
+        defs[0].zel_type = ZE_INT32_TYPE;
+        defs[1].zel_type = ZE_FLOAT64_TYPE; // a 64-bit integer column, as described
+        defs[2].zel_type = ZE_FLOAT64_TYPE; // a double column
+        LONG id = 5;
+        double big = c.sent, plain = 2.5;
+        void* values[3] = {&id, &big, &plain};
+        SHORT indicators[3] = {2, 2, 2};
+        STREAM_ROW row{};
+        row.num_columns = 3;
+        row.column_defs = defs;
+        row.values = values;
+        row.indicators = indicators;
+        const unsigned char marks[3] = {0, 1, 0};
+        ASSERT_EQ(sql_row_from_client(&row, marks), c.rc);
+        if (c.rc == 0) {
+            ZE_INT64 got = 0;
+            std::memcpy(&got, &big, sizeof got);
+            EXPECT_EQ(got, c.taken);
+        }
+        EXPECT_EQ(id, 5);
+        EXPECT_EQ(plain, 2.5);
+        // A NULL value is not read.
+        indicators[1] = 1;
+        big = std::nan("");
+        EXPECT_EQ(sql_row_from_client(&row, marks), 0);
+    }
+    // A client of the current release: nothing marked, nothing changed.
+    STREAM_ROW none{};
+    EXPECT_EQ(sql_row_from_client(&none, nullptr), 0);
 }
