@@ -1,0 +1,215 @@
+// Deletes by a where clause from the client whose condition names the
+// shapes' attributes (as the layer names them: on the Oracle layer the
+// columns of a binary layer's feature rows, on DB2 functions of the shape
+// column; on an ST_GEOMETRY layer the type's AREA and LEN), on tables that
+// carry a layer, a raster column and an XML column: exactly the
+// rows the condition selects go, with their features, rasters and
+// documents; the rest stay.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "zel_raster.h"
+#include "zel_schema.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
+#include "zelrasterapi.h"
+#include "zelregistrationapi.h"
+#include "zelschema.h"
+#include "zelschemaapi.h"
+#include "zelstreamapi.h"
+
+namespace cldeletewhere {
+
+using zelclient::raw;
+using zelclient::rows;
+
+constexpr const char16_t* kTable = u"cl_delw";
+
+class ClDeleteWhere : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        clean();
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        ZE_REGINFO* reg = nullptr;
+        zelclient::deleteVersionedTable(c_, &reg, kTable, kTable);
+        if (reg != nullptr)
+            ZE_reginfo_free(reg);
+    }
+
+    // cl_delw (ID, VAL) with a raster column IMAGE, an XML column DOC and a
+    // layer of the storage kind on SHAPE; rows 1 .. 6, row r with a
+    // rectangle 0.02 r wide and 0.05 high (row 6 without a shape), its own
+    // raster and its own document. xml_ and ras_ receive the columns' ids,
+    // rasters_ the rows' raster ids.
+    void make(ULONG storage) {
+        const ZE_COLUMN_DEFW defs[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, kTable, 2, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kTable, ref_, storage));
+        ZE_RASCOLINFO* r = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, kTable, u"image"), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref_), 0);
+        const int made = ZE_rastercolumn_create(c_, r);
+        ZE_rascolinfo_free(r);
+        ASSERT_EQ(made, 0);
+        ras_ = zelclient::value(
+            "SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_DELW'");
+        ASSERT_FALSE(ras_.empty());
+        ZE_XMLCOLUMNINFO col = nullptr;
+        ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+        ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, kTable, u"doc"), 0);
+        ASSERT_EQ(ZE_xmlcolumn_create(c_, col), 0);
+        ASSERT_EQ(ZE_xmlcolumn_get_infoW(c_, kTable, u"DOC", col), 0);
+        LONG xml = 0;
+        EXPECT_EQ(ZE_xmlcolumninfo_get_id(col, &xml), 0);
+        ZE_xmlcolumninfo_free(col);
+        xml_ = std::to_string(xml);
+
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"SHAPE", u"DOC"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 4, cols), 0);
+        for (LONG r = 1; r <= 6; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const double x = -110.0 + r / 10.0;
+            const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            const LONG val = r * 10;
+            const std::string text = "<row n=\"" + std::to_string(r) + "\"/>";
+            ZE_XMLDOCHANDLE h = nullptr;
+            ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+            ASSERT_EQ(ZE_xmldoc_set_text(h, static_cast<LONG>(text.size()), text.data()), 0);
+            EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            EXPECT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            EXPECT_EQ(ZE_stream_set_shape(s, 3, r == 6 ? nullptr : shape), 0);
+            EXPECT_EQ(ZE_stream_set_xml(s, 4, &h->stored), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0);
+            ZE_xmldoc_free(h);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        rasters_.clear();
+        for (LONG r = 1; r <= 6; ++r) {
+            ZE_RASTERINFO* raster = nullptr;
+            ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+            ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, std::stoi(ras_)), 0);
+            LONG id = 0;
+            const int rc = ZE_raster_create(c_, raster, &id);
+            ZE_rasterinfo_free(raster);
+            ASSERT_EQ(rc, 0);
+            rasters_.push_back(id);
+            ASSERT_TRUE(raw("UPDATE zel.cl_delw SET image = " + std::to_string(id) +
+                            " WHERE id = " + std::to_string(r)));
+        }
+    }
+
+    std::u16string attr(LONG code) {
+        WCHAR name[ZE_LAYER_ATTR_NAME_LEN] = {0};
+        EXPECT_EQ(ZE_layer_shape_attribute_nameW(c_, kTable, u"shape", code, name), 0);
+        return name;
+    }
+
+    // The ids of the rows a box search over every shape finds.
+    std::set<LONG> searched() {
+        ZE_FILTER f{};
+        boxFilter(kTable, ZE_ENVELOPE{-111.0, 45.0, -109.0, 47.0}, ref_, SM_ENVP, &f);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        const std::set<LONG> found = idsUnderFilter(s, kTable, f);
+        ZE_shape_free(f.shape);
+        return found;
+    }
+
+    // The stored documents' ids and the rasters' ids, each sorted; the
+    // documents the rows hold.
+    std::vector<std::string> documents() {
+        return rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + xml_ + " ORDER BY 1");
+    }
+    static std::vector<std::string> heldDocuments() {
+        return rows("SELECT doc FROM zel.cl_delw WHERE doc IS NOT NULL ORDER BY 1");
+    }
+    std::vector<std::string> rasterIds() {
+        return rows("SELECT raster_id FROM zel.zel_ras_" + ras_ + " ORDER BY 1");
+    }
+    std::vector<std::string> rastersOf(std::initializer_list<int> ids) {
+        std::set<LONG> kept;
+        for (int id : ids)
+            kept.insert(rasters_[id - 1]);
+        std::vector<std::string> out;
+        for (LONG id : kept)
+            out.push_back(std::to_string(id));
+        return out;
+    }
+    ZE_COORDREF ref_ = nullptr;
+    std::string xml_, ras_;
+    std::vector<LONG> rasters_;
+};
+
+// A binary and an ST_GEOMETRY layer: a delete by the shapes' length takes the two rows whose
+// shapes are longer than 0.2 but row 5; a delete by area or id the row of
+// the smallest shape and the row without one; rows 2 and 5 stay with their
+// shapes, raster and document, and nothing of the deleted rows is left.
+TEST_F(ClDeleteWhere, AConditionOnTheShapesAttributesDeletesExactlyItsRowsAndTheirObjects) {
+    struct Case {
+        const char* name;
+        ULONG storage;
+    };
+    const Case cases[] = {
+        {"binary", 0x1000000},
+        {"ST_GEOMETRY", 0x4000000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NO_FATAL_FAILURE(make(k.storage));
+        ASSERT_EQ(searched(), (std::set<LONG>{1, 2, 3, 4, 5}));
+        ASSERT_EQ(documents().size(), 6u);
+        ASSERT_EQ(documents(), heldDocuments());
+
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        // Lengths 0.14, 0.18, 0.22, 0.26, 0.30.
+        const std::u16string longer = attr(11) + u" > 0.2 AND ID <> 5";
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, longer.c_str()), 0);
+        EXPECT_EQ(rows("SELECT id FROM zel.cl_delw ORDER BY 1"),
+                  (std::vector<std::string>{"1", "2", "5", "6"}));
+        // Areas 0.001 r.
+        const std::u16string smallest = attr(10) + u" < 0.0015 OR ID = 6";
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, smallest.c_str()), 0);
+        // A condition that selects nothing deletes nothing.
+        const std::u16string none = attr(11) + u" > 100";
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, none.c_str()), 0);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+
+        EXPECT_EQ(rows("SELECT id FROM zel.cl_delw ORDER BY 1"),
+                  (std::vector<std::string>{"2", "5"}));
+        EXPECT_EQ(searched(), (std::set<LONG>{2, 5}));
+        EXPECT_EQ(documents().size(), 2u);
+        EXPECT_EQ(documents(), heldDocuments());
+        EXPECT_EQ(rasterIds(), rastersOf({2, 5}));
+        clean();
+    }
+}
+
+} // namespace cldeletewhere
