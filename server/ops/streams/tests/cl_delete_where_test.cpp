@@ -1,4 +1,5 @@
-// Deletes by a where clause from the client whose condition names the
+// Deletes and queries by a where clause from the client whose condition
+// names the
 // shapes' attributes (as the layer names them: on the Oracle layer the
 // columns of a binary layer's feature rows, on DB2 functions of the shape
 // column; on an ST_GEOMETRY layer the type's AREA and LEN), on tables that
@@ -7,6 +8,7 @@
 // documents; the rest stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -208,6 +210,66 @@ TEST_F(ClDeleteWhere, AConditionOnTheShapesAttributesDeletesExactlyItsRowsAndThe
         EXPECT_EQ(documents().size(), 2u);
         EXPECT_EQ(documents(), heldDocuments());
         EXPECT_EQ(rasterIds(), rastersOf({2, 5}));
+        clean();
+    }
+}
+
+// Queries of the layer table's own columns by conditions, each asked three
+// times on one connection (the later ones described from the connection's
+// describe cache): a plain condition, conditions on the shapes' attributes
+// (the feature table joined on a binary layer); every time the rows whose values and shapes meet
+// the condition. A condition naming a column the table lacks is refused, every time.
+TEST_F(ClDeleteWhere, QueriesByConditionsReadTheirRowsAgainAndAgain) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(make(storage));
+        const std::u16string len = attr(11), area = attr(10);
+        auto read = [&](const std::u16string& where, int* failed) {
+            ZE_STREAM s = nullptr;
+            EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"VAL"};
+            WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+            std::u16string text = where;
+            ZE_SQL_CONSTRUCTW construct{1, tables, &text[0]};
+            std::vector<std::string> got;
+            int rc = ZE_stream_queryW(s, 2, cols, &construct);
+            if (rc == 0)
+                rc = ZE_stream_execute(s);
+            while (rc == 0 && (rc = ZE_stream_fetch(s)) == 0) {
+                LONG id = 0, val = 0;
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+                got.push_back(std::to_string(id) + "|" + std::to_string(val));
+            }
+            *failed = rc == ZE_FINISHED ? 0 : rc;
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            std::sort(got.begin(), got.end());
+            return got;
+        };
+        const struct {
+            std::u16string where;
+            std::vector<std::string> want;
+        } cases[] = {
+            {u"VAL > 30", {"4|40", "5|50", "6|60"}},
+            // Lengths 0.14 .. 0.30, areas 0.001 r.
+            {len + u" > 0.2", {"3|30", "4|40", "5|50"}},
+            {area + u" < 0.0025 AND VAL > 10", {"2|20"}},
+            {u"VAL <> 30 AND " + len + u" > 0.2", {"4|40", "5|50"}},
+            {u"(" + len + u" < 0.2 OR VAL = 60)", {"1|10", "2|20", "6|60"}},
+        };
+        for (int round = 0; round < 3; ++round)
+            for (const auto& k : cases) {
+                SCOPED_TRACE(std::string(k.where.begin(), k.where.end()) + ", round " +
+                             std::to_string(round));
+                int failed = 0;
+                EXPECT_EQ(read(k.where, &failed), k.want);
+                EXPECT_EQ(failed, 0);
+            }
+        for (int round = 0; round < 3; ++round) {
+            int failed = 0;
+            EXPECT_EQ(read(u"NO_SUCH_COLUMN > 1", &failed), std::vector<std::string>{});
+            EXPECT_NE(failed, 0);
+        }
         clean();
     }
 }
