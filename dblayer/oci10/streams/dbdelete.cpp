@@ -38,6 +38,9 @@ enum { kRegLayer = 0x4, kRegRaster = 0x40, kRegXml = 0x2000 };
 // Row ids per statement of a delete by ids.
 enum { kDeleteIdsPerStatement = 150 };
 
+bool shapeAttributesClause(_DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* target,
+                           const WCHAR* clause, std::u16string* out);
+
 DB_EditStream* deleteOf(_DB_StreamRecord* stream) {
     DB_EditStream* e = stream ? stream->edit : nullptr;
     return e && e->kind == DB_EDIT_DELETE ? e : nullptr;
@@ -51,11 +54,14 @@ void forgetStatement(DB_EditStream* e) {
     e->update_prepared = 0;
 }
 
-// The stream's DELETE, prepared once with room for its parameters.
-int prepareDelete(_DB_StreamRecord* stream, DB_EditStream* e) {
+// The stream's DELETE, prepared once with room for its parameters; joined:
+// its clause with the shapes' attributes reached (shapeAttributesClause).
+int prepareDelete(_DB_StreamRecord* stream, DB_EditStream* e, const std::u16string* joined) {
     std::u16string sql = u"DELETE FROM ";
     sql += e->target;
-    if (e->where) {
+    if (joined != nullptr) {
+        sql += u" WHERE " + *joined;
+    } else if (e->where) {
         sql += u" WHERE (";
         sql += e->where;
         sql += u")";
@@ -365,14 +371,29 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
         return -65;
     try {
         DB_stream_clear_xerr(stream);
-        int rc = e->update_prepared ? 0 : prepareDelete(stream, e);
-        if (rc == 0 && db_stream_parameter_count(stream) > 0)
-            rc = db_stream_set_parameter_values(stream, &e->sda);
-        if (rc != 0) {
+        int rc = 0;
+        // A clause that names an attribute of the layer's shapes the table
+        // lacks (ORA-904: SHAPE.LEN) is prepared once more with them
+        // reached as a query of the layer reaches them; that statement
+        // serves the stream's later executions.
+        std::u16string joined;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            rc = e->update_prepared ? 0 : prepareDelete(stream, e, attempt > 0 ? &joined : nullptr);
+            if (rc == 0 && db_stream_parameter_count(stream) > 0)
+                rc = db_stream_set_parameter_values(stream, &e->sda);
+            if (rc != 0) {
+                forgetStatement(e);
+                return rc;
+            }
+            rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
+            if (rc == 0 || attempt > 0 || e->where == nullptr ||
+                db_sda_oci_error(&e->sda).code != 904 ||
+                !shapeAttributesClause(stream, e->owner, e->target, e->where, &joined))
+                break;
             forgetStatement(e);
-            return rc;
+            DB_stream_clear_xerr(stream);
+            db_clear_zel_error(stream->conn);
         }
-        rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
         if (rc != 0) {
             DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
             ZES_print_zelerr(stream->conn->error_log, 0,

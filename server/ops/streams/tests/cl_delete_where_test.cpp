@@ -169,10 +169,11 @@ class ClDeleteWhere : public ClStreamFixture {
     std::vector<LONG> rasters_;
 };
 
-// A binary and an ST_GEOMETRY layer: a delete by the shapes' length takes the two rows whose
-// shapes are longer than 0.2 but row 5; a delete by area or id the row of
-// the smallest shape and the row without one; rows 2 and 5 stay with their
-// shapes, raster and document, and nothing of the deleted rows is left.
+// A binary and an ST_GEOMETRY layer: a delete by the shapes' length takes
+// the two rows whose shapes are longer than 0.2 but row 5; a delete stream
+// by area or a bound id the row of the smallest shape and the row without
+// one; rows 2 and 5 stay with their shapes, raster and document, and
+// nothing of the deleted rows is left.
 TEST_F(ClDeleteWhere, AConditionOnTheShapesAttributesDeletesExactlyItsRowsAndTheirObjects) {
     struct Case {
         const char* name;
@@ -196,9 +197,18 @@ TEST_F(ClDeleteWhere, AConditionOnTheShapesAttributesDeletesExactlyItsRowsAndThe
         EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, longer.c_str()), 0);
         EXPECT_EQ(rows("SELECT id FROM zel.cl_delw ORDER BY 1"),
                   (std::vector<std::string>{"1", "2", "5", "6"}));
-        // Areas 0.001 r.
-        const std::u16string smallest = attr(10) + u" < 0.0015 OR ID = 6";
-        EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, smallest.c_str()), 0);
+        // Areas 0.001 r: through a delete stream whose condition takes a
+        // bind parameter; executed again it finds nothing more.
+        ZE_STREAM d = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &d), 0);
+        const std::u16string smallest = attr(10) + u" < 0.0015 OR ID = ?";
+        ASSERT_EQ(ZE_stream_delete_tableW(d, kTable, smallest.c_str()), 0);
+        LONG six = 6;
+        SHORT ind = 2;
+        ASSERT_EQ(ZE_stream_set_dynamic_bindW(d, 1, ZE_INT32_TYPE, 0, &six, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(d), 0);
+        EXPECT_EQ(ZE_stream_execute(d), -1002);
+        EXPECT_EQ(ZE_stream_free(d), 0);
         // A condition that selects nothing deletes nothing.
         const std::u16string none = attr(11) + u" > 100";
         EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, none.c_str()), 0);
