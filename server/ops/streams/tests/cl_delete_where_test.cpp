@@ -227,8 +227,10 @@ TEST_F(ClDeleteWhere, AConditionOnTheShapesAttributesDeletesExactlyItsRowsAndThe
 // Queries of the layer table's own columns by conditions, each asked three
 // times on one connection (the later ones described from the connection's
 // describe cache): a plain condition, conditions on the shapes' attributes
-// (the feature table joined on a binary layer); every time the rows whose values and shapes meet
-// the condition. A condition naming a column the table lacks is refused, every time.
+// (the feature table joined on a binary layer); every time the rows whose
+// values and shapes meet the condition. A condition naming a column the
+// table lacks is refused, every time. An update by the shapes' length
+// changes exactly the rows it names.
 TEST_F(ClDeleteWhere, QueriesByConditionsReadTheirRowsAgainAndAgain) {
     for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000)}) {
         SCOPED_TRACE("storage " + std::to_string(storage));
@@ -280,6 +282,19 @@ TEST_F(ClDeleteWhere, QueriesByConditionsReadTheirRowsAgainAndAgain) {
             EXPECT_EQ(read(u"NO_SUCH_COLUMN > 1", &failed), std::vector<std::string>{});
             EXPECT_NE(failed, 0);
         }
+        // An update by the same attributes changes exactly the rows read.
+        ZE_STREAM u = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &u), 0);
+        const WCHAR* set[] = {u"VAL"};
+        const std::u16string longest = len + u" > 0.25";
+        ASSERT_EQ(ZE_stream_update_tableW(u, kTable, 1, set, longest.c_str()), 0);
+        const LONG changed = 99;
+        ASSERT_EQ(ZE_stream_set_integer(u, 1, &changed), 0);
+        EXPECT_EQ(ZE_stream_execute(u), 0);
+        EXPECT_EQ(ZE_stream_free(u), 0);
+        int failed = 0;
+        EXPECT_EQ(read(u"VAL = 99", &failed), (std::vector<std::string>{"4|99", "5|99"}));
+        EXPECT_EQ(failed, 0);
         clean();
     }
 }
