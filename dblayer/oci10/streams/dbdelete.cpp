@@ -4,9 +4,11 @@
 
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbinsert_sql.h"
 #include "dbinsert_values.h"
+#include "dblayer_io.h"
 #include "dbname.h"
 #include "dbparams.h"
 #include "dbrascol.h"
@@ -14,12 +16,14 @@
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
 #include "dbspat_io.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbupdate.h"
 #include "dbutil.h"
 #include "dbxml.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -34,6 +38,9 @@ enum { kRegLayer = 0x4, kRegRaster = 0x40, kRegXml = 0x2000 };
 // Row ids per statement of a delete by ids.
 enum { kDeleteIdsPerStatement = 150 };
 
+bool shapeAttributesClause(_DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* target,
+                           const WCHAR* clause, std::u16string* out);
+
 DB_EditStream* deleteOf(_DB_StreamRecord* stream) {
     DB_EditStream* e = stream ? stream->edit : nullptr;
     return e && e->kind == DB_EDIT_DELETE ? e : nullptr;
@@ -47,11 +54,14 @@ void forgetStatement(DB_EditStream* e) {
     e->update_prepared = 0;
 }
 
-// The stream's DELETE, prepared once with room for its parameters.
-int prepareDelete(_DB_StreamRecord* stream, DB_EditStream* e) {
+// The stream's DELETE, prepared once with room for its parameters; joined:
+// its clause with the shapes' attributes reached (shapeAttributesClause).
+int prepareDelete(_DB_StreamRecord* stream, DB_EditStream* e, const std::u16string* joined) {
     std::u16string sql = u"DELETE FROM ";
     sql += e->target;
-    if (e->where) {
+    if (joined != nullptr) {
+        sql += u" WHERE " + *joined;
+    } else if (e->where) {
         sql += u" WHERE (";
         sql += e->where;
         sql += u")";
@@ -113,9 +123,63 @@ int deleteOrphans(_DB_StreamRecord* stream, const WCHAR* table) {
     return DB_registration_delete_orphan_rasters(stream, &reg);
 }
 
+// The clause of the rows of target (owner.table) that it selects by their
+// shapes' attributes, as a query of the layer reaches them: for a layer
+// that keeps its shapes in its feature table, through that table joined
+// under the spatial column's name (each row with or without a feature),
+// "ROWID IN (SELECT ...)"; for an ST_GEOMETRY layer, its AREA and LEN
+// reached through the table. False for a table without such a layer or a
+// clause that names none of them.
+bool shapeAttributesClause(_DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* target,
+                           const WCHAR* clause, std::u16string* out) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info_by_table_name(conn, stream, target, nullptr, owner, &layer) != 0 ||
+        layer == nullptr || db_column_check_name(conn, layer->spatial_column) != 0) {
+        db_clear_zel_error(conn);
+        return false;
+    }
+    const std::u16string t = target;
+    const std::u16string col = layer->spatial_column;
+    if (db_layer_storage_of_flags(layer->eflags) == DB_LAYER_STORAGE_SQLTYPE) {
+        *out = u"(" + db_stgeom_parse_where_clause(layer, clause, u"") + u")";
+        return *out != u"(" + std::u16string(clause) + u")";
+    }
+    if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return false;
+    WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+    if (db_make_feature_table_name(conn, layer->layer_id, feature, DB_NAME_OUT_UNITS) != 0)
+        return false;
+    *out = u"ROWID IN (SELECT " + t + u".ROWID FROM " + t + u", " + feature + u" " + col +
+           u" WHERE " + col + u".FID(+) = " + t + u"." + col + u" AND (" + clause + u"))";
+    return true;
+}
+
+// Prepares and runs one DELETE; with ids, its ":numtab" takes them as a
+// collection. 0, -1002 when no row went, or the failure (deleteFailure).
+int runDelete(_DB_StreamRecord* stream, const std::u16string& sql, const int32_t* ids,
+              int32_t count) {
+    _DB_ConnectionRecord* conn = stream->conn;
+    DbMultisetScope free_set{ids != nullptr ? stream : nullptr};
+    dbsstate::Stmt d(conn);
+    d.sda.nbnd_cols = ids != nullptr ? 1 : 0;
+    int rc = db_stream_prepare_stmt(stream, &d.sda, sql.c_str());
+    if (rc != 0)
+        return rc;
+    if (ids != nullptr &&
+        db_sda_array_bind_multiset(stream, &d.sda, count, reinterpret_cast<const int*>(ids)) != 0)
+        return deleteFailure(stream, &d.sda);
+    if (db_sda_execute_stmt(&d.sda, 1, DB_EXEC_DEFAULT) != 0)
+        return deleteFailure(stream, &d.sda);
+    return db_sda_get_rpc(&d.sda) == 0 ? DB_NO_ROWS_DELETED : 0;
+}
+
 // One DELETE of the rows of table ([owner.]table) that the clause selects
 // (null or blank: every row); with ids, the clause names ":numtab", which
-// takes them as a collection. 0, -1002 when no row went, or the failure.
+// takes them as a collection. A clause that names a column the table lacks
+// (-38: an attribute of the layer's shapes such as SHAPE.LEN) is tried once
+// more with the attributes reached as a query of the layer reaches them. 0, -1002 when no row went,
+// or the failure.
 int deleteWhere(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where,
                 const int32_t* ids, int32_t count) {
     _DB_ConnectionRecord* conn = stream->conn;
@@ -131,24 +195,18 @@ int deleteWhere(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where
         return rc;
     WCHAR target[DB_EDIT_TARGET_UNITS];
     DB_table_make_name(conn, owner, name, target);
-    std::u16string sql = u"DELETE FROM ";
-    sql += target;
-    sql += u" WHERE ";
-    sql += clause != nullptr ? std::u16string(clause) : std::u16string(u"1 = 1");
-    DbMultisetScope free_set{ids != nullptr ? stream : nullptr};
-    dbsstate::Stmt d(conn);
-    d.sda.nbnd_cols = ids != nullptr ? 1 : 0;
-    rc = db_stream_prepare_stmt(stream, &d.sda, sql.c_str());
-    if (rc != 0)
-        return rc;
-    if (ids != nullptr &&
-        db_sda_array_bind_multiset(stream, &d.sda, count, reinterpret_cast<const int*>(ids)) != 0)
-        return deleteFailure(stream, &d.sda);
-    if (db_sda_execute_stmt(&d.sda, 1, DB_EXEC_DEFAULT) != 0)
-        return deleteFailure(stream, &d.sda);
-    if (db_sda_get_rpc(&d.sda) == 0)
-        return DB_NO_ROWS_DELETED;
-    return deleteOrphans(stream, target);
+    const std::u16string head = u"DELETE FROM " + std::u16string(target) + u" WHERE ";
+    rc = runDelete(stream,
+                   head + (clause != nullptr ? std::u16string(clause) : std::u16string(u"1 = 1")),
+                   ids, count);
+    std::u16string joined;
+    if (rc == -38 && ids == nullptr && clause != nullptr &&
+        shapeAttributesClause(stream, owner, target, clause, &joined)) {
+        DB_stream_clear_xerr(stream);
+        db_clear_zel_error(conn);
+        rc = runDelete(stream, head + joined, nullptr, 0);
+    }
+    return rc != 0 ? rc : deleteOrphans(stream, target);
 }
 
 } // namespace
@@ -313,14 +371,29 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
         return -65;
     try {
         DB_stream_clear_xerr(stream);
-        int rc = e->update_prepared ? 0 : prepareDelete(stream, e);
-        if (rc == 0 && db_stream_parameter_count(stream) > 0)
-            rc = db_stream_set_parameter_values(stream, &e->sda);
-        if (rc != 0) {
+        int rc = 0;
+        // A clause that names an attribute of the layer's shapes the table
+        // lacks (ORA-904: SHAPE.LEN) is prepared once more with them
+        // reached as a query of the layer reaches them; that statement
+        // serves the stream's later executions.
+        std::u16string joined;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            rc = e->update_prepared ? 0 : prepareDelete(stream, e, attempt > 0 ? &joined : nullptr);
+            if (rc == 0 && db_stream_parameter_count(stream) > 0)
+                rc = db_stream_set_parameter_values(stream, &e->sda);
+            if (rc != 0) {
+                forgetStatement(e);
+                return rc;
+            }
+            rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
+            if (rc == 0 || attempt > 0 || e->where == nullptr ||
+                db_sda_oci_error(&e->sda).code != 904 ||
+                !shapeAttributesClause(stream, e->owner, e->target, e->where, &joined))
+                break;
             forgetStatement(e);
-            return rc;
+            DB_stream_clear_xerr(stream);
+            db_clear_zel_error(stream->conn);
         }
-        rc = db_sda_execute_stmt(&e->sda, 1, DB_EXEC_DEFAULT);
         if (rc != 0) {
             DB_OCI_ERROR err = db_sda_oci_error(&e->sda);
             ZES_print_zelerr(stream->conn->error_log, 0,

@@ -426,6 +426,9 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
         if (!e->single_row && stream->values && stream->values->row_count > 0 &&
             (rc = db_execute_all_buffers(stream)) != 0)
             return rc;
+        // The row's documents go first: the row's XML columns refer to them.
+        if (e->has_xml && (rc = db_execute_insert_xml(stream, indicators, values)) != 0)
+            return rc;
         rc = S_copy_row_data(stream, indicators, values, 0);
         if (rc == 0 && feature)
             rc = db_sqltype_buffer_feature(stream, feature, 0);
@@ -454,6 +457,8 @@ int DB_stream_execute_insert_table(_DB_StreamRecord* stream, const int16_t* indi
         // the first row, its points through the locator the insert returns.
         if (!e->single_row && stream->values && stream->values->row_count > 0 &&
             (rc = db_execute_all_buffers(stream)) != 0)
+            return rc;
+        if (e->has_xml && (rc = db_execute_insert_xml(stream, indicators, values)) != 0)
             return rc;
         rc = S_copy_row_data(stream, indicators, values, 0);
         _ZE_ShapeRecord* const kept = stream->shape;

@@ -10,7 +10,9 @@
 #include "dbconn.h"
 #include "dbfeat.h"
 #include "dbinsert.h"
+#include "dblayer_io.h"
 #include "dbname.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbvalue.h"
 #include "sql_string.h"
@@ -366,6 +368,28 @@ int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* sha
     if (out != nullptr)
         *out = nullptr;
     if (stream->layer == nullptr || stream->layer->layer_id <= 0)
+        return 0;
+    const int32_t kind = db_layer_storage_of_flags(stream->layer->eflags);
+    if (kind == DB_LAYER_STORAGE_SQLTYPE) {
+        // An ST_GEOMETRY layer: the type's AREA and LEN reached through
+        // the table; a clause that names neither makes nothing.
+        DB_EditStream* e = editOf(stream);
+        if (e == nullptr || e->where == nullptr || e->where[0] == 0)
+            return 0;
+        try {
+            std::u16string reached = db_stgeom_parse_where_clause(stream->layer, e->where, u"");
+            if (reached == e->where)
+                return 0;
+            WCHAR* const kept = e->where;
+            e->where = &reached[0];
+            const int rc = genUpdate(stream, out, shape_updated, false);
+            e->where = kept;
+            return rc;
+        } catch (...) {
+            return DB_ERR_NO_MEMORY;
+        }
+    }
+    if (!db_layer_storage_is_engine(kind))
         return 0;
     return genUpdate(stream, out, shape_updated, true);
 }

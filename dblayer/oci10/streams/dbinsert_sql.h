@@ -58,8 +58,10 @@ int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_up
 // The same SET list for the rows the where clause selects through the
 // layer's feature table (its alias the spatial column's name, so a clause
 // such as SHAPE.AREA > 10 names the feature row): " WHERE ROWID IN (SELECT
-// T.ROWID FROM T, F S WHERE T.S = S.FID AND (clause))". Without a layer
-// nothing is made (out stays null) and 0 is returned.
+// T.ROWID FROM T, F S WHERE T.S = S.FID AND (clause))"; for an ST_GEOMETRY
+// layer the UPDATE with the type's AREA and LEN reached through the table
+// (T.S.AREA). Without such a layer, or for an ST_GEOMETRY clause that names
+// neither, nothing is made (out stays null) and 0 is returned.
 int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated);
 
 // The UPDATE of one row by its row id: the stream's columns but the last

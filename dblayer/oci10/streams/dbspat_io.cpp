@@ -303,12 +303,15 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 // nothing the statement adds to its select list (no shape, raster, XML or
 // large columns, no versions, keysets, row locks or engine columns), so
 // that the statement's columns are the entry's one for one, and without a
-// where or by clause (whose names only the DBMS checks before anything
-// runs). Only under a
-// server, whose registry answers from memory (without one the registered
-// columns are read from the database, which costs what a describe does). A
-// look-up that fails leaves the query to the DBMS, which reports the
-// failure.
+// by clause. A where clause is the entry's when it names the layer's
+// feature columns through the spatial column's name exactly when the
+// entry's did (the cache's own check), and such a clause is taken only
+// with the feature table joined from the start (the statement then joins
+// it as the described road's retry would). Only under a server, whose
+// registry answers from memory (without one the registered columns are
+// read from the database, which costs what a describe does). A look-up
+// that fails leaves the query to the DBMS, which reports the failure; a
+// where clause's unknown names are then reported by the execution.
 _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_StateSelect* state,
                                           bool registered, const ZE_REGINFO& registration) {
     _DB_ConnectionRecord* conn = stream->conn;
@@ -319,7 +322,6 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
         conn->server_link.CB_registered_column_get_list == nullptr || stream->keyset != nullptr ||
         (stream->rowlock_mask & ROW_LOCK_BITS) || construct->num_tables != 1 ||
         query->num_columns < 1 || query->columns == nullptr ||
-        (construct->where != nullptr && construct->where[0] != 0) ||
         (query->by_clause != nullptr && query->by_clause[0] != 0) ||
         (registration.flags & (DB_REG_MULTIVERSION | DB_REG_IS_VIEW)) != 0)
         return nullptr;
@@ -333,8 +335,26 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
         DB_instance_clear_xerr(conn);
         return nullptr;
     }
-    const int32_t own = DB_DESC_ROWID_FROM_REGISTRY | DB_DESC_ALL_COLUMNS |
-                        DB_DESC_ALIASED_FEATURE_COLUMNS | DB_DESC_FUNCTION_ITEM |
+    // A condition on the feature columns: the statement joins the feature
+    // table of the query's layer from the start (the stream takes the
+    // first layer among the tables when it has none), as the described
+    // road's retry would; an ST_GEOMETRY layer's condition reaches the
+    // type's attributes through the table. Another layer is left to the
+    // DBMS.
+    if ((entry->flags & DB_DESC_ALIASED_FEATURE_COLUMNS) != 0 &&
+        stream->feature_table_joined == 0) {
+        _ZE_LayerRecord* const kept = stream->layer;
+        if (canJoinFeatureTable(stream)) {
+            stream->feature_table_joined = 1;
+        } else if (stream->layer == nullptr ||
+                   db_layer_storage_of_flags(stream->layer->eflags) != DB_LAYER_STORAGE_SQLTYPE) {
+            stream->layer = kept;
+            db_clear_zel_error(conn);
+            DB_stream_clear_xerr(stream);
+            return nullptr;
+        }
+    }
+    const int32_t own = DB_DESC_ROWID_FROM_REGISTRY | DB_DESC_ALL_COLUMNS | DB_DESC_FUNCTION_ITEM |
                         DB_DESC_ROWID_MOVED | DB_DESC_SPATIAL_TYPE_COLUMNS | DB_DESC_KEYSET_JOIN |
                         DB_DESC_ROWID_DROPPED;
     // (Long binary columns are read by row id: S_check_for_binary_columns

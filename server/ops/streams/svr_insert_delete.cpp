@@ -214,21 +214,20 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
         // Nothing deleted is a warning: the open work stays.
         return rc == SV_EDIT_NO_ROWS_DELETED ? rc : finishVersioned(stream, rc);
     }
+    // The name is checked as a statement of ours would splice it.
     WCHAR name[DB_EDIT_TARGET_UNITS] = {0};
     rc = targetName(conn, table, &reg, name);
     if (rc != 0)
         return finish(stream, rc);
-    std::u16string sql = u"DELETE FROM ";
-    sql += name;
-    if (has_where) {
-        sql += u" WHERE (";
-        sql += where;
-        sql += u")";
-    }
     rc = locksOfWhere(stream, reg, has_where ? where : nullptr);
+    // The database layer's delete: a clause naming the columns of a
+    // layer's feature rows takes them, and the documents and rasters the
+    // rows let go follow them. Nothing deleted is not a failure here.
     if (rc == 0)
-        rc = runDelete(stream, sql, nullptr);
-    return finish(stream, withOrphans(stream, reg, rc));
+        rc = DB_stream_delete_where(stream->dbStream, table, has_where ? where : nullptr);
+    if (rc == SV_EDIT_NO_ROWS_DELETED)
+        rc = 0;
+    return finish(stream, rc);
 }
 
 int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const LONG* ids,

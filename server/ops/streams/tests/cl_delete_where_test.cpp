@@ -1,0 +1,302 @@
+// Deletes and queries by a where clause from the client whose condition
+// names the
+// shapes' attributes (as the layer names them: on the Oracle layer the
+// columns of a binary layer's feature rows, on DB2 functions of the shape
+// column; on an ST_GEOMETRY layer the type's AREA and LEN), on tables that
+// carry a layer, a raster column and an XML column: exactly the
+// rows the condition selects go, with their features, rasters and
+// documents; the rest stay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClStreamFixture.h"
+#include "ZelClientEnv.h"
+#include "zel_raster.h"
+#include "zel_schema.h"
+#include "zelcoordref.h"
+#include "zellayerapi.h"
+#include "zelrasterapi.h"
+#include "zelregistrationapi.h"
+#include "zelschema.h"
+#include "zelschemaapi.h"
+#include "zelstreamapi.h"
+
+namespace cldeletewhere {
+
+using zelclient::raw;
+using zelclient::rows;
+
+constexpr const char16_t* kTable = u"cl_delw";
+
+class ClDeleteWhere : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        clean();
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        ZE_REGINFO* reg = nullptr;
+        zelclient::deleteVersionedTable(c_, &reg, kTable, kTable);
+        if (reg != nullptr)
+            ZE_reginfo_free(reg);
+    }
+
+    // cl_delw (ID, VAL) with a raster column IMAGE, an XML column DOC and a
+    // layer of the storage kind on SHAPE; rows 1 .. 6, row r with a
+    // rectangle 0.02 r wide and 0.05 high (row 6 without a shape), its own
+    // raster and its own document. xml_ and ras_ receive the columns' ids,
+    // rasters_ the rows' raster ids.
+    void make(ULONG storage) {
+        const ZE_COLUMN_DEFW defs[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, kTable, 2, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kTable, ref_, storage));
+        ZE_RASCOLINFO* r = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, kTable, u"image"), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref_), 0);
+        const int made = ZE_rastercolumn_create(c_, r);
+        ZE_rascolinfo_free(r);
+        ASSERT_EQ(made, 0);
+        ras_ = zelclient::value(
+            "SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_DELW'");
+        ASSERT_FALSE(ras_.empty());
+        ZE_XMLCOLUMNINFO col = nullptr;
+        ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+        ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, kTable, u"doc"), 0);
+        ASSERT_EQ(ZE_xmlcolumn_create(c_, col), 0);
+        ASSERT_EQ(ZE_xmlcolumn_get_infoW(c_, kTable, u"DOC", col), 0);
+        LONG xml = 0;
+        EXPECT_EQ(ZE_xmlcolumninfo_get_id(col, &xml), 0);
+        ZE_xmlcolumninfo_free(col);
+        xml_ = std::to_string(xml);
+
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"SHAPE", u"DOC"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 4, cols), 0);
+        for (LONG r = 1; r <= 6; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+            const double x = -110.0 + r / 10.0;
+            const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            const LONG val = r * 10;
+            const std::string text = "<row n=\"" + std::to_string(r) + "\"/>";
+            ZE_XMLDOCHANDLE h = nullptr;
+            ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+            ASSERT_EQ(ZE_xmldoc_set_text(h, static_cast<LONG>(text.size()), text.data()), 0);
+            EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            EXPECT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            EXPECT_EQ(ZE_stream_set_shape(s, 3, r == 6 ? nullptr : shape), 0);
+            EXPECT_EQ(ZE_stream_set_xml(s, 4, &h->stored), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0);
+            ZE_xmldoc_free(h);
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+        rasters_.clear();
+        for (LONG r = 1; r <= 6; ++r) {
+            ZE_RASTERINFO* raster = nullptr;
+            ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+            ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, std::stoi(ras_)), 0);
+            LONG id = 0;
+            const int rc = ZE_raster_create(c_, raster, &id);
+            ZE_rasterinfo_free(raster);
+            ASSERT_EQ(rc, 0);
+            rasters_.push_back(id);
+            ASSERT_TRUE(raw("UPDATE zel.cl_delw SET image = " + std::to_string(id) +
+                            " WHERE id = " + std::to_string(r)));
+        }
+    }
+
+    std::u16string attr(LONG code) {
+        WCHAR name[ZE_LAYER_ATTR_NAME_LEN] = {0};
+        EXPECT_EQ(ZE_layer_shape_attribute_nameW(c_, kTable, u"shape", code, name), 0);
+        return name;
+    }
+
+    // The ids of the rows a box search over every shape finds.
+    std::set<LONG> searched() {
+        ZE_FILTER f{};
+        boxFilter(kTable, ZE_ENVELOPE{-111.0, 45.0, -109.0, 47.0}, ref_, SM_ENVP, &f);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        const std::set<LONG> found = idsUnderFilter(s, kTable, f);
+        ZE_shape_free(f.shape);
+        return found;
+    }
+
+    // The stored documents' ids and the rasters' ids, each sorted; the
+    // documents the rows hold.
+    std::vector<std::string> documents() {
+        return rows("SELECT zel_xml_id FROM zel.zel_xml_doc" + xml_ + " ORDER BY 1");
+    }
+    static std::vector<std::string> heldDocuments() {
+        return rows("SELECT doc FROM zel.cl_delw WHERE doc IS NOT NULL ORDER BY 1");
+    }
+    std::vector<std::string> rasterIds() {
+        return rows("SELECT raster_id FROM zel.zel_ras_" + ras_ + " ORDER BY 1");
+    }
+    std::vector<std::string> rastersOf(std::initializer_list<int> ids) {
+        std::set<LONG> kept;
+        for (int id : ids)
+            kept.insert(rasters_[id - 1]);
+        std::vector<std::string> out;
+        for (LONG id : kept)
+            out.push_back(std::to_string(id));
+        return out;
+    }
+    ZE_COORDREF ref_ = nullptr;
+    std::string xml_, ras_;
+    std::vector<LONG> rasters_;
+};
+
+// A binary and an ST_GEOMETRY layer: a delete by the shapes' length takes
+// the two rows whose shapes are longer than 0.2 but row 5; a delete stream
+// by area or a bound id the row of the smallest shape and the row without
+// one; rows 2 and 5 stay with their shapes, raster and document, and
+// nothing of the deleted rows is left.
+TEST_F(ClDeleteWhere, AConditionOnTheShapesAttributesDeletesExactlyItsRowsAndTheirObjects) {
+    struct Case {
+        const char* name;
+        ULONG storage;
+    };
+    const Case cases[] = {
+        {"binary", 0x1000000},
+        {"ST_GEOMETRY", 0x4000000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NO_FATAL_FAILURE(make(k.storage));
+        ASSERT_EQ(searched(), (std::set<LONG>{1, 2, 3, 4, 5}));
+        ASSERT_EQ(documents().size(), 6u);
+        ASSERT_EQ(documents(), heldDocuments());
+
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        // Lengths 0.14, 0.18, 0.22, 0.26, 0.30.
+        const std::u16string longer = attr(11) + u" > 0.2 AND ID <> 5";
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, longer.c_str()), 0);
+        EXPECT_EQ(rows("SELECT id FROM zel.cl_delw ORDER BY 1"),
+                  (std::vector<std::string>{"1", "2", "5", "6"}));
+        // Areas 0.001 r: through a delete stream whose condition takes a
+        // bind parameter; executed again it finds nothing more.
+        ZE_STREAM d = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &d), 0);
+        const std::u16string smallest = attr(10) + u" < 0.0015 OR ID = ?";
+        ASSERT_EQ(ZE_stream_delete_tableW(d, kTable, smallest.c_str()), 0);
+        LONG six = 6;
+        SHORT ind = 2;
+        ASSERT_EQ(ZE_stream_set_dynamic_bindW(d, 1, ZE_INT32_TYPE, 0, &six, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(d), 0);
+        EXPECT_EQ(ZE_stream_execute(d), -1002);
+        EXPECT_EQ(ZE_stream_free(d), 0);
+        // A condition that selects nothing deletes nothing.
+        const std::u16string none = attr(11) + u" > 100";
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, none.c_str()), 0);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+
+        EXPECT_EQ(rows("SELECT id FROM zel.cl_delw ORDER BY 1"),
+                  (std::vector<std::string>{"2", "5"}));
+        EXPECT_EQ(searched(), (std::set<LONG>{2, 5}));
+        EXPECT_EQ(documents().size(), 2u);
+        EXPECT_EQ(documents(), heldDocuments());
+        EXPECT_EQ(rasterIds(), rastersOf({2, 5}));
+        clean();
+    }
+}
+
+// Queries of the layer table's own columns by conditions, each asked three
+// times on one connection (the later ones described from the connection's
+// describe cache): a plain condition, conditions on the shapes' attributes
+// (the feature table joined on a binary layer); every time the rows whose
+// values and shapes meet the condition. A condition naming a column the
+// table lacks is refused, every time. An update by the shapes' length
+// changes exactly the rows it names.
+TEST_F(ClDeleteWhere, QueriesByConditionsReadTheirRowsAgainAndAgain) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(make(storage));
+        const std::u16string len = attr(11), area = attr(10);
+        auto read = [&](const std::u16string& where, int* failed) {
+            ZE_STREAM s = nullptr;
+            EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"VAL"};
+            WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+            std::u16string text = where;
+            ZE_SQL_CONSTRUCTW construct{1, tables, &text[0]};
+            std::vector<std::string> got;
+            int rc = ZE_stream_queryW(s, 2, cols, &construct);
+            if (rc == 0)
+                rc = ZE_stream_execute(s);
+            while (rc == 0 && (rc = ZE_stream_fetch(s)) == 0) {
+                LONG id = 0, val = 0;
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+                got.push_back(std::to_string(id) + "|" + std::to_string(val));
+            }
+            *failed = rc == ZE_FINISHED ? 0 : rc;
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            std::sort(got.begin(), got.end());
+            return got;
+        };
+        const struct {
+            std::u16string where;
+            std::vector<std::string> want;
+        } cases[] = {
+            {u"VAL > 30", {"4|40", "5|50", "6|60"}},
+            // Lengths 0.14 .. 0.30, areas 0.001 r.
+            {len + u" > 0.2", {"3|30", "4|40", "5|50"}},
+            {area + u" < 0.0025 AND VAL > 10", {"2|20"}},
+            {u"VAL <> 30 AND " + len + u" > 0.2", {"4|40", "5|50"}},
+            {u"(" + len + u" < 0.2 OR VAL = 60)", {"1|10", "2|20", "6|60"}},
+        };
+        for (int round = 0; round < 3; ++round)
+            for (const auto& k : cases) {
+                SCOPED_TRACE(std::string(k.where.begin(), k.where.end()) + ", round " +
+                             std::to_string(round));
+                int failed = 0;
+                EXPECT_EQ(read(k.where, &failed), k.want);
+                EXPECT_EQ(failed, 0);
+            }
+        for (int round = 0; round < 3; ++round) {
+            int failed = 0;
+            EXPECT_EQ(read(u"NO_SUCH_COLUMN > 1", &failed), std::vector<std::string>{});
+            EXPECT_NE(failed, 0);
+        }
+        // An update by the same attributes changes exactly the rows read.
+        ZE_STREAM u = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &u), 0);
+        const WCHAR* set[] = {u"VAL"};
+        const std::u16string longest = len + u" > 0.25";
+        ASSERT_EQ(ZE_stream_update_tableW(u, kTable, 1, set, longest.c_str()), 0);
+        const LONG changed = 99;
+        ASSERT_EQ(ZE_stream_set_integer(u, 1, &changed), 0);
+        EXPECT_EQ(ZE_stream_execute(u), 0);
+        EXPECT_EQ(ZE_stream_free(u), 0);
+        int failed = 0;
+        EXPECT_EQ(read(u"VAL = 99", &failed), (std::vector<std::string>{"4|99", "5|99"}));
+        EXPECT_EQ(failed, 0);
+        clean();
+    }
+}
+
+} // namespace cldeletewhere
