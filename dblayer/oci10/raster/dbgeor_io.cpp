@@ -207,6 +207,8 @@ int32_t compressionType(_DB_StreamRecord* s, const std::string& name) {
         return 0;
     if (name == "DEFLATE")
         return 4;
+    if (name == "JPEG-B")
+        return 5;
     if (name == "JPEG-F")
         return 6;
     invalidMetadata(s, "GeoRasterQuery::getCompression", "Invalid compression type", name);
@@ -841,15 +843,18 @@ int db_geor_pixel_query(_DB_StreamRecord* s, LONG raster_id, LONG band, LONG lev
         DB_TILE_ARRAY& a = r->tile_array;
         auto outputBind = [&] {
             a.slot_size = max_tile_bytes;
-            initTileArray(*r, int64_t(max_tile_bytes) + 8);
+            initTileArray(*r, int64_t(max_tile_bytes) + 12);
             const size_t n = size_t(a.capacity);
             a.rows = reinterpret_cast<int32_t*>(a.buffer);
             a.columns = reinterpret_cast<int32_t*>(a.buffer + 4 * n);
-            a.data = a.buffer + 8 * n;
+            // The stored lengths (4 bytes reserved a row), for blocks kept
+            // compressed.
+            a.lengths = reinterpret_cast<uint16_t*>(a.buffer + 8 * n);
+            a.data = a.buffer + 12 * n;
             defineInt(sda, 1, a.rows);
             defineInt(sda, 2, a.columns);
             check(sda, db_sda_define_by_pos(sda, 3, a.data, a.slot_size, oradrv::ext::LBI, nullptr,
-                                            nullptr, nullptr));
+                                            a.lengths, nullptr));
         };
         if (slotPrepared(sda)) {
             if (a.slot_size < max_tile_bytes)

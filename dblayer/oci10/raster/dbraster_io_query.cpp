@@ -336,9 +336,10 @@ int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column,
             *column = tc;
         }
         if (georaster) {
-            // The tile as stored; its length the caller's.
+            // The block as stored; its length the caller's, or for a
+            // length of 0 or less the stored one (a compressed block).
             *data = slot;
-            *length = georaster_tile_length;
+            *length = georaster_tile_length > 0 ? georaster_tile_length : LONG(a.lengths[k]);
             return 0;
         }
         uint32_t stored = getLe32(slot);
