@@ -270,6 +270,34 @@ void defineMetadata(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, DB_GeorState& g
     }
 }
 
+std::u16string upper(const WCHAR* text) {
+    std::u16string out;
+    for (const WCHAR* p = text; *p != 0; ++p)
+        out.push_back(*p >= u'a' && *p <= u'z' ? WCHAR(*p - 32) : *p);
+    return out;
+}
+
+// The registration id of the stream's versioned read of the table (the
+// bare table name), 0 when the stream reads no state.
+int32_t versionedRegistration(const _DB_StreamRecord* s, const WCHAR* table) {
+    const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
+    if (sel == nullptr || sel->tables == nullptr)
+        return 0;
+    const std::u16string bare = upper(table);
+    for (int32_t i = 0; i < sel->table_count; ++i) {
+        const _DB_StateSelectTable& t = sel->tables[i];
+        if (t.registration_id <= 0 || t.table_name == nullptr)
+            continue;
+        std::u16string name = upper(t.table_name);
+        const size_t dot = name.rfind(u'.');
+        if (dot != std::u16string::npos)
+            name.erase(0, dot + 1);
+        if (name == bare)
+            return t.registration_id;
+    }
+    return 0;
+}
+
 void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_BAND];
     openSlot(s->conn, sda);
@@ -279,7 +307,21 @@ void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
     ZelSQLString sql;
     sql.add("SELECT /*+ NO_EXPAND */ ");
     addMetadataColumns(sql, c);
-    sql.add("FROM ").add(owner).add(".").add(table).add(" t WHERE t.").add(c).add(".rasterid ");
+    const int32_t reg = versionedRegistration(s, table);
+    if (reg > 0) {
+        // A multiversioned table: its rows' raster objects lie in the table
+        // and in its adds table, one raster object in several rows (a row
+        // edited in a state keeps its raster); one of them a raster.
+        WCHAR adds[32] = {0};
+        ZES_wsprintf(adds, 32, "A%d", int(reg));
+        sql.add("FROM (SELECT v.").add(c).add(" FROM (SELECT u.").add(c);
+        sql.add(", ROW_NUMBER() OVER (PARTITION BY u.").add(c).add(".rasterid) zel__n FROM (");
+        sql.add("SELECT ").add(c).add(" FROM ").add(owner).add(".").add(table);
+        sql.add(" UNION ALL SELECT ").add(c).add(" FROM ").add(owner).add(".").add(adds);
+        sql.add(") u) v WHERE v.zel__n = 1) t WHERE t.").add(c).add(".rasterid ");
+    } else {
+        sql.add("FROM ").add(owner).add(".").add(table).add(" t WHERE t.").add(c).add(".rasterid ");
+    }
     sql.add("IN (SELECT i.column_value FROM TABLE (CAST (:numtab AS ")
         .add(s->conn->instance_owner)
         .add(".zelnumtab)) i) ");
@@ -934,13 +976,23 @@ int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int3
     ZelSQLString sql;
     sql.add("SELECT MAX(zel__.").add(column).add(".rasterid) FROM ").add(owner).add(".");
     sql.add(table).add(" zel__");
-    ZelCursor st(conn);
-    int16_t ind = 0;
+    // The rasters of the column's other rows (those of a multiversioned
+    // table's adds table, and those a mosaic keeps set aside) hold blocks
+    // of the raster data table: no new raster may take their ids.
+    WCHAR rdt[260] = {0};
+    db_make_sdo_raster_table_name(conn, nullptr, rastercolumn_id, rdt);
+    ZelSQLString blocks;
+    blocks.add("SELECT MAX(ABS(rasterId)) FROM ").add(rdt);
     try {
-        prepareSlot(st.descriptor(), 0, 1, sql.c_str());
-        defineInt(st.descriptor(), 1, id, &ind);
-        if (executeSlot(st.descriptor(), 1, false) == 1403 || ind == -1)
-            *id = 0;
+        for (const ZelSQLString* q : {&sql, &blocks}) {
+            ZelCursor st(conn);
+            int16_t ind = 0;
+            int32_t got = 0;
+            prepareSlot(st.descriptor(), 0, 1, q->c_str());
+            defineInt(st.descriptor(), 1, &got, &ind);
+            if (executeSlot(st.descriptor(), 1, false) != 1403 && ind != -1 && got > *id)
+                *id = got;
+        }
     } catch (const ZelOCIError& e) {
         dberr(conn, e.error);
         rc = e.code;

@@ -743,4 +743,114 @@ TEST_F(ClGeoRaster, MosaicsOffTheBlockGridAndInDeleteModeReadBackPixelForPixel) 
     }
 }
 
+// A raster column of the DBMS's raster type on a multiversioned table: a
+// row inserted in a state and a second one in its child state each get a
+// raster of their own (the second's id is not the first's, whose row lies
+// in the adds table only), and each state reads its rows' rasters back
+// pixel for pixel (their metadata found in the adds table).
+TEST_F(ClGeoRaster, RastersOfAMultiversionedTableReadBackInTheirStates) {
+    const LONG tile = 16;
+    clean();
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+    ZE_REGINFO* reg = nullptr;
+    ZE_INT64 states[2] = {0, 0};
+    struct Undo {
+        ZE_CONNECTION c;
+        ZE_REGINFO** reg;
+        ZE_INT64* states;
+        ~Undo() {
+            for (int i = 1; i >= 0; --i) {
+                if (states[i] <= 0)
+                    continue;
+                const std::string t = std::to_string(states[i]);
+                zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + t +
+                               "; DELETE FROM zel.state_lineages WHERE lineage_name = " + t +
+                               "; DELETE FROM zel.states WHERE state_id = " + t);
+            }
+            ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
+            zelclient::setMultiversion(c, reg, u"cl_geor_t", 0);
+            ZE_reginfo_free(*reg);
+        }
+    } undo{c, &reg, states};
+    ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_geor_t", 1), 0);
+    ZE_RASCOLINFO* r = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_t", u"image"), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+
+    GeoTiff second = image;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    SHORT ind = 2;
+    LONG raster_ids[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+        if (k == 1) {
+            ASSERT_EQ(ZE_state_close64(c, states[0]), 0);
+        }
+        ASSERT_EQ(ZE_state_create64(c, in, k == 0 ? 0 : states[0], out), 0);
+        ASSERT_EQ(ZE_stateinfo_get_id64(out, &states[k]), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        GeoTiff& im = k == 0 ? image : second;
+        im.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(im, tile);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, states[k], 0, 0), 0);
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+        LONG id = k + 1;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_ids[k]), 0);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    EXPECT_GT(raster_ids[0], 0);
+    EXPECT_NE(raster_ids[0], raster_ids[1]);
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_geor_t"), (std::vector<std::string>{"0"}));
+
+    // Each state's rows and their rasters.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, states[k], 0, 0), 0);
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::vector<LONG> seen;
+        for (int n = 0; n <= k; ++n) {
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            ASSERT_TRUE(id == 1 || id == 2);
+            seen.push_back(id);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            EXPECT_EQ(got->raster_id, raster_ids[id - 1]);
+            ASSERT_EQ(got->bands, 1);
+            EXPECT_EQ(got->band_list[0]->values[ZE_RASBAND_WIDTH], image.width);
+            ZE_rasterattr_free(got);
+            const TilesRead read = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_EQ(read.cells, id == 1 ? image.pixels : second.pixels);
+        }
+        EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+        ZE_stream_free(s);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, k == 0 ? std::vector<LONG>{1} : (std::vector<LONG>{1, 2}));
+    }
+}
+
 } // namespace clgeoraster
