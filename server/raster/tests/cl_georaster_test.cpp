@@ -4,7 +4,8 @@
 // object with its metadata document, and a query of the row reads back the
 // band (sizes, tiling, extent) from the metadata and the tiles pixel for
 // pixel equal to the GeoTIFF; a pyramid the database builds reads back by
-// its level. Deleting the row takes its tiles with it.
+// its level; each compression the metadata names reads back as the band's.
+// Deleting the row takes its tiles with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -312,6 +313,35 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     EXPECT_EQ(replaced.end, ZE_FINISHED);
     EXPECT_EQ(replaced.cells, second.pixels);
     ZE_stream_free(s);
+
+    // Each compression the metadata names reads back as the band's code
+    // (the blocks stay as they are: only the band is read).
+    const struct {
+        const char* name;
+        ULONG code;
+    } compressions[] = {{"DEFLATE", 4}, {"JPEG-B", 5}, {"JPEG-F", 6}, {"NONE", 0}};
+    std::string named = "NONE";
+    for (const auto& k : compressions) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(rows("UPDATE zel.cl_geor_t SET image.metadata = xml(replace("
+                       "((image).metadata)::text, '<type>" +
+                       named + "</type></compression>', '<type>" + k.name +
+                       "</type></compression>')); SELECT 'ok'"),
+                  (std::vector<std::string>{"ok"}));
+        named = k.name;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_fetch(s), 0) << extError(s);
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        ASSERT_EQ(got->bands, 1);
+        EXPECT_EQ(
+            ZES_pixel_word_code(static_cast<ULONG>(got->band_list[0]->values[ZE_RASBAND_TYPES])),
+            k.code);
+        ZE_rasterattr_free(got);
+        ZE_stream_free(s);
+    }
 
     // The row's delete takes its raster's blocks and system entry.
     ASSERT_EQ(ZE_stream_create(c, &s), 0);
