@@ -548,14 +548,15 @@ void tileQuery(_DB_StreamRecord* s, DB_RasterStream& r) {
         *out = reinterpret_cast<int32_t*>(p);
         p += 4 * n;
     }
-    a.lengths = reinterpret_cast<uint16_t*>(p);
+    a.lengths = nullptr;
+    a.stored_lengths = reinterpret_cast<uint32_t*>(p);
     p += 4 * n; // 4 bytes reserved a row
     a.data = p;
     a.band_types = a.pixel_counts = nullptr;
     for (int i = 0; i < 4; ++i)
         defineInt(sda, i + 1, *ints[i]);
-    check(sda, db_sda_define_by_pos(sda, 5, a.data, a.slot_size, oradrv::ext::LBI, nullptr,
-                                    a.lengths, nullptr));
+    check(sda, db_sda_define_by_pos_wide(sda, 5, a.data, a.slot_size, oradrv::ext::LBI, nullptr,
+                                         a.stored_lengths, nullptr));
 }
 
 // ---- The object an insert binds ------------------------------------------------------------
@@ -859,7 +860,7 @@ void db_geor_tile_of_row(_DB_StreamRecord* s, int32_t k, DB_RASTER_TILE* tile) {
     tile->level = a.levels[k];
     tile->row = a.rows[k];
     tile->column = a.columns[k];
-    tile->length = a.lengths[k];
+    tile->length = LONG(a.stored_lengths[k]);
     tile->band_types = count > 0 ? bands[0].values[ZE_RASBAND_TYPES] : 0;
     tile->pixel_count = count > 0 ? bands[0].values[ZE_RASBAND_BLOCK_WIDTH] *
                                         bands[0].values[ZE_RASBAND_BLOCK_HEIGHT]
@@ -891,12 +892,13 @@ int db_geor_pixel_query(_DB_StreamRecord* s, LONG raster_id, LONG band, LONG lev
             a.columns = reinterpret_cast<int32_t*>(a.buffer + 4 * n);
             // The stored lengths (4 bytes reserved a row), for blocks kept
             // compressed.
-            a.lengths = reinterpret_cast<uint16_t*>(a.buffer + 8 * n);
+            a.lengths = nullptr;
+            a.stored_lengths = reinterpret_cast<uint32_t*>(a.buffer + 8 * n);
             a.data = a.buffer + 12 * n;
             defineInt(sda, 1, a.rows);
             defineInt(sda, 2, a.columns);
-            check(sda, db_sda_define_by_pos(sda, 3, a.data, a.slot_size, oradrv::ext::LBI, nullptr,
-                                            a.lengths, nullptr));
+            check(sda, db_sda_define_by_pos_wide(sda, 3, a.data, a.slot_size, oradrv::ext::LBI,
+                                                 nullptr, a.stored_lengths, nullptr));
         };
         if (slotPrepared(sda)) {
             if (a.slot_size < max_tile_bytes)

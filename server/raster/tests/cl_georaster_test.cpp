@@ -773,6 +773,57 @@ TEST_F(ClGeoRaster, MosaicsOffTheBlockGridAndInDeleteModeReadBackPixelForPixel) 
     }
 }
 
+// A compressed raster of 64 KiB blocks whose cells do not compress: a
+// block codes past 65535 bytes, its whole stored length is kept and read
+// (not cut to 16 bits), and the raster reads back pixel for pixel equal to
+// the image GDAL read, its cells stirred with noise.
+TEST_F(ClGeoRaster, BlocksCompressedPast64KiBReadBackPixelForPixel) {
+    const LONG tile = 256;
+    GeoTiff big = image;
+    big.width = 300;
+    big.height = 270;
+    big.pixels.assign(static_cast<size_t>(big.width * big.height), 0);
+    uint32_t seed = 12345;
+    for (LONG y = 0; y < big.height; ++y)
+        for (LONG x = 0; x < big.width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const unsigned char base = image.pixels[static_cast<size_t>(
+                (y % image.height) * image.width + x % image.width)];
+            big.pixels[static_cast<size_t>(y * big.width + x)] =
+                static_cast<unsigned char>(base ^ ((seed >> 16) & 0xff));
+        }
+    big.next = 0;
+    ZE_RASTERATTR* attr = rasterOf(big, tile);
+    ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_LZ77), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    SHORT ind = 2;
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+    LONG id = 1;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    // The full blocks of the first row code past 65535 bytes.
+    EXPECT_EQ(rows("SELECT count(*), min(octet_length(rasterblock)) > 65535 FROM zel." + rdt +
+                   " WHERE pyramidlevel = 0 AND rowblocknumber = 0 AND columnblocknumber = 0"),
+              (std::vector<std::string>{"1|t"}));
+
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* tables[] = {u"cl_geor_t"};
+    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+    ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    const TilesRead read = readTiles(s, nullptr, big.width, big.height, tile);
+    EXPECT_EQ(read.end, ZE_FINISHED);
+    EXPECT_EQ(read.seen, std::vector<int>(read.seen.size(), 1));
+    EXPECT_TRUE(read.cells == big.pixels);
+    ZE_stream_free(s);
+}
+
 // A raster column of the DBMS's raster type on a multiversioned table: a
 // row inserted in a state and a second one in its child state each get a
 // raster of their own (the second's id is not the first's, whose row lies
