@@ -198,10 +198,16 @@ int DB_geor_move_blocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG r
 // The raster's pyramid blocks (levels above 0) hidden under the negated
 // raster id, as the conflict tiles are.
 int DB_geor_hide_pyramid(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id);
+// The raster's live level-0 blocks set aside under the negated raster id and
+// level -1 (the raster is cut again onto another block grid), committed
+// outside a user transaction.
+int DB_geor_set_aside_blocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id);
 // The end of a mosaic of the raster. keep 1: the hidden blocks deleted.
 // keep 0: the live level-0 blocks the mosaic stored deleted (those outside
 // `old_blocks`, those with a hidden twin and the `placed` ones), then the
-// hidden blocks made live again. Committed outside a user transaction.
+// hidden blocks made live again. keep 2 (the raster was cut again): every
+// live and hidden level-0 block deleted, the blocks set aside before and the
+// hidden pyramid made live again. Committed outside a user transaction.
 int DB_geor_end_mosaic(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id, int keep,
                        const ENVELOPE* old_blocks, const DB_RASTER_TILE* placed, LONG placed_count);
 int DB_stream_init_raster_query(_DB_StreamRecord* stream);

@@ -94,8 +94,12 @@ struct DefineSpec {
     void* value = nullptr;
     int32_t size = 0;
     uint16_t type = 0;
-    int16_t* ind = nullptr;    // -1 NULL, 0 value, >0 the length before truncation
-    uint16_t* rlen = nullptr;  // returned length in bytes
+    int16_t* ind = nullptr;   // -1 NULL, 0 value, >0 the length before truncation
+    uint16_t* rlen = nullptr; // returned length in bytes
+    // The returned length in 4 bytes (values past 65535 bytes); written
+    // besides rlen, stepped by rlen4Skip (0: 4 bytes a row).
+    uint32_t* rlen4 = nullptr;
+    int32_t rlen4Skip = 0;
     uint16_t* rcode = nullptr; // 0, 1405 or 1406
     int32_t valueSkip = 0, indSkip = 0, rlenSkip = 0, rcodeSkip = 0;
     bool dynamic = false; // the value is fetched piecewise

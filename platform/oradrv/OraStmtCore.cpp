@@ -24,6 +24,14 @@ template <class T> T* at(T* base, int32_t skip, uint32_t i) {
     return reinterpret_cast<T*>(reinterpret_cast<char*>(base) + step * i);
 }
 
+// The returned length of row `row` into the define's length arrays.
+void putLength(const DefineSpec& s, uint32_t row, size_t n) {
+    if (uint16_t* rlen = at(s.rlen, s.rlenSkip, row))
+        *rlen = static_cast<uint16_t>(n);
+    if (uint32_t* wide = at(s.rlen4, s.rlen4Skip, row))
+        *wide = static_cast<uint32_t>(n);
+}
+
 char* valueAt(void* base, int32_t skip, int32_t size, uint32_t i) {
     size_t step = skip > 0 ? static_cast<size_t>(skip) : static_cast<size_t>(size);
     return static_cast<char*>(base) + step * i;
@@ -748,8 +756,7 @@ bool StmtCore::writeIntegerDefine(uint32_t col, size_t r, uint32_t row) {
                 static_cast<size_t>(s.size));
     if (int16_t* ind = at(s.ind, s.indSkip, row))
         *ind = 0;
-    if (uint16_t* rlen = at(s.rlen, s.rlenSkip, row))
-        *rlen = static_cast<uint16_t>(s.size);
+    putLength(s, row, static_cast<size_t>(s.size));
     if (uint16_t* rcode = at(s.rcode, s.rcodeSkip, row))
         *rcode = 0;
     return true;
@@ -773,12 +780,10 @@ int StmtCore::writeBytesDefine(uint32_t col, size_t r, uint32_t row) {
     const size_t n = full < cap ? full : cap;
     std::memcpy(valueAt(s.value, s.valueSkip, s.size, row), p, n);
     int16_t* ind = at(s.ind, s.indSkip, row);
-    uint16_t* rlen = at(s.rlen, s.rlenSkip, row);
     uint16_t* rcode = at(s.rcode, s.rcodeSkip, row);
     if (ind)
         *ind = static_cast<int16_t>(n < full ? (full > 32767 ? -2 : full) : 0);
-    if (rlen)
-        *rlen = static_cast<uint16_t>(n);
+    putLength(s, row, n);
     if (rcode)
         *rcode = n < full ? 1406 : 0;
     return n < full ? 1406 : 0;
@@ -816,7 +821,6 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     if (s.locator)
         return writeLocator(s, c, col, row);
     int16_t* ind = at(s.ind, s.indSkip, row);
-    uint16_t* rlen = at(s.rlen, s.rlenSkip, row);
     uint16_t* rcode = at(s.rcode, s.rcodeSkip, row);
     if (c.null) {
         if (!ind) {
@@ -826,8 +830,7 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
             return kError;
         }
         *ind = -1;
-        if (rlen)
-            *rlen = 0;
+        putLength(s, row, 0);
         if (rcode)
             *rcode = 1405;
         return 0;
@@ -841,8 +844,7 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     auto setOk = [&](size_t n) {
         if (ind)
             *ind = 0;
-        if (rlen)
-            *rlen = static_cast<uint16_t>(n);
+        putLength(s, row, n);
         if (rcode)
             *rcode = 0;
         return 0;
@@ -850,8 +852,7 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     auto setTrunc = [&](size_t full, size_t n) {
         if (ind)
             *ind = static_cast<int16_t>(full > 32767 ? -2 : full);
-        if (rlen)
-            *rlen = static_cast<uint16_t>(n);
+        putLength(s, row, n);
         if (rcode)
             *rcode = 1406;
         return 1406;

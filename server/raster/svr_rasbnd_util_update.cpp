@@ -1,6 +1,7 @@
 // Raster update on the server. See svr_rasbnd_util_update.h.
 #include "svr_rasbnd_util_update.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -306,20 +307,32 @@ void RasterUpdate::georMosaicOperationImp() {
     m_oldBandCount = count;
     m_rasterId = raster_id;
     checkMosaicPrerequisites();
-    if (raspix::compression(static_cast<ULONG>(m_oldBands[0].values[ZE_RASBAND_TYPES])) != 0)
-        throwExtendedError(kMosaicRefused, "Compressed GeoRaster raster.");
+    // The client codes its tiles as the band list says, which is the old
+    // raster's compression: stored blocks are decoded and coded again only
+    // where a merge needs them.
+    const int compression =
+        raspix::compression(static_cast<ULONG>(m_oldBands[0].values[ZE_RASBAND_TYPES]));
+    m_georCompressed = compression != 0;
     georAlterBands();
     m_rollbackStep = &RasterUpdate::georMosaicRollback;
     m_commitStep = &RasterUpdate::georMosaicCommit;
-    ::check(
-        DB_geor_move_blocks(h->dbConnection, m_column.id, m_rasterId, m_shiftRows, m_shiftColumns));
+    if (m_reblock) {
+        ::check(DB_geor_set_aside_blocks(h->dbConnection, m_column.id, m_rasterId));
+        m_reblocked = true;
+    } else {
+        ::check(DB_geor_move_blocks(h->dbConnection, m_column.id, m_rasterId, m_shiftRows,
+                                    m_shiftColumns));
+    }
     m_blocksMoved = true;
     // The pyramid no longer matches level 0: the metadata written with the
     // row names none, as after any GeoRaster update.
     ::check(DB_geor_hide_pyramid(h->dbConnection, m_column.id, m_rasterId));
+    if (m_reblock)
+        georReblockStoredTiles();
     // The row's metadata says the blocks' compression, which is the old
-    // raster's.
-    m_attr.compression = 0;
+    // raster's (the quality the client codes with, the attribute's).
+    m_attr.compression = static_cast<LONG>((static_cast<ULONG>(m_attr.compression) & 0xFFFF0000u) |
+                                           static_cast<ULONG>(compression));
     setRasterValue(m_rasterColumnIndex);
     writeRasterBandList();
     readTilesMerging(&m_newBands[0]);
@@ -342,12 +355,15 @@ void RasterUpdate::georAlterBands() {
         first.values[ZE_RASBAND_BLOCK_WIDTH] > 0 ? first.values[ZE_RASBAND_BLOCK_WIDTH] : 1;
     const long bh =
         first.values[ZE_RASBAND_BLOCK_HEIGHT] > 0 ? first.values[ZE_RASBAND_BLOCK_HEIGHT] : 1;
-    // A GeoRaster's blocks count from its upper left cell.
-    if (left % bw != 0 || up % bh != 0)
-        throwExtendedError(kMosaicRefused,
-                           "The GeoRaster raster would grow by part of a block to the left or up.");
-    m_shiftColumns = static_cast<LONG>(left / bw);
-    m_shiftRows = static_cast<LONG>(up / bh);
+    // A GeoRaster's blocks count from its upper left cell: growing by whole
+    // blocks moves them, by part of a block cuts them again.
+    m_reblock = left % bw != 0 || up % bh != 0;
+    m_shiftPixelsLeft = left;
+    m_shiftPixelsUp = up;
+    m_inColumn = std::lround((m_attr.envelope.minx - u.minx) / w);
+    m_inRow = std::lround((u.maxy - m_attr.envelope.maxy) / hgt);
+    m_shiftColumns = m_reblock ? 0 : static_cast<LONG>(left / bw);
+    m_shiftRows = m_reblock ? 0 : static_cast<LONG>(up / bh);
     allocateNewBands();
     for (int32_t i = 0; i < m_oldBandCount; ++i) {
         ZE_RASBANDINFO& b = m_newBands[i];
@@ -368,6 +384,153 @@ void RasterUpdate::georAlterBands() {
     m_blockBytes = tarnex::ZelRasterTile(m_newBands[0], &ownerOf(m_stream)->errorLog).dataBytes();
 }
 
+namespace {
+
+// Copies count pixels of bpp bits from pixel index from of src to pixel
+// index to of dst (bits packed from the high bit, as the tiles hold them).
+void copyPixels(unsigned char* dst, long to, const unsigned char* src, long from, long count,
+                long bpp) {
+    if (bpp % 8 == 0) {
+        const size_t b = static_cast<size_t>(bpp / 8);
+        std::memcpy(dst + static_cast<size_t>(to) * b, src + static_cast<size_t>(from) * b,
+                    static_cast<size_t>(count) * b);
+        return;
+    }
+    for (long k = 0; k < count; ++k)
+        for (long bit = 0; bit < bpp; ++bit) {
+            const long s = (from + k) * bpp + bit, d = (to + k) * bpp + bit;
+            const unsigned char sm = static_cast<unsigned char>(0x80u >> (s % 8));
+            const unsigned char dm = static_cast<unsigned char>(0x80u >> (d % 8));
+            if ((src[s / 8] & sm) != 0)
+                dst[d / 8] = static_cast<unsigned char>(dst[d / 8] | dm);
+            else
+                dst[d / 8] = static_cast<unsigned char>(dst[d / 8] & ~dm);
+        }
+}
+
+} // namespace
+
+void RasterUpdate::georReblockStoredTiles() {
+    const ZE_RASBANDINFO& old = m_oldBands[0];
+    const long bw = old.values[ZE_RASBAND_BLOCK_WIDTH] > 0 ? old.values[ZE_RASBAND_BLOCK_WIDTH] : 1;
+    const long bh =
+        old.values[ZE_RASBAND_BLOCK_HEIGHT] > 0 ? old.values[ZE_RASBAND_BLOCK_HEIGHT] : 1;
+    const long old_w = old.values[ZE_RASBAND_WIDTH], old_h = old.values[ZE_RASBAND_HEIGHT];
+    if (old_w <= 0 || old_h <= 0)
+        return;
+    tarnex::ZelRasterTile codec(m_newBands[0], &ownerOf(m_stream)->errorLog);
+    const long data_bytes = codec.dataBytes();
+    const long zip = codec.zipSize();
+    const long pixels = bw * bh;
+    long bpp = codec.bitsPerPixel();
+    if (bpp <= 0 || bpp * pixels > data_bytes * 8)
+        bpp = data_bytes * 8 / pixels;
+    if (bpp <= 0)
+        throw int(ZEL_RAS_INVALID_DATA);
+    const long old_columns = (old_w + bw - 1) / bw, old_rows = (old_h + bh - 1) / bh;
+    const long left = m_shiftPixelsLeft, up = m_shiftPixelsUp;
+    const long first_row = up / bh, last_row = (up + old_h - 1) / bh;
+    const long first_column = left / bw, last_column = (left + old_w - 1) / bw;
+    _DB_StreamRecord* db = m_stream->dbStream;
+    ZE_RASTILEINFO record;
+    std::memset(&record, 0, sizeof record);
+    unsigned char* room = tileDataInit(&record, static_cast<int>(zip));
+    std::vector<unsigned char> decoded(
+        static_cast<size_t>(codec.tileBytes() > data_bytes ? codec.tileBytes() : data_bytes));
+    std::vector<unsigned char> block(static_cast<size_t>(data_bytes));
+    for (int32_t b = 0; b < m_oldBandCount; ++b) {
+        const LONG band_number = b + 1;
+        // The decoded old blocks of the old block rows in use, by row; an
+        // empty block is one the raster does not hold.
+        std::vector<std::vector<std::vector<unsigned char>>> rows(static_cast<size_t>(old_rows));
+        auto load = [&](long orow) {
+            auto& row = rows[static_cast<size_t>(orow)];
+            if (!row.empty())
+                return;
+            row.assign(static_cast<size_t>(old_columns), std::vector<unsigned char>());
+            const ENVELOPE one{0, orow, old_columns - 1, orow};
+            ::check(DB_stream_query_pixel_data(db, -m_rasterId, band_number, -1, &one, 0, 0,
+                                               static_cast<LONG>(zip), 1, 0));
+            for (;;) {
+                LONG r = 0, c = 0, n = 0;
+                char* data = nullptr;
+                const int rc =
+                    DB_stream_next_pixel_data(db, &r, &c, &data, &n, 1, georStoredLength());
+                if (rc == ZEL_RAS_NO_TILE)
+                    break;
+                ::check(rc);
+                if (c < 0 || c >= old_columns || n <= 0)
+                    continue;
+                std::vector<unsigned char>& out = row[static_cast<size_t>(c)];
+                out.assign(static_cast<size_t>(data_bytes), 0);
+                if (m_georCompressed) {
+                    const long got = codec.decode(reinterpret_cast<const unsigned char*>(data), n,
+                                                  decoded.data());
+                    if (got < data_bytes)
+                        throw int(ZEL_RAS_INVALID_DATA);
+                    std::memcpy(out.data(), decoded.data(), static_cast<size_t>(data_bytes));
+                } else {
+                    std::memcpy(out.data(), data,
+                                static_cast<size_t>(n < data_bytes ? n : data_bytes));
+                }
+            }
+        };
+        for (long nr = first_row; nr <= last_row; ++nr) {
+            // Old rows above the ones this block row needs are done with.
+            const long need_first = (nr * bh - up) / bh > 0 ? (nr * bh - up) / bh : 0;
+            for (long k = 0; k < need_first && k < old_rows; ++k)
+                std::vector<std::vector<unsigned char>>().swap(rows[static_cast<size_t>(k)]);
+            for (long nc = first_column; nc <= last_column; ++nc) {
+                std::fill(block.begin(), block.end(), 0);
+                bool any = false;
+                for (long y = 0; y < bh; ++y) {
+                    const long oy = nr * bh + y - up;
+                    if (oy < 0 || oy >= old_h)
+                        continue;
+                    const long orow = oy / bh, iy = oy % bh;
+                    load(orow);
+                    const auto& row = rows[static_cast<size_t>(orow)];
+                    long x = 0;
+                    while (x < bw) {
+                        const long ox = nc * bw + x - left;
+                        if (ox < 0) {
+                            x += -ox;
+                            continue;
+                        }
+                        if (ox >= old_w)
+                            break;
+                        const long ocol = ox / bw, ix = ox % bw;
+                        long count = bw - ix;
+                        if (count > bw - x)
+                            count = bw - x;
+                        if (count > old_w - ox)
+                            count = old_w - ox;
+                        const std::vector<unsigned char>& src = row[static_cast<size_t>(ocol)];
+                        if (!src.empty()) {
+                            copyPixels(block.data(), y * bw + x, src.data(), iy * bw + ix, count,
+                                       bpp);
+                            any = true;
+                        }
+                        x += count;
+                    }
+                }
+                if (!any)
+                    continue;
+                const long n = m_georCompressed
+                                   ? codec.encode(block.data(), data_bytes, m_quality, room + 4)
+                                   : data_bytes;
+                if (!m_georCompressed)
+                    std::memcpy(room + 4, block.data(), static_cast<size_t>(data_bytes));
+                ::check(DB_execute_insert_tile(db, m_rasterId, band_number, nr, nc, 0,
+                                               reinterpret_cast<char*>(room), static_cast<LONG>(n),
+                                               static_cast<LONG>(zip)));
+            }
+        }
+    }
+    // The merging reader reads the blocks cut again.
+    flushTileBuffer(true);
+}
+
 void RasterUpdate::georMosaicCommit() {
     ::check(DB_geor_end_mosaic(ownerOf(m_stream)->dbConnection, m_column.id, m_rasterId, 1, nullptr,
                                nullptr, 0));
@@ -377,6 +540,11 @@ void RasterUpdate::georMosaicRollback() {
     if (!m_blocksMoved)
         return;
     srvr_info* h = ownerOf(m_stream);
+    if (m_reblocked) {
+        ::check(
+            DB_geor_end_mosaic(h->dbConnection, m_column.id, m_rasterId, 2, nullptr, nullptr, 0));
+        return;
+    }
     ::check(DB_geor_end_mosaic(h->dbConnection, m_column.id, m_rasterId, 0, &m_oldBlocks,
                                m_placedTiles.data(), static_cast<LONG>(m_placedTiles.size())));
     ::check(DB_geor_move_blocks(h->dbConnection, m_column.id, m_rasterId, -m_shiftRows,
@@ -501,7 +669,7 @@ int RasterUpdate::fetchStoredTile(long band_id, long column, long row, const Zel
         return rc;
     LONG n = 0;
     rc = DB_stream_next_pixel_data(m_stream->dbStream, nullptr, nullptr, data, &n, geo,
-                                   static_cast<LONG>(m_blockBytes));
+                                   georStoredLength());
     *length = n;
     return rc;
 }
@@ -519,6 +687,39 @@ void RasterUpdate::discardTiles() {
             throw int(ZEL_RAS_NET_FAILURE);
         m_channelState = ZEL_RAS_STATE_ANSWERED;
     }
+}
+
+bool RasterUpdate::maskFromImageExtent(tarnex::ZelRasterTile& tile, const ZelRasterBand& view,
+                                       long c, long r, std::vector<unsigned char>& work,
+                                       long& decoded) {
+    const ZE_RASBANDINFO* b = view.handle();
+    const long bw = b->values[ZE_RASBAND_BLOCK_WIDTH], bh = b->values[ZE_RASBAND_BLOCK_HEIGHT];
+    const long x0 = m_inColumn, y0 = m_inRow;
+    const long x1 = x0 + m_attr.image_width, y1 = y0 + m_attr.image_height;
+    if (bw <= 0 || bh <= 0 || tile.maskBytes() <= 0 || bw * bh != tile.pixelCount())
+        return false;
+    if (c * bw >= x0 && (c + 1) * bw <= x1 && r * bh >= y0 && (r + 1) * bh <= y1)
+        return false; // every cell is the image's
+    const long data = tile.dataBytes();
+    work.assign(static_cast<size_t>(tile.tileBytes()), 0);
+    std::memcpy(work.data(), tile.pixels(), static_cast<size_t>(data));
+    unsigned char* bits = work.data() + data;
+    for (long y = 0; y < bh; ++y) {
+        const long ry = r * bh + y;
+        if (ry < y0 || ry >= y1)
+            continue;
+        for (long x = 0; x < bw; ++x) {
+            const long rx = c * bw + x;
+            if (rx < x0 || rx >= x1)
+                continue;
+            const long i = y * bw + x;
+            bits[i / 8] = static_cast<unsigned char>(bits[i / 8] | (0x80u >> (i % 8)));
+        }
+    }
+    _RasterBitMapRec* mask = nullptr;
+    tile.setDecodedData(work.data(), tile.tileBytes(), &mask);
+    decoded = tile.tileBytes();
+    return true;
 }
 
 void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
@@ -560,6 +761,7 @@ void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
     unsigned char* room = tileDataInit(&out, static_cast<int>(zip));
     std::vector<unsigned char> coded(static_cast<size_t>(zip) + 4);
     std::vector<unsigned char> stored_copy(static_cast<size_t>(zip) + 4);
+    std::vector<unsigned char> edge_mask;
     _DB_StreamRecord* db = m_stream->dbStream;
     const LONG raster_id = band->raster_id;
     auto store = [&](const ZE_RASTILEINFO& t, const unsigned char* bytes, long length) {
@@ -605,6 +807,8 @@ void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
                 _RasterBitMapRec* mask = nullptr;
                 incoming.decode(coded.data(), decoded, &mask);
                 masked = decoded > incoming.dataBytes();
+                if (!masked && m_georCompressed)
+                    masked = maskFromImageExtent(incoming, view, c, r, edge_mask, decoded);
             }
             DB_RASTER_TILE key{};
             key.band_id = t.band_id;

@@ -65,11 +65,22 @@ class RasterUpdate : public RasterInsert {
     // The merging reader on the command thread; the tiles it took over.
     void readTilesMerging(ZE_RASBANDINFO* band);
     // The new band records of a GeoRaster mosaic: the old ones over the
-    // grown extent, without pyramid or statistics; -303 when the raster
-    // would grow to the left or upwards by part of a block.
+    // grown extent, without pyramid or statistics; whether the old blocks
+    // move by whole blocks or are to be cut again.
     void georAlterBands();
+    // The old raster's level-0 blocks, set aside, cut again onto the grown
+    // raster's block grid (which counts from its new upper left cell).
+    void georReblockStoredTiles();
+    // A GeoRaster block of the old raster is read at its stored length when
+    // the raster is compressed, else at the band's tile length.
+    LONG georStoredLength() const { return m_georCompressed ? 0 : static_cast<LONG>(m_blockBytes); }
     // m_newBands: a zeroed record for each old band, m_bandCount their number.
     void allocateNewBands();
+    // A decoded incoming tile of a compressed GeoRaster (which carries no
+    // mask) at block (c, r) given the mask of the image's cells when it
+    // reaches beyond the image: true, decoded its new length.
+    bool maskFromImageExtent(tarnex::ZelRasterTile& tile, const ZelRasterBand& view, long c, long r,
+                             std::vector<unsigned char>& work, long& decoded);
     // Takes the client's remaining buffers without storing them.
     void discardTiles();
     // The first stored level-0 tile of the band at the block: 0 with its
@@ -95,6 +106,18 @@ class RasterUpdate : public RasterInsert {
     LONG m_shiftColumns = 0;
     ENVELOPE m_oldBlocks{};
     bool m_blocksMoved = false;
+    // The raster grows by part of a block to the left or up: its blocks are
+    // cut again (pixels the old ones move by), set aside until the end.
+    bool m_reblock = false;
+    bool m_reblocked = false;
+    long m_shiftPixelsLeft = 0;
+    long m_shiftPixelsUp = 0;
+    bool m_georCompressed = false;
+    // The incoming image's first column and row in the grown raster: a
+    // compressed GeoRaster tile carries no mask, the image's extent says
+    // which of its cells are the image's.
+    long m_inColumn = 0;
+    long m_inRow = 0;
     long m_blockBytes = 0; // a GeoRaster block's bytes as the band's tiles hold them
     std::vector<DB_RASTER_TILE> m_placedTiles;
 };

@@ -20,6 +20,9 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Layers and spatial search.
     {"ClGeoRaster.AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.TwoGeoTiffTilesMergeIntoOneRasterObject", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
+    {"ClGeoRaster.MosaicsOffTheBlockGridAndInDeleteModeReadBackPixelForPixel", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
+    {"ClGeoRaster.BlocksCompressedPast64KiBReadBackPixelForPixel", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
+    {"ClGeoRaster.RastersOfAMultiversionedTableReadBackInTheirStates", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     // Log files and keysets.
     // Locks.
     // States and versions, versioned reads and edits.

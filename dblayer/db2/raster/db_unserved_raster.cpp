@@ -29,6 +29,10 @@ int DB_geor_hide_pyramid(_DB_ConnectionRecord*, LONG, LONG) {
     return DB_ERR_NOT_SUPPORTED;
 }
 
+int DB_geor_set_aside_blocks(_DB_ConnectionRecord*, LONG, LONG) {
+    return DB_ERR_NOT_SUPPORTED;
+}
+
 int DB_geor_end_mosaic(_DB_ConnectionRecord*, LONG, LONG, int, const ENVELOPE*,
                        const DB_RASTER_TILE*, LONG) {
     return DB_ERR_NOT_SUPPORTED;

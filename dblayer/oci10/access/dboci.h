@@ -341,6 +341,11 @@ int db_sda_set_bind_unicode_attrs(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, i
 
 int db_sda_define_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t size, uint16_t type,
                          int16_t* indicator, uint16_t* returned_length, uint16_t* rcode);
+// As db_sda_define_by_pos, the returned lengths in 4 bytes: a value past
+// 65535 bytes (a long raw or blob read whole) keeps its length.
+int db_sda_define_by_pos_wide(DB_SDA_DEF* sda, int position, void* buffer, int32_t size,
+                              uint16_t type, int16_t* indicator, uint32_t* returned_length,
+                              uint16_t* rcode);
 int db_sda_define_array_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t size,
                                uint16_t type, int16_t* indicator, uint16_t* returned_length,
                                int32_t value_skip, uint16_t* rcode);

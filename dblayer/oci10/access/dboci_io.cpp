@@ -1154,6 +1154,21 @@ int db_sda_define_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t si
     return sdaDefine(sda, position, s);
 }
 
+int db_sda_define_by_pos_wide(DB_SDA_DEF* sda, int position, void* buffer, int32_t size,
+                              uint16_t type, int16_t* indicator, uint32_t* returned_length,
+                              uint16_t* rcode) {
+    if (!sda || !sda->stmthp || position < 1)
+        return sdaNoStatement(sda);
+    DefineSpec s;
+    s.value = buffer;
+    s.size = size;
+    s.type = type;
+    s.ind = indicator;
+    s.rlen4 = returned_length;
+    s.rcode = rcode;
+    return sdaDefine(sda, position, s);
+}
+
 int db_sda_define_array_by_pos(DB_SDA_DEF* sda, int position, void* buffer, int32_t size,
                                uint16_t type, int16_t* indicator, uint16_t* returned_length,
                                int32_t value_skip, uint16_t* rcode) {

@@ -207,6 +207,8 @@ int32_t compressionType(_DB_StreamRecord* s, const std::string& name) {
         return 0;
     if (name == "DEFLATE")
         return 4;
+    if (name == "JPEG-B")
+        return 5;
     if (name == "JPEG-F")
         return 6;
     invalidMetadata(s, "GeoRasterQuery::getCompression", "Invalid compression type", name);
@@ -268,6 +270,34 @@ void defineMetadata(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, DB_GeorState& g
     }
 }
 
+std::u16string upper(const WCHAR* text) {
+    std::u16string out;
+    for (const WCHAR* p = text; *p != 0; ++p)
+        out.push_back(*p >= u'a' && *p <= u'z' ? WCHAR(*p - 32) : *p);
+    return out;
+}
+
+// The registration id of the stream's versioned read of the table (the
+// bare table name), 0 when the stream reads no state.
+int32_t versionedRegistration(const _DB_StreamRecord* s, const WCHAR* table) {
+    const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
+    if (sel == nullptr || sel->tables == nullptr)
+        return 0;
+    const std::u16string bare = upper(table);
+    for (int32_t i = 0; i < sel->table_count; ++i) {
+        const _DB_StateSelectTable& t = sel->tables[i];
+        if (t.registration_id <= 0 || t.table_name == nullptr)
+            continue;
+        std::u16string name = upper(t.table_name);
+        const size_t dot = name.rfind(u'.');
+        if (dot != std::u16string::npos)
+            name.erase(0, dot + 1);
+        if (name == bare)
+            return t.registration_id;
+    }
+    return 0;
+}
+
 void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_BAND];
     openSlot(s->conn, sda);
@@ -277,7 +307,21 @@ void metadataPrepare(_DB_StreamRecord* s, DB_RasterStream& r, DB_GeorState& g) {
     ZelSQLString sql;
     sql.add("SELECT /*+ NO_EXPAND */ ");
     addMetadataColumns(sql, c);
-    sql.add("FROM ").add(owner).add(".").add(table).add(" t WHERE t.").add(c).add(".rasterid ");
+    const int32_t reg = versionedRegistration(s, table);
+    if (reg > 0) {
+        // A multiversioned table: its rows' raster objects lie in the table
+        // and in its adds table, one raster object in several rows (a row
+        // edited in a state keeps its raster); one of them a raster.
+        WCHAR adds[32] = {0};
+        ZES_wsprintf(adds, 32, "A%d", int(reg));
+        sql.add("FROM (SELECT v.").add(c).add(" FROM (SELECT u.").add(c);
+        sql.add(", ROW_NUMBER() OVER (PARTITION BY u.").add(c).add(".rasterid) zel__n FROM (");
+        sql.add("SELECT ").add(c).add(" FROM ").add(owner).add(".").add(table);
+        sql.add(" UNION ALL SELECT ").add(c).add(" FROM ").add(owner).add(".").add(adds);
+        sql.add(") u) v WHERE v.zel__n = 1) t WHERE t.").add(c).add(".rasterid ");
+    } else {
+        sql.add("FROM ").add(owner).add(".").add(table).add(" t WHERE t.").add(c).add(".rasterid ");
+    }
     sql.add("IN (SELECT i.column_value FROM TABLE (CAST (:numtab AS ")
         .add(s->conn->instance_owner)
         .add(".zelnumtab)) i) ");
@@ -504,14 +548,15 @@ void tileQuery(_DB_StreamRecord* s, DB_RasterStream& r) {
         *out = reinterpret_cast<int32_t*>(p);
         p += 4 * n;
     }
-    a.lengths = reinterpret_cast<uint16_t*>(p);
+    a.lengths = nullptr;
+    a.stored_lengths = reinterpret_cast<uint32_t*>(p);
     p += 4 * n; // 4 bytes reserved a row
     a.data = p;
     a.band_types = a.pixel_counts = nullptr;
     for (int i = 0; i < 4; ++i)
         defineInt(sda, i + 1, *ints[i]);
-    check(sda, db_sda_define_by_pos(sda, 5, a.data, a.slot_size, oradrv::ext::LBI, nullptr,
-                                    a.lengths, nullptr));
+    check(sda, db_sda_define_by_pos_wide(sda, 5, a.data, a.slot_size, oradrv::ext::LBI, nullptr,
+                                         a.stored_lengths, nullptr));
 }
 
 // ---- The object an insert binds ------------------------------------------------------------
@@ -815,7 +860,7 @@ void db_geor_tile_of_row(_DB_StreamRecord* s, int32_t k, DB_RASTER_TILE* tile) {
     tile->level = a.levels[k];
     tile->row = a.rows[k];
     tile->column = a.columns[k];
-    tile->length = a.lengths[k];
+    tile->length = LONG(a.stored_lengths[k]);
     tile->band_types = count > 0 ? bands[0].values[ZE_RASBAND_TYPES] : 0;
     tile->pixel_count = count > 0 ? bands[0].values[ZE_RASBAND_BLOCK_WIDTH] *
                                         bands[0].values[ZE_RASBAND_BLOCK_HEIGHT]
@@ -841,15 +886,19 @@ int db_geor_pixel_query(_DB_StreamRecord* s, LONG raster_id, LONG band, LONG lev
         DB_TILE_ARRAY& a = r->tile_array;
         auto outputBind = [&] {
             a.slot_size = max_tile_bytes;
-            initTileArray(*r, int64_t(max_tile_bytes) + 8);
+            initTileArray(*r, int64_t(max_tile_bytes) + 12);
             const size_t n = size_t(a.capacity);
             a.rows = reinterpret_cast<int32_t*>(a.buffer);
             a.columns = reinterpret_cast<int32_t*>(a.buffer + 4 * n);
-            a.data = a.buffer + 8 * n;
+            // The stored lengths (4 bytes reserved a row), for blocks kept
+            // compressed.
+            a.lengths = nullptr;
+            a.stored_lengths = reinterpret_cast<uint32_t*>(a.buffer + 8 * n);
+            a.data = a.buffer + 12 * n;
             defineInt(sda, 1, a.rows);
             defineInt(sda, 2, a.columns);
-            check(sda, db_sda_define_by_pos(sda, 3, a.data, a.slot_size, oradrv::ext::LBI, nullptr,
-                                            nullptr, nullptr));
+            check(sda, db_sda_define_by_pos_wide(sda, 3, a.data, a.slot_size, oradrv::ext::LBI,
+                                                 nullptr, a.stored_lengths, nullptr));
         };
         if (slotPrepared(sda)) {
             if (a.slot_size < max_tile_bytes)
@@ -929,13 +978,23 @@ int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int3
     ZelSQLString sql;
     sql.add("SELECT MAX(zel__.").add(column).add(".rasterid) FROM ").add(owner).add(".");
     sql.add(table).add(" zel__");
-    ZelCursor st(conn);
-    int16_t ind = 0;
+    // The rasters of the column's other rows (those of a multiversioned
+    // table's adds table, and those a mosaic keeps set aside) hold blocks
+    // of the raster data table: no new raster may take their ids.
+    WCHAR rdt[260] = {0};
+    db_make_sdo_raster_table_name(conn, nullptr, rastercolumn_id, rdt);
+    ZelSQLString blocks;
+    blocks.add("SELECT MAX(ABS(rasterId)) FROM ").add(rdt);
     try {
-        prepareSlot(st.descriptor(), 0, 1, sql.c_str());
-        defineInt(st.descriptor(), 1, id, &ind);
-        if (executeSlot(st.descriptor(), 1, false) == 1403 || ind == -1)
-            *id = 0;
+        for (const ZelSQLString* q : {&sql, &blocks}) {
+            ZelCursor st(conn);
+            int16_t ind = 0;
+            int32_t got = 0;
+            prepareSlot(st.descriptor(), 0, 1, q->c_str());
+            defineInt(st.descriptor(), 1, &got, &ind);
+            if (executeSlot(st.descriptor(), 1, false) != 1403 && ind != -1 && got > *id)
+                *id = got;
+        }
     } catch (const ZelOCIError& e) {
         dberr(conn, e.error);
         rc = e.code;

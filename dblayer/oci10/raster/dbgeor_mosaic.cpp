@@ -142,10 +142,26 @@ int DB_geor_hide_pyramid(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG 
     });
 }
 
+int DB_geor_set_aside_blocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id) {
+    if (raster_id <= 0)
+        return ZE_INVALID_POINTER;
+    return onConnection(conn, "DB_geor_set_aside_blocks()", [&] {
+        WCHAR table[260] = {0};
+        rdtName(conn, rastercolumn_id, table);
+        static const char* const kNames[1] = {":raster_id"};
+        int32_t values[1] = {int32_t(raster_id)};
+        ZelSQLString sql;
+        sql.add("UPDATE ").add(table).add(" SET rasterId = -rasterId, pyramidLevel = -1 ").line();
+        sql.add("WHERE rasterId = :raster_id AND pyramidLevel = 0");
+        BlockStatement(conn).run(sql.c_str(), kNames, values, 1);
+        commitOutsideTransaction(conn);
+    });
+}
+
 int DB_geor_end_mosaic(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id, int keep,
                        const ENVELOPE* old_blocks, const DB_RASTER_TILE* placed,
                        LONG placed_count) {
-    if (raster_id <= 0 || (keep == 0 && old_blocks == nullptr) ||
+    if (raster_id <= 0 || keep < 0 || keep > 2 || (keep == 0 && old_blocks == nullptr) ||
         (placed_count > 0 && placed == nullptr) || placed_count < 0)
         return ZE_INVALID_POINTER;
     return onConnection(conn, "DB_geor_end_mosaic()", [&] {
@@ -153,6 +169,23 @@ int DB_geor_end_mosaic(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG ra
         rdtName(conn, rastercolumn_id, table);
         static const char* const kId[1] = {":raster_id"};
         int32_t id[1] = {int32_t(raster_id)};
+        if (keep == 2) {
+            // The raster was cut again onto a new block grid: every live
+            // level-0 block is the mosaic's, every hidden level-0 block one
+            // it replaced; the blocks set aside before come back.
+            ZelSQLString live;
+            live.add("DELETE FROM ").add(table).add(" ").line();
+            live.add("WHERE ABS(rasterId) = :raster_id AND pyramidLevel = 0");
+            BlockStatement(conn).run(live.c_str(), kId, id, 1);
+            ZelSQLString back;
+            back.add("UPDATE ").add(table).add(" SET rasterId = -rasterId, ").line();
+            back.add("pyramidLevel = CASE WHEN pyramidLevel < 0 THEN 0 ELSE pyramidLevel END ")
+                .line();
+            back.add("WHERE rasterId = -:raster_id");
+            BlockStatement(conn).run(back.c_str(), kId, id, 1);
+            commitOutsideTransaction(conn);
+            return;
+        }
         if (keep != 0) {
             ZelSQLString sql;
             sql.add("DELETE FROM ").add(table).add(" WHERE rasterId = -:raster_id");

@@ -55,6 +55,9 @@ struct DB_TILE_ARRAY {
     int32_t* pixel_counts;
     char* data;
     uint16_t* lengths;
+    // The GeoRaster tile and pixel queries: each block's stored length in
+    // the 4 bytes reserved a row (a compressed block may pass 65535 bytes).
+    uint32_t* stored_lengths;
 };
 
 // The array buffers of band rows (222 bytes a row).

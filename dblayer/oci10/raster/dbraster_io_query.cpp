@@ -147,6 +147,7 @@ void prepareTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool fresh) {
     }
     a.data = p;
     a.lengths = nullptr;
+    a.stored_lengths = nullptr;
     for (int i = 0; i < 6; ++i)
         defineInt(sda, i + 1, *ints[i]);
     check(sda, db_sda_define_by_pos(sda, 7, a.data, a.slot_size, oradrv::ext::LBI, nullptr, nullptr,
@@ -336,9 +337,10 @@ int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column,
             *column = tc;
         }
         if (georaster) {
-            // The tile as stored; its length the caller's.
+            // The block as stored; its length the caller's, or for a
+            // length of 0 or less the stored one (a compressed block).
             *data = slot;
-            *length = georaster_tile_length;
+            *length = georaster_tile_length > 0 ? georaster_tile_length : LONG(a.stored_lengths[k]);
             return 0;
         }
         uint32_t stored = getLe32(slot);

@@ -28,6 +28,39 @@ CREATE TYPE mdsys.sdo_georaster AS (
     metadata xml);
 CREATE DOMAIN oracompat.sdo_georaster AS mdsys.sdo_georaster;
 
+-- A raster object is ordered by its raster id (its metadata document has no
+-- order), so that an index on a raster column (the adds table's of a
+-- multiversioned table) takes its rows.
+CREATE FUNCTION mdsys.sdo_georaster_cmp(a mdsys.sdo_georaster, b mdsys.sdo_georaster)
+RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT CASE WHEN (a).rasterid IS NULL AND (b).rasterid IS NULL THEN 0
+              WHEN (a).rasterid IS NULL THEN 1 WHEN (b).rasterid IS NULL THEN -1
+              WHEN (a).rasterid < (b).rasterid THEN -1 WHEN (a).rasterid > (b).rasterid THEN 1
+              ELSE 0 END$$;
+CREATE FUNCTION mdsys.sdo_georaster_lt(a mdsys.sdo_georaster, b mdsys.sdo_georaster)
+RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT mdsys.sdo_georaster_cmp(a, b) < 0$$;
+CREATE FUNCTION mdsys.sdo_georaster_le(a mdsys.sdo_georaster, b mdsys.sdo_georaster)
+RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT mdsys.sdo_georaster_cmp(a, b) <= 0$$;
+CREATE FUNCTION mdsys.sdo_georaster_eq(a mdsys.sdo_georaster, b mdsys.sdo_georaster)
+RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT mdsys.sdo_georaster_cmp(a, b) = 0$$;
+CREATE FUNCTION mdsys.sdo_georaster_ge(a mdsys.sdo_georaster, b mdsys.sdo_georaster)
+RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT mdsys.sdo_georaster_cmp(a, b) >= 0$$;
+CREATE FUNCTION mdsys.sdo_georaster_gt(a mdsys.sdo_georaster, b mdsys.sdo_georaster)
+RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT mdsys.sdo_georaster_cmp(a, b) > 0$$;
+CREATE OPERATOR mdsys.< (LEFTARG = mdsys.sdo_georaster, RIGHTARG = mdsys.sdo_georaster,
+                         FUNCTION = mdsys.sdo_georaster_lt);
+CREATE OPERATOR mdsys.<= (LEFTARG = mdsys.sdo_georaster, RIGHTARG = mdsys.sdo_georaster,
+                          FUNCTION = mdsys.sdo_georaster_le);
+CREATE OPERATOR mdsys.= (LEFTARG = mdsys.sdo_georaster, RIGHTARG = mdsys.sdo_georaster,
+                         FUNCTION = mdsys.sdo_georaster_eq);
+CREATE OPERATOR mdsys.>= (LEFTARG = mdsys.sdo_georaster, RIGHTARG = mdsys.sdo_georaster,
+                          FUNCTION = mdsys.sdo_georaster_ge);
+CREATE OPERATOR mdsys.> (LEFTARG = mdsys.sdo_georaster, RIGHTARG = mdsys.sdo_georaster,
+                         FUNCTION = mdsys.sdo_georaster_gt);
+CREATE OPERATOR CLASS mdsys.sdo_georaster_ops DEFAULT FOR TYPE mdsys.sdo_georaster USING btree AS
+    OPERATOR 1 mdsys.<, OPERATOR 2 mdsys.<=, OPERATOR 3 mdsys.=, OPERATOR 4 mdsys.>=,
+    OPERATOR 5 mdsys.>, FUNCTION 1 mdsys.sdo_georaster_cmp(mdsys.sdo_georaster, mdsys.sdo_georaster);
+
 CREATE FUNCTION mdsys.sdo_georaster(rastertype numeric, spatialextent mdsys.sdo_geometry,
                                     rasterdatatable text, rasterid numeric, metadata xml)
 RETURNS mdsys.sdo_georaster LANGUAGE sql IMMUTABLE PARALLEL SAFE AS

@@ -4,9 +4,11 @@
 // object with its metadata document, and a query of the row reads back the
 // band (sizes, tiling, extent) from the metadata and the tiles pixel for
 // pixel equal to the GeoTIFF; a pyramid the database builds reads back by
-// its level. Deleting the row takes its tiles with it.
+// its level; each compression the metadata names reads back as the band's.
+// Deleting the row takes its tiles with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -312,6 +314,35 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
     EXPECT_EQ(replaced.cells, second.pixels);
     ZE_stream_free(s);
 
+    // Each compression the metadata names reads back as the band's code
+    // (the blocks stay as they are: only the band is read).
+    const struct {
+        const char* name;
+        ULONG code;
+    } compressions[] = {{"DEFLATE", 4}, {"JPEG-B", 5}, {"JPEG-F", 6}, {"NONE", 0}};
+    std::string named = "NONE";
+    for (const auto& k : compressions) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(rows("UPDATE zel.cl_geor_t SET image.metadata = xml(replace("
+                       "((image).metadata)::text, '<type>" +
+                       named + "</type></compression>', '<type>" + k.name +
+                       "</type></compression>')); SELECT 'ok'"),
+                  (std::vector<std::string>{"ok"}));
+        named = k.name;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_fetch(s), 0) << extError(s);
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        ASSERT_EQ(got->bands, 1);
+        EXPECT_EQ(
+            ZES_pixel_word_code(static_cast<ULONG>(got->band_list[0]->values[ZE_RASBAND_TYPES])),
+            k.code);
+        ZE_rasterattr_free(got);
+        ZE_stream_free(s);
+    }
+
     // The row's delete takes its raster's blocks and system entry.
     ASSERT_EQ(ZE_stream_create(c, &s), 0);
     ASSERT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", u"ID = 1"), 0);
@@ -327,7 +358,7 @@ TEST_F(ClGeoRaster, AGeoTiffIsStoredAsARasterObjectAndReadBackTileByTile) {
 // western one merged into it. The raster keeps its id and grows to the
 // left by whole blocks, the stored blocks moving with it; the pyramid no
 // longer matches and goes; the raster reads back pixel for pixel as the two
-// images side by side. Growing to the left by part of a block is refused.
+// images side by side.
 // A second mosaic over the western half replaces its blocks (set aside
 // while the tiles arrive, deleted at the commit); a patch is merged with the
 // stored tiles it covers in part; a mosaic whose row cannot be written
@@ -461,26 +492,6 @@ TEST_F(ClGeoRaster, TwoGeoTiffTilesMergeIntoOneRasterObject) {
     EXPECT_NEAR(band.envelope.maxx, east.extent().maxx, 1e-6);
     EXPECT_NEAR(band.envelope.maxy, east.extent().maxy, 1e-6);
 
-    // Growing to the left by part of a block would move the raster's block
-    // grid: refused before the band list, the raster unchanged.
-    GeoTiff offset = west;
-    offset.next = 0;
-    offset.transform[0] -= 10 * offset.transform[1];
-    {
-        ZE_RASTERATTR* attr = rasterOf(offset, tile);
-        ASSERT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_m", 1, image_only, u"ID = 1"), 0);
-        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
-        EXPECT_EQ(ZE_stream_execute(s), -303);
-        EXPECT_EQ(extError(s),
-                  "0 The GeoRaster raster would grow by part of a block to the left or up.");
-        ZE_stream_free(s);
-        ZE_rasterattr_free(attr);
-    }
-    EXPECT_EQ(readBack(&band), both);
-    EXPECT_EQ(band.values[ZE_RASBAND_WIDTH], w);
-
     // The western half replaced: its stored blocks give way to the new ones.
     GeoTiff dark = west;
     for (unsigned char& p : dark.pixels)
@@ -557,6 +568,370 @@ TEST_F(ClGeoRaster, TwoGeoTiffTilesMergeIntoOneRasterObject) {
     EXPECT_EQ(rows("SELECT count(*) FROM " + blocks + " WHERE rasterid < 0"),
               (std::vector<std::string>{"0"}));
     EXPECT_EQ(readBack(&band), patched);
+}
+
+// Mosaics whose incoming image does not fall on the stored raster's block
+// grid, on a raster stored plain and one stored compressed: the raster of
+// the eastern GeoTIFF grows by part of a block to the left and up (its
+// stored blocks are cut again onto the grid of its new upper left cell), or
+// takes an image in delete mode (the stored cells under it survive, the
+// other cells of the blocks it touches are cleared). Each raster reads back
+// pixel for pixel as the GeoTIFF and the image composed; the raster keeps
+// its id, no block is left set aside, and a compressed raster stays
+// compressed. A mosaic whose row cannot be written leaves the raster as it
+// was.
+TEST_F(ClGeoRaster, MosaicsOffTheBlockGridAndInDeleteModeReadBackPixelForPixel) {
+    const std::string data = std::getenv("ORU_SHARED_DATA");
+    GeoTiff east;
+    ASSERT_TRUE(east.read(data + "/mapserver-msautotest/raster/east.tif"));
+    const LONG tile = 64;
+    struct Case {
+        const char* name;
+        LONG compression;
+        LONG mode;
+        LONG x, y, width, height; // the incoming image, in the old raster's cells
+        bool failing;             // the row's update fails after the mosaic
+    };
+    const Case cases[] = {
+        {"left by part of a block", ZE_RASTER_COMPRESSION_NONE, 1, -10, 20, 80, 150, false},
+        {"up by part of a block, compressed", ZE_RASTER_COMPRESSION_LZ77, 1, 30, -7, 100, 40,
+         false},
+        {"left and up, compressed", ZE_RASTER_COMPRESSION_LZ77, 1, -21, -13, 150, 120, false},
+        {"left and up, then the row fails", ZE_RASTER_COMPRESSION_NONE, 1, -21, -13, 150, 120,
+         true},
+        {"left and up, compressed, then the row fails", ZE_RASTER_COMPRESSION_LZ77, 1, -21, -13,
+         150, 120, true},
+        {"delete mode inside", ZE_RASTER_COMPRESSION_NONE, 2, 37, 29, 90, 70, false},
+        {"delete mode inside, compressed", ZE_RASTER_COMPRESSION_LZ77, 2, 37, 29, 90, 70, false},
+        {"delete mode, left and up", ZE_RASTER_COMPRESSION_NONE, 2, -5, -3, 60, 50, false},
+    };
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    const WCHAR* image_only[] = {u"IMAGE"};
+    SHORT ind = 2;
+    struct Drop {
+        ZE_CONNECTION c;
+        void operator()() const {
+            ZE_rastercolumn_deleteW(c, u"cl_geor_g", u"image");
+            ZE_table_deleteW(c, u"cl_geor_g");
+        }
+        ~Drop() { (*this)(); }
+    } drop{c};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        drop();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_geor_g", 1, defs, nullptr), 0);
+        ZE_COORDREF degrees = nullptr;
+        ASSERT_EQ(ZE_coordref_create(&degrees), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(degrees, -400, -400, 1000000), 0);
+        ZE_RASCOLINFO* r = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_g", u"image"), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_coordref(r, degrees), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
+        ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+        ZE_rascolinfo_free(r);
+        ZE_coordref_free(degrees);
+        const std::vector<std::string> col =
+            rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_G'");
+        ASSERT_EQ(col.size(), 1u);
+        const std::string blocks = "zel.zel_rdt_" + col[0];
+
+        ZE_STREAM s = nullptr;
+        east.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(east, tile);
+        ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, k.compression), 0);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_g", 2, cols), 0);
+        LONG id = 1;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        const std::vector<std::string> id_before =
+            rows("SELECT (image).rasterid FROM zel.cl_geor_g");
+        const std::string level0 = "SELECT count(*) FROM " + blocks + " WHERE pyramidlevel = 0";
+        const std::vector<std::string> blocks_before = rows(level0);
+
+        // The incoming image: a pattern over the old raster's cells.
+        GeoTiff in = east;
+        in.width = k.width;
+        in.height = k.height;
+        in.transform[0] = east.transform[0] + k.x * east.transform[1];
+        in.transform[3] = east.transform[3] + k.y * east.transform[5];
+        in.pixels.resize(static_cast<size_t>(k.width * k.height));
+        for (LONG y = 0; y < k.height; ++y)
+            for (LONG x = 0; x < k.width; ++x)
+                in.pixels[static_cast<size_t>(y * k.width + x)] =
+                    static_cast<unsigned char>(1 + (3 * x + 5 * y) % 250);
+        in.next = 0;
+
+        // The raster expected: its size, and its cells (-1 where nothing is
+        // known, outside both images).
+        const LONG left = k.x < 0 ? -k.x : 0, up = k.y < 0 ? -k.y : 0;
+        const LONG w = std::max(east.width + left, k.x + left + k.width);
+        const LONG h = std::max(east.height + up, k.y + up + k.height);
+        std::vector<int> expected(static_cast<size_t>(w * h), -1);
+        for (LONG y = 0; y < east.height; ++y)
+            for (LONG x = 0; x < east.width; ++x) {
+                const int v = east.pixels[static_cast<size_t>(y * east.width + x)];
+                expected[static_cast<size_t>((y + up) * w + x + left)] = v;
+            }
+        const LONG ix = k.x + left, iy = k.y + up;
+        auto insideIncoming = [&](LONG x, LONG y) {
+            return x >= ix && x < ix + k.width && y >= iy && y < iy + k.height;
+        };
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x) {
+                int& e = expected[static_cast<size_t>(y * w + x)];
+                if (k.mode == 2) {
+                    // A block the image touches keeps only the cells under it.
+                    const LONG bx = x / tile, by = y / tile;
+                    const bool touched = bx >= ix / tile && bx <= (ix + k.width - 1) / tile &&
+                                         by >= iy / tile && by <= (iy + k.height - 1) / tile;
+                    if (touched && !insideIncoming(x, y) && e >= 0)
+                        e = 0;
+                } else if (insideIncoming(x, y)) {
+                    e = in.pixels[static_cast<size_t>((y - iy) * k.width + x - ix)];
+                }
+            }
+
+        if (k.failing) {
+            ASSERT_EQ(rows("CREATE UNIQUE INDEX cl_geor_g_id ON zel.cl_geor_g (id); "
+                           "INSERT INTO zel.cl_geor_g (id) VALUES (2); SELECT 'ok'"),
+                      (std::vector<std::string>{"ok"}));
+        }
+        attr = rasterOf(in, tile);
+        ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, k.compression), 0);
+        ASSERT_EQ(ZE_rasterattr_set_mosaic_mode(attr, k.mode), 0);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        LONG taken = 2;
+        if (k.failing) {
+            ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_g", 2, cols, u"ID = 1"), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &taken, &ind), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+            EXPECT_EQ(ZE_stream_execute(s), -51);
+        } else {
+            ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_g", 1, image_only, u"ID = 1"), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        }
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+
+        EXPECT_EQ(rows("SELECT (image).rasterid FROM zel.cl_geor_g WHERE id = 1"), id_before);
+        EXPECT_EQ(
+            rows("SELECT count(*) FROM " + blocks + " WHERE rasterid < 0 OR pyramidlevel <> 0"),
+            (std::vector<std::string>{"0"}));
+        EXPECT_EQ(rows("SELECT oracompat.extractvalue((image).metadata, "
+                       "'/georasterMetadata/rasterInfo/compression/type', "
+                       "'xmlns=\"urn:zel:georaster\"') FROM zel.cl_geor_g WHERE id = 1"),
+                  (std::vector<std::string>{
+                      k.compression == ZE_RASTER_COMPRESSION_NONE ? "NONE" : "DEFLATE"}));
+        if (k.compression != ZE_RASTER_COMPRESSION_NONE) {
+            EXPECT_EQ(rows("SELECT count(*) > 0 FROM " + blocks +
+                           " WHERE octet_length(rasterblock) < " + std::to_string(tile * tile)),
+                      (std::vector<std::string>{"t"}));
+        }
+
+        // The row's raster read back.
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* tables[] = {u"cl_geor_g"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_fetch(s), 0);
+        ZE_RASTERATTR* got = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        ASSERT_EQ(got->bands, 1);
+        const LONG gw = got->band_list[0]->values[ZE_RASBAND_WIDTH];
+        const LONG gh = got->band_list[0]->values[ZE_RASBAND_HEIGHT];
+        ZE_rasterattr_free(got);
+        const TilesRead read = readTiles(s, nullptr, gw, gh, tile);
+        EXPECT_EQ(read.end, ZE_FINISHED);
+        ZE_stream_free(s);
+        if (k.failing) {
+            EXPECT_EQ(gw, east.width);
+            EXPECT_EQ(gh, east.height);
+            EXPECT_EQ(rows(level0), blocks_before);
+            EXPECT_EQ(read.cells, east.pixels);
+            EXPECT_EQ(read.seen, std::vector<int>(read.seen.size(), 1));
+            continue;
+        }
+        EXPECT_EQ(gw, w);
+        EXPECT_EQ(gh, h);
+        if (gw != w || gh != h)
+            continue;
+        long wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (expected[i] >= 0 && read.cells[i] != expected[i] && wrong++ < 5)
+                ADD_FAILURE() << "cell " << i % size_t(w) << "," << i / size_t(w) << ": "
+                              << int(read.cells[i]) << " for " << expected[i];
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A compressed raster of 64 KiB blocks whose cells do not compress: a
+// block codes past 65535 bytes, its whole stored length is kept and read
+// (not cut to 16 bits), and the raster reads back pixel for pixel equal to
+// the image GDAL read, its cells stirred with noise.
+TEST_F(ClGeoRaster, BlocksCompressedPast64KiBReadBackPixelForPixel) {
+    const LONG tile = 256;
+    GeoTiff big = image;
+    big.width = 300;
+    big.height = 270;
+    big.pixels.assign(static_cast<size_t>(big.width * big.height), 0);
+    uint32_t seed = 12345;
+    for (LONG y = 0; y < big.height; ++y)
+        for (LONG x = 0; x < big.width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const unsigned char base = image.pixels[static_cast<size_t>(
+                (y % image.height) * image.width + x % image.width)];
+            big.pixels[static_cast<size_t>(y * big.width + x)] =
+                static_cast<unsigned char>(base ^ ((seed >> 16) & 0xff));
+        }
+    big.next = 0;
+    ZE_RASTERATTR* attr = rasterOf(big, tile);
+    ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_LZ77), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    SHORT ind = 2;
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+    LONG id = 1;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    // The full blocks of the first row code past 65535 bytes.
+    EXPECT_EQ(rows("SELECT count(*), min(octet_length(rasterblock)) > 65535 FROM zel." + rdt +
+                   " WHERE pyramidlevel = 0 AND rowblocknumber = 0 AND columnblocknumber = 0"),
+              (std::vector<std::string>{"1|t"}));
+
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* tables[] = {u"cl_geor_t"};
+    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+    ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    const TilesRead read = readTiles(s, nullptr, big.width, big.height, tile);
+    EXPECT_EQ(read.end, ZE_FINISHED);
+    EXPECT_EQ(read.seen, std::vector<int>(read.seen.size(), 1));
+    EXPECT_TRUE(read.cells == big.pixels);
+    ZE_stream_free(s);
+}
+
+// A raster column of the DBMS's raster type on a multiversioned table: a
+// row inserted in a state and a second one in its child state each get a
+// raster of their own (the second's id is not the first's, whose row lies
+// in the adds table only), and each state reads its rows' rasters back
+// pixel for pixel (their metadata found in the adds table).
+TEST_F(ClGeoRaster, RastersOfAMultiversionedTableReadBackInTheirStates) {
+    const LONG tile = 16;
+    clean();
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+    ZE_REGINFO* reg = nullptr;
+    ZE_INT64 states[2] = {0, 0};
+    struct Undo {
+        ZE_CONNECTION c;
+        ZE_REGINFO** reg;
+        ZE_INT64* states;
+        ~Undo() {
+            for (int i = 1; i >= 0; --i) {
+                if (states[i] <= 0)
+                    continue;
+                const std::string t = std::to_string(states[i]);
+                zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + t +
+                               "; DELETE FROM zel.state_lineages WHERE lineage_name = " + t +
+                               "; DELETE FROM zel.states WHERE state_id = " + t);
+            }
+            ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
+            zelclient::setMultiversion(c, reg, u"cl_geor_t", 0);
+            ZE_reginfo_free(*reg);
+        }
+    } undo{c, &reg, states};
+    ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_geor_t", 1), 0);
+    ZE_RASCOLINFO* r = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_t", u"image"), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+
+    GeoTiff second = image;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    SHORT ind = 2;
+    LONG raster_ids[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+        if (k == 1) {
+            ASSERT_EQ(ZE_state_close64(c, states[0]), 0);
+        }
+        ASSERT_EQ(ZE_state_create64(c, in, k == 0 ? 0 : states[0], out), 0);
+        ASSERT_EQ(ZE_stateinfo_get_id64(out, &states[k]), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        GeoTiff& im = k == 0 ? image : second;
+        im.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(im, tile);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, states[k], 0, 0), 0);
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+        LONG id = k + 1;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_ids[k]), 0);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    EXPECT_GT(raster_ids[0], 0);
+    EXPECT_NE(raster_ids[0], raster_ids[1]);
+    EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_geor_t"), (std::vector<std::string>{"0"}));
+
+    // Each state's rows and their rasters.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, states[k], 0, 0), 0);
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        std::vector<LONG> seen;
+        for (int n = 0; n <= k; ++n) {
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            ASSERT_TRUE(id == 1 || id == 2);
+            seen.push_back(id);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            EXPECT_EQ(got->raster_id, raster_ids[id - 1]);
+            ASSERT_EQ(got->bands, 1);
+            EXPECT_EQ(got->band_list[0]->values[ZE_RASBAND_WIDTH], image.width);
+            ZE_rasterattr_free(got);
+            const TilesRead read = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_EQ(read.cells, id == 1 ? image.pixels : second.pixels);
+        }
+        EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+        ZE_stream_free(s);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, k == 0 ? std::vector<LONG>{1} : (std::vector<LONG>{1, 2}));
+    }
 }
 
 } // namespace clgeoraster
