@@ -9,14 +9,14 @@
 // prepared statement, over the cluster's local socket). The searches run
 // over two connections, one over loopback TCP and one over the listener's
 // local socket. The ids of every box are checked equal; the best of the
-// runs of each side and their ratios are printed, and where the best run
-// of the ZE_ searches spent its time, call by call (query and constraints
-// are one round trip to the server each; the execution asks for the first
-// row buffer in the same write, its status comes back with that buffer
-// (the execution waits for the search) and the first fetch takes it; the
-// fetches of further buffers are one round trip each; a close sends its
-// request and its answer comes in with the next query's). The loading runs
-// at most three times. Then several clients search at once (eight by
+// runs of each side and their ratios are printed, the median and the 90th
+// percentile of each box's least time over the runs, and where the best
+// run of the ZE_ searches spent its time, call by call (a query defined
+// again as the stream's last, its constraints, the execution and its first
+// row buffer request go out in one write, and the execution reads every
+// answer; the fetches of further buffers are one round trip each; a close
+// sends its request and its answer comes in with the next query's). The
+// loading runs at most three times. Then several clients search at once (eight by
 // default), each over a connection of its own (ZE_ connections over the
 // local socket, libpq connections of their own), each the same 1,000 boxes
 // from its own starting box: the searches per second of either side and
@@ -306,11 +306,21 @@ struct Road {
     ZE_CONNECTION c;
     ZE_STREAM s = nullptr;
     std::vector<std::set<LONG>> ids;
+    std::vector<double> boxUs; // each box's least time over the runs
     double best = 1e300;
     double steps[kSteps] = {};
     int server = 0;
     ChainCpu cpu{1e300, 0, 0};
 };
+
+// The value below which the fraction q of the values lie (the nearest
+// rank).
+double percentile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(q * double(v.size() - 1) + 0.5)];
+}
 
 // One PostGIS search of a box: the ids it finds.
 std::set<LONG> searchPostgis(PGconn* pg, const ZE_ENVELOPE& box) {
@@ -437,8 +447,10 @@ int main(int argc, char** argv) {
     Road roads[] = {{"TCP", c}, {"local", local.c}};
     std::vector<std::set<LONG>> postgis(boxes.size());
     double bestPostgis = 1e300;
+    std::vector<double> postgisBoxUs(boxes.size(), 1e300);
     for (Road& road : roads) {
         road.ids.resize(boxes.size());
+        road.boxUs.assign(boxes.size(), 1e300);
         if (ZE_stream_create(road.c, &road.s) != 0)
             die("no query stream");
     }
@@ -460,8 +472,11 @@ int main(int argc, char** argv) {
             std::fill(stepMs, stepMs + kSteps, 0.0);
             const ChainCpu cpu0 = ChainCpu::now(road.server, backends);
             const Clock::time_point t0 = Clock::now();
-            for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                const Clock::time_point b0 = Clock::now();
                 road.ids[i] = searchLayer(road.s, shapes[i]);
+                road.boxUs[i] = std::min(road.boxUs[i], msSince(b0) * 1000);
+            }
             const double ms = msSince(t0);
             const ChainCpu cpu = ChainCpu::now(road.server, backends).since(cpu0);
             if (cpu.total() < road.cpu.total())
@@ -473,8 +488,11 @@ int main(int argc, char** argv) {
         }
         const double pgCpu0[2] = {ownCpuUs(), processesCpuUs(postgisBackend)};
         const Clock::time_point t0 = Clock::now();
-        for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Clock::time_point b0 = Clock::now();
             postgis[i] = searchPostgis(pg, boxes[i]);
+            postgisBoxUs[i] = std::min(postgisBoxUs[i], msSince(b0) * 1000);
+        }
         bestPostgis = std::min(bestPostgis, msSince(t0));
         const double pgCpu[2] = {ownCpuUs() - pgCpu0[0],
                                  processesCpuUs(postgisBackend) - pgCpu0[1]};
@@ -497,6 +515,11 @@ int main(int argc, char** argv) {
                     road.cpu.total() / n, road.cpu.client / n, road.cpu.server / n,
                     road.cpu.backends / n, (cpuPostgis[0] + cpuPostgis[1]) / n, cpuPostgis[0] / n,
                     cpuPostgis[1] / n, road.cpu.total() / (cpuPostgis[0] + cpuPostgis[1]));
+        const double ze50 = percentile(road.boxUs, 0.5), ze90 = percentile(road.boxUs, 0.9);
+        const double pg50 = percentile(postgisBoxUs, 0.5), pg90 = percentile(postgisBoxUs, 0.9);
+        std::printf("  a box (each box's least of the runs): median ZE_ %.0f µs, PostGIS %.0f µs, "
+                    "ratio %.2f; 90th percentile ZE_ %.0f µs, PostGIS %.0f µs, ratio %.2f\n",
+                    ze50, pg50, ze50 / pg50, ze90, pg90, ze90 / pg90);
         std::printf("  waits a box (that run): client %.2f, server %.2f, backend %.2f\n",
                     road.cpu.waits[0] / n, road.cpu.waits[1] / n, road.cpu.waits[2] / n);
         for (size_t i = 0; i < boxes.size(); ++i)

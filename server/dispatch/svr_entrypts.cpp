@@ -1,4 +1,6 @@
 // The request frame, the connection-level handlers and the command loop.
+#include <poll.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,19 @@ int SV_flush_answers(ZES_CHANNEL* channel) {
     if (SO_input_buffered(CH_get_socket(channel)) != 0)
         return CH_is_broken(channel) ? -1 : 0;
     return CH_flush(channel);
+}
+
+int SV_request_waiting(srvr_info* handle) {
+    SO_SOCKET* so = CH_get_socket(handle->channel);
+    if (so == nullptr || so->carrier.read != nullptr)
+        return 0;
+    if (SO_input_buffered(so) != 0)
+        return 1; // read in already
+    pollfd p{so->fd, POLLIN, 0};
+    int n = 0;
+    while ((n = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return n > 0 && (p.revents & POLLIN) != 0 ? 1 : 0;
 }
 
 int SV_get_command(srvr_info* handle, LONG* code) {
@@ -882,9 +897,22 @@ int SV_execute_sql(srvr_info* handle) {
 
 int SV_execute_spatial_query(srvr_info* handle) {
     _SV_StreamRecord* stream = nullptr;
-    int rc = svStreamOf(handle, &stream, true);
+    int rc = svStreamOf(handle, &stream, false);
+    const LONG refused =
+        handle->refusedAheadStream != 0 && rc == 0 && handle->refusedAheadStream == stream->streamId
+            ? handle->refusedAheadCode
+            : 0;
+    handle->refusedAheadStream = 0;
     if (rc != 0)
         return rc;
+    // An execution the client wrote with constraints the server refused
+    // does not run without them: it is answered with their refusal, whose
+    // error the stream keeps.
+    if (refused != 0) {
+        clntret(handle->channel, refused);
+        return refused;
+    }
+    stream_clear_error(stream);
     // A query tied to a log file: the layer stream logs the rows it
     // fetches (execute_stream).
     return execute_stream(handle->channel, stream);
@@ -1445,6 +1473,9 @@ int SV_command_loop(srvr_info* handle) {
             return SV_EXIT_BAD_OPCODE;
         }
         handle->opcode = code;
+        // Refused constraints stop only the request that came with them.
+        if (code != ZEL_CMD_ExecuteSpatialQuery)
+            handle->refusedAheadStream = 0;
         svCountCommand(handle);
         // The raster query requests share the database session with their
         // loaders themselves; every other request holds it whole.

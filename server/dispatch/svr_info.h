@@ -186,6 +186,12 @@ struct srvr_info {
 
     // The opcode being served.
     LONG opcode;
+    // Spatial constraints refused while the client's next request was
+    // already on its way (written before their answer could be read): the
+    // stream, 0 none, and the refusal, which answers that request when it
+    // is the stream's execution (svr_query.cpp, svr_entrypts.cpp).
+    LONG refusedAheadStream;
+    LONG refusedAheadCode;
 
     // ---- Row-id blocks handed to inserting streams (svr_rowids.cpp) ----
     LONG largeIdBlock; // "LARGEIDBLOCK": largest block of a buffered stream, 0 derived
@@ -237,6 +243,9 @@ int SV_read_name(ZES_CHANNEL* channel, WCHAR* name, size_t units);
 // answer (a read that has to wait for the client sends them first). 0, or
 // -1 when the channel failed.
 int SV_flush_answers(ZES_CHANNEL* channel);
+// 1 when the client's next request has come in (read into the buffer or
+// waiting on the socket), else 0.
+int SV_request_waiting(srvr_info* handle);
 // Reads one opcode: 0, or -1 when the channel failed.
 int SV_get_command(srvr_info* handle, LONG* code);
 // Runs the command loop until Shutdown or a failure; the status with which

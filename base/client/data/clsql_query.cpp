@@ -133,9 +133,11 @@ int zqReadStatus(ZE_STREAM s, int local) {
 // that returns rows, over a channel that buffers what it sends, whose row
 // buffer is empty and not the last, and that has no current row (an
 // execution that fails leaves a current row in place).
-bool zqMayAskFirstBuffer(ZE_STREAM s, LONG opcode) {
+// A definition whose answer is still unread returns rows (a table query
+// has columns) when columns_known is set.
+bool zqMayAskFirstBuffer(ZE_STREAM s, LONG opcode, bool columns_known = false) {
     if (opcode != ZEL_CMD_ExecuteSpatialQuery || s->logfile_only || s->status == STREAM_FETCH ||
-        s->row.num_columns <= 0 || !CH_is_socket_type(s->connection->channel))
+        (s->row.num_columns <= 0 && !columns_known) || !CH_is_socket_type(s->connection->channel))
         return false;
     if (ZES_stream_get_buffers(s, SB_READ_BUFFER) != 0)
         return false;
@@ -181,6 +183,25 @@ int zqTakeFirstBuffer(ZE_STREAM s, int rc) {
     return rc;
 }
 
+// The row's storage of an execution (or its buffer emptied on a run
+// again); shape values of annotated or CAD columns get their records once.
+// 0 or the failure.
+int zqMakeRow(ZE_STREAM s, LONG opcode) {
+    int local = 0;
+    if (opcode == ZEL_CMD_ExecuteSpatialQuery || s->row.num_columns > 0)
+        local = zqPrepareRow(s);
+    for (SHORT i = 0; local == 0 && s->status == STREAM_INITIALIZE && i < s->row.num_columns; ++i) {
+        if (s->row.column_defs[i].zel_type != ZE_SHAPE_TYPE || s->row.shape_flags == nullptr)
+            continue;
+        ZE_SHAPE shape = static_cast<ZE_SHAPE>(s->row.value_storage[i]);
+        if ((s->row.shape_flags[i] & ZE_EFLAG_ANNOTATION) && shape->anno == nullptr)
+            local = ZES_client_code(ZES_anno_create(&shape->anno));
+        if (local == 0 && (s->row.shape_flags[i] & ZE_EFLAG_CAD) && shape->cad == nullptr)
+            local = ZES_client_code(ZES_cad_create(&shape->cad));
+    }
+    return local;
+}
+
 // Runs the stream's query: ExecuteSpatialQuery for table and log-file
 // queries, ExecuteSql for free and predefined statements; the parameters
 // follow, the row's storage is made (or the buffer emptied on a run
@@ -195,20 +216,27 @@ int zqExecute(ZE_STREAM s, LONG opcode) {
     int rc = S_send_parameter_info(s, opcode);
     if (rc != 0)
         return rc;
-    int local = 0;
-    if (opcode == ZEL_CMD_ExecuteSpatialQuery || s->row.num_columns > 0)
-        local = zqPrepareRow(s);
-    // Shape values of annotated or CAD columns get their records once.
-    for (SHORT i = 0; local == 0 && s->status == STREAM_INITIALIZE && i < s->row.num_columns; ++i) {
-        if (s->row.column_defs[i].zel_type != ZE_SHAPE_TYPE || s->row.shape_flags == nullptr)
-            continue;
-        ZE_SHAPE shape = static_cast<ZE_SHAPE>(s->row.value_storage[i]);
-        if ((s->row.shape_flags[i] & ZE_EFLAG_ANNOTATION) && shape->anno == nullptr)
-            local = ZES_client_code(ZES_anno_create(&shape->anno));
-        if (local == 0 && (s->row.shape_flags[i] & ZE_EFLAG_CAD) && shape->cad == nullptr)
-            local = ZES_client_code(ZES_cad_create(&shape->cad));
-    }
     ZES_CHANNEL* ch = s->connection->channel;
+    if (s->constraints_late) {
+        // The definition's and the constraints' answers are still on the
+        // wire: the first buffer is asked for now, so that the three
+        // requests go out in one write; the answers are read (the
+        // definition's may bring a new result description) before the row
+        // is made for it.
+        const bool ask = zqMayAskFirstBuffer(s, opcode, s->define_late != 0);
+        if (ask && (ZES_srvr_command(ch, ZEL_CMD_NextBuffer) != 0 || CH_write_long(ch, s->id) != 0))
+            return ZE_NET_FAILURE;
+        ZES_read_pending_replies(s->connection);
+        if (s->constraints_late)
+            return ZE_NET_FAILURE; // the channel failed before the answers
+        rc = zqReadStatus(s, zqMakeRow(s, opcode));
+        if (ask)
+            rc = zqTakeFirstBuffer(s, rc);
+        if (rc != 0 && s->status == STREAM_INITIALIZE)
+            ZES_free_row_pointers(&s->row);
+        return rc;
+    }
+    const int local = zqMakeRow(s, opcode);
     const bool ask = local == 0 && zqMayAskFirstBuffer(s, opcode);
     if (ask && (ZES_srvr_command(ch, ZEL_CMD_NextBuffer) != 0 || CH_write_long(ch, s->id) != 0)) {
         rc = ZE_NET_FAILURE;
@@ -565,16 +593,23 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
 } // namespace
 
 int ZES_stream_settle_definition(ZE_STREAM s) {
-    if (s->define_late) {
+    if (s->define_late || s->constraints_late) {
         ZES_read_pending_replies(s->connection);
         // Unread: the channel failed before it.
         if (s->define_late) {
             s->define_late = 0;
             zqLateDefinitionFailed(s, ZE_NET_FAILURE);
         }
+        if (s->constraints_late) {
+            s->constraints_late = 0;
+            s->constraints_late_rc = ZE_NET_FAILURE;
+        }
     }
-    const int rc = s->define_late_rc;
+    // The definition's failure comes first: the constraints of a stream
+    // without its query are refused as well.
+    const int rc = s->define_late_rc != 0 ? s->define_late_rc : s->constraints_late_rc;
     s->define_late_rc = 0;
+    s->constraints_late_rc = 0;
     return rc;
 }
 
@@ -735,6 +770,39 @@ int ZE_stream_query_using_predefinedW_API(ZE_STREAM s, LONG num_tables, const WC
 
 // ---- Restricting a query --------------------------------------------------------------
 
+namespace {
+
+// The filter masks a constraints answer with the status sets up: none, or
+// one word a filter when they were asked for. 0 or the failure.
+int zqTakeMasks(ZE_STREAM s, LONG status, SHORT num_filters, BOOL calc_masks) {
+    ZES_free(s->row.masks);
+    s->row.masks = nullptr;
+    s->row.num_masks = 0;
+    if (status == 0 && num_filters > 0 && calc_masks == 1) {
+        s->row.masks =
+            static_cast<LONG*>(ZES_calloc(static_cast<size_t>(num_filters), sizeof(LONG)));
+        if (s->row.masks == nullptr)
+            return ZE_OUT_OF_CLMEM;
+        s->row.num_masks = num_filters;
+    }
+    return status;
+}
+
+// The answer of constraints left on the wire with their definition's (a
+// reply the connection reads later).
+int zqReadLateConstraints(ZE_CONNECTION, void* subject) {
+    ZE_STREAM s = static_cast<ZE_STREAM>(subject);
+    s->constraints_late = 0;
+    LONG status = 0;
+    int rc = ZE_NET_FAILURE;
+    if (CH_read_long(s->connection->channel, &status) == 0)
+        rc = zqTakeMasks(s, status, s->constraints_late_filters, s->constraints_late_masks);
+    s->constraints_late_rc = rc;
+    return rc;
+}
+
+} // namespace
+
 int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL calc_masks,
                                            SHORT num_filters, const ZE_FILTER* filters) {
     // A definition whose answer is still on the wire is answered with this
@@ -851,6 +919,18 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
         ZES_stream_settle_definition(s);
         return ZES_stream_return(s, ZE_NET_FAILURE, 1);
     }
+    if (s->define_late && !s->constraints_late) {
+        // The definition's answer is still on the wire: this one stays
+        // there too and both are read with the execution's answer, which
+        // reports their failures (the server runs no execution that
+        // follows refused constraints on the wire).
+        s->constraints_late_filters = num_filters;
+        s->constraints_late_masks = calc_masks;
+        s->constraints_late = 1;
+        if (ZES_defer_reply(s->connection, zqReadLateConstraints, s) == 0)
+            return ZES_stream_return(s, 0, 1);
+        s->constraints_late = 0;
+    }
     const bool read = CH_read_long(ch, &status) == 0;
     // The definition's answer came in first: its failure is this call's
     // (the constraints of a stream without a query are refused as well).
@@ -859,17 +939,7 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
         return ZES_stream_return(s, defined, 1);
     if (!read)
         return ZES_stream_return(s, ZE_NET_FAILURE, 1);
-    ZES_free(s->row.masks);
-    s->row.masks = nullptr;
-    s->row.num_masks = 0;
-    if (status == 0 && num_filters > 0 && calc_masks == 1) {
-        s->row.masks =
-            static_cast<LONG*>(ZES_calloc(static_cast<size_t>(num_filters), sizeof(LONG)));
-        if (s->row.masks == nullptr)
-            return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
-        s->row.num_masks = num_filters;
-    }
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_return(s, zqTakeMasks(s, status, num_filters, calc_masks), 1);
 }
 
 int ZE_stream_set_state64_API(ZE_STREAM s, ZE_INT64 source_id, ZE_INT64 differences,
@@ -950,9 +1020,13 @@ int ZE_stream_set_output_coordref_API(ZE_STREAM s, ZE_COORDREF coordref,
 // ---- Execution ------------------------------------------------------------------------
 
 int ZE_stream_execute_API(ZE_STREAM s) {
-    int rc = ZES_stream_ok(s);
+    // Constraints whose answer is still on the wire are answered with this
+    // request's (zqExecute).
+    int rc = ZES_stream_ok_late(s);
     if (rc != 0)
         return rc;
+    if (!s->constraints_late && (rc = ZES_stream_settle_definition(s)) != 0)
+        return ZES_stream_return(s, rc, 1);
     ZES_clear_stream_error(s);
     const ULONG kind = s->operation;
     const ULONG st = s->status;
@@ -970,6 +1044,19 @@ int ZE_stream_execute_API(ZE_STREAM s) {
         if (st != STREAM_INITIALIZE && !again)
             return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
         rc = zqExecute(s, ZEL_CMD_ExecuteSpatialQuery);
+        if (const int early = ZES_stream_settle_definition(s); early != 0) {
+            // The definition or the constraints were refused: theirs is the
+            // answer. An execution the server ran before it could know (its
+            // request not yet in when it refused) is dropped with its first
+            // buffer; the stream stays as the refusal left it.
+            if (rc == 0) {
+                ZES_stream_settle_first_buffer(s);
+                s->prefetched = ZS_FIRST_BUFFER_NONE;
+                if (ZES_stream_row_buffer(s) != nullptr)
+                    SB_reset(ZES_stream_row_buffer(s));
+            }
+            return ZES_stream_return(s, early, 1);
+        }
         if (s->logfile_only)
             after = STREAM_FINISHED;
         break;

@@ -169,6 +169,15 @@ struct _ZE_StreamRecord {
     int define_late_rc;
     ULONG define_prev_status;
     ULONG define_prev_operation;
+    // The spatial constraints of such a definition go out with it and
+    // their answer is read with the execution's (the execution is written
+    // before either answer is read). constraints_late is set while the
+    // answer is unread, constraints_late_rc holds its failure once read;
+    // the filter count and the mask flag say what the answer sets up.
+    int constraints_late;
+    int constraints_late_rc;
+    SHORT constraints_late_filters;
+    BOOL constraints_late_masks;
 };
 
 // States of a stream's first row buffer asked for with the execution: none;

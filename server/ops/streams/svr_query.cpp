@@ -900,6 +900,13 @@ int SV_set_spatial_constraints(srvr_info* handle) {
     } else {
         ZES_filter_array_free(filters, count);
     }
+    // A request already on its way was written before the client could
+    // read this refusal: an execution of the stream is refused with it.
+    handle->refusedAheadStream = 0;
+    if (rc != 0 && stream != nullptr && SV_request_waiting(handle)) {
+        handle->refusedAheadStream = stream->streamId;
+        handle->refusedAheadCode = rc;
+    }
     clntret(ch, rc);
     return rc;
 }

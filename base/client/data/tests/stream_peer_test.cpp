@@ -1343,12 +1343,14 @@ TEST(ClStreamPeer, ACloseAnswerIsReadWithTheNextCall) {
 
 // A stream that defines again the table query it last defined with success
 // (nothing else asked of the connection in between) does not wait for the
-// definition's answer: it travels back with the constraints' answer, in
-// the same exchange, and the rows are the same. A refusal read that way is
-// the constraints call's answer and leaves the stream as a refused
-// definition does; the next definition waits for its answer again, as does
-// one after any other request.
-TEST(ClStreamPeer, AQueryDefinedAgainIsAnsweredWithItsConstraints) {
+// definition's answer, nor for its constraints': the definition, the
+// constraints, the execution and its first buffer request go out in one
+// write, and the answers are read with the execution's. A refusal read that way is the execution's
+// answer: the definition's first (the stream left as a refused definition leaves it), then the
+// constraints' (the stream defined, not executed, whether the server refused the execution that
+// came with them or ran it before it could know, its rows dropped). The next definition after a
+// refused one waits for its answer again, as does one after any other request.
+TEST(ClStreamPeer, AQueryDefinedAgainIsAnsweredWithItsExecution) {
     const WCHAR* cols[] = {u"ID"};
     WCHAR table[] = u"PARCELS";
     WCHAR* tables[] = {table};
@@ -1362,8 +1364,6 @@ TEST(ClStreamPeer, AQueryDefinedAgainIsAnsweredWithItsConstraints) {
     std::copy(t.begin(), t.end(), f.id_table);
     f.method = SM_ENVP;
     f.truth = 1;
-    // The answers of one search: the definition's, the constraints', the
-    // execution's with its first buffer.
     auto defined = [](PeerStream& p, LONG status) {
         p.status(status);
         if (status == 0) {
@@ -1371,15 +1371,24 @@ TEST(ClStreamPeer, AQueryDefinedAgainIsAnsweredWithItsConstraints) {
             ASSERT_EQ(CH_flush(p.pair.server), 0);
         }
     };
+    const Bytes refusedBuffer{0x8f, 0xff, 0xff, 0xff};
     struct Case {
         const char* what;
-        bool between; // another request between the two definitions
-        LONG refusal; // the second definition's answer
+        bool between;     // another request between the two definitions
+        LONG definition;  // the second definition's answer
+        LONG constraints; // the constraints' answer
+        LONG execution;   // the execution's answer (0: it ran, rows 2 and 3)
+        LONG expected;    // what the execution returns
+        ULONG after;      // the stream's state after it
     };
     const Case cases[] = {
-        {"answered with the constraints", false, 0},
-        {"refused, read with the constraints", false, -37},
-        {"another request first", true, -37},
+        {"answered with the execution", false, 0, 0, 0, 0, STREAM_EXECUTE},
+        {"the definition refused", false, -37, -51, -51, -37, STREAM_INACTIVE},
+        {"the constraints refused, the execution with them", false, 0, -52, -52, -52,
+         STREAM_INITIALIZE},
+        {"the constraints refused, the execution ran before", false, 0, -52, 0, -52,
+         STREAM_INITIALIZE},
+        {"another request first", true, -37, 0, 0, -37, STREAM_INACTIVE},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -1401,19 +1410,22 @@ TEST(ClStreamPeer, AQueryDefinedAgainIsAnsweredWithItsConstraints) {
         p.drain();
         // Every answer is there before the definition: a definition that
         // waits reads its own, one that does not leaves it unread.
-        ASSERT_NO_FATAL_FAILURE(defined(p, k.refusal));
+        ASSERT_NO_FATAL_FAILURE(defined(p, k.definition));
         if (k.between) {
-            EXPECT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), k.refusal);
+            EXPECT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), k.definition);
             EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
             EXPECT_EQ(p.s->status, ULONG(STREAM_INACTIVE));
             continue;
         }
-        p.status(k.refusal == 0 ? 0 : -51); // the constraints'
+        p.status(k.constraints);
+        p.status(k.execution);
+        p.pair.rawToClient(k.execution == 0 ? idRows({2, 3}, 1) : refusedBuffer);
         ASSERT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), 0);
-        EXPECT_EQ(CH_data_waiting(p.pair.client), 1);
-        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 1, &f), k.refusal);
-        EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
-        // The two requests went out together, in their order.
+        ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 1, &f), 0);
+        EXPECT_EQ(CH_data_waiting(p.pair.server), 0); // nothing has gone out yet
+        EXPECT_EQ(ZE_stream_execute(p.s), k.expected);
+        EXPECT_EQ(p.s->status, k.after);
+        // The requests went out together, in their order.
         p.expectFrame(ZEL_CMD_QueryLayer);
         ZE_QUERYINFO got = nullptr;
         ASSERT_EQ(ZE_queryinfo_create(&got), 0);
@@ -1426,26 +1438,33 @@ TEST(ClStreamPeer, AQueryDefinedAgainIsAnsweredWithItsConstraints) {
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(count, 1);
         ZES_filter_array_free(read, count);
+        p.expectFrame(ZEL_CMD_ExecuteSpatialQuery);
+        p.expectFrame(ZEL_CMD_NextBuffer);
         EXPECT_TRUE(p.pair.serverIdle());
-        if (k.refusal == 0) {
-            SHORT n = 0;
-            EXPECT_EQ(ZE_stream_num_result_columns(p.s, &n), 0);
-            EXPECT_EQ(n, 1);
-            p.status(0);
-            p.pair.rawToClient(idRows({2, 3}, 1));
-            ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        if (k.expected == 0) {
             EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{2, 3}));
+            EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
             continue;
         }
-        // Refused: the stream is where a refused definition leaves it, and
-        // its next definition waits for its answer.
-        EXPECT_EQ(p.s->status, ULONG(STREAM_INACTIVE));
-        EXPECT_EQ(p.s->error.zel_error, k.refusal);
-        SHORT n = 7;
-        EXPECT_NE(ZE_stream_num_result_columns(p.s, &n), 0);
+        EXPECT_EQ(p.s->error.zel_error, k.expected);
+        EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+        if (k.after == STREAM_INACTIVE) {
+            // Refused: the next definition waits for its answer.
+            SHORT n = 7;
+            EXPECT_NE(ZE_stream_num_result_columns(p.s, &n), 0);
+            p.drain();
+            ASSERT_NO_FATAL_FAILURE(defined(p, -38));
+            EXPECT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), -38);
+            EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+            continue;
+        }
+        // Defined and not executed: the next execution's rows are its own.
+        EXPECT_EQ(ZE_stream_fetch(p.s), -113);
         p.drain();
-        ASSERT_NO_FATAL_FAILURE(defined(p, -38));
-        EXPECT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), -38);
+        p.status(0);
+        p.pair.rawToClient(idRows({4, 5}, 1));
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{4, 5}));
         EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
     }
 }

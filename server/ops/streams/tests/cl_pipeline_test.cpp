@@ -147,7 +147,8 @@ class ClPipeline : public ::testing::TestWithParam<Road> {
 
     // The ID query of the layer's table with a box filter (features with a
     // point in common), defined on s: 0 or the first failure.
-    int define(ZE_STREAM s, const ZE_ENVELOPE& box, const WCHAR* where = nullptr) {
+    int define(ZE_STREAM s, const ZE_ENVELOPE& box, const WCHAR* where = nullptr,
+               const WCHAR* column = kColumn) {
         const WCHAR* cols[] = {u"ID"};
         WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
         ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
@@ -158,8 +159,8 @@ class ClPipeline : public ::testing::TestWithParam<Road> {
         ZE_FILTER f{};
         std::char_traits<char16_t>::copy(f.table, kTable,
                                          std::char_traits<char16_t>::length(kTable));
-        std::char_traits<char16_t>::copy(f.column, kColumn,
-                                         std::char_traits<char16_t>::length(kColumn));
+        std::char_traits<char16_t>::copy(f.column, column,
+                                         std::char_traits<char16_t>::length(column));
         f.filter_type = ZE_SHAPE_FILTER;
         f.shape = b;
         f.method = SM_CP;
@@ -272,6 +273,35 @@ TEST_P(ClPipeline, SearchesGiveTheBruteForceRowsAndStayInStepAfterEachFailure) {
     EXPECT_EQ(ZE_stream_free(s), 0);
 }
 
+// Constraints the server refuses (a filter on a column that is no layer's):
+// defined the first time, the constraints call answers the refusal. Defined
+// again as the stream's last query, the definition, the constraints and the
+// execution go out together and the execution answers it: the server does
+// not search without the constraints, the stream stays defined and not
+// executed, and the next search is right.
+TEST_P(ClPipeline, RefusedConstraintsStopTheExecutionSentWithThem) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const int refusal = define(s, kFew, nullptr, u"NOSUCH");
+    EXPECT_LT(refusal, 0);
+    EXPECT_NE(refusal, ZE_NET_FAILURE);
+    EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(search(s, kFew), bruteForce(kFew));
+        const int defined = define(s, kAll, nullptr, u"NOSUCH");
+        if (defined == 0)
+            EXPECT_EQ(ZE_stream_execute(s), refusal);
+        else
+            EXPECT_EQ(defined, refusal); // a road whose calls wait for their answers
+        EXPECT_EQ(ZE_stream_fetch(s), -113);
+        EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+    }
+    EXPECT_EQ(search(s, kGap), bruteForce(kGap));
+    EXPECT_EQ(search(s, kAll), bruteForce(kAll));
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
 // Two threads search on one connection under its lock, each on a stream of
 // its own: the answers one thread's calls leave to the connection are read
 // by whichever call comes next, and every search still hands out its own
@@ -301,8 +331,9 @@ TEST_P(ClPipeline, TwoThreadsSearchOneConnectionUnderItsLock) {
 }
 
 // A close after the server is lost returns (its answer is read later), and
-// the next call fails at once instead of waiting. The server of a direct
-// connection is a thread of this process and is not lost this way.
+// the next call that waits for an answer fails at once instead of waiting.
+// The server of a direct connection is a thread of this process and is not
+// lost this way.
 TEST_P(ClPipeline, ACloseAfterALostServerLeavesTheNextCallFailing) {
     if (GetParam() == Road::Direct)
         GTEST_SKIP() << "the server is a thread of the test";
@@ -318,7 +349,10 @@ TEST_P(ClPipeline, ACloseAfterALostServerLeavesTheNextCallFailing) {
         usleep(10000);
     const int closed = ZE_stream_close(s, TRUE);
     EXPECT_TRUE(closed == 0 || closed == ZE_NET_FAILURE) << closed;
-    EXPECT_EQ(define(s, kFew), ZE_NET_FAILURE);
+    // The query defined again goes out with its constraints and execution,
+    // whose answer reports the lost server.
+    const int defined = define(s, kFew);
+    EXPECT_EQ(defined == 0 ? ZE_stream_execute(s) : defined, ZE_NET_FAILURE);
     EXPECT_EQ(ZE_stream_free(s), ZE_NET_FAILURE);
     ZE_connection_free(c_);
     c_ = nullptr;
