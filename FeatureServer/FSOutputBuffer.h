@@ -122,6 +122,18 @@ class COfsOutputBuffer : public IOfsOutputBuffer, public COruAllocated {
 };
 
 // Big-endian byte order of the stream's numbers.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// One swap and one store each (the compiler does not always merge the byte
+// stores).
+inline void ofsPutBE32(unsigned char* p, uint32_t v) {
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+}
+inline void ofsPutBE64(unsigned char* p, uint64_t v) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+#else
 inline void ofsPutBE32(unsigned char* p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v >> 24);
     p[1] = static_cast<unsigned char>(v >> 16);
@@ -132,6 +144,7 @@ inline void ofsPutBE64(unsigned char* p, uint64_t v) {
     ofsPutBE32(p, static_cast<uint32_t>(v >> 32));
     ofsPutBE32(p + 4, static_cast<uint32_t>(v));
 }
+#endif
 inline void ofsPutF64(unsigned char* p, double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, 8);

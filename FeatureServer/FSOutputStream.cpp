@@ -659,9 +659,13 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
     }
     // The source points, read once.
     const COruPt* src = nullptr;
-    if (auto* impl = dynamic_cast<COruPointCollectionImpl*>(&points)) {
+    // The geometry library's own collection (every path's and ring's) by its
+    // type alone, a cast for any other.
+    auto* impl = typeid(points) == typeid(COruPointCollectionImpl)
+                     ? static_cast<COruPointCollectionImpl*>(&points)
+                     : dynamic_cast<COruPointCollectionImpl*>(&points);
+    if (impl)
         src = impl->getPointArray();
-    }
     if (!src) {
         m_points.resize(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -676,8 +680,12 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
     // out when it quantises onto the running position, or when it and every
     // point left out since the last kept one lie within the tolerance of the
     // line from the running position to the next point.
-    m_widthX.assign(n, 0);
-    m_widthY.assign(n, 0);
+    // Every place from 1 on is written below, unless the pass ends early for
+    // the plain form (which reads none of them).
+    if (m_widthX.size() < n) {
+        m_widthX.resize(n);
+        m_widthY.resize(n);
+    }
     struct Offset {
         double x, y;
     };
@@ -713,8 +721,11 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
         // points are.
         if (maxX == COfsCompression::kWidthTooLarge || maxY == COfsCompression::kWidthTooLarge)
             break;
-        if (bx == 0 && by == 0)
-            continue; // onto the running position
+        if (bx == 0 && by == 0) {
+            m_widthX[i] = 0; // onto the running position
+            m_widthY[i] = 0;
+            continue;
+        }
         if (i + 1 < n &&
             !ofsClearlyOffLine(qx, qy, src[i + 1].x - px, src[i + 1].y - py, a, tolerance)) {
             // Only a point that may lie on the way to the next one needs the
@@ -728,6 +739,8 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
             if (near) {
                 skipped.push_back({qx, qy});
                 haveLook = true;
+                m_widthX[i] = 0;
+                m_widthY[i] = 0;
                 continue;
             }
         }
