@@ -64,7 +64,13 @@ class IOfsOutputBuffer {
 class COfsOutputBuffer : public IOfsOutputBuffer, public COruAllocated {
   public:
     explicit COfsOutputBuffer(unsigned long initialCapacity);
+    // With `keptRoom`, the room starts as the one the last such buffer of
+    // the thread left behind (when it is larger) and is left behind in turn
+    // (up to kKeptRoomLimit): one answer after another grows no buffer
+    // anew.
+    COfsOutputBuffer(unsigned long initialCapacity, bool keptRoom);
     ~COfsOutputBuffer() override;
+    static constexpr unsigned long kKeptRoomLimit = 1ul << 23;
     COfsOutputBuffer(const COfsOutputBuffer&) = delete;
     COfsOutputBuffer& operator=(const COfsOutputBuffer&) = delete;
 
@@ -119,6 +125,7 @@ class COfsOutputBuffer : public IOfsOutputBuffer, public COruAllocated {
     unsigned long m_capacity = 0;
     unsigned long m_size = 0;
     unsigned long m_initialCapacity;
+    bool m_keptRoom = false;
 };
 
 // Big-endian byte order of the stream's numbers.

@@ -164,7 +164,7 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
     // The bit writer: pending bits (fewer than 8 between calls).
     uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
-    COfsOutputBuffer m_buffer{2048};
+    COfsOutputBuffer m_buffer{2048, true};
     int m_removeWhiteSpace = 0;
     bool m_dropGeometry = false;
     bool m_returnEnvelope = false;

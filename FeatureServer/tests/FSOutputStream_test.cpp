@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -839,6 +840,39 @@ TEST(COfsOutputStream, RecordsOfOneFieldCollectionReadAsRecordsOfTheirOwn) {
         EXPECT_TRUE(s.isNull(2, "TXT") || s.value(2, "TXT")->text.empty());
         EXPECT_EQ(s.value(2, "#ID#")->integer, 3);
     }
+}
+
+// One answer after another on a thread: the second starts in the room the
+// first left behind and carries its own bytes alone, as on a fresh thread.
+TEST(COfsOutputStream, AnAnswerInTheRoomOfTheOneBeforeIsItsOwn) {
+    auto features = [](int count, double size) {
+        TOruRef<ListFeatureClass> fc(new ListFeatureClass());
+        for (int i = 0; i < count; ++i) {
+            std::vector<COruPt> line;
+            for (int k = 0; k < 200; ++k)
+                line.emplace_back(size * k, size * ((k * 7 + i) % 13));
+            fc->add(makeFeature(kTypedFields,
+                                {new COruVariant(static_cast<long>(i)), nullptr,
+                                 new COruVariant(static_cast<long>(i * 3)), nullptr, nullptr,
+                                 new COruVariant(0.5 * i), new COruVariant("text", 4), nullptr,
+                                 nullptr, nullptr},
+                                makePolyline({line}))
+                        .get());
+        }
+        return fc;
+    };
+    TOruRef<ListFeatureClass> large(features(400, 1000.0)), small(features(3, 1.0));
+    std::string fresh;
+    std::thread([&] { fresh = runStream(small.get(), 0.5); }).join();
+    const std::string first = runStream(large.get(), 0.5);
+    EXPECT_GT(first.size(), 100000u);
+    const std::string second = runStream(small.get(), 0.5);
+    EXPECT_EQ(second, fresh);
+    ofsread::Stream s;
+    std::string problem;
+    ASSERT_TRUE(ofsread::decode(second, s, problem)) << problem;
+    EXPECT_EQ(s.features.size(), 3u);
+    EXPECT_EQ(runStream(large.get(), 0.5), first);
 }
 
 TEST(COfsOutputStream, NullValuesOfEachType) {
