@@ -311,13 +311,46 @@ int COfsOutputBuffer::putValue(const COruVariant* value, OfsSlot slot, const Ofs
 
 // ---- COfsOutputBuffer ------------------------------------------------------------
 
+namespace {
+
+// The room the last kept-room buffer of the thread left behind.
+struct KeptRoom {
+    unsigned char* data = nullptr;
+    unsigned long capacity = 0;
+    ~KeptRoom() { oruDelete(data); }
+};
+thread_local KeptRoom t_keptRoom;
+
+} // namespace
+
 COfsOutputBuffer::COfsOutputBuffer(unsigned long initialCapacity)
     : m_initialCapacity(initialCapacity > 0 ? initialCapacity : 1) {
     m_data = static_cast<unsigned char*>(oruMalloc(m_initialCapacity));
     m_capacity = m_data ? m_initialCapacity : 0;
 }
 
+COfsOutputBuffer::COfsOutputBuffer(unsigned long initialCapacity, bool keptRoom)
+    : m_initialCapacity(initialCapacity > 0 ? initialCapacity : 1), m_keptRoom(keptRoom) {
+    KeptRoom& kept = t_keptRoom;
+    if (keptRoom && kept.data && kept.capacity > m_initialCapacity) {
+        m_data = kept.data;
+        m_capacity = kept.capacity;
+        kept.data = nullptr;
+        kept.capacity = 0;
+        return;
+    }
+    m_data = static_cast<unsigned char*>(oruMalloc(m_initialCapacity));
+    m_capacity = m_data ? m_initialCapacity : 0;
+}
+
 COfsOutputBuffer::~COfsOutputBuffer() {
+    KeptRoom& kept = t_keptRoom;
+    if (m_keptRoom && m_data && m_capacity <= kKeptRoomLimit && m_capacity > kept.capacity) {
+        oruDelete(kept.data);
+        kept.data = m_data;
+        kept.capacity = m_capacity;
+        return;
+    }
     oruDelete(m_data);
 }
 

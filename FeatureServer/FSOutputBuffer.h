@@ -64,7 +64,13 @@ class IOfsOutputBuffer {
 class COfsOutputBuffer : public IOfsOutputBuffer, public COruAllocated {
   public:
     explicit COfsOutputBuffer(unsigned long initialCapacity);
+    // With `keptRoom`, the room starts as the one the last such buffer of
+    // the thread left behind (when it is larger) and is left behind in turn
+    // (up to kKeptRoomLimit): one answer after another grows no buffer
+    // anew.
+    COfsOutputBuffer(unsigned long initialCapacity, bool keptRoom);
     ~COfsOutputBuffer() override;
+    static constexpr unsigned long kKeptRoomLimit = 1ul << 23;
     COfsOutputBuffer(const COfsOutputBuffer&) = delete;
     COfsOutputBuffer& operator=(const COfsOutputBuffer&) = delete;
 
@@ -119,9 +125,22 @@ class COfsOutputBuffer : public IOfsOutputBuffer, public COruAllocated {
     unsigned long m_capacity = 0;
     unsigned long m_size = 0;
     unsigned long m_initialCapacity;
+    bool m_keptRoom = false;
 };
 
 // Big-endian byte order of the stream's numbers.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// One swap and one store each (the compiler does not always merge the byte
+// stores).
+inline void ofsPutBE32(unsigned char* p, uint32_t v) {
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+}
+inline void ofsPutBE64(unsigned char* p, uint64_t v) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+#else
 inline void ofsPutBE32(unsigned char* p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v >> 24);
     p[1] = static_cast<unsigned char>(v >> 16);
@@ -132,6 +151,7 @@ inline void ofsPutBE64(unsigned char* p, uint64_t v) {
     ofsPutBE32(p, static_cast<uint32_t>(v >> 32));
     ofsPutBE32(p + 4, static_cast<uint32_t>(v));
 }
+#endif
 inline void ofsPutF64(unsigned char* p, double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, 8);

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include <unicode/fmtable.h>
 
 #include "COruDate.h"
+#include "COruFeatureImpl.h"
 #include "COruPointCollectionImpl.h"
+#include "COruRowImpl.h"
 #include "COruUString.h"
 #include "COruVariant.h"
 #include "IOruComponentStatus.h"
@@ -109,6 +112,41 @@ bool ofsNearLine(double vx, double vy, double wx, double wy, double& wlen, doubl
     return dot > 0.0 && dot < w2 && c2 < limit;
 }
 
+// Whether the point v (a quantised step) is surely not within `tolerance`
+// of the line through the origin and w, where w is a difference before its
+// quantisation onto the grid of `accuracy`: each of w's coordinates moves by
+// at most half a step and its rounding, which can change the cross product
+// by at most `drift` and the segment's length by at most twice the move.
+// True only with twice the room every rounding of ofsNearLine could take, so
+// that ofsNearLine of v and the quantised w surely answers false; false when
+// not sure (the caller then quantises w and asks ofsNearLine).
+bool ofsClearlyOffLine(double vx, double vy, double wx, double wy, double accuracy,
+                       double tolerance) {
+    if (!(std::fabs(vx) >= tolerance || std::fabs(vy) >= tolerance))
+        return false;
+    const double awx = std::fabs(wx), awy = std::fabs(wy), avx = std::fabs(vx), avy = std::fabs(vy);
+    const double move = accuracy + (awx + awy) * 1e-15;
+    const double cross = std::fabs(wy * vx - wx * vy);
+    const double drift = move * (avx + avy) + (awy * avx + awx * avy) * 1e-15;
+    const double bound = 2.0 * (tolerance * (awx + awy + 2.0 * move) + drift);
+    return std::isfinite(bound) && cross > bound;
+}
+
+// The row of the data sources' own kind under `row` (the row itself, or the
+// row a feature of their own kind forwards to), whose fields and values are
+// the entries of its two collections; null for any other kind, which is
+// asked through its methods.
+const COruRowImpl* ofsPlainRow(IOruRow* row) {
+    if (!row)
+        return nullptr;
+    if (typeid(*row) == typeid(COruFeatureImpl)) {
+        row = static_cast<COruFeatureImpl*>(row)->row();
+        if (!row)
+            return nullptr;
+    }
+    return typeid(*row) == typeid(COruRowImpl) ? static_cast<const COruRowImpl*>(row) : nullptr;
+}
+
 } // namespace
 
 // ---- construction ------------------------------------------------------------
@@ -134,6 +172,10 @@ void COfsOutputStream::releaseLayout() {
     for (LayoutField& f : m_layout)
         oruRelease(f.field);
     m_layout.clear();
+    oruRelease(m_layoutFields);
+    m_layoutFields = nullptr;
+    m_layoutEntries = nullptr;
+    m_layoutCount = 0;
 }
 
 void COfsOutputStream::setLimits(int featureLimit, int beginRecord) {
@@ -238,7 +280,7 @@ void COfsOutputStream::readRowFields(IOruRow* row, std::vector<RowField>& fields
         if (!ofsInHeader(slot))
             continue;
         COruVariant* value = ofsHasValueSlot(slot) ? row->getValue(i) : nullptr;
-        fields.push_back({slot, type, field.take(), value, ofsReadValue(value, slot)});
+        fields.push_back({slot, type, field.take(), value, ofsReadValue(value, slot), false});
     }
 }
 
@@ -246,14 +288,37 @@ void COfsOutputStream::readRecordFields(IOruRow* row, std::vector<RowField>& fie
     fields.clear();
     if (!row)
         return;
+    const COruRowImpl* plain = ofsPlainRow(row);
+    if (plain && m_layoutEntries && plain->fieldCollection() == m_layoutFields &&
+        m_layoutEntries->getChangeCount() == m_layoutChanges) {
+        // The same entries as the row the layout was read from: the same
+        // fields at the same places.
+        const COruVariantCollection* values = plain->valueCollection();
+        for (std::size_t i = 0; i < m_layoutCount; ++i) {
+            const LayoutField& known = m_layout[i];
+            if (!known.present || !ofsInHeader(known.slot))
+                continue;
+            COruVariant* value = ofsHasValueSlot(known.slot) && values
+                                     ? values->peek(static_cast<long>(i))
+                                     : nullptr;
+            fields.push_back(
+                {known.slot, known.type, nullptr, value, ofsReadValue(value, known.slot), true});
+        }
+        return;
+    }
+    oruRelease(m_layoutFields);
+    m_layoutFields = nullptr;
+    m_layoutEntries = nullptr;
+    m_layoutCount = 0;
     const int n = row->getFieldCount();
     if (n > 0 && m_layout.size() < static_cast<std::size_t>(n))
         m_layout.resize(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
+        LayoutField& known = m_layout[static_cast<std::size_t>(i)];
         TOruRef<IOruField> field(row->getField(i));
+        known.present = field.get() != nullptr;
         if (!field)
             continue;
-        LayoutField& known = m_layout[static_cast<std::size_t>(i)];
         if (known.field != field.get()) {
             known.type = static_cast<int32_t>(field->getType());
             known.slot = ofsSlotOf(known.type);
@@ -263,14 +328,27 @@ void COfsOutputStream::readRecordFields(IOruRow* row, std::vector<RowField>& fie
         if (!ofsInHeader(known.slot))
             continue;
         COruVariant* value = ofsHasValueSlot(known.slot) ? row->getValue(i) : nullptr;
-        fields.push_back({known.slot, known.type, nullptr, value, ofsReadValue(value, known.slot)});
+        fields.push_back(
+            {known.slot, known.type, nullptr, value, ofsReadValue(value, known.slot), false});
+    }
+    // Rows of one plain field collection: the next ones read by this layout
+    // while the collection stays unchanged.
+    const IOruFieldCollection* collection = plain ? plain->fieldCollection() : nullptr;
+    const auto* entries = dynamic_cast<const COruFieldCollectionImpl*>(collection);
+    if (entries && n >= 0 && entries->getFieldCount() == n) {
+        m_layoutFields = const_cast<IOruFieldCollection*>(collection);
+        m_layoutFields->addRef();
+        m_layoutEntries = entries;
+        m_layoutChanges = entries->getChangeCount();
+        m_layoutCount = static_cast<std::size_t>(n);
     }
 }
 
 void COfsOutputStream::releaseRowFields(std::vector<RowField>& fields) {
     for (RowField& f : fields) {
         oruRelease(f.field);
-        oruRelease(f.value);
+        if (!f.borrowed)
+            oruRelease(f.value);
     }
     fields.clear();
 }
@@ -581,9 +659,13 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
     }
     // The source points, read once.
     const COruPt* src = nullptr;
-    if (auto* impl = dynamic_cast<COruPointCollectionImpl*>(&points)) {
+    // The geometry library's own collection (every path's and ring's) by its
+    // type alone, a cast for any other.
+    auto* impl = typeid(points) == typeid(COruPointCollectionImpl)
+                     ? static_cast<COruPointCollectionImpl*>(&points)
+                     : dynamic_cast<COruPointCollectionImpl*>(&points);
+    if (impl)
         src = impl->getPointArray();
-    }
     if (!src) {
         m_points.resize(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -598,8 +680,12 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
     // out when it quantises onto the running position, or when it and every
     // point left out since the last kept one lie within the tolerance of the
     // line from the running position to the next point.
-    m_widthX.assign(n, 0);
-    m_widthY.assign(n, 0);
+    // Every place from 1 on is written below, unless the pass ends early for
+    // the plain form (which reads none of them).
+    if (m_widthX.size() < n) {
+        m_widthX.resize(n);
+        m_widthY.resize(n);
+    }
     struct Offset {
         double x, y;
     };
@@ -635,9 +721,15 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
         // points are.
         if (maxX == COfsCompression::kWidthTooLarge || maxY == COfsCompression::kWidthTooLarge)
             break;
-        if (bx == 0 && by == 0)
-            continue; // onto the running position
-        if (i + 1 < n) {
+        if (bx == 0 && by == 0) {
+            m_widthX[i] = 0; // onto the running position
+            m_widthY[i] = 0;
+            continue;
+        }
+        if (i + 1 < n &&
+            !ofsClearlyOffLine(qx, qy, src[i + 1].x - px, src[i + 1].y - py, a, tolerance)) {
+            // Only a point that may lie on the way to the next one needs the
+            // next step quantised and the exact test.
             m_compression.BitsRequired(src[i + 1].x - px, lookX, lookQx);
             m_compression.BitsRequired(src[i + 1].y - py, lookY, lookQy);
             double wlen = -1.0;
@@ -647,6 +739,8 @@ int COfsOutputStream::writeDxDyCompression(IOruPointCollection& points) {
             if (near) {
                 skipped.push_back({qx, qy});
                 haveLook = true;
+                m_widthX[i] = 0;
+                m_widthY[i] = 0;
                 continue;
             }
         }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "COruFieldCollectionImpl.h"
 #include "COruPt.h"
 #include "COruString.h"
 #include "FSCompression.h"
@@ -130,11 +131,14 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
         IOruField* field;   // one reference, released after the record
         COruVariant* value; // one reference or null (no value)
         OfsFieldValue read; // the value as its slot reads it
+        bool borrowed;      // `value` is the row's own, no reference held
     };
     void readRowFields(IOruRow* row, std::vector<RowField>& fields);
     // The same for a record: each field's type and slot taken from m_layout
     // while the row has the same field object at that place (`field` left
-    // null: no reference held).
+    // null: no reference held). A plain row of the field collection the
+    // layout was read from, unchanged since, is not asked for its fields at
+    // all, and its values are borrowed from its own collection.
     void readRecordFields(IOruRow* row, std::vector<RowField>& fields);
     void releaseLayout();
     static void releaseRowFields(std::vector<RowField>& fields);
@@ -160,7 +164,7 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
     // The bit writer: pending bits (fewer than 8 between calls).
     uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
-    COfsOutputBuffer m_buffer{2048};
+    COfsOutputBuffer m_buffer{2048, true};
     int m_removeWhiteSpace = 0;
     bool m_dropGeometry = false;
     bool m_returnEnvelope = false;
@@ -173,8 +177,16 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
         IOruField* field = nullptr;
         OfsSlot slot = OfsSlot::None;
         int32_t type = 0;
+        bool present = false; // the last row read had a field at this place
     };
     std::vector<LayoutField> m_layout;
+    // The field collection of the plain row the layout was last read from
+    // (a reference held), its number of changes then and its field count;
+    // null when the last row read was not a plain one.
+    IOruFieldCollection* m_layoutFields = nullptr;
+    const COruFieldCollectionImpl* m_layoutEntries = nullptr;
+    uint32_t m_layoutChanges = 0;
+    std::size_t m_layoutCount = 0;
     // The fields of the record being written (room kept from record to
     // record).
     std::vector<RowField> m_record;

@@ -1,15 +1,20 @@
 // The binary feature stream writer: bytes of point sequences as the format
 // gives them, and whole streams read back by the test's own reader.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "COruDate.h"
+#include "COruFeatureImpl.h"
+#include "COruFieldCollectionImpl.h"
 #include "COruFieldImpl.h"
 #include "COruPointCollectionImpl.h"
+#include "COruRowImpl.h"
 #include "COruString.h"
 #include "COruVariant.h"
 #include "FSCompression.h"
@@ -251,6 +256,139 @@ TEST(COfsOutputStream, ABendingRunKeepsItsPoints) {
         worst = std::max(worst, distanceToLine(p, s));
     EXPECT_LT(s.size(), curve.size());
     EXPECT_LT(worst, 0.35) << "kept " << s.size() << " of " << curve.size();
+}
+
+namespace {
+
+// What the writer keeps of a sequence of whole-numbered points (in steps of
+// the accuracy), worked out exactly in whole numbers: a point is left out
+// when it is the running position, or when it and every point left out
+// since the last kept one lie beside the segment from the running position
+// to the next point, less than 0.35 steps from it. Gives the kept points and
+// the widest step met; `clear` turns false when a decision lies so close to
+// the bound that rounding may take either side.
+struct ReferenceRun {
+    std::vector<std::pair<int64_t, int64_t>> kept;
+    int width = 0;
+    bool clear = true;
+};
+
+ReferenceRun referenceRun(const std::vector<std::pair<int64_t, int64_t>>& p) {
+    ReferenceRun r;
+    auto widthOf = [](int64_t d) {
+        const uint64_t m = static_cast<uint64_t>(d < 0 ? -d : d);
+        int w = 0;
+        if (m != 0) {
+            w = 2;
+            for (uint64_t v = m; v > 1; v >>= 1)
+                ++w;
+            ++w;
+        }
+        return w;
+    };
+    auto near = [&r](int64_t vx, int64_t vy, int64_t wx, int64_t wy) {
+        const __int128 dot = static_cast<__int128>(vx) * wx + static_cast<__int128>(vy) * wy;
+        const __int128 w2 = static_cast<__int128>(wx) * wx + static_cast<__int128>(wy) * wy;
+        const __int128 cross = static_cast<__int128>(wy) * vx - static_cast<__int128>(wx) * vy;
+        const __int128 lhs = cross * cross * 10000, rhs = w2 * 1225;
+        const __int128 gap = lhs > rhs ? lhs - rhs : rhs - lhs;
+        // The writer compares by lengths (rounded) where the squares come
+        // close to their bounds: a point at the far end of the segment, or
+        // nearly 0.35 steps off it.
+        const __int128 apart = dot > w2 ? dot - w2 : w2 - dot;
+        if (gap * 1000000 < lhs + rhs || apart * 1000000 < w2)
+            r.clear = false;
+        return dot > 0 && dot < w2 && lhs < rhs;
+    };
+    int64_t px = p[0].first, py = p[0].second;
+    r.kept.push_back(p[0]);
+    std::vector<std::pair<int64_t, int64_t>> skipped;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        const int64_t vx = p[i].first - px, vy = p[i].second - py;
+        r.width = std::max({r.width, widthOf(vx), widthOf(vy)});
+        if (vx == 0 && vy == 0)
+            continue;
+        if (i + 1 < p.size()) {
+            const int64_t wx = p[i + 1].first - px, wy = p[i + 1].second - py;
+            bool all = near(vx, vy, wx, wy);
+            for (std::size_t k = 0; all && k < skipped.size(); ++k)
+                all = near(skipped[k].first, skipped[k].second, wx, wy);
+            if (all) {
+                skipped.emplace_back(vx, vy);
+                continue;
+            }
+        }
+        px = p[i].first;
+        py = p[i].second;
+        skipped.clear();
+        r.kept.push_back(p[i]);
+    }
+    return r;
+}
+
+} // namespace
+
+// Runs along lines with points on them, beside them within and past the
+// tolerance, and turns, at accuracies that keep every coordinate exact:
+// the points kept (or, in the plain form, the width announced) are those of
+// the rule worked out in whole numbers.
+TEST(COfsOutputStream, PointsBesideTheWayAreLeftOutAsTheRuleSays) {
+    std::mt19937 random(66);
+    std::uniform_int_distribution<int> pick(0, 9), step(1, 40), side(-3, 3);
+    int compared = 0, leftOut = 0, plain = 0;
+    for (double a : {1.0, 0.25, 8.0}) {
+        for (int run = 0; run < 400; ++run) {
+            std::vector<std::pair<int64_t, int64_t>> p{{side(random) * 1000, side(random) * 7}};
+            // A last step past 32 bits: the plain form.
+            const bool wide = run % 5 == 0;
+            int64_t dx = step(random), dy = side(random);
+            const int count = 3 + run % 40;
+            for (int i = 1; i < count; ++i) {
+                const int what = pick(random);
+                if (what < 2) { // a new direction
+                    dx = step(random) * (pick(random) < 5 ? 1 : -1);
+                    dy = side(random) * step(random) / 4;
+                }
+                int64_t x = p.back().first + dx, y = p.back().second + dy;
+                if (what == 2) // a little beside the way
+                    y += side(random) > 0 ? 1 : -1;
+                if (what == 3 && pick(random) == 0) // onto the last point again
+                    x = p.back().first, y = p.back().second;
+                if (wide && i == count - 1)
+                    x += int64_t(1) << 33;
+                p.emplace_back(x, y);
+            }
+            const ReferenceRun expected = referenceRun(p);
+            if (!expected.clear)
+                continue;
+            std::vector<COruPt> points;
+            for (const auto& q : p)
+                points.emplace_back(static_cast<double>(q.first) * a,
+                                    static_cast<double>(q.second) * a);
+            const std::string b = sequenceBytes(points, a);
+            ASSERT_GE(b.size(), 5u);
+            EXPECT_EQ(uint8_t(b[4]), expected.width) << "run " << run << " at " << a;
+            const ofsread::Sequence s = readBack(b, a);
+            if (expected.width > 32) {
+                // Plain differences carry every source point.
+                ++plain;
+                ASSERT_EQ(s.size(), points.size()) << "run " << run << " at " << a;
+                EXPECT_EQ(s.back().x, points.back().x);
+            } else {
+                ASSERT_EQ(s.size(), expected.kept.size()) << "run " << run << " at " << a;
+                for (std::size_t i = 0; i < s.size(); ++i) {
+                    EXPECT_EQ(s[i].x, static_cast<double>(expected.kept[i].first) * a);
+                    EXPECT_EQ(s[i].y, static_cast<double>(expected.kept[i].second) * a);
+                }
+                leftOut += static_cast<int>(points.size() - s.size());
+            }
+            ++compared;
+        }
+    }
+    // Most runs decided clearly, many points left out, the plain form met.
+    EXPECT_GT(compared, 800);
+    EXPECT_GT(leftOut, 1000);
+    EXPECT_GT(plain, 100);
 }
 
 namespace {
@@ -604,6 +742,137 @@ TEST(COfsOutputStream, ClassesWithOtherFieldsAreRefused) {
     std::string problem;
     ASSERT_TRUE(ofsread::decode(out->bytes, s, problem)) << problem;
     EXPECT_EQ(s.status, 2);
+}
+
+namespace {
+
+// The values of three records of kTypedFields (the first two as above, the
+// third with a null in every value field).
+std::vector<std::vector<COruVariant*>> typedRecords() {
+    COruDate day;
+    day.set(2001, 2, 3, 0, 0, 0);
+    return {{new COruVariant(1L), nullptr, new COruVariant(7.0), new COruVariant(12L),
+             new COruVariant(2.5), new COruVariant(static_cast<long>(-3)), new COruVariant(42L),
+             new COruVariant(day), new COruVariant(5L), new COruVariant("x", 1)},
+            {new COruVariant(2L), nullptr, new COruVariant("seven"),
+             new COruVariant(static_cast<long long>(1) << 40), new COruVariant(COruUString(u"1.5")),
+             nullptr, new COruVariant("  padded  "), new COruVariant(3.0), new COruVariant(0),
+             nullptr},
+            {new COruVariant(3L), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             nullptr, nullptr}};
+}
+
+TOruRef<COruFieldImpl> typedField(std::size_t i, IOruField::Type type) {
+    const FieldSpec& f = kTypedFields[i];
+    COruUString name;
+    name.setUTF8String(f.name.c_str());
+    return TOruRef<COruFieldImpl>(
+        new COruFieldImpl(name, static_cast<long>(f.width), static_cast<short>(f.precision), type));
+}
+
+} // namespace
+
+// Records whose rows share one field collection (as a data source's records
+// do) give the bytes of records with fields of their own, also when the
+// collection changes between two records: a field replaced by one of the
+// same type is read on, one of another type stops the stream as records
+// of other fields do.
+TEST(COfsOutputStream, RecordsOfOneFieldCollectionReadAsRecordsOfTheirOwn) {
+    const std::size_t i32 = 2;
+    for (int change : {0, 1, 2}) { // none, the same type, another type
+        const IOruField::Type replacement =
+            change == 2 ? IOruField::TYPE_TEXT : IOruField::TYPE_INTEGER;
+        // Records of their own: from the second on with the replaced field.
+        TOruRef<ListFeatureClass> own(new ListFeatureClass());
+        std::vector<FieldSpec> later = kTypedFields;
+        if (change == 2)
+            later[i32].type = replacement;
+        int n = 0;
+        for (const std::vector<COruVariant*>& values : typedRecords()) {
+            const bool first = n++ == 0;
+            own->add(makeFeature(first ? kTypedFields : later, values,
+                                 makePolyline({{{0, 0}, {1.0 * n, 2}}}))
+                         .get());
+        }
+        // The same records over one collection, changed as the second record
+        // is asked for.
+        std::vector<TOruRef<IOruObject>> fields;
+        std::vector<IOruObject*> made;
+        for (std::size_t i = 0; i < kTypedFields.size(); ++i) {
+            fields.emplace_back(typedField(i, kTypedFields[i].type).take());
+            made.push_back(fields.back().get());
+        }
+        TOruRef<COruFieldCollectionImpl> collection(
+            new COruFieldCollectionImpl(made.data(), static_cast<unsigned long>(made.size())));
+        TOruRef<ListFeatureClass> shared(new ListFeatureClass());
+        n = 0;
+        for (std::vector<COruVariant*>& values : typedRecords()) {
+            TOruRef<COruVariantCollection> row(
+                new COruVariantCollection(static_cast<long>(values.size())));
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (values[i])
+                    row->set(static_cast<long>(i), values[i]);
+                oruRelease(values[i]);
+            }
+            TOruRef<COruRowImpl> r(new COruRowImpl(*collection.get(), *row.get()));
+            TOruRef<IOruFeatureGeometry> line(makePolyline({{{0, 0}, {1.0 * ++n, 2}}}));
+            shared->add(TOruRef<IOruFeature>(new COruFeatureImpl(r.get(), line.get())).get());
+        }
+        TOruRef<TestStatus> status(new TestStatus());
+        status->onPoll = [&](int poll) {
+            if (poll == 2 && change != 0)
+                collection->set(static_cast<int>(i32), typedField(i32, replacement).get());
+        };
+        TOruRef<TestStatus> none(new TestStatus());
+        const std::string expected = runStream(own.get(), 0.5, false, false, -1, 0, 0, none.get());
+        const std::string got = runStream(shared.get(), 0.5, false, false, -1, 0, 0, status.get());
+        EXPECT_EQ(got, expected) << "change " << change;
+        ofsread::Stream s;
+        std::string problem;
+        ASSERT_TRUE(ofsread::decode(got, s, problem)) << problem;
+        if (change == 2) {
+            EXPECT_EQ(s.status, 2) << "stopped at the second record";
+            continue;
+        }
+        ASSERT_EQ(s.features.size(), 3u) << "change " << change;
+        EXPECT_EQ(s.value(0, "I32")->integer, 7);
+        EXPECT_EQ(s.value(1, "TXT")->text, "  padded  ");
+        EXPECT_TRUE(s.isNull(2, "TXT") || s.value(2, "TXT")->text.empty());
+        EXPECT_EQ(s.value(2, "#ID#")->integer, 3);
+    }
+}
+
+// One answer after another on a thread: the second starts in the room the
+// first left behind and carries its own bytes alone, as on a fresh thread.
+TEST(COfsOutputStream, AnAnswerInTheRoomOfTheOneBeforeIsItsOwn) {
+    auto features = [](int count, double size) {
+        TOruRef<ListFeatureClass> fc(new ListFeatureClass());
+        for (int i = 0; i < count; ++i) {
+            std::vector<COruPt> line;
+            for (int k = 0; k < 200; ++k)
+                line.emplace_back(size * k, size * ((k * 7 + i) % 13));
+            fc->add(makeFeature(kTypedFields,
+                                {new COruVariant(static_cast<long>(i)), nullptr,
+                                 new COruVariant(static_cast<long>(i * 3)), nullptr, nullptr,
+                                 new COruVariant(0.5 * i), new COruVariant("text", 4), nullptr,
+                                 nullptr, nullptr},
+                                makePolyline({line}))
+                        .get());
+        }
+        return fc;
+    };
+    TOruRef<ListFeatureClass> large(features(400, 1000.0)), small(features(3, 1.0));
+    std::string fresh;
+    std::thread([&] { fresh = runStream(small.get(), 0.5); }).join();
+    const std::string first = runStream(large.get(), 0.5);
+    EXPECT_GT(first.size(), 100000u);
+    const std::string second = runStream(small.get(), 0.5);
+    EXPECT_EQ(second, fresh);
+    ofsread::Stream s;
+    std::string problem;
+    ASSERT_TRUE(ofsread::decode(second, s, problem)) << problem;
+    EXPECT_EQ(s.features.size(), 3u);
+    EXPECT_EQ(runStream(large.get(), 0.5), first);
 }
 
 TEST(COfsOutputStream, NullValuesOfEachType) {

@@ -5,6 +5,7 @@
 // feature class over features held in memory whose searches can be made to
 // fail.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,15 @@ class MemoryOutput : public TOruObject<IOruServerOutputStream>, public COruAlloc
 class TestStatus : public TOruObject<IOruComponentStatus>, public COruAllocated {
   public:
     explicit TestStatus(int interruptAt = -1) : m_at(interruptAt) {}
-    int isInterrupted() override { return m_at >= 0 && ++m_polls > m_at ? 1 : 0; }
+    int isInterrupted() override {
+        ++m_polls;
+        if (onPoll)
+            onPoll(m_polls);
+        return m_at >= 0 && m_polls > m_at ? 1 : 0;
+    }
     void setInterruptCallBack(IOruComponentInterruptCallBack*) override {}
+    // Called with the poll's number (from 1) at each poll.
+    std::function<void(int)> onPoll;
 
   private:
     int m_at;

@@ -37,6 +37,9 @@ class COruFeatureImpl : public TOruObject<IOruFeature, ORU_IID_DATA, ORU_IID_FEA
     // cannot clone itself is shared. Null when the copy cannot be made.
     IOruObject* clone() const override;
 
+    // The row the row methods are forwarded to (no reference added).
+    IOruRow* row() const { return m_pRow; }
+
   private:
     IOruRow* m_pRow = nullptr;
     IOruFeatureGeometry* m_pGeometry = nullptr;

@@ -17,6 +17,9 @@ class COruFieldCollectionImpl : public TOruObject<IOruFieldCollection, ORU_IID_F
     COruFieldCollectionImpl(IOruObject** fields, unsigned long n);
     COruFieldCollectionImpl(const COruFieldCollectionImpl& other) = default;
 
+    // Entry i itself as a field. Subclasses answer the entry too: a reader
+    // of many rows of one collection takes the fields it read once for as
+    // long as the entries' change count stays the same.
     IOruField* getField(int i) const override;
     int getFieldCount() const override { return static_cast<int>(getObjectCount()); }
     int find(const COruUString& name) const override;

@@ -89,6 +89,7 @@ int COruObjectCollectionMixin::set(int i, IOruObject* obj) {
     obj->addRef();
     IOruObject* old = m_ppElements[index];
     m_ppElements[index] = obj;
+    ++m_nChanges;
     if (old)
         old->release();
     return 1;

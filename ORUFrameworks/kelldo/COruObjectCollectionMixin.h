@@ -28,6 +28,9 @@ class COruObjectCollectionMixin {
 
     // Number of entries, empty ones included.
     uint32_t getObjectCount() const { return m_nCount; }
+    // How many times an entry was set since the collection was made: while
+    // it stays the same, every entry holds the object it held.
+    uint32_t getChangeCount() const { return m_nChanges; }
     // Entry i with a reference added; null for an empty entry or an index
     // outside 0 .. count - 1.
     IOruObject* getObject(int i) const;
@@ -62,4 +65,5 @@ class COruObjectCollectionMixin {
     IOruObject** m_ppElements = nullptr;
     uint32_t m_nCount = 0;
     uint32_t m_nCapacity = 0;
+    uint32_t m_nChanges = 0;
 };

@@ -31,6 +31,12 @@ class COruRowImpl : public TOruObject<IOruRow, ORU_IID_DATA, ORU_IID_ROW>, publi
     // in place never reaches this row. Null when the copy cannot be made.
     IOruObject* clone() const override;
 
+    // The collections themselves (no reference added), for a reader that
+    // walks many rows of one layout: getField(i) and getValue(i) answer
+    // their entries.
+    const IOruFieldCollection* fieldCollection() const { return m_pFields; }
+    const COruVariantCollection* valueCollection() const { return m_pValues; }
+
   protected:
     // Takes the three over (no reference added).
     COruRowImpl(IOruFieldCollection* fields, COruVariantCollection* values,
