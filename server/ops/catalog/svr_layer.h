@@ -87,6 +87,11 @@ int layer_fids_clear(srvr_info* handle, LONG layer_id);
 int layer_set_fid_start(srvr_info* handle, _SV_StreamRecord* stream);
 
 int get_layer_info(srvr_info* handle, LONG id, _ZE_LayerRecord** layer);
+// `*copy` becomes a copy of the cached definition `found` with a coordinate
+// reference of its own (the cache entry may be read again meanwhile) and
+// no secondary reference; `*ref` is that reference, for the caller to free.
+// 0, or ZE_OUT_OF_SVMEM with nothing made.
+int layer_copy_own_ref(const _ZE_LayerRecord& found, _ZE_LayerRecord* copy, ZE_COORDREF* ref);
 int get_layer_info_by_table_name(srvr_info* handle, const WCHAR* table, const WCHAR* column,
                                  _ZE_LayerRecord** layer);
 // The layers of registered tables the connected user may see: a new block

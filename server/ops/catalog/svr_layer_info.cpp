@@ -19,6 +19,18 @@
 
 using namespace svlayer;
 
+int layer_copy_own_ref(const _ZE_LayerRecord& found, _ZE_LayerRecord* copy, ZE_COORDREF* ref) {
+    SG_COORDREF own = nullptr;
+    if (SgCoordRefCreate(&own) != 0)
+        return ZE_OUT_OF_SVMEM;
+    SgCoordRefDuplicate(found.coordref, own);
+    *copy = found;
+    copy->coordref = own;
+    copy->secondary_coordref = nullptr;
+    *ref = own;
+    return 0;
+}
+
 int get_layer_info(srvr_info* handle, LONG id, _ZE_LayerRecord** layer) {
     *layer = nullptr;
     int rc = DB_layer_get_info(handle->dbConnection, nullptr, id, layer);

@@ -1028,13 +1028,10 @@ int svAlterHistory(srvr_info* handle, const ZE_REGINFO& reg, const _ZE_LayerReco
         return 0;
     if (rc != 0)
         return rc;
-    _ZE_LayerRecord stored = *found;
+    _ZE_LayerRecord stored;
     SG_COORDREF stored_ref = nullptr;
-    if (SgCoordRefCreate(&stored_ref) != 0)
+    if (layer_copy_own_ref(*found, &stored, &stored_ref) != 0)
         return ZE_OUT_OF_SVMEM;
-    SgCoordRefDuplicate(found->coordref, stored_ref);
-    stored.coordref = stored_ref;
-    stored.secondary_coordref = nullptr;
     _ZE_LayerRecord copy = sent;
     std::memset(copy.owner, 0, sizeof copy.owner);
     std::memset(copy.table, 0, sizeof copy.table);
@@ -1072,15 +1069,11 @@ int layer_alter(srvr_info* handle, _ZE_LayerRecord* layer, LONG from_client) {
     rc = findLayer(handle, name, layer->spatial_column, &found);
     if (rc != 0)
         return rc;
-    // The cache entry is read again after the change: work on a copy (its
-    // coordinate references stay the cache's and are only read).
-    _ZE_LayerRecord stored = *found;
+    // The cache entry is read again after the change: work on a copy.
+    _ZE_LayerRecord stored;
     SG_COORDREF stored_ref = nullptr;
-    if (SgCoordRefCreate(&stored_ref) != 0)
+    if (layer_copy_own_ref(*found, &stored, &stored_ref) != 0)
         return ZE_OUT_OF_SVMEM;
-    SgCoordRefDuplicate(found->coordref, stored_ref);
-    stored.coordref = stored_ref;
-    stored.secondary_coordref = nullptr;
     rc = start(handle);
     if (rc == 0)
         rc = svLockLayerExclusive(handle, stored.layer_id);

@@ -106,18 +106,14 @@ int layer_view_create(srvr_info* handle, const WCHAR* view, const WCHAR* view_co
         rollback(handle);
         return rc;
     }
-    // The source's definition, its coordinate reference a copy of its own
-    // (the cache entry may be read again meanwhile).
+    // The source's definition, its coordinate reference a copy of its own.
     const _ZE_LayerRecord source = *found;
-    _ZE_LayerRecord layer = source;
+    _ZE_LayerRecord layer;
     SG_COORDREF ref = nullptr;
-    if (SgCoordRefCreate(&ref) != 0) {
+    if (layer_copy_own_ref(source, &layer, &ref) != 0) {
         rollback(handle);
         return ZE_OUT_OF_SVMEM;
     }
-    SgCoordRefDuplicate(found->coordref, ref);
-    layer.coordref = ref;
-    layer.secondary_coordref = nullptr;
     WCHAR user[DB_NAME_OUT_UNITS];
     if (DB_database_get_current(conn, layer.database) != 0)
         layer.database[0] = 0;

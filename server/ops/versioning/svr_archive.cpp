@@ -113,15 +113,10 @@ int arHistoryLayer(srvr_info* handle, const WCHAR* table, const WCHAR* owner, co
         arXerr(handle, rc);
         return rc;
     }
-    // The definition with a coordinate reference of its own: the cache
-    // entry may be read again meanwhile.
-    _ZE_LayerRecord layer = *found;
+    _ZE_LayerRecord layer;
     SG_COORDREF ref = nullptr;
-    if (SgCoordRefCreate(&ref) != 0)
+    if (layer_copy_own_ref(*found, &layer, &ref) != 0)
         return ZE_OUT_OF_SVMEM;
-    SgCoordRefDuplicate(found->coordref, ref);
-    layer.coordref = ref;
-    layer.secondary_coordref = nullptr;
     layer.eflags &= ~static_cast<ULONG>(ZE_LAYER_SERVER_BITS);
     arCopy(spatial_column, ZE_LAYER_NAME_LEN, layer.spatial_column);
     std::memset(layer.table, 0, sizeof layer.table);
