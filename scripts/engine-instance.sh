@@ -76,7 +76,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DORU_BUILD_TESTS=OFF -DORU_BUILD_BENCH=OFF >/dev/null
 fi
-targets=(tarnex pelmox zelsetup zelinfo)
+targets=(tarnex pelmox zelsetup zelinfo projeng_gcspcs_cref)
 [ "$product" = db2 ] && targets+=(tarnexdb2 zelsetupdb2)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 tree="$(cd "$build" && pwd)"
@@ -87,10 +87,10 @@ mkdir -p "$engine/home/etc" "$engine/home/bin"
 ln -s "$tree/bin/tarnex" "$engine/home/bin/tarnex"
 [ "$product" = db2 ] && ln -s "$tree/bin/tarnexdb2" "$engine/home/bin/tarnexdb2"
 ln -s "$tree/bin/pelmox" "$engine/home/bin/pelmox"
-# The source files of the ST_GEOMETRY installation an Oracle instance's
-# set-up makes when it finds none.
-mkdir -p "$engine/home/lib"
-cp platform/oradrv/stgeom/*.s?? "$engine/home/lib/"
+# The files of the ST_GEOMETRY installation an Oracle instance's set-up
+# makes when it finds none (its source files in lib, the standard
+# coordinate systems in etc), as the install puts them.
+cmake --install "$build" --component st_geometry --prefix "$engine/home" >/dev/null
 
 # The database: the cluster, its database zel and the engine's roles.
 bash scripts/pg-test-cluster.sh start "$engine/pg"

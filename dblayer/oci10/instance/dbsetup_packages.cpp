@@ -603,8 +603,19 @@ int S_stgeom_objects_create(_DB_ConnectionRecord* conn, const _DB_SystemStorageC
         }
     }
     // The type specifications of an earlier release upgraded, then the
-    // types and packages loaded from their source files.
-    db_stgeom_upgrade_type_specs(conn);
+    // types and packages loaded from their source files. An upgrade that
+    // fails loads nothing: an installation being made goes with its schema
+    // and library, an older one stays as it was, still marked.
+    result = db_stgeom_upgrade_type_specs(conn);
+    if (result != 0) {
+        dbsetup::logf(conn, "ERROR in upgrading the ST_GEOMETRY type specifications.\nError: %d\n",
+                      result);
+        if (create) {
+            db_stgeom_drop_metadata_tables(conn);
+            db_stgeom_drop_library(conn);
+        }
+        return result;
+    }
     if (create)
         for (PackageEntry& e : ST_GEOMETRY_List)
             e.found_release = 0;

@@ -490,11 +490,11 @@ int S_upgrade_operators(_DB_ConnectionRecord* conn) {
 }
 
 int db_stgeom_upgrade_type_specs(_DB_ConnectionRecord* conn) {
-    if (conn != nullptr && (conn->install_flags & 0x04) != 0) {
-        S_check_st_domain_stats1(conn);
-        S_check_st_domain_stats2(conn);
-    }
-    return 0;
+    if (conn == nullptr || (conn->install_flags & 0x04) == 0)
+        return 0;
+    // A dictionary that cannot be read leaves the installation as it is.
+    const int rc = S_check_st_domain_stats1(conn);
+    return rc != 0 ? rc : S_check_st_domain_stats2(conn);
 }
 
 int db_stgeom_upgrade_misc(_DB_ConnectionRecord* conn) {

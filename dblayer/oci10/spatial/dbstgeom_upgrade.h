@@ -27,7 +27,9 @@ int S_add_geom_id(_DB_ConnectionRecord* conn);
 int db_stgeom_list_old_tables(_DB_ConnectionRecord* conn);
 
 // The type specifications of an earlier release brought to the current
-// methods, with set-up bit 0x04 only: the two statistics checks. Always 0.
+// methods, with set-up bit 0x04 only: the two statistics checks, the
+// second only after the first succeeded. 0, or the failure of a check's
+// dictionary test (the set-up returns it before loading anything).
 int db_stgeom_upgrade_type_specs(_DB_ConnectionRecord* conn);
 // After the types and packages are made again: the index type's operators
 // and methods, the statistics associations, then the operators. Always 0.

@@ -1079,3 +1079,66 @@ TEST(StSearch, EachOwnerMakesItsOwnInstallationFromTheSourceFiles) {
     EXPECT_EQ(installationOf("alice"), "0/0/0/0");
     startWithout({"TABLE zel.st_qry"});
 }
+
+// An engine home made by the product's install (the st_geometry component:
+// the installation's source files in lib, the standard coordinate systems
+// in etc): the set-up's check finds no installation, the creation makes it
+// from the home's own files, with every standard coordinate system of the
+// home's file, and a layer of the countries in it is searched by box as the
+// brute force finds.
+TEST(StSearch, AnInstalledEngineHomeMakesTheInstallationFromItsOwnFiles) {
+    ORA_NEED_PG();
+    TempHome home;
+    const std::string install = "'" ZEL_CMAKE_COMMAND "' --install '" ZELORA_BUILD_HOME
+                                "' --component st_geometry --prefix '" +
+                                home.path + "' >/dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    for (const char* file : {"st_geometry.sts", "st_geometry.stb", "st_geometry_operators.sps",
+                             "st_geometry_operators.spb", "st_domain_stats.stb"}) {
+        struct stat s {};
+        EXPECT_EQ(stat((home.path + "/lib/" + file).c_str(), &s), 0) << file;
+    }
+    const std::string cref = home.read("gcspcs.cref");
+    size_t records = 0;
+    for (char ch : cref)
+        records += ch == '\n';
+    ASSERT_GT(records, 1000u);
+    ASSERT_NE(cref.find("\n4326,?WGS 84?,?EPSG?,"), std::string::npos);
+
+    TemplateInstallationHidden hidden;
+    // The coordinate systems no spatial reference uses go with the
+    // installations that loaded them.
+    const char kUnused[] = "DELETE FROM oracompat.st_coordinate_systems WHERE id NOT IN (SELECT "
+                           "cs_id FROM oracompat.st_spatial_references)";
+    ASSERT_TRUE(raw(kUnused));
+    {
+        CatalogLayer c;
+        ASSERT_TRUE(connectUser(c, "zel"));
+        ASSERT_NO_FATAL_FAILURE(check(c));
+        ASSERT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0)
+            << edittest::utf8(c->xerr.err_msg1) << " " << edittest::utf8(c->xerr.err_msg2);
+        EXPECT_EQ(c->install_flags & kStFlags, 0);
+        EXPECT_EQ(edittest::utf8(c->stgeom_owner), "ZEL");
+        EXPECT_EQ(c->stgeom_type_release, 1007);
+        EXPECT_EQ(one("SELECT count(*) FROM oracompat.st_coordinate_systems WHERE organization = "
+                      "'EPSG'"),
+                  std::to_string(records));
+        EXPECT_EQ(one("SELECT name || ' ' || organization FROM oracompat.st_coordinate_systems "
+                      "WHERE id = 3857"),
+                  "WGS 84 / Pseudo-Mercator EPSG");
+        const size_t at = cref.find("\n4326,");
+        const size_t def = cref.find("?GEOGCS[", at) + 1;
+        EXPECT_EQ(one("SELECT definition FROM oracompat.st_coordinate_systems WHERE id = 4326"),
+                  cref.substr(def, cref.find("?\n", def) - def));
+    }
+    {
+        StCountries t;
+        t.typeOwner = "ZEL";
+        ASSERT_NO_FATAL_FAILURE(t.load());
+        EXPECT_GT(searchEqualsBruteForce(t), 20u);
+    }
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    sttest::removeOwnInstallation(c);
+    EXPECT_TRUE(raw(kUnused));
+}

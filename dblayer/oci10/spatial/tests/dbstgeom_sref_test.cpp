@@ -647,7 +647,7 @@ TEST(StGeometryMetadata, TheCheckMarksAnOlderInstallationAndTheUpgradeRunsOnce) 
 // compares its package and type releases, finds a current installation
 // current, marks one whose type is older for the upgrade, and the creation
 // upgrades it once (the missing methods' script adds the index table's
-// columns) and clears the mark.
+// columns) and clears the mark; an upgrade that fails changes nothing.
 TEST(StGeometryMetadata, TheSetUpUpgradesAnInstallationOfTheAdministrativeSchema) {
     ORA_NEED_PG();
     sttest::ZelInstallation z;
@@ -670,9 +670,32 @@ TEST(StGeometryMetadata, TheSetUpUpgradesAnInstallationOfTheAdministrativeSchema
     EXPECT_EQ(DB_instance_stored_procedures_exists(c.get(), 1), 1);
     EXPECT_EQ(a(c->stgeom_owner), "ZEL");
     EXPECT_EQ(c->install_flags & st, DB_INSTALL_STGEOM_UPGRADE);
+    // Each statistics check whose dictionary test cannot be prepared: its
+    // failure is the creation's answer, nothing is loaded or altered, the
+    // mark stays.
+    for (const char* test : {"ODCIINDEXTRUNCATE", "ODCISTATSSELECTIVITY"}) {
+        SCOPED_TRACE(test);
+        CatalogLayer f;
+        ASSERT_TRUE(connectAs(f, "zel", {{oradrv::FaultKind::Prepare, 1, 3001, test}}));
+        f->install_flags = 0;
+        ASSERT_EQ(DB_instance_stored_procedures_exists(f.get(), 1), 1);
+        EXPECT_EQ(f->install_flags & st, DB_INSTALL_STGEOM_UPGRADE);
+        EXPECT_LT(DB_instance_stored_procedures_create(f.get(), nullptr), 0);
+        EXPECT_EQ(f->install_flags & st, DB_INSTALL_STGEOM_UPGRADE);
+        EXPECT_EQ(rows(kIndexColumns), "4");
+        uint16_t found = 0;
+        EXPECT_EQ(S_stgeom_entry_release(c.get(), "st_point", &found), 0);
+        EXPECT_EQ(found, 1000);
+        EXPECT_EQ(db_instance_read_stgeom_release(c.get()), 0);
+        EXPECT_EQ(a(c->stgeom_owner), "ZEL");
+    }
+    // Readable again: the same creation upgrades it.
     EXPECT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0) << a(c->xerr.err_msg1);
     EXPECT_EQ(c->install_flags & st, 0);
     EXPECT_EQ(rows(kIndexColumns), "16");
+    uint16_t found = 0;
+    EXPECT_EQ(S_stgeom_entry_release(c.get(), "st_point", &found), 0);
+    EXPECT_EQ(found, 1001);
     rows("DELETE FROM oracompat.st_type_methods; INSERT INTO oracompat.st_type_methods SELECT * "
          "FROM oracompat.st_type_methods_kept3; DROP TABLE oracompat.st_type_methods_kept3");
     as(c, "DROP TABLE ZEL.ST_GEOMETRY_INDEX");
