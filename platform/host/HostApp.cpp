@@ -1,5 +1,6 @@
 #include "HostApp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -106,6 +107,11 @@ bool HostApp::start(const std::string& configPath, std::string& error) {
     m_controller = new HostController(m_config, *m_log);
     m_services = new HostServices(m_config.servicesDir);
     m_auth = std::make_unique<HostAuth>(m_config);
+    // One kept answer room a worker.
+    std::size_t workers = 0;
+    for (const HostComponentConfig& c : m_config.components)
+        workers += static_cast<std::size_t>(std::max(c.workers, 1));
+    HostAnswerRoom::setKept(workers);
     for (const HostComponentConfig& c : m_config.components) {
         auto component = std::make_unique<HostComponent>(c, m_controller, m_config.capabilities,
                                                          m_config.installPath, *m_log);
@@ -208,7 +214,7 @@ HostAnswer HostApp::answerOf(const std::shared_ptr<HostJob>& job, bool returned)
         answer.body = errorResponse("The response is larger than the host accepts.");
         return answer;
     }
-    answer.body = job->response();
+    answer.body = job->takeResponse();
     if (answer.body.empty()) {
         answer.status = job->interrupted.load() ? 503 : 500;
         answer.body =

@@ -10,6 +10,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -27,6 +28,7 @@
 
 #include "HostApp.h"
 #include "HostAuth.h"
+#include "HostJob.h"
 #include "HostLog.h"
 
 namespace {
@@ -119,10 +121,8 @@ struct HostHttpExchange {
 };
 using HostHttpExchangeRef = std::shared_ptr<HostHttpExchange>;
 
-MHD_Result hostHttpReply(MHD_Connection* connection, int status, const std::string& body,
-                         const char* type, const std::string& challenge = std::string()) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+MHD_Result hostHttpQueue(MHD_Connection* connection, int status, MHD_Response* response,
+                         const char* type, const std::string& challenge) {
     if (!response)
         return MHD_NO;
     if (type)
@@ -132,6 +132,33 @@ MHD_Result hostHttpReply(MHD_Connection* connection, int status, const std::stri
     MHD_Result result = MHD_queue_response(connection, static_cast<unsigned int>(status), response);
     MHD_destroy_response(response);
     return result;
+}
+
+MHD_Result hostHttpReply(MHD_Connection* connection, int status, const std::string& body,
+                         const char* type, const std::string& challenge = std::string()) {
+    return hostHttpQueue(connection, status,
+                         MHD_create_response_from_buffer(
+                             body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY),
+                         type, challenge);
+}
+
+void hostHttpGiveRoom(void* cls) {
+    std::unique_ptr<std::string> body(static_cast<std::string*>(cls));
+    HostAnswerRoom::give(std::move(*body));
+}
+
+// An answer of the components is sent from its own bytes, not a copy; when
+// it has been sent, its room is kept for a later answer.
+MHD_Result hostHttpReplyOwned(MHD_Connection* connection, int status, std::string&& body,
+                              const char* type, const std::string& challenge) {
+    if (body.empty())
+        return hostHttpReply(connection, status, body, type, challenge);
+    auto owned = std::make_unique<std::string>(std::move(body));
+    MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        owned->size(), &(*owned)[0], &hostHttpGiveRoom, owned.get());
+    if (response)
+        owned.release();
+    return hostHttpQueue(connection, status, response, type, challenge);
 }
 
 // The client's address as digits, or "unknown".
@@ -646,8 +673,9 @@ MHD_Result HostHttpListener::access(MHD_Connection* connection, const char* url,
                                    std::to_string(m_config.maxRequestBytes) + " bytes)."),
             kHostXmlType);
     if (exchange->answered.load(std::memory_order_acquire))
-        return hostHttpReply(connection, exchange->answer.status, exchange->answer.body,
-                             exchange->answerType, exchange->answer.challenge);
+        return hostHttpReplyOwned(connection, exchange->answer.status,
+                                  std::move(exchange->answer.body), exchange->answerType,
+                                  exchange->answer.challenge);
     if (exchange->submitted)
         return MHD_YES;
     return work(connection, exchange);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -411,6 +413,49 @@ TEST_F(KellHost, AKeptAliveConnectionServesRequestsInTurn) {
     EXPECT_EQ(last.status, 200);
     EXPECT_TRUE(contains(last.body, "component=\"TestServer\"")) << last.body;
     EXPECT_TRUE(connection.closedByHost(5000));
+    EXPECT_EQ(host.stop(), 0) << host.errors();
+    EXPECT_FALSE(contains(host.errors(), "Sanitizer")) << host.errors();
+}
+
+// Answers are written in the room an earlier answer left behind and sent
+// from it: a small answer after a large one carries its own bytes and its
+// own length only, on one kept-alive connection and on fresh ones.
+TEST_F(KellHost, AnAnswerInTheRoomOfALargerOneIsExact) {
+    ASSERT_TRUE(startHost(1)) << host.errors();
+    const std::string big = velxml("<REQUEST><BIG/></REQUEST>");
+    const auto lengthOf = [](const Answer& a) -> long long {
+        std::string lower = a.headers;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::size_t at = lower.find("content-length:");
+        return at == std::string::npos ? -1 : std::atoll(lower.c_str() + at + 15);
+    };
+    // The first answer of the only worker is written in fresh room.
+    const Answer first = host.post("/velxml", kEcho);
+    ASSERT_EQ(first.status, 200);
+    ASSERT_TRUE(contains(first.body, "component=\"TestServer\"")) << first.body;
+    const Answer large = host.post("/velxml", big);
+    ASSERT_EQ(large.status, 200);
+    ASSERT_GT(large.body.size(), 3u * 1024u * 1024u);
+    HostConnection connection(host.port());
+    ASSERT_TRUE(connection.isOpen());
+    for (int round = 0; round < 3; ++round) {
+        const std::string what = "round " + std::to_string(round);
+        ASSERT_TRUE(connection.send("POST", "/velxml", big)) << what;
+        const Answer b = connection.receive();
+        ASSERT_EQ(b.status, 200) << what;
+        EXPECT_TRUE(b.body == large.body) << what << ": " << b.body.size() << " bytes";
+        EXPECT_EQ(lengthOf(b), static_cast<long long>(large.body.size())) << what;
+        ASSERT_TRUE(connection.send("POST", "/velxml", kEcho)) << what;
+        const Answer small = connection.receive();
+        ASSERT_EQ(small.status, 200) << what;
+        EXPECT_TRUE(small.body == first.body) << what << ": " << small.body.size() << " bytes";
+        EXPECT_EQ(lengthOf(small), static_cast<long long>(first.body.size())) << what << "\n"
+                                                                              << small.headers;
+        // And on a connection of its own.
+        const Answer fresh = host.post("/velxml", kEcho);
+        EXPECT_TRUE(fresh.body == first.body) << what << ": " << fresh.body.size() << " bytes";
+    }
     EXPECT_EQ(host.stop(), 0) << host.errors();
     EXPECT_FALSE(contains(host.errors(), "Sanitizer")) << host.errors();
 }
