@@ -130,12 +130,14 @@ struct BuiltFilter {
 };
 
 constexpr size_t kBuiltFilters = 8;
-// Filters of fewer points are built in about the time a comparison takes;
-// those of more are not kept (bounds the memory held per thread).
-constexpr LONG kKeptFromPoints = 64, kKeptToPoints = 1 << 20;
+// Filters of fewer points are built in about the time a comparison takes.
+// The points kept in all are bounded (about 8 MB a thread: the record's
+// copy and the built shape's), so larger filters are not kept.
+constexpr LONG kKeptFromPoints = 64, kKeptPointsInAll = 200000;
 
 struct BuiltFilters {
     std::vector<BuiltFilter> kept; // the latest first
+    LONG points = 0;               // kept in all
     ~BuiltFilters() {
         for (auto& b : kept)
             release(b);
@@ -167,7 +169,7 @@ bool sameFilter(const BuiltFilter& b, const _ZE_ShapeRecord* r) {
 
 bool keepable(const _ZE_ShapeRecord* r) {
     return r->coordref != nullptr && r->pts != nullptr && r->numofpts >= kKeptFromPoints &&
-           r->numofpts <= kKeptToPoints;
+           r->numofpts <= kKeptPointsInAll;
 }
 
 // A copy of the shape built before for the record's contents, or null.
@@ -197,8 +199,8 @@ SG_SHAPE builtBefore(const _ZE_ShapeRecord* r) {
 void keepBuilt(const _ZE_ShapeRecord* r, SG_SHAPE built) {
     if (!keepable(r))
         return;
+    BuiltFilter b;
     try {
-        BuiltFilter b;
         const size_t n = size_t(r->numofpts);
         b.entity = r->entity;
         b.pts.assign(r->pts, r->pts + 2 * n);
@@ -214,12 +216,16 @@ void keepBuilt(const _ZE_ShapeRecord* r, SG_SHAPE built) {
             return;
         }
         auto& kept = builtFilters.kept;
-        if (kept.size() == kBuiltFilters) {
+        while (!kept.empty() && (kept.size() == kBuiltFilters ||
+                                 builtFilters.points + r->numofpts > kKeptPointsInAll)) {
+            builtFilters.points -= LONG(kept.back().pts.size() / 2);
             BuiltFilters::release(kept.back());
             kept.pop_back();
         }
         kept.insert(kept.begin(), std::move(b));
+        builtFilters.points += r->numofpts;
     } catch (...) {
+        BuiltFilters::release(b);
     }
 }
 
