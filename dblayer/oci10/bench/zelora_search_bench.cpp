@@ -201,10 +201,11 @@ const char* const kPostgisSearch =
     "FROM bench_shapes WHERE geom && public.ST_MakeEnvelope($1, $2, $3, $4, 4326) AND "
     "public.ST_Intersects(geom, public.ST_MakeEnvelope($1, $2, $3, $4, 4326))";
 
-void compare(const char* name, const std::string& path, const char* grids, int runs) {
+void compare(const char* name, const std::string& path, const char* grids, int runs,
+             const char* units = "xyunits = 1000000") {
     const auto shapes = shptest::readShapes(path);
     SearchLayer l;
-    makeLayer(l, 0x1000000, grids, shapes);
+    makeLayer(l, 0x1000000, grids, shapes, kLineAndArea, units);
     if (!l.layer || l.shapes.empty())
         die(std::string("no layer of ") + name);
     l.c->cache.max_cursors = 100; // the connection's cursor budget, as an open sets it
@@ -377,6 +378,9 @@ void compareRows(int runs) {
 
 // The grid of the 1:50m countries (Wagner VII, metres).
 const char* const kGrids50m = "gsize1 = 200000, gsize2 = 2000000, gsize3 = 20000000";
+// The 1:50m countries are in metres (Wagner VII, up to 17,000 km from the
+// origin): centimetres keep them on the layer's 32-bit grid.
+const char* const kUnits50m = "xyunits = 100";
 
 // The median and the 90th percentile of some times.
 std::pair<double, double> medianAndP90(std::vector<double> t) {
@@ -392,7 +396,7 @@ std::pair<double, double> medianAndP90(std::vector<double> t) {
 void compareRelations(const std::string& path, int runs) {
     const auto records = shptest::readShapes(path);
     SearchLayer l;
-    makeLayer(l, 0x1000000, kGrids50m, records);
+    makeLayer(l, 0x1000000, kGrids50m, records, kLineAndArea, kUnits50m);
     if (!l.layer || l.shapes.empty())
         die("no layer of the 1:50m countries");
     l.c->cache.max_cursors = 100;
@@ -507,7 +511,7 @@ int main(int argc, char** argv) {
                 "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", runs);
         compare("countries", shptest::fixture("countries/ne_110m_admin_0_countries.shp"),
                 "gsize1 = 4, gsize2 = 40", runs);
-        compare("countries 1:50m", countries50, kGrids50m, runs);
+        compare("countries 1:50m", countries50, kGrids50m, runs, kUnits50m);
     }
     if (only.empty())
         compareRows(runs);

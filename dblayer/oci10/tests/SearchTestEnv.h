@@ -110,7 +110,8 @@ struct SearchLayer {
 };
 
 inline void makeLayer(SearchLayer& l, ULONG storage, const char* grids,
-                      const std::vector<ShapeRecord>& records, ULONG kinds = kLineAndArea) {
+                      const std::vector<ShapeRecord>& records, ULONG kinds = kLineAndArea,
+                      const char* reference = "xyunits = 1000000") {
     CatalogLayer& c = l.c;
     ASSERT_TRUE(connectUser(c, "zel"));
     startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
@@ -121,7 +122,10 @@ inline void makeLayer(SearchLayer& l, ULONG storage, const char* grids,
         0);
     ASSERT_EQ(DB_layer_create_tables(c.get(), 1, u"ZEL.ROADS", 0, 0, 0, nullptr), 0);
     settle();
-    ASSERT_EQ(run("UPDATE zel.spatial_references SET xyunits = 1000000 WHERE srid = 1"), 0);
+    ASSERT_EQ(
+        run((std::string("UPDATE zel.spatial_references SET ") + reference + " WHERE srid = 1")
+                .c_str()),
+        0);
     ASSERT_EQ(run((std::string("UPDATE zel.layers SET ") + grids).c_str()), 0);
     db_remove_cached_layer(c.get(), 1);
     ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &l.layer), 0);

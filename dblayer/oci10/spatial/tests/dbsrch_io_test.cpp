@@ -1221,3 +1221,64 @@ TEST(SpatialSearch, FeaturesPastTheirPointsSlotAreTestedAndHandedOutWhole) {
     }
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
+
+// A polygon filter searched again is taken as it was built the first time
+// (the same rows), while a filter of other points, even one system unit
+// off, is built again: the countries of the most vertices by each exact
+// relation, twice, then one of them moved by a unit.
+TEST(SpatialSearch, AFilterSearchedAgainFindsWhatItFirstFoundAndAMovedOneIsBuiltAgain) {
+    ORA_NEED_PG();
+    const auto countries =
+        shptest::readShapes(shptest::fixture("countries/ne_110m_admin_0_countries.shp"));
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, "gsize1 = 4, gsize2 = 40", countries));
+    std::vector<size_t> order(l.shapes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto points = [&](size_t i) {
+        int32_t n = 0;
+        SgShapeGetNumPoints(l.shapes[i], 0, 0, &n);
+        return n;
+    };
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return points(a) > points(b); });
+    order.resize(3);
+    ASSERT_GE(points(order.back()), 64);
+    SearchStream st(l.c.get());
+    for (int method : {SM_IDENTICAL, SM_AI, SM_SC, SM_PC, SM_CP})
+        for (int round = 0; round < 2; ++round)
+            for (size_t i : order) {
+                SCOPED_TRACE("method " + std::to_string(method) + ", round " +
+                             std::to_string(round) + ", feature " + std::to_string(i + 1));
+                Filter f(l.layer->coordref, l.shapes[i]);
+                int rc = 0;
+                const auto got = st.search(f, method, true, nullptr, &rc);
+                EXPECT_EQ(rc, -4);
+                EXPECT_EQ(idsText(got), idsText(bruteForce(l, f, method, true, nullptr)));
+                EXPECT_EQ(got.count(int32_t(i + 1)), 1u);
+            }
+    // The first of them moved east by one system unit: not equal to its
+    // feature any more.
+    const size_t first = order.front();
+    Filter same(l.layer->coordref, l.shapes[first]);
+    ZE_SHAPE moved = nullptr;
+    ASSERT_EQ(ZES_shape_create(l.layer->coordref, &moved), 0);
+    ASSERT_EQ(ZES_shape_copy(same.shape, moved), 0);
+    for (LONG k = 0; k < moved->numofpts; ++k)
+        if (moved->pts[2 * k] != ZES_PART_SEPARATOR)
+            moved->pts[2 * k] += 1;
+    SG_SHAPE g = nullptr;
+    ASSERT_EQ(SgShapeCreate(l.layer->coordref, &g), 0);
+    ASSERT_EQ(ZES_shape_to_sg(moved, g), 0);
+    ZES_shape_free(moved);
+    Filter shifted(l.layer->coordref, g);
+    SgShapeFree(g);
+    for (int method : {SM_IDENTICAL, SM_AI}) {
+        int rc = 0;
+        const auto got = st.search(shifted, method, true, nullptr, &rc);
+        EXPECT_EQ(rc, -4);
+        EXPECT_EQ(idsText(got), idsText(bruteForce(l, shifted, method, true, nullptr)));
+        EXPECT_EQ(got.count(int32_t(first + 1)), method == SM_IDENTICAL ? 0u : 1u) << method;
+    }
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
