@@ -447,6 +447,12 @@ int dbmsTypeText(_DB_ConnectionRecord* conn, const ZE_COLUMN_DEFW& def, const DB
             out = sqlf(" %s", "MDSYS.SDO_GEOMETRY");
             return 0;
         }
+        // A raster column of the DBMS's raster type holds its raster object.
+        if (ZES_wstrcasecmp(p.schema_name, u"MDSYS") == 0 &&
+            ZES_wstrcasecmp(p.type_name, u"SDO_GEORASTER") == 0) {
+            out = sqlf(" %s", "MDSYS.SDO_GEORASTER");
+            return 0;
+        }
     } else if (p.type == DB_ORA_NUMBER &&
                (def.zel_type == ZE_SHAPE_TYPE || def.zel_type == ZE_RASTER_TYPE ||
                 def.zel_type == ZE_XML_TYPE)) {

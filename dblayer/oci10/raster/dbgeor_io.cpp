@@ -26,6 +26,7 @@
 #include "dbraster_io_int.h"
 #include "dbraster_names.h"
 #include "dbstream.h"
+#include "dbutil.h"
 #include "dbvalue.h"
 #include "zeldb_catalog.h"
 #include "zelerrlog.h"
@@ -1002,6 +1003,47 @@ int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int3
         rc = code;
     }
     return rc;
+}
+
+std::u16string db_raster_id_of_column(const WCHAR* column, int32_t mask) {
+    std::u16string out = column;
+    if (db_raster_storage_kind(mask) == DB_RASTER_GEORASTER)
+        out += u".RASTERID";
+    return out;
+}
+
+int db_geor_write_version_object(_DB_StreamRecord* s, const WCHAR* adds, const WCHAR* column,
+                                 const WCHAR* rowid_column, int32_t row, int64_t state,
+                                 bool value) {
+    if (s == nullptr || s->conn == nullptr || adds == nullptr || column == nullptr ||
+        rowid_column == nullptr)
+        return ZE_INVALID_POINTER;
+    return onStream(s, "db_geor_write_version_object()", [&] {
+        DB_GeorState& g = stateOf(s);
+        if (value && (!g.prepared || g.value == nullptr))
+            throw int(DB_GEOR_NO_RASTER);
+        ZelSQLString sql;
+        sql.add("UPDATE ").add(adds).add(" SET ").add(column).add(" = :geor WHERE ");
+        sql.add(rowid_column).add(" = :row_id AND ZEL_STATE_ID = :state_id");
+        ZelCursor st(s->conn);
+        DB_SDA_DEF* sda = st.descriptor();
+        prepareSlot(sda, 3, 0, sql.c_str());
+        int32_t bound = row;
+        uint8_t at[DB_VARNUM_SLOT] = {0};
+        db_int64_to_varnumber(state, at);
+        bindInt(sda, ":row_id", &bound);
+        check(sda, db_sda_bind_by_name(sda, ":state_id", at, DB_VARNUM_SLOT, oradrv::ext::VNU,
+                                       nullptr, nullptr));
+        if (g.nil == nullptr)
+            g.nil = newObject(s->conn, g, sda);
+        void* object = value ? g.value : g.nil;
+        void* ind = indicatorOf(s->conn, object, sda);
+        check(sda, db_sda_bind_object_by_name(sda, ":geor", g.tdo, &object, kObjectCode, &ind));
+        g.prepared = false;
+        executeSlot(sda, 1, false);
+        if (db_sda_get_rpc(sda) == 0)
+            throw int(DB_NO_ROWS_UPDATED);
+    });
 }
 
 void db_geor_state_free(_DB_ConnectionRecord* conn, DB_RasterStream* r) {

@@ -16,6 +16,7 @@
 // engine reads, its value in the stream's extended error text.
 
 #include <cstdint>
+#include <string>
 
 #include "zeltypes.h"
 
@@ -33,6 +34,16 @@ bool db_geor_query_is_raster(const _DB_StreamRecord* stream, int32_t position);
 int db_geor_query_define(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t position);
 // The raster id of batch row `row`: 0 with *id, 1 for a NULL raster.
 int db_geor_row_raster_id(_DB_StreamRecord* stream, int32_t row, int32_t* id);
+
+// What names the raster id of a raster column's row (a column name, after
+// an alias and a dot): the column, or a raster object's raster id.
+std::u16string db_raster_id_of_column(const WCHAR* column, int32_t mask);
+// A version's raster object in its adds row: the object that
+// db_geor_prepare_metadata made for the stream's raster (value false: a
+// NULL raster), written into `column` of the row (row id, state) of the
+// adds table; DB_NO_ROWS_UPDATED when the row is not there.
+int db_geor_write_version_object(_DB_StreamRecord* stream, const WCHAR* adds, const WCHAR* column,
+                                 const WCHAR* rowid_column, int32_t row, int64_t state, bool value);
 
 // The band lists of the batch just fetched, from the rasters' metadata.
 int db_geor_collect_bands(_DB_StreamRecord* stream);

@@ -13,6 +13,7 @@
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbgeor_io.h"
 #include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
@@ -430,7 +431,7 @@ int DB_registered_table_get_row_state(_DB_ConnectionRecord* conn, _DB_StreamReco
             ZE_RASCOLINFO rascol{};
             if ((rc = db_registration_rastercolumn(conn, reg, &rascol)) != 0)
                 return rc;
-            l.raster = rascol.column;
+            l.raster = db_raster_id_of_column(rascol.column, rascol.mask);
         }
         if (reg->flags & DB_REG_HAS_XML) {
             std::vector<DB_XmlLoggedColumn> columns;

@@ -22,6 +22,7 @@
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbfeat.h"
+#include "dbgeor_io.h"
 #include "dbget_layer.h"
 #include "dbinsert.h"
 #include "dbinstance_io.h"
@@ -31,6 +32,7 @@
 #include "dboci.h"
 #include "dbparams.h"
 #include "dbrascol.h"
+#include "dbraster.h"
 #include "dbregistry_io.h"
 #include "dbregistry_mv.h"
 #include "dbs_registry.h"
@@ -115,6 +117,10 @@ struct Context {
     int16_t raster = -1;
     std::u16string raster_column;
     int32_t raster_value = 0;
+    // A GeoRaster column holds the raster object: its raster id is the
+    // object's; the adds update writes NULL there and the object after it.
+    bool geor = false;
+    std::u16string raster_id; // the raster id read from the column
     // Updated XML columns: their indexes among the caller's, the caller's
     // column definitions (the row id last) that the document work reads
     // from a stream of its own, and the document ids the adds update writes.
@@ -517,12 +523,13 @@ int addsDocumentIds(_DB_StreamRecord* stream, const ZE_REGINFO* reg, int32_t row
 
 // The raster of the state's own version of a row: *raster 0 when it has
 // none.
-int versionRaster(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const std::u16string& column,
+int versionRaster(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const std::u16string& raster_id,
                   int32_t row, int64_t state, int32_t* raster) {
     *raster = 0;
     Names names(stream->conn, reg);
-    const std::u16string sql = u"SELECT " + column + u" FROM " + names.adds + u" WHERE " +
-                               reg->rowid_column + u" = :row_id AND ZEL_STATE_ID = :state_id";
+    const std::u16string sql = u"SELECT zel__." + raster_id + u" FROM " + names.adds +
+                               u" zel__ WHERE zel__." + reg->rowid_column +
+                               u" = :row_id AND zel__.ZEL_STATE_ID = :state_id";
     dbsstate::Stmt st(stream->conn);
     st.sda.ndfn_cols = 1;
     st.sda.nbnd_cols = 2;
@@ -564,10 +571,14 @@ int makeAddsUpdate(_DB_StreamRecord* stream, Context* c) {
     WCHAR name[DB_NAME_OUT_UNITS];
     db_make_adds_table_name(c->reg.id, nullptr, name);
     ZES_wstrncpy(adds.table, name, sizeof adds.table / sizeof(WCHAR) - 1);
+    // A GeoRaster column is not among them: its object is written after.
+    std::vector<ZE_COLUMN_DEFW> defs = c->defs;
+    if (c->geor)
+        defs.erase(defs.begin() + c->raster);
     std::vector<WCHAR*> names;
-    for (ZE_COLUMN_DEFW& d : c->defs)
+    for (ZE_COLUMN_DEFW& d : defs)
         names.push_back(d.column_name);
-    const int16_t n = static_cast<int16_t>(c->defs.size());
+    const int16_t n = static_cast<int16_t>(defs.size());
     rc = DB_stream_init_set_row(c->sub, &adds, -1, n, names.data());
     // A shape kept in the rows is written into the adds row as the layer's.
     if (rc == 0 && c->shape >= 0 && c->in_row) {
@@ -577,7 +588,7 @@ int makeAddsUpdate(_DB_StreamRecord* stream, Context* c) {
             rc = db_edit_keep_row_layer(c->sub, layer, c->shape);
     }
     if (rc == 0)
-        rc = DB_stream_init_update_buffer(c->sub, n, c->defs.data());
+        rc = DB_stream_init_update_buffer(c->sub, n, defs.data());
     if (rc != 0) {
         stream->xerr = c->sub->xerr;
         return rc;
@@ -655,6 +666,8 @@ int rasterColumn(_DB_StreamRecord* stream, Context* c) {
     if (db_column_check_name(conn, rascol.column) != 0)
         return DB_ERR_NOT_IDENTIFIER;
     c->raster_column = rascol.column;
+    c->geor = db_raster_storage_kind(rascol.mask) == DB_RASTER_GEORASTER;
+    c->raster_id = db_raster_id_of_column(rascol.column, rascol.mask);
     c->defs[c->raster].zel_type = ZE_INT32_TYPE;
     c->defs[c->raster].size = 10;
     return 0;
@@ -976,8 +989,7 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
     // or version refers to it any more.
     int32_t old_raster = 0;
     if (c->raster >= 0) {
-        if ((rc = versionRaster(stream, &c->reg, c->raster_column, v.row, state_id, &old_raster)) !=
-            0)
+        if ((rc = versionRaster(stream, &c->reg, c->raster_id, v.row, state_id, &old_raster)) != 0)
             return rc;
         c->raster_value = 0;
         if (indicators[c->raster] == 2) {
@@ -991,8 +1003,22 @@ int updateVersion(_DB_StreamRecord* stream, Context* c, const Version& v, int64_
     bool docs_in_place = false;
     if (!c->xml.empty() && (rc = versionDocuments(stream, c, v.row, state_id, &docs_in_place)) != 0)
         return rc;
-    rc = DB_stream_execute_update_row(c->sub, c->inds.data(), c->values.data(), 1,
-                                      c->reg.rowid_column, 0);
+    if (c->geor && c->raster >= 0) {
+        // The object follows the adds update.
+        c->inds.erase(c->inds.begin() + c->raster);
+        c->values.erase(c->values.begin() + c->raster);
+    }
+    // With the object alone to write, the object's write is the update.
+    const bool object_only = c->geor && c->raster >= 0 && c->inds.size() == 1;
+    rc = object_only ? 0
+                     : DB_stream_execute_update_row(c->sub, c->inds.data(), c->values.data(), 1,
+                                                    c->reg.rowid_column, 0);
+    if (rc == 0 && c->geor && c->raster >= 0) {
+        Names names(stream->conn, &c->reg);
+        rc = db_geor_write_version_object(stream, names.adds, c->raster_column.c_str(),
+                                          c->reg.rowid_column, v.row, state_id,
+                                          indicators[c->raster] == 2);
+    }
     if (rc == DB_NO_ROWS_UPDATED)
         rc = kRowNotFound; // the version read a moment ago is gone
     // The shapes the adds update wrote count toward the stream's extent.
@@ -1183,7 +1209,7 @@ int db_vedit_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
         info.state_id = state->source_state_id;
         info.lineage_name = state->source_lineage_name;
         View view{stream, &c->reg, &info};
-        view.shape_column = c->raster_column.c_str(); // the raster id in its place
+        view.shape_column = c->raster_id.c_str(); // the raster id in its place
         std::vector<Version> rows;
         int rc = 0;
         int32_t named = 0;
@@ -1218,10 +1244,11 @@ int db_vedit_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
             return 0; // no raster, or an older version's: the version gets its own
         // The version's raster, unless another row or version holds it too.
         Names names(conn, &c->reg);
-        const std::u16string sql = u"SELECT COUNT(*) FROM (SELECT " + c->raster_column + u" FROM " +
-                                   names.table + u" WHERE " + c->raster_column +
-                                   u" = :r UNION ALL SELECT " + c->raster_column + u" FROM " +
-                                   names.adds + u" WHERE " + c->raster_column + u" = :r)";
+        const std::u16string& r = c->raster_id;
+        const std::u16string sql = u"SELECT COUNT(*) FROM (SELECT zel__." + r + u" FROM " +
+                                   names.table + u" zel__ WHERE zel__." + r +
+                                   u" = :r UNION ALL SELECT zel__." + r + u" FROM " + names.adds +
+                                   u" zel__ WHERE zel__." + r + u" = :r)";
         dbsstate::Stmt st(conn);
         st.sda.ndfn_cols = 1;
         st.sda.nbnd_cols = 1;
@@ -1300,9 +1327,9 @@ int deleteVersions(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const ZE_STA
         ZE_RASCOLINFO rascol{};
         if ((rc = streamError(stream, db_registration_rastercolumn(conn, r, &rascol))) != 0)
             return rc;
-        raster_column = rascol.column;
-        if (db_column_check_name(conn, raster_column.c_str()) != 0)
+        if (db_column_check_name(conn, rascol.column) != 0)
             return DB_ERR_NOT_IDENTIFIER;
+        raster_column = db_raster_id_of_column(rascol.column, rascol.mask);
     }
     // The layer tells which value refers to a version's shape.
     View view{stream, reg, state};

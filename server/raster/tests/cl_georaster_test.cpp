@@ -828,7 +828,8 @@ TEST_F(ClGeoRaster, BlocksCompressedPast64KiBReadBackPixelForPixel) {
 // row inserted in a state and a second one in its child state each get a
 // raster of their own (the second's id is not the first's, whose row lies
 // in the adds table only), and each state reads its rows' rasters back
-// pixel for pixel (their metadata found in the adds table).
+// pixel for pixel (their metadata found in the adds table). A raster
+// replaced and a row deleted in the child state are seen there only.
 TEST_F(ClGeoRaster, RastersOfAMultiversionedTableReadBackInTheirStates) {
     const LONG tile = 16;
     clean();
@@ -931,6 +932,139 @@ TEST_F(ClGeoRaster, RastersOfAMultiversionedTableReadBackInTheirStates) {
         ZE_stream_free(s);
         std::sort(seen.begin(), seen.end());
         EXPECT_EQ(seen, k == 0 ? std::vector<LONG>{1} : (std::vector<LONG>{1, 2}));
+    }
+
+    // The child state replaces the first row's raster and deletes the
+    // second row: the child reads the new raster, its parent the old one.
+    GeoTiff third = image;
+    for (size_t i = 0; i < third.pixels.size(); ++i)
+        third.pixels[i] = static_cast<unsigned char>(i % 251);
+    third.next = 0;
+    {
+        ZE_RASTERATTR* attr = rasterOf(third, tile);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, states[1], 0, 0), 0);
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, states[1], 0, 0), 0);
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", u"ID = 2"), 0) << extError(s);
+        ZE_stream_free(s);
+    }
+    struct Seen {
+        int state;
+        std::vector<LONG> ids;
+    } after[] = {{1, {1}}, {0, {1}}};
+    for (const Seen& k : after) {
+        SCOPED_TRACE(k.state);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, states[k.state], 0, 0), 0);
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        for (LONG want : k.ids) {
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            LONG id = 0;
+            ASSERT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(id, want);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            ZE_rasterattr_free(got);
+            const TilesRead read = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_TRUE(read.cells == (k.state == 1 ? third.pixels : image.pixels));
+        }
+        EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+        ZE_stream_free(s);
+    }
+}
+
+// A table that already holds a raster of the DBMS's raster type is made
+// multiversioned: the raster reads back pixel for pixel in a new state,
+// and a replacement there is the state's alone.
+TEST_F(ClGeoRaster, ATableWithRastersBecomesMultiversioned) {
+    const LONG tile = 16;
+    image.next = 0;
+    ZE_RASTERATTR* attr = rasterOf(image, tile);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    SHORT ind = 2;
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+    LONG id = 1;
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+
+    ZE_REGINFO* reg = nullptr;
+    ZE_INT64 state = 0;
+    struct Undo {
+        ZE_CONNECTION c;
+        ZE_REGINFO** reg;
+        ZE_INT64* state;
+        ~Undo() {
+            if (*state > 0) {
+                const std::string t = std::to_string(*state);
+                zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + t +
+                               "; DELETE FROM zel.state_lineages WHERE lineage_name = " + t +
+                               "; DELETE FROM zel.states WHERE state_id = " + t);
+            }
+            ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
+            zelclient::setMultiversion(c, reg, u"cl_geor_t", 0);
+            ZE_reginfo_free(*reg);
+        }
+    } undo{c, &reg, &state};
+    ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_geor_t", 1), 0);
+    ZE_STATEINFO *in = nullptr, *out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+
+    GeoTiff second = image;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    second.next = 0;
+    attr = rasterOf(second, tile);
+    const WCHAR* image_only[] = {u"IMAGE"};
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+
+    for (const ZE_INT64 at : {ZE_INT64(0), state}) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_fetch(s), 0);
+        ZE_RASTERATTR* got = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        ZE_rasterattr_free(got);
+        const TilesRead read = readTiles(s, nullptr, image.width, image.height, tile);
+        EXPECT_EQ(read.end, ZE_FINISHED);
+        EXPECT_TRUE(read.cells == (at == 0 ? image.pixels : second.pixels));
+        EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+        ZE_stream_free(s);
     }
 }
 
