@@ -126,6 +126,17 @@ ZE_RASTERATTR* rasterOf(GeoTiff& image, LONG tile) {
     return attr;
 }
 
+// A GeoRaster column "image" of `table` in `ref`.
+void createGeoRasterColumn(ZE_CONNECTION c, const WCHAR* table, ZE_COORDREF ref) {
+    ZE_RASCOLINFO* r = nullptr;
+    ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, table, u"image"), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref), 0);
+    ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+}
+
 class ClGeoRaster : public ClStreamFixture {
   protected:
     void SetUp() override {
@@ -143,13 +154,8 @@ class ClGeoRaster : public ClStreamFixture {
         ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
         ASSERT_EQ(ZE_coordref_create(&ref), 0);
         ASSERT_EQ(ZE_coordref_set_xy(ref, 400000, 3700000, 1000), 0);
-        ZE_RASCOLINFO* r = nullptr;
-        ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
-        ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_t", u"image"), 0);
-        ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref), 0);
-        ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
-        ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
-        ZE_rascolinfo_free(r);
+        createGeoRasterColumn(c, u"cl_geor_t", ref);
+        ASSERT_FALSE(HasFatalFailure());
         const std::vector<std::string> id =
             rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
         ASSERT_EQ(id.size(), 1u);
@@ -377,13 +383,8 @@ TEST_F(ClGeoRaster, TwoGeoTiffTilesMergeIntoOneRasterObject) {
     ZE_COORDREF degrees = nullptr;
     ASSERT_EQ(ZE_coordref_create(&degrees), 0);
     ASSERT_EQ(ZE_coordref_set_xy(degrees, -400, -400, 1000000), 0);
-    ZE_RASCOLINFO* r = nullptr;
-    ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
-    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_m", u"image"), 0);
-    ASSERT_EQ(ZE_rascolinfo_set_coordref(r, degrees), 0);
-    ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
-    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
-    ZE_rascolinfo_free(r);
+    createGeoRasterColumn(c, u"cl_geor_m", degrees);
+    ASSERT_FALSE(HasFatalFailure());
     ZE_coordref_free(degrees);
     const std::vector<std::string> col =
         rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_M'");
@@ -624,13 +625,8 @@ TEST_F(ClGeoRaster, MosaicsOffTheBlockGridAndInDeleteModeReadBackPixelForPixel) 
         ZE_COORDREF degrees = nullptr;
         ASSERT_EQ(ZE_coordref_create(&degrees), 0);
         ASSERT_EQ(ZE_coordref_set_xy(degrees, -400, -400, 1000000), 0);
-        ZE_RASCOLINFO* r = nullptr;
-        ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
-        ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_g", u"image"), 0);
-        ASSERT_EQ(ZE_rascolinfo_set_coordref(r, degrees), 0);
-        ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
-        ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
-        ZE_rascolinfo_free(r);
+        createGeoRasterColumn(c, u"cl_geor_g", degrees);
+        ASSERT_FALSE(HasFatalFailure());
         ZE_coordref_free(degrees);
         const std::vector<std::string> col =
             rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_G'");
@@ -856,13 +852,8 @@ TEST_F(ClGeoRaster, RastersOfAMultiversionedTableReadBackInTheirStates) {
         }
     } undo{c, &reg, states};
     ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_geor_t", 1), 0);
-    ZE_RASCOLINFO* r = nullptr;
-    ASSERT_EQ(ZE_rascolinfo_create(&r), 0);
-    ASSERT_EQ(ZE_rascolinfo_set_raster_columnW(r, u"cl_geor_t", u"image"), 0);
-    ASSERT_EQ(ZE_rascolinfo_set_coordref(r, ref), 0);
-    ASSERT_EQ(ZE_rascolinfo_set_storage_type(r, 2), 0);
-    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
-    ZE_rascolinfo_free(r);
+    createGeoRasterColumn(c, u"cl_geor_t", ref);
+    ASSERT_FALSE(HasFatalFailure());
 
     GeoTiff second = image;
     for (unsigned char& p : second.pixels)
