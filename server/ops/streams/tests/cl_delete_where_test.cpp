@@ -365,4 +365,64 @@ TEST_F(ClDeleteWhere, BoxSearchesOfATableMadeMultiversionedAfterLoadingMatchABru
     check("multiversioned");
 }
 
+// A binary layer's table with row locks: a delete and an update by the
+// shapes' attributes take exactly their rows, and the locks of this user
+// on the deleted rows go with them while the others stay. (The DB2 layer
+// keeps no row locks: there the table's registration refuses them and the
+// edits run on the table as it is.)
+TEST_F(ClDeleteWhere, EditsByTheShapesAttributesOfATableWithRowLocksTakeTheirRowsAndLocks) {
+    ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+    const bool locks = !zelproduct::onDb2();
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
+    if (locks) {
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+    }
+    ZE_reginfo_free(reg);
+    const std::string lockTable = "zel.l" + std::to_string(id);
+    if (locks) {
+        LONG held[] = {1, 3, 4};
+        LONG failed = 0;
+        ASSERT_EQ(ZE_table_add_rowlocksW(c_, kTable, 3, held, -1, &failed), 0);
+        ASSERT_EQ(rows("SELECT row_id FROM " + lockTable + " ORDER BY 1"),
+                  (std::vector<std::string>{"1", "3", "4"}));
+    }
+    // Lengths 0.14, 0.18, 0.22, 0.26, 0.30: rows 3 and 4 go, row 5 stays.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const std::u16string longer = attr(11) + u" > 0.2 AND ID <> 5";
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, longer.c_str()), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rows("SELECT id FROM zel.cl_delw ORDER BY 1"),
+              (std::vector<std::string>{"1", "2", "5", "6"}));
+    EXPECT_EQ(searched(), (std::set<LONG>{1, 2, 5}));
+    if (locks) {
+        EXPECT_EQ(rows("SELECT row_id FROM " + lockTable + " ORDER BY 1"),
+                  (std::vector<std::string>{"1"}));
+    }
+    // An update by the shapes' area changes the rows of the smallest two.
+    ZE_STREAM u = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &u), 0);
+    const WCHAR* set[] = {u"VAL"};
+    const std::u16string smaller = attr(10) + u" < 0.0025";
+    ASSERT_EQ(ZE_stream_update_tableW(u, kTable, 1, set, smaller.c_str()), 0);
+    const LONG changed = 77;
+    ASSERT_EQ(ZE_stream_set_integer(u, 1, &changed), 0);
+    EXPECT_EQ(ZE_stream_execute(u), 0);
+    EXPECT_EQ(ZE_stream_free(u), 0);
+    EXPECT_EQ(rows("SELECT id || '|' || val FROM zel.cl_delw ORDER BY id"),
+              (std::vector<std::string>{"1|77", "2|77", "5|50", "6|60"}));
+    if (locks) {
+        EXPECT_EQ(rows("SELECT row_id FROM " + lockTable + " ORDER BY 1"),
+                  (std::vector<std::string>{"1"}));
+    }
+    EXPECT_EQ(documents(), heldDocuments());
+    EXPECT_EQ(rasterIds(), rastersOf({1, 2, 5, 6}));
+}
+
 } // namespace cldeletewhere
