@@ -237,8 +237,12 @@ int defineId(_DB_StreamRecord* s) {
 
 int db_search_attr_check(_DB_StreamRecord* s) {
     const _ZE_QueryInfo* q = s->queryinfo;
+    // A selection that reads its tables as they stand (a multiversioned
+    // table outside any state) searches as no selection does.
+    const bool versioned =
+        db_state_select_is_versioned(static_cast<const _DB_StateSelect*>(s->state_select));
     if (!q || !q->construct || q->construct->num_tables < 1 || !s->select_text || !s->from_text ||
-        !s->where_text || s->state_select || q->num_parameters != db_stream_parameter_count(s))
+        !s->where_text || versioned || q->num_parameters != db_stream_parameter_count(s))
         return DB_SEARCH_NOT_SUPPORTED;
     return 0;
 }

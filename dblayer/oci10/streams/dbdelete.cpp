@@ -419,3 +419,10 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
         return DB_ERR_NO_MEMORY;
     }
 }
+
+bool db_delete_shape_attributes_clause(_DB_StreamRecord* stream, const WCHAR* owner,
+                                       const WCHAR* target, const WCHAR* clause,
+                                       std::u16string* out) {
+    return stream != nullptr && clause != nullptr && out != nullptr &&
+           shapeAttributesClause(stream, owner, target, clause, out);
+}

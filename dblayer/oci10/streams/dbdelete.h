@@ -17,6 +17,7 @@
 // identifiers.
 
 #include <cstdint>
+#include <string>
 
 #include "zeltypes.h"
 
@@ -24,3 +25,11 @@ struct _DB_StreamRecord;
 struct ZE_REGINFO;
 
 enum { DB_ROW_NOT_FOUND = -22, DB_NO_ROWS_DELETED = -1002 };
+
+// The clause of the rows of target (owner.table, as DB_table_make_name
+// writes it) that it selects by the attributes of the table's layer's
+// shapes, reached as a query of the layer reaches them (SHAPE.LEN > x):
+// false for a table without such a layer.
+bool db_delete_shape_attributes_clause(_DB_StreamRecord* stream, const WCHAR* owner,
+                                       const WCHAR* target, const WCHAR* clause,
+                                       std::u16string* out);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dbconn.h"
+#include "dbdelete.h"
 #include "dberror.h"
 #include "dbparams.h"
 #include "dbs_registry.h"
@@ -174,6 +175,28 @@ int clientCondition(_DB_StreamRecord* s, const WCHAR* where, std::u16string* out
     }
     *out = where;
     return 0;
+}
+
+// After a lock statement failed on a column the table lacks (904): the
+// client's condition with the attributes of the table's layer's shapes
+// reached (SHAPE.LEN > x), as the delete and update roads reach them, in
+// *out; false when that does not apply (a versioned table's rows come
+// from its state and keep the condition as given).
+bool shapeAttributesCondition(_DB_StreamRecord* s, const std::u16string& condition,
+                              std::u16string* out) {
+    DB_RowLockState* r = s->rowlock;
+    if (r->versioned || condition.empty() || !r->sda_ready || db_sda_oci_error(&r->sda).code != 904)
+        return false;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
+    if (DB_table_parse_name(s->conn, r->table.c_str(), nullptr, owner, name) != 0)
+        return false;
+    WCHAR target[DB_EDIT_TARGET_UNITS] = {0};
+    DB_table_make_name(s->conn, owner, name, target);
+    if (!db_delete_shape_attributes_clause(s, owner, target, condition.c_str(), out))
+        return false;
+    DB_stream_clear_xerr(s);
+    db_clear_zel_error(s->conn);
+    return true;
 }
 
 // The prepared statement's markers bound to the stream's parameters when
@@ -652,16 +675,24 @@ int db_row_lock_add_by_query(_DB_StreamRecord* s, int32_t, const WCHAR* from_ove
         if (rc != 0)
             return rc;
         const std::u16string item = F("'%U'", {quoted(r->user)});
-        const std::u16string select = selectClause(r, true, item.c_str(), from_override,
-                                                   where ? condition.c_str() : nullptr, false);
-        const std::u16string sql =
-            F("INSERT INTO %U (%U, USER_NAME) (%U) ", {r->lock_table, u"ROW_ID", select});
-        DB_SDA_DEF* sda = freshSda(s, 0, binds);
-        rc = db_sda_prepare_stmt(sda, sql.c_str());
-        if (rc == 0 && (rc = bindClient(s, sda, binds)) != 0)
-            return rc;
-        if (rc == 0)
-            rc = db_sda_execute_stmt(sda, 1, DB_EXEC_DEFAULT);
+        DB_SDA_DEF* sda = nullptr;
+        std::u16string joined;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::u16string& cond = attempt == 0 ? condition : joined;
+            const std::u16string select = selectClause(r, true, item.c_str(), from_override,
+                                                       where ? cond.c_str() : nullptr, false);
+            const std::u16string sql =
+                F("INSERT INTO %U (%U, USER_NAME) (%U) ", {r->lock_table, u"ROW_ID", select});
+            sda = freshSda(s, 0, binds);
+            rc = db_sda_prepare_stmt(sda, sql.c_str());
+            if (rc == 0 && (rc = bindClient(s, sda, binds)) != 0)
+                return rc;
+            if (rc == 0)
+                rc = db_sda_execute_stmt(sda, 1, DB_EXEC_DEFAULT);
+            if (rc == 0 || attempt > 0 || !where ||
+                !shapeAttributesCondition(s, condition, &joined))
+                break;
+        }
         if (rc != 0) {
             const DB_OCI_ERROR e = db_sda_oci_error(sda);
             if (e.code == ORA_UNIQUE)
@@ -690,25 +721,35 @@ int DB_row_lock_remove_by_query(_DB_StreamRecord* s, const WCHAR* user, int64_t 
         int rc = clientCondition(s, where_in, &condition, &binds);
         if (rc != 0)
             return rc;
-        const std::u16string where = leftJustified(condition.c_str());
-        std::u16string sql;
-        if (user && !(extra_select && extra_select[0]) && !(from_override && from_override[0]) &&
-            !r->versioned) {
-            sql = F("DELETE FROM %U WHERE USER_NAME = '%U' ", {r->lock_table, quoted(who)});
-            if (!where.empty())
-                sql = F("%U AND (%U) ", {sql, where});
-        } else {
-            stateChanged(r, state_id, lineage);
-            sql = F("DELETE FROM %U WHERE USER_NAME = '%U' AND %U IN (%U)",
-                    {r->lock_table, quoted(who), u"ROW_ID",
-                     selectClause(r, false, extra_select, from_override, where.c_str(), false)});
+        const std::u16string given = leftJustified(condition.c_str());
+        DB_SDA_DEF* sda = nullptr;
+        std::u16string joined;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::u16string& where = attempt == 0 ? given : joined;
+            std::u16string sql;
+            if (user && !(extra_select && extra_select[0]) &&
+                !(from_override && from_override[0]) && !r->versioned) {
+                sql = F("DELETE FROM %U WHERE USER_NAME = '%U' ", {r->lock_table, quoted(who)});
+                if (!where.empty())
+                    sql = F("%U AND (%U) ", {sql, where});
+            } else {
+                stateChanged(r, state_id, lineage);
+                sql =
+                    F("DELETE FROM %U WHERE USER_NAME = '%U' AND %U IN (%U)",
+                      {r->lock_table, quoted(who), u"ROW_ID",
+                       selectClause(r, false, extra_select, from_override, where.c_str(), false)});
+            }
+            sda = freshSda(s, 0, binds);
+            rc = db_sda_prepare_stmt(sda, sql.c_str());
+            if (rc == 0 && (rc = bindClient(s, sda, binds)) != 0)
+                return rc;
+            if (rc == 0)
+                rc = db_sda_execute_stmt(sda, 1, DB_EXEC_DEFAULT);
+            // (A condition on the lock rows themselves is not retried.)
+            if (rc == 0 || attempt > 0 || (user && !r->versioned) ||
+                !shapeAttributesCondition(s, given, &joined))
+                break;
         }
-        DB_SDA_DEF* sda = freshSda(s, 0, binds);
-        rc = db_sda_prepare_stmt(sda, sql.c_str());
-        if (rc == 0 && (rc = bindClient(s, sda, binds)) != 0)
-            return rc;
-        if (rc == 0)
-            rc = db_sda_execute_stmt(sda, 1, DB_EXEC_DEFAULT);
         if (rc != 0) {
             ZES_print_zelerr(
                 logOf(s), 0,
@@ -772,7 +813,15 @@ int DB_row_lock_conflict_by_query(_DB_StreamRecord* s, int64_t state_id, const W
         stateChanged(r, state_id, lineage);
         const std::u16string select =
             selectClause(r, false, extra_select, from_override, cond.c_str(), false);
-        return conflictWhere(s, F("%U IN (%U)", {u"ROW_ID", select}), failed, binds);
+        int out = conflictWhere(s, F("%U IN (%U)", {u"ROW_ID", select}), failed, binds);
+        std::u16string joined;
+        if (out != 0 && out != ZE_LOCK_CONFLICT && (!s->where || !s->where[0]) &&
+            shapeAttributesCondition(s, client, &joined)) {
+            const std::u16string again = selectClause(r, false, extra_select, from_override,
+                                                      F("(%U)", {joined}).c_str(), false);
+            out = conflictWhere(s, F("%U IN (%U)", {u"ROW_ID", again}), failed, binds);
+        }
+        return out;
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

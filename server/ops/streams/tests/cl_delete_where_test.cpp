@@ -299,4 +299,130 @@ TEST_F(ClDeleteWhere, QueriesByConditionsReadTheirRowsAgainAndAgain) {
     }
 }
 
+// A binary layer's table loaded and then made multiversioned (its ID
+// column the engine's row-id column): box searches outside any state find
+// exactly the rows whose shapes' envelopes meet the box, before and after.
+TEST_F(ClDeleteWhere, BoxSearchesOfATableMadeMultiversionedAfterLoadingMatchABruteForce) {
+    const ZE_COLUMN_DEFW defs[] = {
+        zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+    };
+    ASSERT_EQ(ZE_table_createW(c_, kTable, 2, defs, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kTable, ref_));
+    // Rectangles of varied sizes scattered over the layer's extent.
+    std::vector<ZE_ENVELOPE> shapes;
+    unsigned seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) % 10000) / 10000.0;
+    };
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"VAL", u"SHAPE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 3, cols), 0);
+    for (LONG r = 1; r <= 60; ++r) {
+        const double x = -110.9 + 1.7 * next(), y = 45.1 + 1.7 * next();
+        const ZE_ENVELOPE e{x, y, x + 0.01 + 0.15 * next(), y + 0.01 + 0.15 * next()};
+        shapes.push_back(e);
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+        ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+        const LONG val = r * 10;
+        EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+        EXPECT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+        EXPECT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        ZE_shape_free(shape);
+    }
+    ASSERT_EQ(ZE_stream_free(s), 0);
+
+    const ZE_ENVELOPE boxes[] = {
+        {-111.0, 45.0, -109.0, 47.0},   {-110.5, 45.5, -110.0, 46.0}, {-109.9, 46.2, -109.3, 46.9},
+        {-110.05, 45.9, -109.95, 46.1}, {-111.0, 45.0, -110.8, 45.2},
+    };
+    auto check = [&](const char* when) {
+        for (const ZE_ENVELOPE& b : boxes) {
+            SCOPED_TRACE(std::string(when) + " box " + std::to_string(b.minx) + "," +
+                         std::to_string(b.miny));
+            std::set<LONG> want;
+            for (size_t i = 0; i < shapes.size(); ++i) {
+                const ZE_ENVELOPE& e = shapes[i];
+                if (e.minx <= b.maxx && e.maxx >= b.minx && e.miny <= b.maxy && e.maxy >= b.miny)
+                    want.insert(static_cast<LONG>(i + 1));
+            }
+            ZE_FILTER f{};
+            boxFilter(kTable, b, ref_, SM_ENVP, &f);
+            ZE_STREAM q = nullptr;
+            EXPECT_EQ(ZE_stream_create(c_, &q), 0);
+            EXPECT_EQ(idsUnderFilter(q, kTable, f), want);
+            ZE_shape_free(f.shape);
+        }
+    };
+    check("single");
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(zelclient::setMultiversion(c_, &reg, kTable, 1), 0);
+    ZE_reginfo_free(reg);
+    check("multiversioned");
+}
+
+// A binary layer's table with row locks: a delete and an update by the
+// shapes' attributes take exactly their rows, and the locks of this user
+// on the deleted rows go with them while the others stay. (The DB2 layer
+// keeps no row locks: there the table's registration refuses them and the
+// edits run on the table as it is.)
+TEST_F(ClDeleteWhere, EditsByTheShapesAttributesOfATableWithRowLocksTakeTheirRowsAndLocks) {
+    ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+    const bool locks = !zelproduct::onDb2();
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
+    if (locks) {
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+    }
+    ZE_reginfo_free(reg);
+    const std::string lockTable = "zel.l" + std::to_string(id);
+    if (locks) {
+        LONG held[] = {1, 3, 4};
+        LONG failed = 0;
+        ASSERT_EQ(ZE_table_add_rowlocksW(c_, kTable, 3, held, -1, &failed), 0);
+        ASSERT_EQ(rows("SELECT row_id FROM " + lockTable + " ORDER BY 1"),
+                  (std::vector<std::string>{"1", "3", "4"}));
+    }
+    // Lengths 0.14, 0.18, 0.22, 0.26, 0.30: rows 3 and 4 go, row 5 stays.
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const std::u16string longer = attr(11) + u" > 0.2 AND ID <> 5";
+    EXPECT_EQ(ZE_stream_delete_from_tableW(s, kTable, longer.c_str()), 0);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(rows("SELECT id FROM zel.cl_delw ORDER BY 1"),
+              (std::vector<std::string>{"1", "2", "5", "6"}));
+    EXPECT_EQ(searched(), (std::set<LONG>{1, 2, 5}));
+    if (locks) {
+        EXPECT_EQ(rows("SELECT row_id FROM " + lockTable + " ORDER BY 1"),
+                  (std::vector<std::string>{"1"}));
+    }
+    // An update by the shapes' area changes the rows of the smallest two.
+    ZE_STREAM u = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &u), 0);
+    const WCHAR* set[] = {u"VAL"};
+    const std::u16string smaller = attr(10) + u" < 0.0025";
+    ASSERT_EQ(ZE_stream_update_tableW(u, kTable, 1, set, smaller.c_str()), 0);
+    const LONG changed = 77;
+    ASSERT_EQ(ZE_stream_set_integer(u, 1, &changed), 0);
+    EXPECT_EQ(ZE_stream_execute(u), 0);
+    EXPECT_EQ(ZE_stream_free(u), 0);
+    EXPECT_EQ(rows("SELECT id || '|' || val FROM zel.cl_delw ORDER BY id"),
+              (std::vector<std::string>{"1|77", "2|77", "5|50", "6|60"}));
+    if (locks) {
+        EXPECT_EQ(rows("SELECT row_id FROM " + lockTable + " ORDER BY 1"),
+                  (std::vector<std::string>{"1"}));
+    }
+    EXPECT_EQ(documents(), heldDocuments());
+    EXPECT_EQ(rasterIds(), rastersOf({1, 2, 5, 6}));
+}
+
 } // namespace cldeletewhere
