@@ -1236,7 +1236,10 @@ TEST_F(MapDocumentHost, RequestSettingsAndImagePropertiesShapeTheAnswer) {
 // than the limit (many times over, so that a fast machine cannot finish in
 // time), are given up and the answer says the drawing was stopped.
 TEST_F(MapDocumentHost, TheHostsInterruptStopsTheDrawing) {
-    configure("", "requesttimeout=\"1\" ");
+    // The document is added under the usual time limit (reading its 1,600
+    // layers may itself take a second on a loaded machine); the host then
+    // starts again with the short one and keeps the service.
+    configure("");
     std::string layers;
     for (int i = 0; i < 1600; ++i)
         layers += "<LAYER type=\"featureclass\" name=\"Towns" + std::to_string(i) + "\" id=\"t" +
@@ -1252,6 +1255,10 @@ TEST_F(MapDocumentHost, TheHostsInterruptStopsTheDrawing) {
     ASSERT_TRUE(start()) << host.errors();
     Answer added = admin(addDocument("slow", dir.file("docs/slow.pqz")));
     ASSERT_TRUE(has(added.body, "<OK />")) << added.body;
+    up = false;
+    ASSERT_EQ(host.stop(), 0) << host.errors();
+    configure("", "requesttimeout=\"1\" ");
+    ASSERT_TRUE(start()) << host.errors();
     Answer a =
         request("slow", "<GET_IMAGE><PROPERTIES><IMAGESIZE width=\"1500\" "
                         "height=\"1500\" /><OUTPUT type=\"png\" /></PROPERTIES></GET_IMAGE>");
