@@ -183,13 +183,11 @@ bool filterReadsLog(const _DB_StateSelect* state, const _ZE_LogFile* log) {
     return false;
 }
 
-// An ST_GEOMETRY statement joined to the log file's rows: its data table
-// (restricted to the log file's data id, bound as ":lf_data_id", unless the
-// table is the log file's own) first in the FROM list as LF_, its row ids
-// compared with the layer's registered row ids (a column log file's: with
-// its target column).
-int joinLog(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const _ZE_LogFile* log,
-            const _DB_StateSelect* state, std::u16string* sql, bool* bind) {
+// The column a log file of the table holds the ids of, under the name ref
+// gives the table: its registered row-id column (a column log file's: its
+// target column).
+int logColumn(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const _ZE_LogFile* log,
+              const std::u16string& ref, std::u16string* out) {
     const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
@@ -200,10 +198,16 @@ int joinLog(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const _ZE_
         column = log->spatial_column;
     if (column[0] == 0 || db_check_query_name(column, 1) != 0)
         return ZE_INVALID_PARAM_VALUE;
-    DB_LayerStateSource source;
-    if (const int rc = db_layer_state_source(conn, layer, state, &source))
-        return rc;
-    const std::u16string ref = db_st_layer_reference(&source);
+    *out = ref + u"." + column;
+    return 0;
+}
+
+// A statement joined to the log file's rows: its data table (restricted to
+// the log file's data id, bound as ":lf_data_id", unless the table is the
+// log file's own) first in the FROM list as LF_, its ids compared with
+// target.
+int joinLog(_DB_ConnectionRecord* conn, const _ZE_LogFile* log, const std::u16string& target,
+            bool has_where, std::u16string* sql, bool* bind) {
     WCHAR data[DB_NAME_OUT_UNITS] = {0};
     db_make_logfile_data_table_name(conn, log, conn->session_user, data);
     std::u16string lf = sqlf(" (SELECT DISTINCT zel_row_id FROM %U ", data);
@@ -215,7 +219,7 @@ int joinLog(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const _ZE_
     if (at == std::u16string::npos)
         return ZE_INVALID_PARAM_VALUE;
     sql->insert(at + 6, lf);
-    *sql += sqlf(" and ( LF_.zel_row_id = %U.%U ) ", ref.c_str(), column);
+    *sql += sqlf("%U ( LF_.zel_row_id = %U ) ", has_where ? u" and" : u" where", target.c_str());
     return 0;
 }
 
@@ -275,13 +279,10 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         DB_LogConstruct joined;
         ZE_SQL_CONSTRUCTW with_log;
         if (log) {
-            // The log file must be of this layer or its table.
+            // The log file must be of this layer or its table (its
+            // condition serves a construct without the business table).
             if ((rc = db_layer_log_construct(conn, layer, log, construct, &joined)) != 0)
                 return rc;
-            if (!in_row && !by_filter) {
-                joined.fill(&with_log);
-                construct = &with_log;
-            }
         }
         std::u16string sql;
         bool bind_log = false;
@@ -290,14 +291,54 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             // a state reads the rows it sees.
             if ((rc = stStatement(conn, layer, construct, state, &sql)) != 0)
                 return rc;
-            if (log && !by_filter && (rc = joinLog(conn, layer, log, state, &sql, &bind_log)) != 0)
-                return rc;
+            if (log && !by_filter) {
+                // The log file's ids are the rows' ids, of a layer's log
+                // file too.
+                DB_LayerStateSource source;
+                std::u16string target;
+                if ((rc = db_layer_state_source(conn, layer, state, &source)) != 0 ||
+                    (rc = logColumn(conn, layer, log, db_st_layer_reference(&source), &target)) !=
+                        0 ||
+                    (rc = joinLog(conn, log, target, true, &sql, &bind_log)) != 0)
+                    return rc;
+            }
         } else {
             // A state reads the features of the rows it sees.
             DB_LayerQueryText q;
             if ((rc = db_layer_query_text_in_state(conn, layer, construct, state, &q)) != 0)
                 return rc;
             sql = statsStatement(layer, q);
+            if (log && !by_filter) {
+                // A layer's log file holds feature ids; a table's its row
+                // ids, which the business table (listed whenever its join
+                // is) gives.
+                std::u16string target;
+                const bool of_layer = (log->flags & DB_LOG_FLAG_LAYER) != 0;
+                if (of_layer) {
+                    target = sqlf("%U.fid", layer->spatial_column);
+                } else if (!q.conditions.empty()) {
+                    DB_LayerStateSource source;
+                    if ((rc = db_layer_state_source(conn, layer, state, &source)) != 0)
+                        return rc;
+                    const std::u16string ref =
+                        source.text.empty() ? std::u16string(layer->owner) + u"." + layer->table
+                                            : source.alias;
+                    if ((rc = logColumn(conn, layer, log, ref, &target)) != 0)
+                        return rc;
+                }
+                if (!target.empty()) {
+                    if ((rc = joinLog(conn, log, target, !q.conditions.empty(), &sql, &bind_log)) !=
+                        0)
+                        return rc;
+                } else {
+                    // Without the business table the construct's own
+                    // condition names the table's row ids.
+                    joined.fill(&with_log);
+                    if ((rc = db_layer_query_text_in_state(conn, layer, &with_log, state, &q)) != 0)
+                        return rc;
+                    sql = statsStatement(layer, q);
+                }
+            }
         }
         dbsstate::Stmt st(conn);
         st.sda.ndfn_cols = 9;
