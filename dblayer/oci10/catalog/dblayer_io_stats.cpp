@@ -12,6 +12,8 @@
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
 #include "dblayer_io.h"
+#include "dblog_io.h"
+#include "dbname.h"
 #include "dboci.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
@@ -168,6 +170,59 @@ int stStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
         sql);
 }
 
+// Whether the version filter of one of the selection's tables reads the
+// log file: a versioned selection with an entry of the log file's
+// registration.
+bool filterReadsLog(const _DB_StateSelect* state, const _ZE_LogFile* log) {
+    if (state == nullptr || log == nullptr || log->registration_id == 0 ||
+        !db_state_select_is_versioned(state))
+        return false;
+    for (int32_t i = 0; i < state->table_count; ++i)
+        if (state->tables[i].registration_id == log->registration_id)
+            return true;
+    return false;
+}
+
+// The column a log file of the table holds the ids of, under the name ref
+// gives the table: its registered row-id column (a column log file's: its
+// target column).
+int logColumn(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const _ZE_LogFile* log,
+              const std::u16string& ref, std::u16string* out) {
+    const std::u16string table = std::u16string(layer->owner) + u"." + layer->table;
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    if (const int rc = DBS_registration_get_by_name(conn, table.c_str(), &reg))
+        return rc;
+    const WCHAR* column = reg.rowid_column;
+    if ((log->flags & DB_LOG_FLAG_COLUMN) != 0 && log->spatial_column[0] != 0)
+        column = log->spatial_column;
+    if (column[0] == 0 || db_check_query_name(column, 1) != 0)
+        return ZE_INVALID_PARAM_VALUE;
+    *out = ref + u"." + column;
+    return 0;
+}
+
+// A statement joined to the log file's rows: its data table (restricted to
+// the log file's data id, bound as ":lf_data_id", unless the table is the
+// log file's own) first in the FROM list as LF_, its ids compared with
+// target.
+int joinLog(_DB_ConnectionRecord* conn, const _ZE_LogFile* log, const std::u16string& target,
+            bool has_where, std::u16string* sql, bool* bind) {
+    WCHAR data[DB_NAME_OUT_UNITS] = {0};
+    db_make_logfile_data_table_name(conn, log, conn->session_user, data);
+    std::u16string lf = sqlf(" (SELECT DISTINCT zel_row_id FROM %U ", data);
+    *bind = (log->flags & DB_LOG_FLAG_STANDALONE) == 0;
+    if (*bind)
+        lf += sqlf(" WHERE %U.logfile_data_id = :lf_data_id", data);
+    lf += u") LF_, ";
+    const size_t at = sql->find(u" FROM ");
+    if (at == std::u16string::npos)
+        return ZE_INVALID_PARAM_VALUE;
+    sql->insert(at + 6, lf);
+    *sql += sqlf("%U ( LF_.zel_row_id = %U ) ", has_where ? u" and" : u" where", target.c_str());
+    return 0;
+}
+
 } // namespace
 
 int DB_layer_get_stats(_DB_ConnectionRecord* conn, LONG layer_id, ZE_LAYER_STATS* stats) {
@@ -192,26 +247,98 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
             kind = db_layer_storage_of_flags(layer->eflags);
         else if ((rc = db_layer_get_storage_type(conn, nullptr, layer->layer_id, &kind)) != 0)
             return rc;
+        const bool in_row = kind == DB_LAYER_STORAGE_SQLTYPE;
+        // The log file is read by the version filter of its registration's
+        // table when the selection versions it; otherwise it is joined
+        // here, and no filter reads it.
+        const bool by_filter = filterReadsLog(state, log);
+        _DB_StateSelect sel;
+        _ZE_LogFile filter_log;
+        if (state != nullptr) {
+            sel = *state;
+            sel.log_file = nullptr;
+            if (by_filter) {
+                filter_log = *log;
+                // The features of a layer kept in the table's own column
+                // are its rows: the filter compares the row ids.
+                if (in_row) {
+                    filter_log.spatial_column[0] = 0;
+                    for (int32_t i = 0; i < state->table_count; ++i) {
+                        const _DB_StateSelectTable& e = state->tables[i];
+                        if (e.registration_id == log->registration_id &&
+                            e.row_id_column != nullptr &&
+                            filter_log.registration.rowid_column[0] == 0)
+                            ZES_wstrncpy(filter_log.registration.rowid_column, e.row_id_column, 31);
+                    }
+                    filter_log.registration.rowid_column[31] = 0;
+                }
+                sel.log_file = &filter_log;
+            }
+            state = &sel;
+        }
         DB_LogConstruct joined;
         ZE_SQL_CONSTRUCTW with_log;
         if (log) {
+            // The log file must be of this layer or its table (its
+            // condition serves a construct without the business table).
             if ((rc = db_layer_log_construct(conn, layer, log, construct, &joined)) != 0)
                 return rc;
-            joined.fill(&with_log);
-            construct = &with_log;
         }
         std::u16string sql;
-        if (kind == DB_LAYER_STORAGE_SQLTYPE) {
+        bool bind_log = false;
+        if (in_row) {
             // The shapes are in the table's rows, each its row's feature;
             // a state reads the rows it sees.
             if ((rc = stStatement(conn, layer, construct, state, &sql)) != 0)
                 return rc;
+            if (log && !by_filter) {
+                // The log file's ids are the rows' ids, of a layer's log
+                // file too.
+                DB_LayerStateSource source;
+                std::u16string target;
+                if ((rc = db_layer_state_source(conn, layer, state, &source)) != 0 ||
+                    (rc = logColumn(conn, layer, log, db_st_layer_reference(&source), &target)) !=
+                        0 ||
+                    (rc = joinLog(conn, log, target, true, &sql, &bind_log)) != 0)
+                    return rc;
+            }
         } else {
             // A state reads the features of the rows it sees.
             DB_LayerQueryText q;
             if ((rc = db_layer_query_text_in_state(conn, layer, construct, state, &q)) != 0)
                 return rc;
             sql = statsStatement(layer, q);
+            if (log && !by_filter) {
+                // A layer's log file holds feature ids; a table's its row
+                // ids, which the business table (listed whenever its join
+                // is) gives.
+                std::u16string target;
+                const bool of_layer = (log->flags & DB_LOG_FLAG_LAYER) != 0;
+                if (of_layer) {
+                    target = sqlf("%U.fid", layer->spatial_column);
+                } else if (!q.conditions.empty()) {
+                    DB_LayerStateSource source;
+                    if ((rc = db_layer_state_source(conn, layer, state, &source)) != 0)
+                        return rc;
+                    const std::u16string ref =
+                        source.text.empty() ? std::u16string(layer->owner) + u"." + layer->table
+                                            : source.alias;
+                    if ((rc = logColumn(conn, layer, log, ref, &target)) != 0)
+                        return rc;
+                }
+                if (!target.empty()) {
+                    if ((rc = joinLog(conn, log, target, !q.conditions.empty(), &sql, &bind_log)) !=
+                        0)
+                        return rc;
+                } else {
+                    // Without the business table the construct's own
+                    // condition names the table's row ids.
+                    joined.fill(&with_log);
+                    if ((rc = db_layer_query_text_in_state(conn, layer, &with_log, state, &q)) != 0)
+                        return rc;
+                    sql = statsStatement(layer, q);
+                }
+            }
         }
         dbsstate::Stmt st(conn);
         st.sda.ndfn_cols = 9;
@@ -222,6 +349,11 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
         if (rc == 0)
             rc = db_bind_state_select_values(&st.sda, state, states);
+        int32_t lf_data_id = log ? log->logfile_data_id : 0;
+        if (rc == 0 && bind_log)
+            rc = db_sda_bind_by_name(&st.sda, ":lf_data_id", &lf_data_id,
+                                     static_cast<int32_t>(sizeof lf_data_id), oradrv::ext::INT,
+                                     nullptr, nullptr);
         int32_t* ints[3] = {&row.fid, &row.entity, &row.points};
         double* reals[6] = {&row.env[0], &row.env[1], &row.env[2],
                             &row.env[3], &row.area,   &row.len};

@@ -6,6 +6,7 @@
 // replayed from the states' edits (VersionedTableTestEnv.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "zel_storage.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zellogapi.h"
 #include "zelregistrationapi.h"
 #include "zelschemaapi.h"
 #include "zelshapeapi.h"
@@ -659,6 +661,101 @@ class ClVersionedLayer : public ClStreamFixture {
         }
         EXPECT_EQ(typesWithRows, (std::set<LONG>{2, 9, 10}));
     }
+    // A log file of the table's rows (kind 1) or of its layer's features
+    // (kind 2) holding the listed rows; its name into name.
+    void makeLog(LONG kind, const std::vector<int32_t>& rows, WCHAR name[226]) {
+        ASSERT_EQ(ZE_log_make_nameW(c_, name), 0);
+        ZE_LOGINFO l = nullptr;
+        ASSERT_EQ(ZE_loginfo_create(&l), 0);
+        ASSERT_EQ(ZE_loginfo_set_nameW(l, name), 0);
+        ASSERT_EQ(
+            ZE_loginfo_set_target_objectW(l, kind, u"CL_VLYR", kind == 2 ? u"SHAPE" : nullptr), 0);
+        ZE_LOG fd = 0;
+        ASSERT_EQ(ZE_log_open_log(c_, l, 1, &fd), 0);
+        std::vector<LONG> ids;
+        for (int32_t row : rows)
+            ids.push_back(kind == 2 ? fidOf(row) : row);
+        EXPECT_EQ(ZE_log_add_id_list(c_, fd, static_cast<LONG>(ids.size()), ids.data()), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        ZE_loginfo_free(l);
+    }
+
+    // The layer statistics of a state's rows through a log file of the
+    // table's rows or of the layer's features (also under a condition) are
+    // those of the rows the state sees that the log file holds; and so,
+    // the table made single-version, of its rows.
+    void statisticsByALogFileCoverItsRowsInTheState() {
+        const std::vector<int32_t> logged{1, 3, 4, 6};
+        WCHAR t0[] = u"cl_vlyr";
+        WCHAR* tables[] = {t0};
+        bool someRows = false;
+        // Then, the table made single-version, without a state: its rows
+        // are those of the base state.
+        for (bool versioned : {true, false})
+            for (LONG kind : {LONG{1}, LONG{2}}) {
+                if (!versioned && kind == 1) {
+                    ASSERT_EQ(multiversion(0), 0);
+                }
+                std::vector<int64_t> states;
+                for (const vertest::TreeState& t : kLayerTree)
+                    if (versioned || t.id == 0)
+                        states.push_back(t.id);
+                WCHAR name[226] = {0};
+                ASSERT_NO_FATAL_FAILURE(makeLog(kind, logged, name));
+                for (int64_t id : states)
+                    for (const char16_t* where : {static_cast<const char16_t*>(nullptr),
+                                                  static_cast<const char16_t*>(u"VAL >= 400")}) {
+                        SCOPED_TRACE("log kind " + std::to_string(kind) + ", state " +
+                                     std::to_string(id) + (versioned ? "" : ", single-version") +
+                                     (where ? ", VAL >= 400" : ""));
+                        ZE_ENVELOPE want{1e300, 1e300, -1e300, -1e300};
+                        LONG n = 0, fid_low = INT32_MAX, fid_high = INT32_MIN;
+                        for (const auto& [row, v] : model_.seen.at(id)) {
+                            if (std::find(logged.begin(), logged.end(), row) == logged.end() ||
+                                (where != nullptr && v.first < 400))
+                                continue;
+                            const ZE_ENVELOPE e = squareOf(row);
+                            want = {std::min(want.minx, e.minx), std::min(want.miny, e.miny),
+                                    std::max(want.maxx, e.maxx), std::max(want.maxy, e.maxy)};
+                            fid_low = std::min(fid_low, fidOf(row));
+                            fid_high = std::max(fid_high, fidOf(row));
+                            ++n;
+                        }
+                        someRows = someRows || n > 0;
+                        ZE_QUERYINFO qi = nullptr;
+                        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+                        ASSERT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+                        if (where != nullptr) {
+                            ASSERT_EQ(ZE_queryinfo_set_where_clauseW(qi, where), 0);
+                        }
+                        ASSERT_EQ(ZE_queryinfo_set_logfileW(qi, name), 0);
+                        ZE_STREAM s = nullptr;
+                        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+                        if (versioned) {
+                            ASSERT_EQ(ZE_stream_set_state64(s, id, 0, 0), 0);
+                        }
+                        ZE_LAYER_STATS stats{};
+                        EXPECT_EQ(ZE_stream_calculate_layer_statistics(s, qi, &stats), 0)
+                            << streamError(s);
+                        EXPECT_EQ(stats.counts[10], n);
+                        EXPECT_EQ(stats.counts[8], n);
+                        if (n > 0) {
+                            EXPECT_EQ(stats.extremes[0], fid_low);
+                            EXPECT_EQ(stats.extremes[1], fid_high);
+                            EXPECT_NEAR(stats.envelope.minx, want.minx, 1e-6);
+                            EXPECT_NEAR(stats.envelope.miny, want.miny, 1e-6);
+                            EXPECT_NEAR(stats.envelope.maxx, want.maxx, 1e-6);
+                            EXPECT_NEAR(stats.envelope.maxy, want.maxy, 1e-6);
+                            EXPECT_NEAR(stats.measures[5], 0.0025, 1e-9);
+                        }
+                        EXPECT_EQ(ZE_stream_free(s), 0);
+                        ZE_queryinfo_free(qi);
+                    }
+                EXPECT_EQ(ZE_log_deleteW(c_, name), 0);
+            }
+        EXPECT_TRUE(someRows);
+    }
+
     // The feature id of a row's shape: its row id where the table keeps the
     // shape itself (and on DB2), else the feature id the row holds.
     LONG fidOf(int32_t row) const {
@@ -721,6 +818,12 @@ TEST_F(ClVersionedStLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
 TEST_F(ClVersionedStLayer, SummariesOfAStateOrADifferenceCoverTheRowsItReads) {
     ASSERT_FALSE(HasFatalFailure());
     summariesCoverTheRowsRead();
+}
+// Its statistics through a log file of the table's rows or of the layer's
+// features, in each state, are those of the logged rows the state sees.
+TEST_F(ClVersionedStLayer, StatisticsByALogFileCoverItsRowsInTheState) {
+    ASSERT_FALSE(HasFatalFailure());
+    statisticsByALogFileCoverItsRowsInTheState();
 }
 TEST_F(ClVersionedSdoLayer, SpatialSearchesReadTheStatesRowsInTheBox) {
     ASSERT_FALSE(HasFatalFailure());
@@ -994,6 +1097,10 @@ TEST_F(ClVersionedLayer, ASpatialSearchJoiningTwoVersionedTablesReadsBothInTheSt
 TEST_F(ClVersionedLayer, SummariesOfADifferenceCoverTheRowsItReads) {
     ASSERT_FALSE(HasFatalFailure());
     summariesCoverTheRowsRead();
+}
+TEST_F(ClVersionedLayer, StatisticsByALogFileCoverItsRowsInTheState) {
+    ASSERT_FALSE(HasFatalFailure());
+    statisticsByALogFileCoverItsRowsInTheState();
 }
 
 namespace clvread {
