@@ -922,6 +922,55 @@ TEST_F(ClStreamLongVersioned, LongBinaryValuesOfAStateArriveWholeFromTheirTable)
     readAll(bare, &want, 0);
 }
 
+// The values alone (the registered row-id column not among the items), asked
+// for again and again with and without a condition, in the state and in the
+// base state: the connection's describe cache serves the repeated queries,
+// and every value arrives whole from the base or the adds table, each row's
+// value once (the first byte of each names its row).
+TEST_F(ClStreamLongVersioned, LongBinaryValuesAloneOfAStateArriveWholeOnEveryRun) {
+    auto read = [&](const char16_t* where, int64_t state, const std::map<LONG, std::string>& w) {
+        SCOPED_TRACE(where != nullptr ? "condition" : "no condition");
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        WCHAR* tables[] = {const_cast<WCHAR*>(u"CL_STREAM_RAW")};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+        const WCHAR* columns[] = {u"PIC"};
+        ASSERT_EQ(ZE_stream_queryW(s, 1, columns, &construct), 0) << longStreamError(s);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << longStreamError(s);
+        std::map<LONG, std::string> got;
+        int nulls = 0;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            ZE_BLOB_INFO body{0, nullptr};
+            const int value = ZE_stream_get_blob(s, 1, &body);
+            if (value == -1004) {
+                ++nulls;
+            } else {
+                EXPECT_EQ(value, 0);
+                if (value == 0 && body.blob_buffer != nullptr && body.blob_length > 0) {
+                    const LONG id = LONG(static_cast<unsigned char>(body.blob_buffer[0]));
+                    EXPECT_EQ(got.count(id), 0u) << "row " << id << " twice";
+                    got[id] = std::string(body.blob_buffer, size_t(body.blob_length));
+                }
+            }
+            ZES_free(body.blob_buffer);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(nulls, 1); // row 8
+        ASSERT_EQ(got.size(), w.size());
+        for (const auto& [id, v] : w)
+            EXPECT_TRUE(got[id] == v)
+                << "row " << id << ": " << got[id].size() << " bytes of " << v.size();
+    };
+    for (int round = 0; round < 3; ++round) {
+        read(nullptr, kState, inState);
+        read(u"ID > 0", kState, inState);
+        read(nullptr, 0, want);
+    }
+}
+
 // The layer table multiversioned, searched by a box in a state whose edits
 // deleted a row and replaced two values (their rows in the adds table keep
 // their shapes) and in the base state, on a layer of each storage kind
