@@ -948,6 +948,12 @@ int db_describe_cache_scan(_DB_DescribeCacheRecord* cache, const int32_t* reg_id
     return 0;
 }
 
+namespace {
+// What the blob statements of the entry's queries noted on it (not part of
+// its description).
+constexpr int32_t kBlobStatementFlags = DB_DESC_BLOB_ROWIDS | DB_DESC_BLOB_ROWID_COLUMN | 0x10;
+} // namespace
+
 int db_describe_cache_registry_agrees(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* query,
                                       const _DB_DescribeListRecord* described) {
     if (cache == nullptr || query == nullptr || described == nullptr ||
@@ -962,7 +968,8 @@ int db_describe_cache_registry_agrees(_DB_DescribeCacheRecord* cache, const DB_D
     const size_t n = static_cast<size_t>(described->column_def_count);
     bool same = rc == 0 && fresh.column_def_count == described->column_def_count &&
                 fresh.extra_count == described->extra_count &&
-                fresh.define_count == described->define_count && fresh.flags == described->flags &&
+                fresh.define_count == described->define_count &&
+                fresh.flags == (described->flags & ~kBlobStatementFlags) &&
                 fresh.row_id_index == described->row_id_index &&
                 fresh.spatial_index == described->spatial_index &&
                 fresh.raster_index == described->raster_index &&

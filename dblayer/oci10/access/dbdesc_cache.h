@@ -19,7 +19,13 @@ struct ZE_ERRLOG;
 
 // Entry flags.
 enum {
-    DB_DESC_ROWID_FROM_REGISTRY = 0x8,
+    // What the blob statements of a query added for the entry's long
+    // binary columns: their row ids, the row-id column of a versioned
+    // table (0x10, DB_SELECT_STATE_ID_FLAG, the state id of a versioned
+    // table's rows, as for a property list).
+    DB_DESC_BLOB_ROWIDS = 0x4,
+    DB_DESC_BLOB_ROWID_COLUMN = 0x8,
+    DB_DESC_ROWID_FROM_REGISTRY = 0x20,
     DB_DESC_JOIN_RESOLVED = 0x100,
     DB_DESC_ALL_COLUMNS = 0x400,
     DB_DESC_REQUIRED_PROPERTIES = 0x800,

@@ -15,6 +15,7 @@
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbspat_io.h"
+#include "dbsql_elements.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "dbvquery.h"
@@ -555,7 +556,7 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
 }
 
 int S_check_for_binary_columns(_DB_StreamRecord* s) {
-    const _DB_DescribeListRecord* e = s != nullptr ? s->describe_list : nullptr;
+    _DB_DescribeListRecord* e = s != nullptr ? s->describe_list : nullptr;
     if (e == nullptr || s->queryinfo == nullptr || s->queryinfo->construct == nullptr ||
         e->dbms_types == nullptr || e->column_defs == nullptr)
         return 0;
@@ -575,8 +576,12 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
     s->blobs = records;
     s->blob_count = int32_t(positions.size());
     const _ZE_QueryInfo* q = s->queryinfo;
+    const auto* state = static_cast<const _DB_StateSelect*>(s->state_select);
+    const bool versioned = db_state_select_is_versioned(state);
     std::u16string extra;
     int32_t next = e->column_def_count;
+    bool anyVersioned = false;
+    bool rowidColumnAdded = false;
     for (size_t k = 0; k < positions.size(); ++k) {
         DB_StreamBlob& b = records[k];
         const ZE_COLUMN_DEFW& def = e->column_defs[positions[k]];
@@ -584,6 +589,7 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
         b.type = ext::LBI;
         b.nullable = def.nulls_allowed ? 1 : 0;
         b.state_position = -1;
+        b.registered_rowid_position = -1;
         b.bound_row = b.cursor_row = -1;
         WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
         const WCHAR* requested =
@@ -593,12 +599,48 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
             db_free_blob_cursors(s);
             return rc == ZE_ATTR_NOEXIST ? 0 : rc;
         }
-        // 3. The row id of its table after the caller's columns.
         const std::u16string qualified = W(owner) + u"." + W(table);
-        const std::u16string text = u"SELECT " + W(def.column_name) + u"  FROM " + qualified +
-                                    u" WHERE  " + qualified + u".rowid = :rowid0";
-        b.rowid_position = next++;
-        extra += u", " + qualified + u".rowid ";
+        const std::u16string select = u"SELECT " + W(def.column_name) + u" ";
+        std::u16string text = select + u" FROM " + qualified + u" WHERE  " + qualified;
+        const int32_t entry =
+            versioned ? db_state_select_entry_of(s->conn, state, owner, table) : -1;
+        if (entry >= 0 && state->tables[entry].alias != nullptr) {
+            // A versioned table: the row is the base table's (state id 0)
+            // or the adds table's of its state, found by the row address of
+            // its branch.
+            const _DB_StateSelectTable& t = state->tables[entry];
+            WCHAR adds[DB_NAME_OUT_UNITS] = {0};
+            db_make_adds_table_name(t.registration_id, owner, adds);
+            const std::u16string alias = W(t.alias);
+            text += u".rowid = :rowid0 AND :state_id0 = 0 UNION ALL " + select + u" FROM " +
+                    W(adds) + u" WHERE " + W(adds) + u".rowid = :rowid0 AND " + W(adds) +
+                    u".ZEL_STATE_ID = :state_id0";
+            b.versioned = 1;
+            // 2. The table's row-id column, when the entry's columns lack it.
+            if (e->row_id_index < 0 && t.row_id_column != nullptr && t.row_id_column[0] != 0) {
+                b.registered_rowid_position = next++;
+                extra += u", " + alias + u"." + W(t.row_id_column) + u" ";
+                rowidColumnAdded = true;
+            } else {
+                b.registered_rowid_position = e->row_id_index;
+            }
+            // 3. and 4. The row address of its branch and its state id.
+            b.rowid_position = next++;
+            extra += u", " + alias + u".union_rowid ";
+            b.state_position = next++;
+            extra += u", " + alias + u".ZEL_STATE_ID ";
+            if ((e->flags & DB_SELECT_STATE_ID_FLAG) == 0)
+                ZES_print_zelerr(streamLog(s), 0,
+                                 "S_check_for_binary_columns: blobNum=%d stateid_idx=%d  "
+                                 "DB_SELECT_STATE_ID_FLAG not set in properties.flags\n",
+                                 int(k), int(b.state_position));
+            anyVersioned = true;
+        } else {
+            // 3. The row id of its table after the caller's columns.
+            text += u".rowid = :rowid0";
+            b.rowid_position = next++;
+            extra += u", " + qualified + u".rowid ";
+        }
         if ((b.text = copyText(text)) == nullptr) {
             db_free_blob_cursors(s);
             return DB_ERR_NO_MEMORY;
@@ -608,7 +650,14 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
         db_free_blob_cursors(s);
         return DB_ERR_NO_MEMORY;
     }
+    // 5. What the entry's queries add for its long binary columns.
+    e->flags |= DB_DESC_BLOB_ROWIDS;
+    if (anyVersioned)
+        e->flags |= DB_SELECT_STATE_ID_FLAG;
+    if (rowidColumnAdded)
+        e->flags |= DB_DESC_BLOB_ROWID_COLUMN;
     s->blob_hidden = next - e->column_def_count;
+    s->blob_row_address = anyVersioned ? 1 : 0;
     s->longs_by_rowid = 1;
     s->blobs_present = 1;
     return 0;

@@ -420,6 +420,29 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
     }
 }
 
+bool db_delete_shape_attributes_of_alias(_DB_StreamRecord* stream, const WCHAR* owner,
+                                         const WCHAR* target, const WCHAR* clause,
+                                         const WCHAR* alias, std::u16string* out) {
+    if (stream == nullptr || clause == nullptr || alias == nullptr || out == nullptr)
+        return false;
+    _DB_ConnectionRecord* conn = stream->conn;
+    _ZE_LayerRecord* layer = nullptr;
+    if (DB_layer_get_info_by_table_name(conn, stream, target, nullptr, owner, &layer) != 0 ||
+        layer == nullptr || db_column_check_name(conn, layer->spatial_column) != 0) {
+        db_clear_zel_error(conn);
+        return false;
+    }
+    if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return false;
+    WCHAR feature[DB_NAME_OUT_UNITS] = {0};
+    if (db_make_feature_table_name(conn, layer->layer_id, feature, DB_NAME_OUT_UNITS) != 0)
+        return false;
+    const std::u16string col = layer->spatial_column;
+    *out = u"EXISTS (SELECT 1 FROM " + std::u16string(feature) + u" " + col + u" WHERE " + col +
+           u".FID = " + std::u16string(alias) + u"." + col + u" AND (" + clause + u"))";
+    return true;
+}
+
 bool db_delete_shape_attributes_clause(_DB_StreamRecord* stream, const WCHAR* owner,
                                        const WCHAR* target, const WCHAR* clause,
                                        std::u16string* out) {

@@ -33,3 +33,10 @@ enum { DB_ROW_NOT_FOUND = -22, DB_NO_ROWS_DELETED = -1002 };
 bool db_delete_shape_attributes_clause(_DB_StreamRecord* stream, const WCHAR* owner,
                                        const WCHAR* target, const WCHAR* clause,
                                        std::u16string* out);
+// The same for a statement that reads target's rows under alias (the base
+// and adds tables of a versioned table): the shapes' attributes reached by
+// the row's feature, "EXISTS (SELECT ...)", for a layer that keeps its
+// shapes in its feature table; false otherwise.
+bool db_delete_shape_attributes_of_alias(_DB_StreamRecord* stream, const WCHAR* owner,
+                                         const WCHAR* target, const WCHAR* clause,
+                                         const WCHAR* alias, std::u16string* out);

@@ -180,19 +180,22 @@ int clientCondition(_DB_StreamRecord* s, const WCHAR* where, std::u16string* out
 // After a lock statement failed on a column the table lacks (904): the
 // client's condition with the attributes of the table's layer's shapes
 // reached (SHAPE.LEN > x), as the delete and update roads reach them, in
-// *out; false when that does not apply (a versioned table's rows come
-// from its state and keep the condition as given).
+// *out (for a versioned table, by the feature of each row its state
+// holds, read under the alias "b" of the base and adds tables); false when
+// that does not apply.
 bool shapeAttributesCondition(_DB_StreamRecord* s, const std::u16string& condition,
                               std::u16string* out) {
     DB_RowLockState* r = s->rowlock;
-    if (r->versioned || condition.empty() || !r->sda_ready || db_sda_oci_error(&r->sda).code != 904)
+    if (condition.empty() || !r->sda_ready || db_sda_oci_error(&r->sda).code != 904)
         return false;
     WCHAR owner[DB_OWNER_UNITS] = {0}, name[DB_TABLE_UNITS] = {0};
     if (DB_table_parse_name(s->conn, r->table.c_str(), nullptr, owner, name) != 0)
         return false;
     WCHAR target[DB_EDIT_TARGET_UNITS] = {0};
     DB_table_make_name(s->conn, owner, name, target);
-    if (!db_delete_shape_attributes_clause(s, owner, target, condition.c_str(), out))
+    if (r->versioned
+            ? !db_delete_shape_attributes_of_alias(s, owner, target, condition.c_str(), u"b", out)
+            : !db_delete_shape_attributes_clause(s, owner, target, condition.c_str(), out))
         return false;
     DB_stream_clear_xerr(s);
     db_clear_zel_error(s->conn);

@@ -318,12 +318,17 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     _DB_DescribeCacheRecord* cache = conn->describe_cache;
     const _ZE_QueryInfo* query = stream->queryinfo;
     const ZE_SQL_CONSTRUCTW* construct = query->construct;
-    if (cache == nullptr || conn->dc_disabled || !registered || state != nullptr ||
+    // A versioned read of the table is served as its plain read (the
+    // statement reads the state's rows through the table's version
+    // source); any other state selection goes to the DBMS.
+    const bool versioned = db_state_select_is_versioned(state);
+    if (cache == nullptr || conn->dc_disabled || !registered || (state != nullptr && !versioned) ||
         conn->server_link.CB_registered_column_get_list == nullptr || stream->keyset != nullptr ||
         (stream->rowlock_mask & ROW_LOCK_BITS) || construct->num_tables != 1 ||
         query->num_columns < 1 || query->columns == nullptr ||
         (query->by_clause != nullptr && query->by_clause[0] != 0) ||
-        (registration.flags & (DB_REG_MULTIVERSION | DB_REG_IS_VIEW)) != 0)
+        (registration.flags & DB_REG_IS_VIEW) != 0 ||
+        ((registration.flags & DB_REG_MULTIVERSION) != 0 && !versioned))
         return nullptr;
     const int32_t ids[1] = {registration.id};
     std::vector<const WCHAR*> items(query->columns, query->columns + query->num_columns);
@@ -367,7 +372,10 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
         if (entry->column_defs[i].zel_type == ZE_BLOB_TYPE &&
             entry->dbms_types[i] == DB_ORA_LONG_RAW)
             ++longRaws;
-    bool plain = (entry->flags & own) == 0 && entry->extra_count == 3 * longRaws &&
+    // (A multiversioned registration counts one extra position of its
+    // own.)
+    const int32_t ownExtra = (registration.flags & DB_REG_MULTIVERSION) != 0 ? 1 : 0;
+    bool plain = (entry->flags & own) == 0 && entry->extra_count == 3 * longRaws + ownExtra &&
                  entry->column_def_count == query->num_columns && entry->spatial_index < 0 &&
                  entry->raster_index < 0 && entry->xml_count == 0;
     for (int32_t p : entry->positions)
@@ -414,6 +422,11 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
         return db_oci_error_to_zel(rc);
     if (rc != 0)
         return rc;
+    if (db_state_select_is_versioned(state)) {
+        rc = S_bind_version_state_id(stream, sda);
+        if (rc != 0)
+            return rc;
+    }
     stream->shape_column_selected = shape_selected;
     stream->attribute_statement_needed = 1;
     stream->describe_list = entry;

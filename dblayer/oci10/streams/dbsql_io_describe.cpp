@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dbarray_fetch.h"
 #include "dbcoldesc.h"
 #include "dbconn.h"
 #include "dbdesc_cache.h"
@@ -82,7 +83,8 @@ int copyCachedDescription(const _DB_DescribeListRecord& e, int16_t* count, ZE_CO
 
 // The row-id positions of the blob statements behind a cached
 // description's n columns: text of a row id's length. 0 or -12.
-int appendRowIdPositions(int32_t hidden, int16_t n, int32_t** sizes, int32_t** types) {
+int appendRowIdPositions(const _DB_StreamRecord* st, int32_t hidden, int16_t n, int32_t** sizes,
+                         int32_t** types) {
     const size_t total = size_t(n) + size_t(hidden);
     auto* s = static_cast<int32_t*>(ZES_realloc(*sizes, total * sizeof(int32_t)));
     if (s == nullptr)
@@ -95,6 +97,16 @@ int appendRowIdPositions(int32_t hidden, int16_t n, int32_t** sizes, int32_t** t
     for (size_t i = size_t(n); i < total; ++i) {
         s[i] = kRowIdDefineUnits;
         t[i] = oradrv::ext::STR;
+        // A versioned table's state id and registered row-id column.
+        for (int32_t k = 0; k < st->blob_count && st->blobs != nullptr; ++k) {
+            if (st->blobs[k].state_position == int32_t(i)) {
+                s[i] = DB_VARNUM_BYTES;
+                t[i] = oradrv::ext::VNU;
+            } else if (st->blobs[k].registered_rowid_position == int32_t(i)) {
+                s[i] = 4;
+                t[i] = oradrv::ext::INT;
+            }
+        }
     }
     return 0;
 }
@@ -238,7 +250,7 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
     // are fetched with them.
     int16_t hidden = 0;
     if (cached && s->longs_by_rowid && s->blob_hidden > 0 &&
-        (rc = appendRowIdPositions(s->blob_hidden, n, &sizes, &types)) == 0) {
+        (rc = appendRowIdPositions(s, s->blob_hidden, n, &sizes, &types)) == 0) {
         // A cached description holds the caller's columns: the row ids
         // come behind them.
         hidden = static_cast<int16_t>(s->blob_hidden);

@@ -87,6 +87,9 @@ struct DB_StreamBlob {
     int32_t rowid_position; // select-list position of its table's row id, -1 none
     int32_t state_position; // select-list position of the state id, -1 none
     int32_t versioned;      // the table is versioned in this query
+    // Select-list position of a versioned table's registered row-id column
+    // the blob statements added behind the caller's columns, -1 none.
+    int32_t registered_rowid_position;
     WCHAR* text;            // the blob statement's text (malloc'ed)
     int32_t prepared;       // the statement is prepared and defined
     int32_t bound_row;      // the array row whose row id is bound, -1 none

@@ -632,6 +632,47 @@ class ClStreamLong : public ClStream {
             EXPECT_TRUE(got[id] == v)
                 << "row " << id << ": " << got[id].size() << " bytes of " << v.size();
     }
+    // The values of the table's column selected last (no row id among the
+    // columns), in the state given: each row's value once, known by its
+    // first byte, against w, and the null values counted.
+    void readValues(const char16_t* table, std::vector<const char16_t*> columns,
+                    const char16_t* where, int64_t state, const std::map<LONG, std::string>& w,
+                    int nulls) {
+        SCOPED_TRACE(where != nullptr ? "condition" : "no condition");
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
+        ASSERT_EQ(ZE_stream_queryW(s, SHORT(columns.size()), columns.data(), &construct), 0)
+            << longStreamError(s);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << longStreamError(s);
+        std::map<LONG, std::string> got;
+        int nullsGot = 0;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            ZE_BLOB_INFO body{0, nullptr};
+            const int value = ZE_stream_get_blob(s, SHORT(columns.size()), &body);
+            if (value == -1004) {
+                ++nullsGot;
+            } else {
+                EXPECT_EQ(value, 0);
+                if (value == 0 && body.blob_buffer != nullptr && body.blob_length > 0) {
+                    const LONG id = LONG(static_cast<unsigned char>(body.blob_buffer[0]));
+                    EXPECT_EQ(got.count(id), 0u) << "row " << id << " twice";
+                    got[id] = std::string(body.blob_buffer, size_t(body.blob_length));
+                }
+            }
+            ZES_free(body.blob_buffer);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(nullsGot, nulls);
+        ASSERT_EQ(got.size(), w.size());
+        for (const auto& [id, v] : w)
+            EXPECT_TRUE(got[id] == v)
+                << "row " << id << ": " << got[id].size() << " bytes of " << v.size();
+    }
     std::map<LONG, std::string> want;
     LONG queryType = 0; // a query record's type (0: a plain query)
     // The layer table: rows 1 to 9 with their squares (the storage kind
@@ -922,6 +963,19 @@ TEST_F(ClStreamLongVersioned, LongBinaryValuesOfAStateArriveWholeFromTheirTable)
     readAll(bare, &want, 0);
 }
 
+// The values alone (the registered row-id column not among the items), asked
+// for again and again with and without a condition, in the state and in the
+// base state: the connection's describe cache serves the repeated queries,
+// and every value arrives whole from the base or the adds table, each row's
+// value once (the first byte of each names its row).
+TEST_F(ClStreamLongVersioned, LongBinaryValuesAloneOfAStateArriveWholeOnEveryRun) {
+    for (int round = 0; round < 3; ++round) {
+        readValues(u"CL_STREAM_RAW", {u"PIC"}, nullptr, kState, inState, 1);
+        readValues(u"CL_STREAM_RAW", {u"PIC"}, u"ID > 0", kState, inState, 1);
+        readValues(u"CL_STREAM_RAW", {u"PIC"}, nullptr, 0, want, 1);
+    }
+}
+
 // The layer table multiversioned, searched by a box in a state whose edits
 // deleted a row and replaced two values (their rows in the adds table keep
 // their shapes) and in the base state, on a layer of each storage kind
@@ -1027,6 +1081,16 @@ TEST_F(ClStreamLong, LongBinaryValuesOfAVersionedLayersBoxSearchArriveWhole) {
                  u"CL_STREAM_RAW_NAMES.NID = CL_STREAM_RAWL.ID"},
                 &inState, kState, &f);
         readAll(bare, &inBox, 0, &f);
+        // The table's values with another column, no row id and no search,
+        // again and again (the describe cache serves the repeated ones):
+        // rows 8 and 9 hold none.
+        std::map<LONG, std::string> allInState = inState;
+        allInState[1] = want[1];
+        for (int round = 0; round < 2; ++round) {
+            readValues(u"CL_STREAM_RAWL", {u"VAL", u"PIC"}, nullptr, kState, allInState, 2);
+            readValues(u"CL_STREAM_RAWL", {u"VAL", u"PIC"}, u"VAL > 0", kState, allInState, 2);
+            readValues(u"CL_STREAM_RAWL", {u"VAL", u"PIC"}, nullptr, 0, want, 2);
+        }
         ZE_shape_free(f.shape);
         clean();
     }

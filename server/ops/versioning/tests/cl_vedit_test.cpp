@@ -990,6 +990,45 @@ TEST_F(ClVeditLayer, EditsInAStateWhoseConditionsNameShapeAttributesTakeTheState
     EXPECT_EQ(found(0, -109.9), (std::set<LONG>{1}));
 }
 
+// A table with row locks: the lock statements of edits in a state whose
+// conditions name the shapes' attributes reach them by each row's feature
+// in the state (they failed with the condition as given): a delete of a row
+// nobody locked takes it in the state alone, one of a row another user
+// locked is refused and changes nothing. (A DB2 server keeps no row locks:
+// its registration refuses them and both edits run.)
+TEST_F(ClVeditLayer, RowLocksOfEditsInAStateWhoseConditionsNameShapeAttributesTakeTheirRows) {
+    WCHAR name[ZE_LAYER_ATTR_NAME_LEN] = {0};
+    ASSERT_EQ(ZE_layer_shape_attribute_nameW(c_, u"cl_vedl", u"shape", 10, name), 0);
+    const std::u16string area = name;
+    const bool locks = !zelproduct::onDb2();
+    if (locks) {
+        // (Row locks are given to the table before it is multiversioned.)
+        ASSERT_EQ(multiversion(0), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c_, u"CL_VEDL", reg_), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
+        ASSERT_EQ(multiversion(1), 0);
+        ASSERT_TRUE(
+            raw("INSERT INTO zel.l" + reg_id_ + " (row_id, user_name) VALUES (3, 'CL_OTHER')"));
+    }
+    auto del = [&](const std::u16string& where) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, edit_, 0, 0), 0);
+        const int rc = ZE_stream_delete_from_tableW(s, u"cl_vedl", where.c_str());
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        return rc;
+    };
+    EXPECT_EQ(del(area + u" > 0 AND ID = 2"), 0);
+    EXPECT_EQ(del(area + u" > 0 AND ID = 3"), locks ? -49 : 0);
+    EXPECT_EQ(found(edit_, -109.8), (std::set<LONG>{}));
+    EXPECT_EQ(found(edit_, -109.7), locks ? std::set<LONG>{3} : std::set<LONG>{});
+    EXPECT_EQ(found(edit_, -109.9), (std::set<LONG>{1}));
+    EXPECT_EQ(found(sibling_, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(found(0, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(found(0, -109.7), (std::set<LONG>{3}));
+}
+
 // A query by a log file of every row, in a state, whose condition names a
 // shape attribute reads the rows of that state whose shapes meet it: the
 // row the edit state moved in the edit state only.
