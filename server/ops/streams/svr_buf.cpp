@@ -92,6 +92,9 @@ DB_STREAM_SPEC dbSpecOf(const LONG* spec) {
     s.shape_point_bytes = spec[SV_SPEC_SHAPE_POINT_BYTES];
     s.blob_bytes = spec[SV_SPEC_BLOB_BYTE];
     s.max_bytes_per_blob = spec[SV_SPEC_MAX_BYTES_PER_BLOB];
+    // The raster buffer setting: the layer's raster arrays take the
+    // connection's RASTERBUFSIZE, raised by the client for its streams.
+    s.reserved1 = spec[SV_SPEC_RASTER_BUF_SIZE];
     return s;
 }
 

@@ -1225,4 +1225,66 @@ TEST_F(ClGeoRaster, BlocksOfRastersNoStateHoldsLeaveTheRasterDataTable) {
     EXPECT_EQ(rows("SELECT count(*) FROM " + blocks), (std::vector<std::string>{"0"}));
 }
 
+// Blocks of 320 x 320 and 512 x 512 cells: one block (its cells, the mask
+// of an edge block, one bit a cell, and a 28-byte header) does not fit the
+// connection's raster buffer of RASTERBUFSIZE bytes (102400 by default), so
+// the insert answers -294; a raster buffer size the client raises for its
+// streams carries them both ways (the server's tile arrays take it too, with
+// room for a block's compression bound), and the raster reads back pixel
+// for pixel.
+TEST_F(ClGeoRaster, LargeBlocksNeedARasterBufferThatHoldsABlock) {
+    ZE_STREAM_SPEC kept{};
+    ASSERT_EQ(ZE_connection_get_stream_spec(c, &kept), 0);
+    struct Restore {
+        ZE_CONNECTION c;
+        ZE_STREAM_SPEC spec;
+        ~Restore() { ZE_connection_set_stream_spec(c, &spec); }
+    } restore{c, kept};
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    SHORT ind = 2;
+    LONG next_id = 1;
+    for (const LONG tile : {LONG(320), LONG(512)}) {
+        for (const bool raised : {false, true}) {
+            SCOPED_TRACE(std::to_string(tile) + (raised ? " raised" : " default"));
+            ZE_STREAM_SPEC spec = kept;
+            if (raised)
+                spec.raster_buffer_size = 2 * tile * tile;
+            ASSERT_EQ(ZE_connection_set_stream_spec(c, &spec), 0);
+            image.next = 0;
+            ZE_RASTERATTR* attr = rasterOf(image, tile);
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+            LONG id = next_id++;
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+            const int rc = ZE_stream_execute(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+            if (!raised) {
+                EXPECT_EQ(rc, -294); // the raster buffer size is too small
+                continue;
+            }
+            ASSERT_EQ(rc, 0);
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            const std::u16string where = u"ID = " + std::u16string(1, char16_t(u'0' + id));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            ASSERT_EQ(got->bands, 1);
+            EXPECT_EQ(got->band_list[0]->values[ZE_RASBAND_BLOCK_WIDTH], tile);
+            ZE_rasterattr_free(got);
+            const TilesRead read = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_TRUE(read.cells == image.pixels);
+            ZE_stream_free(s);
+        }
+    }
+}
+
 } // namespace clgeoraster
