@@ -24,6 +24,8 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClGeoRaster.BlocksCompressedPast64KiBReadBackPixelForPixel", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.RastersOfAMultiversionedTableReadBackInTheirStates", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.ATableWithRastersBecomesMultiversioned", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
+    {"ClGeoRaster.BlocksOfRastersNoStateHoldsLeaveTheRasterDataTable", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
+    {"ClGeoRaster.LargeBlocksNeedARasterBufferThatHoldsABlock", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     // Log files and keysets.
     // Locks.
     // States and versions, versioned reads and edits.

@@ -3,11 +3,14 @@
 // by the marks of the business table's trigger, by a full comparison, or
 // among the candidates of a deleted-raster log file that a state operation
 // made before changing rows; and the test whether a raster is referred to
-// by more than one row (dbrascol.h).
+// by more than one row (dbrascol.h). A GeoRaster raster is its objects'
+// raster id: an orphan's blocks leave the raster data table with its system
+// entry.
 
 #include <cstdlib>
 #include <vector>
 
+#include "dbgeor_io.h"
 #include "dblog_io.h"
 #include "dblog_io_int.h"
 #include "dbname.h"
@@ -47,6 +50,40 @@ std::u16string unreferenced(const ZE_RASCOLINFO* rascol, const ZE_REGINFO* reg,
     return out;
 }
 
+// A GeoRaster column: the raster ids are the objects' (their blocks in the
+// column's raster data table), read through an alias.
+bool geor(const ZE_RASCOLINFO* rascol) {
+    return kindOf(rascol) == DB_RASTER_GEORASTER || existingGeoraster(rascol);
+}
+
+// The GeoRaster form of unreferenced(): the raster id of the candidate
+// rows `rdt` is referred to by no object of the business table or the adds
+// table.
+std::u16string georUnreferenced(const ZE_RASCOLINFO* rascol, const ZE_REGINFO* reg,
+                                const std::u16string& rdt) {
+    const std::u16string id = db_raster_id_of_column(rascol->column, rascol->mask),
+                         t = businessTable(rascol);
+    std::u16string out =
+        sqlf(" AND NOT EXISTS (SELECT 1 FROM %U zel_b WHERE zel_b.%U = %U.rasterid)", t.c_str(),
+             id.c_str(), rdt.c_str());
+    if (multiversioned(reg)) {
+        const std::u16string a = addsOf(reg);
+        out += sqlf(" AND NOT EXISTS (SELECT 1 FROM %U zel_a WHERE zel_a.%U = %U.rasterid)",
+                    a.c_str(), id.c_str(), rdt.c_str());
+    }
+    return out;
+}
+
+// The distinct raster ids of a GeoRaster column's raster data table that
+// `where` selects (the table named zel_r) and no row refers to.
+std::u16string georOrphans(const ZE_RASCOLINFO* rascol, const ZE_REGINFO* reg,
+                           const std::u16string& where) {
+    const std::u16string rdt = tableName(W(rascol->owner), kRdt, rascol->id);
+    return sqlf("SELECT DISTINCT zel_r.rasterid FROM %U zel_r WHERE %U", rdt.c_str(),
+                where.c_str()) +
+           georUnreferenced(rascol, reg, u"zel_r");
+}
+
 // Runs a statement binding :raster_id: 0 or -51 with the DBMS error recorded.
 int runWithId(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t raster_id) {
     Stmt st(conn, 1, 0);
@@ -62,11 +99,14 @@ int runWithId(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t ras
     return DB_ERR_DBMS;
 }
 
+int deleteGeoRaster(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol, int32_t raster_id);
+
 // Deletes ids one by one, each committed when asked.
 int deleteEach(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol,
                const std::vector<int32_t>& ids, int commit) {
     for (int32_t id : ids) {
-        int rc = dbrascol::deleteRaster(conn, rascol, id);
+        int rc = geor(rascol) ? deleteGeoRaster(conn, rascol, id)
+                              : dbrascol::deleteRaster(conn, rascol, id);
         if (rc == 0 && commit && !conn->user_transaction)
             rc = db_transaction_commit(conn) == 0 ? 0 : DB_ERR_DBMS;
         if (rc != 0)
@@ -90,6 +130,20 @@ int selectIds(_DB_ConnectionRecord* conn, const std::u16string& sql, std::vector
         return 0;
     dberr(conn, db_sda_oci_error(&st.sda));
     return DB_ERR_DBMS;
+}
+
+// A GeoRaster raster no row holds: its blocks and its system entry.
+int deleteGeoRaster(_DB_ConnectionRecord* conn, const ZE_RASCOLINFO* rascol, int32_t raster_id) {
+    const std::u16string rdt = tableName(W(rascol->owner), kRdt, rascol->id);
+    int rc =
+        runWithId(conn, sqlf("DELETE FROM %U WHERE rasterid = :raster_id", rdt.c_str()), raster_id);
+    if (rc == 0)
+        rc = runWithId(conn,
+                       sqlf("DELETE FROM USER_SDO_GEOR_SYSDATA WHERE TABLE_NAME = '%U' AND "
+                            "COLUMN_NAME = '%U' AND RASTER_ID = :raster_id",
+                            W(rascol->table).c_str(), W(rascol->column).c_str()),
+                       raster_id);
+    return rc;
 }
 
 } // namespace
@@ -127,8 +181,15 @@ int db_rastercolumn_delete_orphan_rasters(_DB_ConnectionRecord* conn,
                                           const ZE_RASCOLINFO* rascol, LONG mode) {
     if (conn == nullptr || rascol == nullptr)
         return ZE_INVALID_POINTER;
-    if (kindOf(rascol) == DB_RASTER_GEORASTER || existingGeoraster(rascol))
-        return 0;
+    if (geor(rascol)) {
+        // The column's trigger takes the blocks of a raster leaving a row of
+        // the business table: a full comparison finds the others.
+        if (mode == 0)
+            return 0;
+        std::vector<int32_t> ids;
+        int rc = selectIds(conn, georOrphans(rascol, registration, u"1 = 1"), &ids);
+        return rc != 0 ? rc : deleteEach(conn, rascol, ids, 1);
+    }
     const std::u16string ras = tableName(W(rascol->owner), kRaster, rascol->id);
     const std::u16string sql =
         mode == 0 ? sqlf("SELECT raster_id FROM %U WHERE raster_flags is NOT NULL", ras.c_str())
@@ -145,8 +206,14 @@ int db_rastercolumn_delete_orphan_rasters_by_log(_DB_ConnectionRecord* conn,
                                                  const _ZE_LogFile* log, LONG commit) {
     if (conn == nullptr || rascol == nullptr || log == nullptr)
         return ZE_INVALID_POINTER;
-    if (kindOf(rascol) == DB_RASTER_GEORASTER || existingGeoraster(rascol))
-        return 0;
+    if (geor(rascol)) {
+        std::vector<int32_t> ids;
+        int rc = selectIds(conn,
+                           georOrphans(rascol, registration,
+                                       sqlf("zel_r.rasterid IN (%U )", dblog::idsOf(*log).c_str())),
+                           &ids);
+        return rc != 0 ? rc : deleteEach(conn, rascol, ids, commit != 0);
+    }
     const std::u16string ras = tableName(W(rascol->owner), kRaster, rascol->id);
     const std::u16string sql = sqlf("SELECT raster_id FROM %U WHERE raster_id IN (%U )",
                                     ras.c_str(), dblog::idsOf(*log).c_str()) +
@@ -164,10 +231,15 @@ int db_rastercolumn_delete_raster_if_unused(_DB_ConnectionRecord* conn,
     int rc = db_registration_rastercolumn(conn, registration, &rascol);
     if (rc != 0)
         return rc;
-    if (kindOf(&rascol) == DB_RASTER_GEORASTER || existingGeoraster(&rascol))
-        return 0;
-    const std::u16string ras = tableName(W(rascol.owner), kRaster, rascol.id);
     std::vector<int32_t> ids;
+    if (geor(&rascol)) {
+        rc = selectIds(conn,
+                       georOrphans(&rascol, registration,
+                                   sqlf("zel_r.rasterid = %d", static_cast<int>(raster_id))),
+                       &ids);
+        return rc != 0 ? rc : deleteEach(conn, &rascol, ids, 0);
+    }
+    const std::u16string ras = tableName(W(rascol.owner), kRaster, rascol.id);
     rc = selectIds(conn,
                    sqlf("SELECT raster_id FROM %U WHERE raster_id = %d", ras.c_str(),
                         static_cast<int>(raster_id)) +
@@ -215,15 +287,22 @@ int createDeletedLog(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const De
     LONG fdes = -1;
     if ((rc = DB_log_open(conn, out, 1, &fdes)) != 0)
         return rc;
+    // A GeoRaster column logs its objects' raster ids, read through an alias.
     const std::u16string c = W(rascol.column);
+    const bool objects = geor(&rascol);
+    const std::u16string id =
+        objects ? u"zel__." + db_raster_id_of_column(rascol.column, rascol.mask) : c;
+    const std::u16string from =
+        sel.table == nullptr ? std::u16string() : W(sel.table) + (objects ? u" zel__" : u"");
+    const std::u16string rid = db_raster_id_of_column(rascol.column, rascol.mask);
     switch (sel.kind) {
     case kByState:
         rc = DB_log_add_ids_by_query(
-            conn, fdes, c.c_str(), sel.table,
+            conn, fdes, id.c_str(), from.c_str(),
             sqlf("ZEL_STATE_ID IN (%U) AND %U IS NOT NULL", sel.states, c.c_str()).c_str());
         break;
     case kByLog:
-        rc = DB_log_add_ids_by_query(conn, fdes, c.c_str(), sel.table,
+        rc = DB_log_add_ids_by_query(conn, fdes, id.c_str(), from.c_str(),
                                      sqlf("ZEL_STATE_ID = %lld AND %U IS NOT NULL AND %U  IN (%U)",
                                           static_cast<long long>(sel.state_id), c.c_str(),
                                           reg->rowid_column, dblog::idsOf(*sel.rows).c_str())
@@ -239,10 +318,10 @@ int createDeletedLog(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const De
             u"SELECT " + lead +
             sqlf("b.%U FROM %U b WHERE b.%U  IN (SELECT DISTINCT ZEL_DELETES_ROW_ID       FROM "
                  "%U       WHERE DELETED_AT IN (%U)) AND b.%U IS NOT NULL ",
-                 c.c_str(), business.c_str(), reg->rowid_column, sel.deletes, sel.delete_states,
+                 rid.c_str(), business.c_str(), reg->rowid_column, sel.deletes, sel.delete_states,
                  c.c_str()) +
             u"UNION SELECT " + lead +
-            sqlf("a.%U FROM %U a WHERE ZEL_STATE_ID IN (%U) AND  a.%U IS NOT NULL", c.c_str(),
+            sqlf("a.%U FROM %U a WHERE ZEL_STATE_ID IN (%U) AND  a.%U IS NOT NULL", rid.c_str(),
                  sel.adds, sel.states, c.c_str());
         rc = db_log_add_ids_by_complete_query(conn, fdes, select.c_str());
         break;

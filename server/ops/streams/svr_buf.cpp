@@ -9,6 +9,7 @@
 #include "svr_state_cache.h"
 #include "svr_state_select.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "zelconfig.h"
 #include "zeldb.h"
+#include "zeldb_codes.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelstrmbuf.h"
@@ -92,6 +94,10 @@ DB_STREAM_SPEC dbSpecOf(const LONG* spec) {
     s.shape_point_bytes = spec[SV_SPEC_SHAPE_POINT_BYTES];
     s.blob_bytes = spec[SV_SPEC_BLOB_BYTE];
     s.max_bytes_per_blob = spec[SV_SPEC_MAX_BYTES_PER_BLOB];
+    // The raster buffer setting: the layer's raster arrays take the
+    // connection's RASTERBUFSIZE when the client raised it above the
+    // layer's own size (a smaller one keeps the layer's).
+    s.reserved1 = std::max<int32_t>(spec[SV_SPEC_RASTER_BUF_SIZE], DB_RASTER_BUFFER_WORDS);
     return s;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1056,6 +1057,233 @@ TEST_F(ClGeoRaster, ATableWithRastersBecomesMultiversioned) {
         EXPECT_TRUE(read.cells == (at == 0 ? image.pixels : second.pixels));
         EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
         ZE_stream_free(s);
+    }
+}
+
+// The blocks of a GeoRaster raster that no row of any state holds leave the
+// raster data table: a raster a state replaces or whose row it deletes (its
+// own version), the rasters of removed states and of a parent trimmed into
+// its child; a raster another state still holds stays and reads back.
+TEST_F(ClGeoRaster, BlocksOfRastersNoStateHoldsLeaveTheRasterDataTable) {
+    const LONG tile = 16;
+    clean();
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+    ZE_REGINFO* reg = nullptr;
+    std::vector<ZE_INT64> made;
+    struct Undo {
+        ZE_CONNECTION c;
+        ZE_REGINFO** reg;
+        std::vector<ZE_INT64>* made;
+        ~Undo() {
+            for (size_t i = made->size(); i-- > 0;) {
+                const std::string t = std::to_string((*made)[i]);
+                zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + t +
+                               "; DELETE FROM zel.state_lineages WHERE lineage_name = " + t +
+                               "; DELETE FROM zel.states WHERE state_id = " + t);
+            }
+            ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
+            zelclient::setMultiversion(c, reg, u"cl_geor_t", 0);
+            ZE_reginfo_free(*reg);
+        }
+    } undo{c, &reg, &made};
+    ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_geor_t", 1), 0);
+    createGeoRasterColumn(c, u"cl_geor_t", ref);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> rdt_id =
+        rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
+    ASSERT_EQ(rdt_id.size(), 1u);
+    const std::string blocks = "zel.zel_rdt_" + rdt_id[0];
+    const std::string per_raster =
+        std::to_string(((image.width + tile - 1) / tile) * ((image.height + tile - 1) / tile));
+
+    auto newState = [&](ZE_INT64 parent) {
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ZE_INT64 id = 0;
+        EXPECT_EQ(ZE_stateinfo_create(&in), 0);
+        EXPECT_EQ(ZE_stateinfo_create(&out), 0);
+        EXPECT_EQ(ZE_state_create64(c, in, parent, out), 0);
+        EXPECT_EQ(ZE_stateinfo_get_id64(out, &id), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        made.push_back(id);
+        return id;
+    };
+    SHORT ind = 2;
+    // Row `id` in `state` gets a raster of the image's cells plus `shift`
+    // (inserted, or its raster replaced): the new raster's id.
+    auto put = [&](ZE_INT64 state, LONG id, int shift, bool insert) {
+        GeoTiff im = image;
+        for (unsigned char& p : im.pixels)
+            p = static_cast<unsigned char>(p + shift);
+        ZE_RASTERATTR* attr = rasterOf(im, tile);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        const WCHAR* image_only[] = {u"IMAGE"};
+        const std::u16string where = u"ID = " + std::u16string(1, char16_t(u'0' + id));
+        if (insert) {
+            EXPECT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+            EXPECT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+            EXPECT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        } else {
+            EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()), 0);
+            EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        }
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        const std::vector<std::string> max = rows("SELECT max(rasterid) FROM " + blocks);
+        return max.size() == 1 ? max[0] : std::string();
+    };
+    auto count = [&](const std::string& raster) {
+        const std::vector<std::string> n =
+            rows("SELECT count(*) FROM " + blocks + " WHERE rasterid = " + raster);
+        return n.size() == 1 ? n[0] : std::string();
+    };
+    // The cells of row 1's raster as `state` reads it.
+    auto cells = [&](ZE_INT64 state) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        std::vector<unsigned char> out;
+        if (ZE_stream_fetch(s) == 0) {
+            ZE_RASTERATTR* got = nullptr;
+            EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            ZE_rasterattr_free(got);
+            out = readTiles(s, nullptr, image.width, image.height, tile).cells;
+        }
+        ZE_stream_free(s);
+        return out;
+    };
+
+    // Edits inside one state: a raster the state replaces in its own
+    // version, and the raster of a row it inserted and deleted, go.
+    const ZE_INT64 p = newState(0);
+    const std::string a = put(p, 1, 0, true);
+    EXPECT_EQ(count(a), per_raster);
+    const std::string a2 = put(p, 1, 3, false);
+    EXPECT_NE(a2, a);
+    EXPECT_EQ(count(a), "0");
+    EXPECT_EQ(count(a2), per_raster);
+    const std::string d = put(p, 2, 5, true);
+    {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, p, 0, 0), 0);
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", u"ID = 2"), 0) << extError(s);
+        ZE_stream_free(s);
+    }
+    EXPECT_EQ(count(d), "0");
+    ASSERT_EQ(ZE_state_close64(c, p), 0);
+
+    // A child state's replacement of its parent's raster: the parent's
+    // stays while the parent holds it.
+    struct Case {
+        const char* what;
+        std::function<int(ZE_INT64 k)> run;
+        bool parent_kept, child_kept;
+    };
+    ZE_INT64 parent = p;
+    std::string parent_raster = a2;
+    const Case cases[] = {
+        {"remove the child state", [&](ZE_INT64 k) { return ZE_state_delete64(c, k); }, true,
+         false},
+        {"trim the parent into the child",
+         [&](ZE_INT64 k) { return ZE_state_trim_tree64(c, parent, k); }, false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const ZE_INT64 child = newState(parent);
+        const std::string b = put(child, 1, 7, false);
+        const std::string b2 = put(child, 1, 9, false);
+        EXPECT_EQ(count(b), "0");
+        EXPECT_EQ(count(parent_raster), per_raster);
+        EXPECT_EQ(count(b2), per_raster);
+        ASSERT_EQ(k.run(child), 0);
+        EXPECT_EQ(count(parent_raster), k.parent_kept ? per_raster : "0");
+        EXPECT_EQ(count(b2), k.child_kept ? per_raster : "0");
+        const ZE_INT64 reader = k.child_kept ? child : parent;
+        std::vector<unsigned char> want = image.pixels;
+        for (unsigned char& px : want)
+            px = static_cast<unsigned char>(px + (k.child_kept ? 9 : 3));
+        EXPECT_TRUE(cells(reader) == want);
+        if (k.child_kept) {
+            parent = child;
+            parent_raster = b2;
+        }
+    }
+    // The last state removed: no raster is left.
+    ASSERT_EQ(ZE_state_delete64(c, parent), 0);
+    EXPECT_EQ(rows("SELECT count(*) FROM " + blocks), (std::vector<std::string>{"0"}));
+}
+
+// Blocks of 320 x 320 and 512 x 512 cells: one block (its cells, the mask
+// of an edge block, one bit a cell, and a 28-byte header) does not fit the
+// connection's raster buffer of RASTERBUFSIZE bytes (102400 by default), so
+// the insert answers -294; a raster buffer size the client raises for its
+// streams carries them both ways (the server's tile arrays take it too, with
+// room for a block's compression bound), and the raster reads back pixel
+// for pixel.
+TEST_F(ClGeoRaster, LargeBlocksNeedARasterBufferThatHoldsABlock) {
+    ZE_STREAM_SPEC kept{};
+    ASSERT_EQ(ZE_connection_get_stream_spec(c, &kept), 0);
+    struct Restore {
+        ZE_CONNECTION c;
+        ZE_STREAM_SPEC spec;
+        ~Restore() { ZE_connection_set_stream_spec(c, &spec); }
+    } restore{c, kept};
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    SHORT ind = 2;
+    LONG next_id = 1;
+    for (const LONG tile : {LONG(320), LONG(512)}) {
+        for (const bool raised : {false, true}) {
+            SCOPED_TRACE(std::to_string(tile) + (raised ? " raised" : " default"));
+            ZE_STREAM_SPEC spec = kept;
+            if (raised)
+                spec.raster_buffer_size = 2 * tile * tile;
+            ASSERT_EQ(ZE_connection_set_stream_spec(c, &spec), 0);
+            image.next = 0;
+            ZE_RASTERATTR* attr = rasterOf(image, tile);
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+            LONG id = next_id++;
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+            const int rc = ZE_stream_execute(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+            if (!raised) {
+                EXPECT_EQ(rc, -294); // the raster buffer size is too small
+                continue;
+            }
+            ASSERT_EQ(rc, 0);
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            const std::u16string where = u"ID = " + std::u16string(1, char16_t(u'0' + id));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            ASSERT_EQ(got->bands, 1);
+            EXPECT_EQ(got->band_list[0]->values[ZE_RASBAND_BLOCK_WIDTH], tile);
+            ZE_rasterattr_free(got);
+            const TilesRead read = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_TRUE(read.cells == image.pixels);
+            ZE_stream_free(s);
+        }
     }
 }
 
