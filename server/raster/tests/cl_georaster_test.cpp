@@ -138,6 +138,29 @@ void createGeoRasterColumn(ZE_CONNECTION c, const WCHAR* table, ZE_COORDREF ref)
     ZE_rascolinfo_free(r);
 }
 
+// What a case on the multiversioned table cl_geor_t leaves, undone: its
+// states (the last made first), its raster column and the table's
+// multiversioning.
+struct VersionedUndo {
+    explicit VersionedUndo(ZE_CONNECTION connection) : c(connection) {}
+    ZE_CONNECTION c;
+    ZE_REGINFO* reg = nullptr;
+    std::vector<ZE_INT64> states;
+    ~VersionedUndo() {
+        for (size_t i = states.size(); i-- > 0;) {
+            if (states[i] <= 0)
+                continue;
+            const std::string t = std::to_string(states[i]);
+            zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + t +
+                           "; DELETE FROM zel.state_lineages WHERE lineage_name = " + t +
+                           "; DELETE FROM zel.states WHERE state_id = " + t);
+        }
+        ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
+        zelclient::setMultiversion(c, &reg, u"cl_geor_t", 0);
+        ZE_reginfo_free(reg);
+    }
+};
+
 class ClGeoRaster : public ClStreamFixture {
   protected:
     void SetUp() override {
@@ -832,26 +855,10 @@ TEST_F(ClGeoRaster, RastersOfAMultiversionedTableReadBackInTheirStates) {
     clean();
     const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
-    ZE_REGINFO* reg = nullptr;
-    ZE_INT64 states[2] = {0, 0};
-    struct Undo {
-        ZE_CONNECTION c;
-        ZE_REGINFO** reg;
-        ZE_INT64* states;
-        ~Undo() {
-            for (int i = 1; i >= 0; --i) {
-                if (states[i] <= 0)
-                    continue;
-                const std::string t = std::to_string(states[i]);
-                zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + t +
-                               "; DELETE FROM zel.state_lineages WHERE lineage_name = " + t +
-                               "; DELETE FROM zel.states WHERE state_id = " + t);
-            }
-            ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
-            zelclient::setMultiversion(c, reg, u"cl_geor_t", 0);
-            ZE_reginfo_free(*reg);
-        }
-    } undo{c, &reg, states};
+    VersionedUndo undo(c);
+    ZE_REGINFO*& reg = undo.reg;
+    undo.states.assign(2, 0);
+    ZE_INT64* states = undo.states.data();
     ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_geor_t", 1), 0);
     createGeoRasterColumn(c, u"cl_geor_t", ref);
     ASSERT_FALSE(HasFatalFailure());
@@ -998,24 +1005,10 @@ TEST_F(ClGeoRaster, ATableWithRastersBecomesMultiversioned) {
     ZE_stream_free(s);
     ZE_rasterattr_free(attr);
 
-    ZE_REGINFO* reg = nullptr;
-    ZE_INT64 state = 0;
-    struct Undo {
-        ZE_CONNECTION c;
-        ZE_REGINFO** reg;
-        ZE_INT64* state;
-        ~Undo() {
-            if (*state > 0) {
-                const std::string t = std::to_string(*state);
-                zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + t +
-                               "; DELETE FROM zel.state_lineages WHERE lineage_name = " + t +
-                               "; DELETE FROM zel.states WHERE state_id = " + t);
-            }
-            ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
-            zelclient::setMultiversion(c, reg, u"cl_geor_t", 0);
-            ZE_reginfo_free(*reg);
-        }
-    } undo{c, &reg, &state};
+    VersionedUndo undo(c);
+    ZE_REGINFO*& reg = undo.reg;
+    undo.states.assign(1, 0);
+    ZE_INT64& state = undo.states[0];
     ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_geor_t", 1), 0);
     ZE_STATEINFO *in = nullptr, *out = nullptr;
     ASSERT_EQ(ZE_stateinfo_create(&in), 0);
@@ -1069,24 +1062,9 @@ TEST_F(ClGeoRaster, BlocksOfRastersNoStateHoldsLeaveTheRasterDataTable) {
     clean();
     const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
     ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
-    ZE_REGINFO* reg = nullptr;
-    std::vector<ZE_INT64> made;
-    struct Undo {
-        ZE_CONNECTION c;
-        ZE_REGINFO** reg;
-        std::vector<ZE_INT64>* made;
-        ~Undo() {
-            for (size_t i = made->size(); i-- > 0;) {
-                const std::string t = std::to_string((*made)[i]);
-                zelclient::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + t +
-                               "; DELETE FROM zel.state_lineages WHERE lineage_name = " + t +
-                               "; DELETE FROM zel.states WHERE state_id = " + t);
-            }
-            ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
-            zelclient::setMultiversion(c, reg, u"cl_geor_t", 0);
-            ZE_reginfo_free(*reg);
-        }
-    } undo{c, &reg, &made};
+    VersionedUndo undo(c);
+    ZE_REGINFO*& reg = undo.reg;
+    std::vector<ZE_INT64>& made = undo.states;
     ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_geor_t", 1), 0);
     createGeoRasterColumn(c, u"cl_geor_t", ref);
     ASSERT_FALSE(HasFatalFailure());
