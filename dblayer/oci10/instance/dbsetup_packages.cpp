@@ -62,7 +62,7 @@ PackageEntry Master_Package_List[] = {{"instances_util", 1, 1, 1, 1002, 0, 0}};
 constexpr int kMasterCount = 1;
 
 // The ST_GEOMETRY types and packages, in load order: a package with its
-// body; a type's specification, then its body (an entry "<type>_body").
+// body; a type's declaration, then its body (an entry "<type>_body").
 PackageEntry ST_GEOMETRY_List[] = {
     {"st_geometry_vexlib_pkg", 0, 1, 1, 1003, 0, 0},
     {"st_type_user", 0, 1, 1, 1001, 0, 0},
@@ -522,10 +522,10 @@ static int S_stgeom_create(_DB_ConnectionRecord* conn, int count, PackageEntry* 
         PackageEntry& e = list[i];
         const std::string base = baseName(e);
         if (e.found_release < e.expected_release) {
-            // A body entry's specification is the entry before it.
-            const char* spec = isBodyEntry(e) ? nullptr : (e.is_type ? ".sts" : ".sps");
+            // A body entry's declaration is the entry before it.
+            const char* declaration = isBodyEntry(e) ? nullptr : (e.is_type ? ".sts" : ".sps");
             const char* body = e.has_body ? (e.is_type ? ".stb" : ".spb") : nullptr;
-            for (const char* extension : {spec, body}) {
+            for (const char* extension : {declaration, body}) {
                 if (!extension)
                     continue;
                 const std::string path = scriptPath(base.c_str(), extension);
@@ -602,13 +602,13 @@ int S_stgeom_objects_create(_DB_ConnectionRecord* conn, const _DB_SystemStorageC
             return result;
         }
     }
-    // The type specifications of an earlier release upgraded, then the
+    // The type declarations of an earlier release upgraded, then the
     // types and packages loaded from their source files. An upgrade that
     // fails loads nothing: an installation being made goes with its schema
     // and library, an older one stays as it was, still marked.
     result = db_stgeom_upgrade_type_specs(conn);
     if (result != 0) {
-        dbsetup::logf(conn, "ERROR in upgrading the ST_GEOMETRY type specifications.\nError: %d\n",
+        dbsetup::logf(conn, "ERROR in upgrading the ST_GEOMETRY type declarations.\nError: %d\n",
                       result);
         if (create) {
             db_stgeom_drop_metadata_tables(conn);

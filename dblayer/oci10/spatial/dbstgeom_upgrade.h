@@ -26,7 +26,7 @@ int S_add_geom_id(_DB_ConnectionRecord* conn);
 // the layer query fails (the DBMS error recorded).
 int db_stgeom_list_old_tables(_DB_ConnectionRecord* conn);
 
-// The type specifications of an earlier release brought to the current
+// The type declarations of an earlier release brought to the current
 // methods, with set-up bit 0x04 only: the two statistics checks, the
 // second only after the first succeeded. 0, or the failure of a check's
 // dictionary test (the set-up returns it before loading anything).

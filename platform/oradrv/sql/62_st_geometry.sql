@@ -1737,7 +1737,7 @@ END $$;
 REVOKE ALL ON FUNCTION oracompat.st_install_type_body FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION oracompat.st_install_type_body TO PUBLIC;
 
--- A package specification: its numeric constants ("owner.package.name"),
+-- A package declaration: its numeric constants ("owner.package.name"),
 -- its release constant C_package_release among them.
 CREATE FUNCTION oracompat.st_install_package(owner text, name text, const_names text[],
                                              const_values numeric[], replace boolean)
@@ -1769,7 +1769,7 @@ GRANT EXECUTE ON FUNCTION oracompat.st_install_package TO PUBLIC;
 
 -- A package body whose routines are calls into the external library
 -- (... AS LANGUAGE C LIBRARY st_vexlib NAME "..."): the package's
--- specification and the owner's library must exist, and every routine the
+-- declaration and the owner's library must exist, and every routine the
 -- body names must be the library's; each gets its entry.
 CREATE FUNCTION oracompat.st_install_package_body(owner text, name text, library text,
                                                   members text[])
