@@ -34,6 +34,13 @@ void trimAsciiSpace(const char* b, int32_t& first, int32_t& end) {
         --end;
 }
 
+// The top bit of each byte of w that is not ASCII text: a byte with its top
+// bit set, or a zero byte (the classic test, exact once no top bit is set).
+inline uint64_t nonAsciiBits(uint64_t w) {
+    const uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+    return (w & high) | ((w - ones) & ~w & high);
+}
+
 } // namespace
 
 // Narrow text and its converter, in one block of the utility allocator with
@@ -47,6 +54,7 @@ struct COruVariant::NarrowText {
     int32_t room;
 
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
+    const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
 
     static NarrowText* make(int32_t room) {
         void* p = oruMalloc(sizeof(NarrowText) + static_cast<size_t>(room));
@@ -218,21 +226,25 @@ void COruVariant::freeValue() {
     m_bNarrowText = false;
 }
 
-bool COruVariant::asciiText(const char*& text, int32_t& length, bool trimmed) const {
+const COruVariant::NarrowText* COruVariant::narrowAscii() const {
     if (m_nType != ORU_VT_STRING || !m_bNarrowText || !m_value.narrow)
+        return nullptr;
+    const NarrowText* n = m_value.narrow;
+    return n->converter && n->converter->readsAsciiAsItself() ? n : nullptr;
+}
+
+bool COruVariant::asciiText(const char*& text, int32_t& length, bool trimmed) const {
+    const NarrowText* narrow = narrowAscii();
+    if (!narrow)
         return false;
-    NarrowText& n = *m_value.narrow;
-    if (!n.converter || !n.converter->readsAsciiAsItself())
-        return false;
+    const NarrowText& n = *narrow;
     const char* b = n.bytes();
-    // Eight bytes at a time: a byte with its top bit set, or a zero byte
-    // (the classic test, exact once no top bit is set), is no ASCII text.
+    // Eight bytes at a time.
     int32_t i = 0;
     for (; i + 8 <= n.length; i += 8) {
         uint64_t w;
         std::memcpy(&w, b + i, sizeof w);
-        const uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
-        if ((w & high) | ((w - ones) & ~w & high))
+        if (nonAsciiBits(w))
             return false;
     }
     for (; i < n.length; ++i)
@@ -248,11 +260,10 @@ bool COruVariant::asciiText(const char*& text, int32_t& length, bool trimmed) co
 
 bool COruVariant::copyAsciiText(char* out, int32_t room, int32_t& length, bool trimmed) const {
     length = -1;
-    if (m_nType != ORU_VT_STRING || !m_bNarrowText || !m_value.narrow)
+    const NarrowText* narrow = narrowAscii();
+    if (!narrow)
         return false;
-    NarrowText& n = *m_value.narrow;
-    if (!n.converter || !n.converter->readsAsciiAsItself())
-        return false;
+    const NarrowText& n = *narrow;
     const char* b = n.bytes();
     int32_t first = 0, end = n.length;
     // White space is ASCII: taking it off first leaves the test of the
@@ -265,14 +276,13 @@ bool COruVariant::copyAsciiText(char* out, int32_t room, int32_t& length, bool t
     // Eight bytes at a time, copied, and their top bits and zero bytes
     // gathered for one test at the end.
     const char* from = b + first;
-    const uint64_t high = 0x8080808080808080ull, ones = 0x0101010101010101ull;
     uint64_t bad = 0;
     int32_t i = 0;
     for (; i + 8 <= length; i += 8) {
         uint64_t w;
         std::memcpy(&w, from + i, sizeof w);
         std::memcpy(out + i, &w, sizeof w);
-        bad |= (w & high) | ((w - ones) & ~w & high);
+        bad |= nonAsciiBits(w);
     }
     uint32_t tail = 0;
     if (i < length && length >= 8) {
@@ -280,7 +290,7 @@ bool COruVariant::copyAsciiText(char* out, int32_t room, int32_t& length, bool t
         uint64_t w;
         std::memcpy(&w, from + length - 8, sizeof w);
         std::memcpy(out + length - 8, &w, sizeof w);
-        bad |= (w & high) | ((w - ones) & ~w & high);
+        bad |= nonAsciiBits(w);
         i = length;
     }
     for (; i < length; ++i) {

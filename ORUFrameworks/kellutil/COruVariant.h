@@ -179,6 +179,9 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     void freeValue();
     // The held text (converted from the narrow form on first read), or null.
     const COruUString* textValue() const;
+    // The narrow text, when its converter reads ASCII bytes as themselves;
+    // otherwise null.
+    const NarrowText* narrowAscii() const;
     double numberAsDouble() const;
     int64_t numberAsInt64() const;
 
