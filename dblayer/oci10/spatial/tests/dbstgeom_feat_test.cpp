@@ -1193,7 +1193,7 @@ std::string joined(const std::set<int32_t>& ids) {
 // The box and relation searches of the countries' layer through an
 // owner's own operators ("owner.ST_EnvIntersects(...) = 1" ...) against
 // the shape library's brute force; the rows found.
-size_t operatorsEqualBruteForce(StCountries& t, const char* owner) {
+size_t operatorsEqualBruteForce(StCountries& t, const char* owner, bool withBox = false) {
     using namespace srchtest;
     SCOPED_TRACE(owner);
     const std::string o = owner;
@@ -1210,36 +1210,65 @@ size_t operatorsEqualBruteForce(StCountries& t, const char* owner) {
                   joined(want));
         found += want.size();
     }
-    // Each relation with a country (row 42) the shape library relates as
-    // the method or matrix says.
-    Filter f(t.l.layer->coordref, t.l.shapes[41]);
-    const std::string q = "(SELECT shape FROM zel.st_qry WHERE objectid = 42)";
-    const std::set<int32_t> any = brute(t, f, SM_ET_OR_AI, true, nullptr);
-    const std::set<int32_t> inner = brute(t, f, SM_AI, true, nullptr);
-    std::set<int32_t> touching;
-    for (int32_t id : any)
-        if (!inner.count(id))
-            touching.insert(id);
+    // Each relation with a country (row 42) and (with boxes) with a box of
+    // central Europe, the shape library relating them as the method or
+    // matrix says.
+    const SG_ENVELOPE many = {5.0001, 45.0003, 20.0007, 55.0011};
+    char polygon[400];
+    std::snprintf(polygon, sizeof polygon,
+                  "oracompat.st_geomfromtext('POLYGON ((%.17g %.17g, %.17g %.17g, %.17g %.17g, "
+                  "%.17g %.17g, %.17g %.17g))', (SELECT (shape).srid::integer FROM zel.st_qry "
+                  "WHERE objectid = 42))",
+                  many.minx, many.miny, many.minx, many.maxy, many.maxx, many.maxy, many.maxx,
+                  many.miny, many.minx, many.miny);
+    const Filter country(t.l.layer->coordref, t.l.shapes[41]), box(t.l.layer->coordref, many);
     const struct {
-        const char* relation;
-        std::set<int32_t> want;
-    } relations[] = {
-        {"ST_Intersects", any},
-        // (A row without a shape stands in no relation but this one.)
-        {"ST_Disjoint", srchtest::bruteForce(t.l, f, SM_ET_OR_AI, false, nullptr)},
-        {"ST_Touches", touching},
-        {"ST_Overlaps", brute(t, f, SM_CBM, true, "T*T***T**")},
-        {"ST_Equals", brute(t, f, SM_IDENTICAL, true, nullptr)},
-        {"ST_Within", brute(t, f, SM_CBM, true, "T*F**F***")},
-        {"ST_Contains", brute(t, f, SM_CBM, true, "T*****FF*")},
-        {"ST_Crosses", {}},
-    };
-    for (const auto& r : relations) {
-        SCOPED_TRACE(r.relation);
-        EXPECT_EQ(idsWhere("zel", o + "." + r.relation + "(shape, " + q + ") = 1"), joined(r.want));
-        found += r.want.size();
+        const Filter& f;
+        std::string value;
+    } queries[] = {{country, "(SELECT shape FROM zel.st_qry WHERE objectid = 42)"},
+                   {box, polygon}};
+    size_t touches = 0, within = 0;
+    for (const auto& q : queries) {
+        if (&q.f == &box && !withBox)
+            continue;
+        SCOPED_TRACE(q.value);
+        const Filter& f = q.f;
+        const std::set<int32_t> any = brute(t, f, SM_ET_OR_AI, true, nullptr);
+        const std::set<int32_t> inner = brute(t, f, SM_AI, true, nullptr);
+        std::set<int32_t> touching;
+        for (int32_t id : any)
+            if (!inner.count(id))
+                touching.insert(id);
+        touches += touching.size();
+        const struct {
+            const char* relation;
+            std::set<int32_t> want;
+        } relations[] = {
+            {"ST_Intersects", any},
+            // (A row without a shape stands in no relation but this one.)
+            {"ST_Disjoint", srchtest::bruteForce(t.l, f, SM_ET_OR_AI, false, nullptr)},
+            {"ST_Touches", touching},
+            {"ST_Overlaps", brute(t, f, SM_CBM, true, "T*T***T**")},
+            {"ST_Equals", brute(t, f, SM_IDENTICAL, true, nullptr)},
+            {"ST_Within", brute(t, f, SM_CBM, true, "T*****FF*")},
+            {"ST_Contains", brute(t, f, SM_CBM, true, "T*F**F***")},
+            {"ST_Crosses", {}},
+        };
+        for (const auto& r : relations) {
+            SCOPED_TRACE(r.relation);
+            // (The box tells a relation from its converse.)
+            const std::string name = r.relation;
+            if (&q.f == &box && name != "ST_Within" && name != "ST_Contains")
+                continue;
+            EXPECT_EQ(idsWhere("zel", o + "." + r.relation + "(shape, " + q.value + ") = 1"),
+                      joined(r.want));
+            found += r.want.size();
+            if (name == "ST_Within")
+                within += r.want.size();
+        }
     }
-    EXPECT_GT(touching.size(), 0u);
+    EXPECT_GT(touches, 0u);
+    EXPECT_GT(within, withBox ? 4u : 0u);
     return found;
 }
 
@@ -1317,8 +1346,8 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
     t.typeOwner = "ZEL";
     ASSERT_NO_FATAL_FAILURE(t.load());
     ASSERT_TRUE(raw("GRANT SELECT ON zel.st_qry TO alice, bob"));
-    for (const char* owner : {"zel", "alice"})
-        EXPECT_GT(operatorsEqualBruteForce(t, owner), 20u);
+    EXPECT_GT(operatorsEqualBruteForce(t, "zel", true), 20u);
+    EXPECT_GT(operatorsEqualBruteForce(t, "alice"), 20u);
     EXPECT_GT(searchEqualsBruteForce(t), 20u);
     // bob's envelope search through the synonym, down to the box overlap.
     const char window[] = "ST_EnvIntersects(shape, -20.0003, -10.0007, 40.0011, 50.0013) = 1";
