@@ -1472,9 +1472,15 @@ BEGIN
       RAISE EXCEPTION USING ERRCODE = '42601',
         MESSAGE = format('%s %s needs its bindings', k, n);
     END IF;
+    IF k = 'SYNONYM' AND (NOT EXISTS (
+         SELECT 1 FROM oracompat.st_install_objects x
+          WHERE x.owner = 'ORACOMPAT' AND x.kind = 'SYNONYM' AND x.name = n)
+         OR (position('.' IN coalesce(target, '')) > 0
+             AND upper(split_part(target, '.', 1)) <> o)) THEN
+      RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'insufficient privileges';
+    END IF;
     IF k = 'SYNONYM' THEN
-      -- What it stands for: an object of the owner's schema unless named
-      -- with another owner.
+      -- What it stands for: an object of the owner's schema.
       INSERT INTO oracompat.st_install_objects (kind, name, owner, target, made)
       VALUES (k, n, o, CASE WHEN position('.' IN coalesce(target, '')) > 0 THEN upper(target)
                             ELSE o || '.' || upper(coalesce(target, n)) END,
@@ -1986,7 +1992,9 @@ $$;
 -- owner's name). The routine forwards to the library's own function of
 -- the operator's name and the binding's argument types where the library
 -- has one (the envelope search, which the planner inlines down to the
--- domain index's box overlap), else to the package function itself.
+-- domain index's box overlap), else to the package function itself; it
+-- names it by its identity (a body bound when made), and it belongs to
+-- the installer, not to the owner, as the library's code does.
 CREATE TABLE oracompat.st_operator_bindings (owner text, operator_name text, binding_no integer,
                                              arg_types text, return_type text,
                                              function_name text, routine regprocedure,
@@ -2003,7 +2011,8 @@ BEGIN
   FOR r IN DELETE FROM oracompat.st_operator_bindings b
             WHERE b.owner = o AND b.operator_name = n RETURNING b.routine LOOP
     IF r.routine IS NOT NULL AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = r.routine) THEN
-      EXECUTE format('DROP FUNCTION %s', r.routine);
+      -- (with the public synonyms' routines that call it)
+      EXECUTE format('DROP FUNCTION %s CASCADE', r.routine);
     END IF;
   END LOOP;
   DISCARD PLANS; -- (statements planned with the routine find it gone)
@@ -2079,7 +2088,7 @@ BEGIN
              format('%I.%I', s.nspname, p.proname) AS called INTO f
         FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace WHERE p.oid = impl;
       EXECUTE format('CREATE OR REPLACE FUNCTION %I.%I(%s) RETURNS %s LANGUAGE sql %s PARALLEL %s '
-                     'AS %L', lower(o), lower(n), coalesce(argtypes, ''),
+                     'BEGIN ATOMIC %s; END', lower(o), lower(n), coalesce(argtypes, ''),
                      format_type(f.prorettype, NULL),
                      CASE f.provolatile WHEN 'i' THEN 'IMMUTABLE' WHEN 's' THEN 'STABLE'
                                         ELSE 'VOLATILE' END,
@@ -2119,10 +2128,14 @@ GRANT SELECT ON oracompat.user_opbindings, oracompat.all_opbindings TO PUBLIC;
 -- session's search path behind the session's own schema, holds for it a
 -- routine forwarding to each routine of the target's name in the target's
 -- schema (an operator's bindings, a constructor) and a view of the
--- target's table or view. A name whose rows are gone, or whose target is
--- the template's (this schema's names, on every path), has none there. A
--- type is not aliased (a column declared through the synonym would take
--- the synonym's own type): a type name resolves to the stored form.
+-- target's table or view, of those the installation made (the
+-- installer's, not objects an owner made itself under the name). A name
+-- whose rows are gone, or whose target is the template's (this schema's
+-- names, on every path), has none there. A type is not aliased (a column
+-- declared through the synonym would take the synonym's own type): a type
+-- name resolves to the stored form. Only the library's names are public
+-- synonyms, and only for the creating owner's own objects (ORA-01031):
+-- the schema stands before pg_catalog on every path.
 CREATE SCHEMA public_synonyms;
 GRANT USAGE ON SCHEMA public_synonyms TO PUBLIC;
 
@@ -2157,9 +2170,10 @@ BEGIN
   END IF;
   FOR r IN SELECT p.oid, p.provolatile, p.proparallel, p.pronargs FROM pg_proc p
              JOIN pg_namespace s ON s.oid = p.pronamespace
-            WHERE s.nspname = towner AND p.proname = tname AND p.prokind = 'f' LOOP
+             JOIN pg_roles m ON m.oid = p.proowner
+            WHERE s.nspname = towner AND p.proname = tname AND p.prokind = 'f' AND m.rolsuper LOOP
     EXECUTE format('CREATE FUNCTION public_synonyms.%I(%s) RETURNS %s LANGUAGE sql %s PARALLEL %s '
-                   'AS %L', n, pg_get_function_identity_arguments(r.oid),
+                   'BEGIN ATOMIC %s; END', n, pg_get_function_identity_arguments(r.oid),
                    pg_get_function_result(r.oid),
                    CASE r.provolatile WHEN 'i' THEN 'IMMUTABLE' WHEN 's' THEN 'STABLE'
                                       ELSE 'VOLATILE' END,
@@ -2172,7 +2186,8 @@ BEGIN
                    pg_get_function_identity_arguments(r.oid));
   END LOOP;
   SELECT c.relkind INTO kind FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
-   WHERE s.nspname = towner AND c.relname = tname AND c.relkind IN ('r', 'v');
+    JOIN pg_roles m ON m.oid = c.relowner
+   WHERE s.nspname = towner AND c.relname = tname AND c.relkind IN ('r', 'v') AND m.rolsuper;
   IF kind IS NOT NULL THEN
     EXECUTE format('CREATE VIEW public_synonyms.%I AS SELECT * FROM %I.%I', n, towner, tname);
     -- Read with the rights of the target's owner, as the synonym's user

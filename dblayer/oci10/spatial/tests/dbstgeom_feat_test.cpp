@@ -1225,8 +1225,7 @@ size_t operatorsEqualBruteForce(StCountries& t, const char* owner, bool withBox 
     const struct {
         const Filter& f;
         std::string value;
-    } queries[] = {{country, "(SELECT shape FROM zel.st_qry WHERE objectid = 42)"},
-                   {box, polygon}};
+    } queries[] = {{country, "(SELECT shape FROM zel.st_qry WHERE objectid = 42)"}, {box, polygon}};
     size_t touches = 0, within = 0;
     for (const auto& q : queries) {
         if (&q.f == &box && !withBox)
@@ -1288,11 +1287,14 @@ std::string catalogueOf(const char* role) {
 }
 
 // Where a role's sessions find the envelope operator of a window, and
-// what it calls.
+// the routine it calls (none: the library's own).
 std::string envIntersectsOf(const char* role) {
-    return asRole(role, "SELECT p.pronamespace::regnamespace || ': ' || p.prosrc FROM pg_proc p "
-                        "WHERE p.oid = 'st_envintersects(oracompat.st_geometry, float8, float8, "
-                        "float8, float8)'::regprocedure");
+    return asRole(role, "SELECT p.pronamespace::regnamespace || ': ' || coalesce((SELECT "
+                        "string_agg(d.refobjid::regprocedure::text, ',') FROM pg_depend d WHERE "
+                        "d.classid = 'pg_proc'::regclass AND d.objid = p.oid AND d.refclassid = "
+                        "'pg_proc'::regclass), 'the library') FROM pg_proc p WHERE p.oid = "
+                        "'st_envintersects(oracompat.st_geometry, float8, float8, float8, "
+                        "float8)'::regprocedure");
 }
 
 } // namespace stgeomfeat_test
@@ -1332,12 +1334,14 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
     EXPECT_EQ(catalogueOf("alice"), zelCatalogue);
     // 60 operators, ST_Area and ST_EnvIntersects with two bindings each.
     EXPECT_EQ(zelCatalogue.substr(catalogue.size()), "62/62");
-    EXPECT_EQ(envIntersectsOf("zel"), "zel: SELECT oracompat.st_envintersects($1, $2, $3, $4, $5)");
-    EXPECT_EQ(envIntersectsOf("alice"),
-              "alice: SELECT oracompat.st_envintersects($1, $2, $3, $4, $5)");
+    const std::string window4 = "(st_geometry,double precision,double precision,double "
+                                "precision,double precision)";
+    // (Their own schemas' type of the name comes first for the owners.)
+    const std::string shared = ": oracompat.st_envintersects(oracompat." + window4.substr(1);
+    EXPECT_EQ(envIntersectsOf("zel"), "zel" + shared);
+    EXPECT_EQ(envIntersectsOf("alice"), "alice" + shared);
     // The last made installation's synonyms resolve for bob.
-    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: SELECT alice.st_envintersects($1, $2, $3, "
-                                      "$4, $5)");
+    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: alice.st_envintersects" + window4);
     EXPECT_EQ(one("SELECT table_owner || '.' || table_name FROM oracompat.all_synonyms WHERE "
                   "synonym_name = 'ST_ENVINTERSECTS'"),
               "ALICE.ST_ENVINTERSECTS");
@@ -1367,6 +1371,29 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
                             "p.oid = 'user_st_geom_index'::regclass"),
               "public_synonyms");
 
+    // Public synonyms only of the library's names and of the owner's own
+    // objects; a routine an owner made itself under a name is not what
+    // the name's synonym resolves to (the library's own then is).
+    {
+        CatalogLayer& c = layers[1];
+        EXPECT_NE(as(c, "CREATE PUBLIC SYNONYM upper FOR upper"), 0);
+        EXPECT_NE(as(c, "CREATE PUBLIC SYNONYM ST_Point FOR zel.ST_Point"), 0);
+        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(oracompat.st_geometry) CASCADE; SET SESSION "
+                        "AUTHORIZATION alice; CREATE FUNCTION alice.st_x(oracompat.st_geometry) "
+                        "RETURNS numeric LANGUAGE sql AS 'SELECT 666'"));
+        EXPECT_EQ(as(c, "DROP PUBLIC SYNONYM ST_X"), 0);
+        EXPECT_EQ(as(c, "CREATE PUBLIC SYNONYM ST_X FOR ST_X"), 0);
+        EXPECT_EQ(asRole("bob", "SELECT ST_X(oracompat.st_geomfromtext('POINT (7 8)', (SELECT "
+                                "(shape).srid::integer FROM zel.st_qry WHERE objectid = 42)))"),
+                  "7");
+        EXPECT_EQ(asRole("bob", "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                                "p.pronamespace WHERE n.nspname = 'public_synonyms' AND "
+                                "p.proname IN ('upper', 'st_x')"),
+                  "0");
+        // (Not the installation's: the removal leaves it.)
+        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(oracompat.st_geometry)"));
+    }
+
     // alice's removal takes exactly its own objects.
     {
         CatalogLayer& c = layers[1];
@@ -1380,8 +1407,7 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
               "0");
     EXPECT_EQ(one("SELECT count(*) FROM oracompat.st_indextypes WHERE owner = 'ALICE'"), "0");
     EXPECT_EQ(catalogueOf("zel"), zelCatalogue);
-    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: SELECT zel.st_envintersects($1, $2, $3, "
-                                      "$4, $5)");
+    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: zel.st_envintersects" + window4);
     EXPECT_GT(operatorsEqualBruteForce(t, "zel"), 20u);
     EXPECT_GT(searchEqualsBruteForce(t), 20u);
 
@@ -1392,9 +1418,7 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
         db_stgeom_drop_library(c.get());
         EXPECT_EQ(as(c, "DROP TYPE ST_FUNCS_ARRAY"), 0);
     }
-    EXPECT_EQ(envIntersectsOf("bob"), "oracompat: SELECT oracompat.st_envbox(g) "
-                                      "OPERATOR(pg_catalog.&&)\n         box(point(x1, y1), "
-                                      "point(x2, y2))");
+    EXPECT_EQ(envIntersectsOf("bob"), "oracompat: the library");
     EXPECT_EQ(one("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                   "WHERE n.nspname = 'public_synonyms'"),
               "0");
