@@ -1228,9 +1228,13 @@ CREATE FUNCTION oracompat.st_note_domain_index(rel regclass, idx text, col text,
                                                itype_owner text DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-  -- The index type's owner: the one named, else the session's own
-  -- installation's, else this schema's.
-  io constant text := coalesce(upper(itype_owner), oracompat.st_session_owner());
+  -- The index type's installation: the named owner's, else the session's
+  -- own, else this schema's (which every session reaches; a name of an
+  -- owner without an installation of its own finds it too).
+  io constant text := coalesce(
+    (SELECT x.owner FROM oracompat.st_install_objects x
+      WHERE x.kind = 'LIBRARY' AND x.owner IN (upper(itype_owner), upper(session_user::text))
+      ORDER BY x.owner = upper(itype_owner) DESC LIMIT 1), 'ORACOMPAT');
   r record;
   p text := upper(coalesce(params, ''));
   num constant text := '([-+]?[0-9]*\.?[0-9]+(?:E[-+]?[0-9]+)?)';

@@ -1371,6 +1371,26 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
                             "p.oid = 'user_st_geom_index'::regclass"),
               "public_synonyms");
 
+    // The domain index of zel's index type: refused while zel's
+    // installation lacks it, made once it is there again.
+    {
+        CatalogLayer& c = layers[0];
+        const std::string srid = one("SELECT (shape).srid FROM zel.st_qry WHERE objectid = 42");
+        const std::string index = "CREATE INDEX st_qry_sx ON st_qry(shape) INDEXTYPE IS "
+                                  "ZEL.ST_SPATIAL_INDEX PARAMETERS('ST_GRIDS=10 ST_SRID=" +
+                                  srid + "')";
+        EXPECT_EQ(as(c, "DROP INDEXTYPE ST_SPATIAL_INDEX FORCE"), 0);
+        EXPECT_EQ(catalogueOf("zel").find("ST_SPATIAL_INDEX 13"), std::string::npos);
+        EXPECT_NE(as(c, index.c_str()), 0);
+        ASSERT_EQ(db_stgeom_create_domain_index(c.get()), 0);
+        EXPECT_EQ(catalogueOf("zel"), zelCatalogue);
+        EXPECT_EQ(as(c, index.c_str()), 0);
+        EXPECT_EQ(one("SELECT index_name FROM oracompat.st_geometry_index WHERE table_name = "
+                      "'ST_QRY'"),
+                  "ST_QRY_SX");
+    }
+    EXPECT_GT(operatorsEqualBruteForce(t, "zel"), 20u);
+
     // Public synonyms only of the library's names and of the owner's own
     // objects; a routine an owner made itself under a name is not what
     // the name's synonym resolves to (the library's own then is).
