@@ -1494,6 +1494,23 @@ BEGIN
       PERFORM oracompat.st_synonym_resolve(n);
       RETURN false;
     END IF;
+    -- A statistics association: its object and its statistics type the
+    -- owner's installation's (ORA-04043 otherwise).
+    IF k = 'STATISTICS' AND o <> 'ORACOMPAT' AND (
+         (st_install_ddl.target IS NOT NULL AND NOT EXISTS (
+            SELECT 1 FROM oracompat.st_install_objects x
+             WHERE x.owner = o AND x.kind = 'TYPE' AND x.name = upper(st_install_ddl.target)))
+         OR (split_part(n, ' ', 1) IN ('TYPES', 'PACKAGES') AND NOT EXISTS (
+            SELECT 1 FROM oracompat.st_install_objects x
+             WHERE x.owner = o AND x.kind = rtrim(split_part(n, ' ', 1), 'S')
+               AND x.name = split_part(n, ' ', 2)))
+         OR (split_part(n, ' ', 1) = 'INDEXTYPES' AND NOT EXISTS (
+            SELECT 1 FROM oracompat.st_indextypes x
+             WHERE x.owner = o AND x.indextype_name = split_part(n, ' ', 2)))) THEN
+      RAISE EXCEPTION USING ERRCODE = '42704',
+        MESSAGE = format('object of the association %s (%s) does not exist', n,
+                         coalesce(upper(target), '-'));
+    END IF;
     INSERT INTO oracompat.st_install_objects (kind, name, owner, target) VALUES (k, n, o, upper(target))
       ON CONFLICT ON CONSTRAINT st_install_objects_pkey DO UPDATE SET target = EXCLUDED.target;
     -- A metadata table or view of the owner's schema: the database's,
@@ -2193,12 +2210,8 @@ BEGIN
     JOIN pg_roles m ON m.oid = c.relowner
    WHERE s.nspname = towner AND c.relname = tname AND c.relkind IN ('r', 'v') AND m.rolsuper;
   IF kind IS NOT NULL THEN
+    -- (The installer's, as the view it reads: no owner may replace it.)
     EXECUTE format('CREATE VIEW public_synonyms.%I AS SELECT * FROM %I.%I', n, towner, tname);
-    -- Read with the rights of the target's owner, as the synonym's user
-    -- would read the target.
-    IF EXISTS (SELECT 1 FROM pg_roles rl WHERE rl.rolname = towner) THEN
-      EXECUTE format('ALTER VIEW public_synonyms.%I OWNER TO %I', n, towner);
-    END IF;
     EXECUTE format('GRANT SELECT ON public_synonyms.%I TO PUBLIC', n);
   END IF;
 END $$;

@@ -1383,6 +1383,8 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
         EXPECT_EQ(catalogueOf("zel").find("ST_SPATIAL_INDEX 13"), std::string::npos);
         EXPECT_NE(as(c, index.c_str()), 0);
         ASSERT_EQ(db_stgeom_create_domain_index(c.get()), 0);
+        // An association needs its statistics type.
+        EXPECT_NE(as(c, "ASSOCIATE STATISTICS WITH TYPES ST_GEOMETRY USING st_no_stats"), 0);
         EXPECT_EQ(catalogueOf("zel"), zelCatalogue);
         EXPECT_EQ(as(c, index.c_str()), 0);
         EXPECT_EQ(one("SELECT index_name FROM oracompat.st_geometry_index WHERE table_name = "
