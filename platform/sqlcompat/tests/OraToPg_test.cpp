@@ -1005,6 +1005,17 @@ TEST(OraToPg, TheStGeometryInstallationGoesToItsInstaller) {
         ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
         EXPECT_EQ(t.text, c.pg) << c.oracle;
     }
+    // An operator or index type without what it consists of is not
+    // translated.
+    for (const char* broken :
+         {"CREATE OR REPLACE OPERATOR ST_X BINDING(ST_GEOMETRY) RETURN NUMBER",
+          "CREATE OPERATOR ST_X BINDING(ST_GEOMETRY) RETURN NUMBER USING st_x_f",
+          "CREATE OR REPLACE INDEXTYPE ST_Spatial_Index FOR ST_Within(ST_GEOMETRY,ST_GEOMETRY)"}) {
+        Translation t;
+        std::string err;
+        EXPECT_FALSE(translateOracle(broken, t, err)) << broken << ": " << t.text;
+        EXPECT_NE(err.find("no rule translates"), std::string::npos) << broken << ": " << err;
+    }
     // Named with an owner, the metadata's tables are the owner's own.
     Translation t;
     std::string err;
