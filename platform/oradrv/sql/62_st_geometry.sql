@@ -1451,6 +1451,7 @@ DECLARE
   o constant text := oracompat.st_install_owner(owner);
   there boolean;
   r record;
+  base oid;
 BEGIN
   IF k = 'OPERATOR' THEN
     there := EXISTS (SELECT 1 FROM oracompat.st_operators x
@@ -1579,6 +1580,25 @@ BEGIN
       IF k = 'TYPE' AND EXISTS (SELECT 1 FROM pg_type t JOIN pg_namespace s
                                     ON s.oid = t.typnamespace
                                  WHERE s.nspname = lower(o) AND t.typname = lower(n)) THEN
+        -- Tables' columns of the type or of its subtypes keep their
+        -- values: they take the library's stored form, which the type
+        -- names (the drop would take the columns along otherwise).
+        base := format('%I.%I', lower(o), lower(n))::regtype::oid;
+        WHILE (SELECT t.typtype FROM pg_type t WHERE t.oid = base) = 'd' LOOP
+          base := (SELECT t.typbasetype FROM pg_type t WHERE t.oid = base);
+        END LOOP;
+        FOR r IN WITH RECURSIVE d(oid) AS (
+                   SELECT format('%I.%I', lower(o), lower(n))::regtype::oid
+                   UNION SELECT t.oid FROM pg_type t JOIN d ON t.typbasetype = d.oid)
+                 SELECT a.attrelid::regclass AS rel, a.attname FROM pg_attribute a
+                   JOIN pg_class c ON c.oid = a.attrelid
+                  WHERE a.atttypid IN (SELECT d.oid FROM d) AND a.attnum > 0
+                    AND NOT a.attisdropped AND c.relkind IN ('r', 'p')
+                    AND base = 'oracompat.st_geometry'::regtype
+        LOOP
+          EXECUTE format('ALTER TABLE %s ALTER COLUMN %I TYPE oracompat.st_geometry', r.rel,
+                         r.attname);
+        END LOOP;
         EXECUTE format('DROP TYPE %I.%I CASCADE', lower(o), lower(n));
       END IF;
       FOR r IN SELECT p.oid::regprocedure AS sig, p.prokind FROM pg_proc p

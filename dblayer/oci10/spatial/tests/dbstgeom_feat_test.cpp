@@ -1433,13 +1433,28 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
     EXPECT_GT(operatorsEqualBruteForce(t, "zel"), 20u);
     EXPECT_GT(searchEqualsBruteForce(t), 20u);
 
-    // zel's too: the names are the template's library's again.
+    // zel's too: the names are the template's library's again. The
+    // columns of zel's type and subtype keep their values in the
+    // library's stored form.
+    ASSERT_TRUE(raw("DROP TABLE IF EXISTS zel.st_pts; CREATE TABLE zel.st_pts (p zel.st_point); "
+                    "INSERT INTO zel.st_pts SELECT shape FROM zel.st_qry WHERE objectid = 42"));
+    const char kValues[] =
+        "SELECT count(shape) || ' ' || md5(string_agg((shape).points::text, ',' ORDER BY "
+        "objectid)) || ' ' || (SELECT count(p) FROM zel.st_pts) FROM zel.st_qry";
+    const std::string values = one(kValues);
     {
         CatalogLayer& c = layers[0];
         db_stgeom_remove_all(c.get());
         db_stgeom_drop_library(c.get());
         EXPECT_EQ(as(c, "DROP TYPE ST_FUNCS_ARRAY"), 0);
     }
+    EXPECT_EQ(one(kValues), values);
+    EXPECT_EQ(values.substr(values.size() - 2), " 1");
+    EXPECT_EQ(one("SELECT string_agg(udt_schema || '.' || udt_name, ',' ORDER BY table_name) FROM "
+                  "information_schema.columns WHERE table_schema = 'zel' AND table_name IN "
+                  "('st_qry', 'st_pts') AND column_name IN ('shape', 'p')"),
+              "oracompat.st_geometry,oracompat.st_geometry");
+    ASSERT_TRUE(raw("DROP TABLE zel.st_pts"));
     EXPECT_EQ(envIntersectsOf("bob"), "oracompat: the library");
     EXPECT_EQ(one("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                   "WHERE n.nspname = 'public_synonyms'"),
