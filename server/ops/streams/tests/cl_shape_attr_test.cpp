@@ -564,6 +564,119 @@ TEST_P(ClShapeAttributes, InAStateConditionsOnEachShapeAttributeTakeTheStatesRow
     EXPECT_EQ(selected(state_, area.where), std::set<LONG>{});
 }
 
+// An SDO_GEOMETRY layer raised to high precision (the client gives it a
+// finer grid of the same system; an ST_GEOMETRY layer's description
+// refuses the raise with -196): every row reads back its shape, box
+// searches in the new reference find the rows a brute force over the
+// shapes' envelopes finds, the conditions on the shapes' attributes take
+// the same rows as before, and a row inserted afterwards keeps a corner
+// only the finer grid holds.
+TEST_P(ClShapeAttributes, RaisedToHighPrecisionKeepsShapesSearchesAndConditions) {
+    ASSERT_EQ(ZE_coordref_set_precision(ref_, 32), 0);
+    ASSERT_NO_FATAL_FAILURE(makeTable());
+    const auto before = fetched(0);
+    const std::vector<Condition> cases = conditions(before);
+    struct Refs {
+        ZE_LAYERINFO layer = nullptr, after = nullptr;
+        ZE_COORDREF high = nullptr, now = nullptr;
+        ~Refs() {
+            ZE_layerinfo_free(layer);
+            ZE_layerinfo_free(after);
+            ZE_coordref_free(high);
+            ZE_coordref_free(now);
+        }
+    } k;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.layer), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kTable, u"shape", k.layer), 0);
+    ASSERT_EQ(ZE_coordref_create(&k.high), 0);
+    ASSERT_EQ(ZE_coordref_duplicate(ref_, k.high), 0);
+    ASSERT_EQ(ZE_coordref_set_precision(k.high, 64), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(k.high, -400, -400, 100000000), 0);
+    if (GetParam() == 0x4000000 && !zelproduct::onDb2()) {
+        // An ST_GEOMETRY layer's description takes no raise: its storage
+        // kind is none of those a raise serves. (DB2's one spatial type
+        // takes it.)
+        EXPECT_EQ(ZE_layerinfo_set_high_precision(c_, k.layer, k.high), -196);
+        return;
+    }
+    ASSERT_EQ(ZE_layerinfo_set_high_precision(c_, k.layer, k.high), 0);
+    ASSERT_EQ(ZE_layer_alter(c_, k.layer), 0);
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &k.after), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kTable, u"shape", k.after), 0);
+    ASSERT_EQ(ZE_coordref_create(&k.now), 0);
+    ASSERT_EQ(ZE_layerinfo_get_coordref(k.after, k.now), 0);
+    LONG precision = 0;
+    ASSERT_EQ(ZE_coordref_get_precision(k.now, &precision), 0);
+    EXPECT_EQ(precision, 64);
+    ASSERT_EQ(ZE_coordref_duplicate(k.now, ref_), 0);
+
+    const auto after = fetched(0);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [id, row] : before) {
+        SCOPED_TRACE("row " + std::to_string(id));
+        ASSERT_EQ(after.count(id), 1u);
+        const Measured& m = after.at(id).second;
+        ASSERT_EQ(m.has, row.second.has);
+        for (int code : {0, 1, 2, 3, 4, 5, 10, 11})
+            EXPECT_NEAR(m.v[code], row.second.v[code], 1e-6) << "attribute " << code;
+    }
+    for (const Condition& c : cases) {
+        SCOPED_TRACE(text(c.where));
+        EXPECT_EQ(selected(0, c.where), c.want);
+    }
+    const ZE_ENVELOPE boxes[] = {{-111.0, 45.0, -109.0, 47.0},
+                                 {-110.6, 45.5, -110.2, 45.9},
+                                 {-110.0, 46.0, -109.5, 46.5},
+                                 {-110.75, 45.3, -110.7, 45.35}};
+    for (const ZE_ENVELOPE& b : boxes) {
+        SCOPED_TRACE("box " + std::to_string(b.minx) + "," + std::to_string(b.miny));
+        std::set<LONG> want;
+        for (const auto& [id, row] : after) {
+            const Measured& m = row.second;
+            if (m.has && m.v[2] <= b.maxx && m.v[3] >= b.minx && m.v[4] <= b.maxy &&
+                m.v[5] >= b.miny)
+                want.insert(id);
+        }
+        ZE_FILTER f{};
+        boxFilter(kTable, b, ref_, SM_ENVP, &f);
+        ZE_STREAM q = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &q), 0);
+        EXPECT_EQ(idsUnderFilter(q, kTable, f), want);
+        ZE_shape_free(f.shape);
+    }
+
+    const ZE_ENVELOPE fine{-109.12345678, 46.00000003, -109.07345679, 46.05000004};
+    {
+        ZE_STREAM s = stream(0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"SHAPE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, kTable, 3, cols), 0);
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+        ASSERT_EQ(ZE_shape_generate_rectangle(&fine, shape), 0);
+        LONG id = 11, val = 110;
+        EXPECT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+        EXPECT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+        EXPECT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        ZE_shape_free(shape);
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    }
+    const auto added = fetched(0);
+    ASSERT_EQ(added.count(11), 1u);
+    const Measured& m = added.at(11).second;
+    ASSERT_TRUE(m.has);
+    EXPECT_NEAR(m.v[2], fine.minx, 1e-8);
+    EXPECT_NEAR(m.v[3], fine.maxx, 1e-8);
+    EXPECT_NEAR(m.v[4], fine.miny, 1e-8);
+    EXPECT_NEAR(m.v[5], fine.maxy, 1e-8);
+    ZE_FILTER f{};
+    boxFilter(kTable, ZE_ENVELOPE{-109.1, 46.01, -109.09, 46.02}, ref_, SM_ENVP, &f);
+    ZE_STREAM q = nullptr;
+    EXPECT_EQ(ZE_stream_create(c_, &q), 0);
+    EXPECT_EQ(idsUnderFilter(q, kTable, f), (std::set<LONG>{11}));
+    ZE_shape_free(f.shape);
+}
+
 INSTANTIATE_TEST_SUITE_P(SpatialTypes, ClShapeAttributes,
                          ::testing::Values(ULONG(0x4000000), ULONG(0x8000000)),
                          [](const ::testing::TestParamInfo<ULONG>& p) {
