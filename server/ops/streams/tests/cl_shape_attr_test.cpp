@@ -39,6 +39,7 @@ using zelclient::raw;
 using zelclient::rows;
 
 constexpr const char16_t* kTable = u"cl_shpat";
+constexpr const char16_t* kView = u"cl_shpat_v";
 constexpr LONG kRows = 10;
 
 // What the shape library measures of a fetched shape, by attribute code
@@ -73,6 +74,8 @@ class ClShapeAttributes : public ClStreamFixture, public ::testing::WithParamInt
             raw("DELETE FROM zel.states WHERE state_id = " + id);
             state_ = 0;
         }
+        ZE_table_deleteW(c_, kView);
+        raw("DROP VIEW IF EXISTS zel.cl_shpat_v");
         ZE_REGINFO* reg = nullptr;
         zelclient::deleteVersionedTable(c_, &reg, kTable, kTable);
         if (reg != nullptr)
@@ -286,11 +289,14 @@ class ClShapeAttributes : public ClStreamFixture, public ::testing::WithParamInt
 
     // Each row's id and VAL with what the shape library measures of its
     // fetched shape, read in the state (0: outside any).
-    std::map<LONG, std::pair<LONG, Measured>> fetched(ZE_INT64 state) {
+    std::map<LONG, std::pair<LONG, Measured>> fetched(ZE_INT64 state,
+                                                      const char16_t* table = kTable) {
         std::map<LONG, std::pair<LONG, Measured>> out;
         ZE_STREAM s = stream(state);
-        const WCHAR* cols[] = {u"ID", u"VAL", u"SHAPE"};
-        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        // (A view of ID and SHAPE alone reads its ID as VAL too.)
+        const bool view = table != kTable;
+        const WCHAR* cols[] = {u"ID", view ? u"ID" : u"VAL", u"SHAPE"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(table)};
         ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
         EXPECT_EQ(ZE_stream_queryW(s, 3, cols, &construct), 0);
         EXPECT_EQ(ZE_stream_execute(s), 0);
@@ -570,12 +576,27 @@ TEST_P(ClShapeAttributes, InAStateConditionsOnEachShapeAttributeTakeTheStatesRow
 // searches in the new reference find the rows a brute force over the
 // shapes' envelopes finds, the conditions on the shapes' attributes take
 // the same rows as before, and a row inserted afterwards keeps a corner
-// only the finer grid holds.
+// only the finer grid holds. A view of the table made before the raise
+// reads and searches the same shapes through its view layer.
 TEST_P(ClShapeAttributes, RaisedToHighPrecisionKeepsShapesSearchesAndConditions) {
     ASSERT_EQ(ZE_coordref_set_precision(ref_, 32), 0);
     ASSERT_NO_FATAL_FAILURE(makeTable());
     const auto before = fetched(0);
     const std::vector<Condition> cases = conditions(before);
+    // A view of the ids and shapes, made before the raise, carries a view
+    // layer over the table's.
+    {
+        WCHAR* columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"SHAPE")};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ASSERT_EQ(ZE_table_create_viewW(c_, kView, 2, 2, columns, columns, &construct), 0);
+    }
+    if (GetParam() == 0x8000000 && !zelproduct::onDb2()) {
+        // An SDO_GEOMETRY view has its own geometry metadata row.
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM mdsys.sdo_geom_metadata_table WHERE "
+                                   "sdo_table_name = 'CL_SHPAT_V' AND sdo_column_name = 'SHAPE'"),
+                  "1");
+    }
     struct Refs {
         ZE_LAYERINFO layer = nullptr, after = nullptr;
         ZE_COORDREF high = nullptr, now = nullptr;
@@ -624,6 +645,17 @@ TEST_P(ClShapeAttributes, RaisedToHighPrecisionKeepsShapesSearchesAndConditions)
         SCOPED_TRACE(text(c.where));
         EXPECT_EQ(selected(0, c.where), c.want);
     }
+    // The view reads the same shapes.
+    const auto viewed = fetched(0, kView);
+    ASSERT_EQ(viewed.size(), after.size());
+    for (const auto& [id, row] : after) {
+        SCOPED_TRACE("view row " + std::to_string(id));
+        ASSERT_EQ(viewed.count(id), 1u);
+        const Measured& m = viewed.at(id).second;
+        ASSERT_EQ(m.has, row.second.has);
+        for (int code : {0, 1, 2, 3, 4, 5, 10, 11})
+            EXPECT_NEAR(m.v[code], row.second.v[code], 1e-6) << "attribute " << code;
+    }
     const ZE_ENVELOPE boxes[] = {{-111.0, 45.0, -109.0, 47.0},
                                  {-110.6, 45.5, -110.2, 45.9},
                                  {-110.0, 46.0, -109.5, 46.5},
@@ -637,12 +669,14 @@ TEST_P(ClShapeAttributes, RaisedToHighPrecisionKeepsShapesSearchesAndConditions)
                 m.v[5] >= b.miny)
                 want.insert(id);
         }
-        ZE_FILTER f{};
-        boxFilter(kTable, b, ref_, SM_ENVP, &f);
-        ZE_STREAM q = nullptr;
-        EXPECT_EQ(ZE_stream_create(c_, &q), 0);
-        EXPECT_EQ(idsUnderFilter(q, kTable, f), want);
-        ZE_shape_free(f.shape);
+        for (const char16_t* table : {kTable, kView}) {
+            ZE_FILTER f{};
+            boxFilter(table, b, ref_, SM_ENVP, &f);
+            ZE_STREAM q = nullptr;
+            EXPECT_EQ(ZE_stream_create(c_, &q), 0);
+            EXPECT_EQ(idsUnderFilter(q, table, f), want) << (table == kView ? "view" : "table");
+            ZE_shape_free(f.shape);
+        }
     }
 
     const ZE_ENVELOPE fine{-109.12345678, 46.00000003, -109.07345679, 46.05000004};
@@ -675,6 +709,16 @@ TEST_P(ClShapeAttributes, RaisedToHighPrecisionKeepsShapesSearchesAndConditions)
     EXPECT_EQ(ZE_stream_create(c_, &q), 0);
     EXPECT_EQ(idsUnderFilter(q, kTable, f), (std::set<LONG>{11}));
     ZE_shape_free(f.shape);
+    // The view deleted, its layer and geometry metadata row go with it.
+    EXPECT_EQ(ZE_table_deleteW(c_, kView), 0);
+    if (!zelproduct::onDb2()) {
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM mdsys.sdo_geom_metadata_table WHERE "
+                                   "sdo_table_name = 'CL_SHPAT_V'"),
+                  "0");
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.layers WHERE table_name = "
+                                   "'CL_SHPAT_V'"),
+                  "0");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SpatialTypes, ClShapeAttributes,
