@@ -1906,17 +1906,23 @@ bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::
 }
 
 // The geometry packages, named through their owner (MDSYS.SDO_TUNE.EXTENT_OF,
-// MDSYS.SDO_CS.VIEWPORT_TRANSFORM): schemas of their own here, as the
-// other packages are.
+// MDSYS.SDO_CS.VIEWPORT_TRANSFORM, MDSYS.SDO_GEOM.SDO_AREA): schemas of their
+// own here, as the other packages are. The geometry utilities
+// (MDSYS.SDO_UTIL.GETNUMVERTICES) live in mdsys_sdo_util, apart from the
+// engine's own package of that name.
 void geometryPackages(Edit& e) {
     for (size_t i = 0; i + 5 < e.size(); ++i)
         if (e.word(i, "MDSYS") && e.symbol(i + 1, ".") &&
-            (e.word(i + 2, "SDO_TUNE") || e.word(i + 2, "SDO_CS")) && e.symbol(i + 3, ".") &&
-            e.toks[i + 4].kind == TokKind::Word && e.symbol(i + 5, "(") &&
+            (e.word(i + 2, "SDO_TUNE") || e.word(i + 2, "SDO_CS") || e.word(i + 2, "SDO_GEOM") ||
+             e.word(i + 2, "SDO_UTIL")) &&
+            e.symbol(i + 3, ".") && e.toks[i + 4].kind == TokKind::Word && e.symbol(i + 5, "(") &&
             (i == 0 || !e.symbol(i - 1, "."))) {
             const bool space = e.toks[i].spaceBefore;
+            const bool utilities = e.word(i + 2, "SDO_UTIL");
             e.erase(i, i + 2);
             e.toks[i].spaceBefore = space;
+            if (utilities)
+                e.setText(i, "mdsys_sdo_util");
         }
 }
 
