@@ -182,6 +182,98 @@ int zesToLib(const _ZE_ShapeRecord* s, ZesLibShape& out) {
     return ZES_map_shape_error_to_client(SgsShapeSetSystem(out.shape, &v));
 }
 
+namespace {
+
+// The thread's last conversion and what it was made from.
+struct ZesKeptConversion {
+    ZesLibShape lib;
+    bool valid = false;
+    SHORT entity = 0;
+    LONG numofpts = 0;
+    bool hasZ = false, hasM = false;
+    std::vector<ZE_INT64> pts, z, m;
+    SG_COORDREF ref = nullptr; // a copy of the record's, when it had one
+    bool hadRef = false;
+    ZesKeptConversion() = default;
+    ~ZesKeptConversion() {
+        if (ref != nullptr)
+            SgCoordRefFree(ref);
+    }
+    ZesKeptConversion(const ZesKeptConversion&) = delete;
+    ZesKeptConversion& operator=(const ZesKeptConversion&) = delete;
+
+    void drop() {
+        valid = false;
+        if (lib.shape != nullptr)
+            SgShapeFree(lib.shape);
+        lib.shape = nullptr;
+    }
+    bool madeFrom(const _ZE_ShapeRecord* s) const {
+        if (!valid || s->entity != entity || s->numofpts != numofpts || (s->z != nullptr) != hasZ ||
+            (s->m != nullptr) != hasM || (s->coordref != nullptr) != hadRef)
+            return false;
+        const size_t n = static_cast<size_t>(numofpts);
+        if (n > 0 && std::memcmp(s->pts, pts.data(), 2 * n * sizeof(ZE_INT64)) != 0)
+            return false;
+        if (hasZ && n > 0 && std::memcmp(s->z, z.data(), n * sizeof(ZE_INT64)) != 0)
+            return false;
+        if (hasM && n > 0 && std::memcmp(s->m, m.data(), n * sizeof(ZE_INT64)) != 0)
+            return false;
+        return !hadRef || SgCoordRefIsIdentical(ref, s->coordref) == 1;
+    }
+    // The record's inputs to the conversion copied; false when they cannot
+    // be.
+    bool remember(const _ZE_ShapeRecord* s) {
+        const size_t n = static_cast<size_t>(s->numofpts);
+        entity = s->entity;
+        numofpts = s->numofpts;
+        hasZ = s->z != nullptr;
+        hasM = s->m != nullptr;
+        hadRef = s->coordref != nullptr;
+        if (n > 0)
+            pts.assign(s->pts, s->pts + 2 * n);
+        if (hasZ && n > 0)
+            z.assign(s->z, s->z + n);
+        if (hasM && n > 0)
+            m.assign(s->m, s->m + n);
+        if (hadRef) {
+            if (ref == nullptr && SgCoordRefCreate(&ref) != 0)
+                return false;
+            if (SgCoordRefDuplicate(s->coordref, ref) != 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+// Shapes of more points are converted for each query (the copy kept would
+// hold their memory for the thread's life).
+constexpr LONG kKeptPointsMax = 1 << 16;
+
+} // namespace
+
+int zesKeptLib(const _ZE_ShapeRecord* s, SG_SHAPE& out) {
+    out = nullptr;
+    if (int rc = zesShapeOk(s))
+        return rc;
+    if (s->numofpts < 0 || (s->numofpts > 0 && s->pts == nullptr))
+        return ZE_INVALID_SHAPE;
+    thread_local ZesKeptConversion kept;
+    if (kept.madeFrom(s)) {
+        out = kept.lib.shape;
+        return 0;
+    }
+    kept.drop();
+    if (int rc = zesToLib(s, kept.lib))
+        return rc;
+    // A shape too large to keep is still this call's until the next.
+    kept.valid = s->numofpts <= kKeptPointsMax;
+    if (kept.valid && !kept.remember(s))
+        kept.valid = false;
+    out = kept.lib.shape;
+    return 0;
+}
+
 int zesFromLib(SG_SHAPE src, ZE_SHAPE tgt) {
     SG_SYSTEM_VIEW v;
     if (int rc = SgsShapeGetSystem(src, &v))
@@ -650,11 +742,11 @@ SG_POINT* zesOutPoints(ZE_POINT* p) {
 } // namespace
 
 int ZE_shape_get_type_API(ZE_SHAPE shape, LONG* shape_type) {
-    return zesQuery(shape, [&](SG_SHAPE a) { return SgShapeGetType(a, shape_type); });
+    return zesQueryKept(shape, [&](SG_SHAPE a) { return SgShapeGetType(a, shape_type); });
 }
 
 int ZE_shape_get_num_parts_API(ZE_SHAPE shape, LONG* num_parts, LONG* num_subparts) {
-    return zesQuery(shape, [&](SG_SHAPE a) {
+    return zesQueryKept(shape, [&](SG_SHAPE a) {
         int32_t p = 0, s = 0;
         int rc = SgShapeGetNumParts(a, num_parts ? &p : nullptr, num_subparts ? &s : nullptr);
         if (rc == 0 && num_parts != nullptr && num_subparts != nullptr) {
@@ -666,19 +758,19 @@ int ZE_shape_get_num_parts_API(ZE_SHAPE shape, LONG* num_parts, LONG* num_subpar
 }
 
 int ZE_shape_get_num_subparts_API(ZE_SHAPE shape, LONG part_num, LONG* num_subparts) {
-    return zesQuery(shape,
-                    [&](SG_SHAPE a) { return SgShapeGetNumSubParts(a, part_num, num_subparts); });
+    return zesQueryKept(
+        shape, [&](SG_SHAPE a) { return SgShapeGetNumSubParts(a, part_num, num_subparts); });
 }
 
 int ZE_shape_get_num_points_API(ZE_SHAPE shape, LONG part_num, LONG subpart_num, LONG* num_pts) {
-    return zesQuery(
+    return zesQueryKept(
         shape, [&](SG_SHAPE a) { return SgShapeGetNumPoints(a, part_num, subpart_num, num_pts); });
 }
 
 int ZE_shape_get_points_API(ZE_SHAPE shape, LONG part_num, ZE_ROTATION_TYPE rotation,
                             LONG* subpart_offsets, ZE_POINT* point_array, LFLOAT* z,
                             LFLOAT* measure) {
-    return zesQuery(shape, [&](SG_SHAPE a) {
+    return zesQueryKept(shape, [&](SG_SHAPE a) {
         return SgShapeGetPoints(a, part_num, zesRotation(rotation), subpart_offsets,
                                 zesOutPoints(point_array), z, measure);
     });
@@ -687,14 +779,14 @@ int ZE_shape_get_points_API(ZE_SHAPE shape, LONG part_num, ZE_ROTATION_TYPE rota
 int ZE_shape_get_all_points_API(ZE_SHAPE shape, ZE_ROTATION_TYPE rotation, LONG* part_offsets,
                                 LONG* subpart_offsets, ZE_POINT* point_array, LFLOAT* z,
                                 LFLOAT* measure) {
-    return zesQuery(shape, [&](SG_SHAPE a) {
+    return zesQueryKept(shape, [&](SG_SHAPE a) {
         return SgShapeGetAllPoints(a, zesRotation(rotation), part_offsets, subpart_offsets,
                                    zesOutPoints(point_array), z, measure);
     });
 }
 
 int ZE_shape_get_extent_API(ZE_SHAPE shape, LONG part_num, ZE_ENVELOPE* extent) {
-    return zesQuery(shape, [&](SG_SHAPE a) {
+    return zesQueryKept(shape, [&](SG_SHAPE a) {
         if (extent == nullptr)
             return SgShapeGetExtent(a, part_num, nullptr);
         SG_ENVELOPE e{0, 0, 0, 0};
