@@ -741,7 +741,63 @@ SG_POINT* zesOutPoints(ZE_POINT* p) {
 
 } // namespace
 
+namespace {
+
+// A point or line record the library takes as it stands, read without
+// making its library form: the answers are the ones the library gives for
+// it (each run of points between separators a part of one path, or each
+// point a part; coordinates origin + stored / units). Areas, nil and empty
+// records, records without a reference and records the library would
+// refuse take the library's road.
+struct ZesPlainShape {
+    LONG kind = 0;
+    LONG points = 0; // without the separators
+    LONG runs = 0;   // parts
+    double fx = 0, fy = 0, xyu = 1;
+};
+
+bool zesPlain(const _ZE_ShapeRecord* s, ZesPlainShape& p) {
+    if (zesShapeOk(s) != 0 || s->coordref == nullptr || s->numofpts <= 0 || s->pts == nullptr)
+        return false;
+    const int entity = s->entity;
+    if (entity < 0 || (entity & ~(SG_SHAPE_MULTI_PART | 0xff)) != 0)
+        return false;
+    p.kind = entity & 0xff;
+    if (p.kind != ZE_POINT_SHAPE && p.kind != SG_SHAPE_LINE && p.kind != SG_SHAPE_SIMPLE_LINE)
+        return false;
+    int32_t precision = 0;
+    if (SgCoordRefGetPrecision(s->coordref, &precision) != 0 ||
+        SgCoordRefGetXY(s->coordref, &p.fx, &p.fy, &p.xyu) != 0)
+        return false;
+    // The stored magnitudes the library accepts on the grid.
+    const ZE_INT64 limit = precision == 32 ? INT64_C(2147483647) : INT64_C(9007199254740991);
+    bool start = true;
+    p.points = 0;
+    p.runs = 0;
+    for (LONG i = 0; i < s->numofpts; ++i) {
+        if (zesIsSeparator(s, i)) {
+            start = true;
+            continue;
+        }
+        const ZE_INT64 x = s->pts[2 * i], y = s->pts[2 * i + 1];
+        if (x < -limit || x > limit || y < -limit || y > limit)
+            return false;
+        if (start || p.kind == ZE_POINT_SHAPE)
+            ++p.runs;
+        start = false;
+        ++p.points;
+    }
+    return p.points > 0;
+}
+
+} // namespace
+
 int ZE_shape_get_type_API(ZE_SHAPE shape, LONG* shape_type) {
+    ZesPlainShape p;
+    if (shape_type != nullptr && zesShapeStarted() == 0 && zesPlain(shape, p)) {
+        *shape_type = p.kind | (p.runs > 1 ? SG_SHAPE_MULTI_PART : 0);
+        return 0;
+    }
     return zesQueryKept(shape, [&](SG_SHAPE a) { return SgShapeGetType(a, shape_type); });
 }
 
@@ -763,6 +819,12 @@ int ZE_shape_get_num_subparts_API(ZE_SHAPE shape, LONG part_num, LONG* num_subpa
 }
 
 int ZE_shape_get_num_points_API(ZE_SHAPE shape, LONG part_num, LONG subpart_num, LONG* num_pts) {
+    ZesPlainShape p;
+    if (part_num == 0 && subpart_num == 0 && num_pts != nullptr && zesShapeStarted() == 0 &&
+        zesPlain(shape, p)) {
+        *num_pts = p.points;
+        return 0;
+    }
     return zesQueryKept(
         shape, [&](SG_SHAPE a) { return SgShapeGetNumPoints(a, part_num, subpart_num, num_pts); });
 }
@@ -779,6 +841,43 @@ int ZE_shape_get_points_API(ZE_SHAPE shape, LONG part_num, ZE_ROTATION_TYPE rota
 int ZE_shape_get_all_points_API(ZE_SHAPE shape, ZE_ROTATION_TYPE rotation, LONG* part_offsets,
                                 LONG* subpart_offsets, ZE_POINT* point_array, LFLOAT* z,
                                 LFLOAT* measure) {
+    ZesPlainShape p;
+    if (zesShapeStarted() == 0 && zesPlain(shape, p) && (z == nullptr || shape->z != nullptr) &&
+        (measure == nullptr || shape->m != nullptr)) {
+        double fz = 0, zu = 1, fm = 0, mu = 1;
+        if (z != nullptr)
+            SgCoordRefGetZ(shape->coordref, &fz, &zu);
+        if (measure != nullptr)
+            SgCoordRefGetM(shape->coordref, &fm, &mu);
+        // Lines and points have no rotation: every rotation reads them as
+        // stored.
+        bool start = true;
+        LONG out = 0, run = 0;
+        for (LONG i = 0; i < shape->numofpts; ++i) {
+            if (zesIsSeparator(shape, i)) {
+                start = true;
+                continue;
+            }
+            if (start || p.kind == ZE_POINT_SHAPE) {
+                if (part_offsets != nullptr)
+                    part_offsets[run] = run;
+                if (subpart_offsets != nullptr)
+                    subpart_offsets[run] = out;
+                ++run;
+                start = false;
+            }
+            if (point_array != nullptr) {
+                point_array[out].x = p.fx + static_cast<double>(shape->pts[2 * i]) / p.xyu;
+                point_array[out].y = p.fy + static_cast<double>(shape->pts[2 * i + 1]) / p.xyu;
+            }
+            if (z != nullptr)
+                z[out] = fz + static_cast<double>(shape->z[i]) / zu;
+            if (measure != nullptr)
+                measure[out] = fm + static_cast<double>(shape->m[i]) / mu;
+            ++out;
+        }
+        return 0;
+    }
     return zesQueryKept(shape, [&](SG_SHAPE a) {
         return SgShapeGetAllPoints(a, zesRotation(rotation), part_offsets, subpart_offsets,
                                    zesOutPoints(point_array), z, measure);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,102 @@ TEST_F(ZelShapeTest, QueriesOfAShapeFollowEachChangeOfItsGeometryAndReference) {
     EXPECT_EQ(h.points[1].x, 11.75);
     EXPECT_EQ(h.extent.maxx, 12.5);
     SgCoordRefFree(moved);
+}
+
+TEST_F(ZelShapeTest, PointsAndLinesAnswerAsTheirPartsDoInTheLibrary) {
+    // Rivers (multipart lines), points, a line with Z values and measures,
+    // and a line on a 32-bit grid: the type, count and points of the whole
+    // shape agree with the library's answers for each part.
+    auto rivers = shpFixtureRead("ne_50m_rivers_multipart.shp");
+    ASSERT_GE(rivers.size(), 8u);
+    SG_COORDREF narrow = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&narrow), 0);
+    ASSERT_EQ(SgCoordRefSetXY(narrow, -400, -400, 1e6), 0);
+    ASSERT_EQ(SgCoordRefSetPrecision(narrow, 32), 0);
+    ASSERT_EQ(SgCoordRefSetZ(narrow, -1000, 1000), 0);
+    ASSERT_EQ(SgCoordRefSetM(narrow, 0, 1000), 0);
+    std::vector<std::unique_ptr<ZsShape>> shapes;
+    for (size_t i = 0; i < 8; ++i) {
+        shapes.push_back(std::make_unique<ZsShape>(ref.ref));
+        ASSERT_EQ(zsFromRecord(rivers[i], *shapes.back()), 0);
+    }
+    const std::vector<ZE_POINT> pts{{1.5, 2.25}, {3.75, -4.5}, {5, 6}, {-7.125, 8}};
+    std::vector<LFLOAT> zs{10, 20.5, -30, 40}, ms{1, 2, 3, 4.5};
+    shapes.push_back(std::make_unique<ZsShape>(ref.ref));
+    ASSERT_EQ(ZE_shape_generate_point(4, pts.data(), nullptr, nullptr, *shapes.back()), 0);
+    shapes.push_back(std::make_unique<ZsShape>(ref.ref));
+    ASSERT_EQ(ZE_shape_generate_point(1, pts.data(), nullptr, nullptr, *shapes.back()), 0);
+    const LONG starts[2] = {0, 2};
+    shapes.push_back(std::make_unique<ZsShape>(narrow));
+    ASSERT_EQ(
+        ZE_shape_generate_line(4, 2, starts, pts.data(), zs.data(), ms.data(), *shapes.back()), 0);
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        SCOPED_TRACE("shape " + std::to_string(k));
+        ZE_SHAPE s = *shapes[k];
+        LONG type = 0, n = 0, parts = 0, subparts = 0;
+        ASSERT_EQ(ZE_shape_get_type(s, &type), 0);
+        ASSERT_EQ(ZE_shape_get_num_points(s, 0, 0, &n), 0);
+        ASSERT_EQ(ZE_shape_get_num_parts(s, &parts, &subparts), 0);
+        EXPECT_EQ((type & 0x100) != 0, parts > 1);
+        const bool withZ = ZE_shape_is_3D(s) == 1, withM = ZE_shape_is_measured(s) == 1;
+        std::vector<ZE_POINT> all(static_cast<size_t>(n));
+        std::vector<LFLOAT> allZ(static_cast<size_t>(n)), allM(static_cast<size_t>(n));
+        std::vector<LONG> partOffsets(static_cast<size_t>(parts)),
+            subOffsets(static_cast<size_t>(subparts));
+        ASSERT_EQ(ZE_shape_get_all_points(
+                      s, ZE_RIGHT_HAND_ROTATION, partOffsets.data(), subOffsets.data(), all.data(),
+                      withZ ? allZ.data() : nullptr, withM ? allM.data() : nullptr),
+                  0);
+        LONG at = 0;
+        for (LONG part = 1; part <= parts; ++part) {
+            EXPECT_EQ(partOffsets[static_cast<size_t>(part - 1)], part - 1);
+            LONG count = 0;
+            ASSERT_EQ(ZE_shape_get_num_points(s, part, 0, &count), 0);
+            std::vector<ZE_POINT> one(static_cast<size_t>(count));
+            std::vector<LFLOAT> oneZ(static_cast<size_t>(count)), oneM(static_cast<size_t>(count));
+            LONG sub = -1;
+            ASSERT_EQ(ZE_shape_get_points(s, part, ZE_DEFAULT_ROTATION, &sub, one.data(),
+                                          withZ ? oneZ.data() : nullptr,
+                                          withM ? oneM.data() : nullptr),
+                      0);
+            EXPECT_EQ(subOffsets[static_cast<size_t>(part - 1)], at);
+            for (LONG i = 0; i < count; ++i) {
+                const size_t a = static_cast<size_t>(at + i), b = static_cast<size_t>(i);
+                EXPECT_TRUE(all[a].x == one[b].x && all[a].y == one[b].y) << a;
+                if (withZ) {
+                    EXPECT_EQ(allZ[a], oneZ[b]) << a;
+                }
+                if (withM) {
+                    EXPECT_EQ(allM[a], oneM[b]) << a;
+                }
+            }
+            at += count;
+        }
+        EXPECT_EQ(at, n);
+    }
+    // The line on the 32-bit grid with its values as given.
+    ZE_SHAPE line = *shapes.back();
+    std::vector<ZE_POINT> got(4);
+    std::vector<LFLOAT> gotZ(4), gotM(4);
+    ASSERT_EQ(ZE_shape_get_all_points(line, ZE_DEFAULT_ROTATION, nullptr, nullptr, got.data(),
+                                      gotZ.data(), gotM.data()),
+              0);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got[i].x, pts[i].x);
+        EXPECT_EQ(got[i].y, pts[i].y);
+        EXPECT_EQ(gotZ[i], zs[i]);
+        EXPECT_EQ(gotM[i], ms[i]);
+    }
+    // Refusals as before: no record, no place for the answer, values the
+    // shape does not have.
+    LONG type = 0;
+    EXPECT_EQ(ZE_shape_get_type(nullptr, &type), -134);
+    EXPECT_NE(ZE_shape_get_type(*shapes[0], nullptr), 0);
+    EXPECT_NE(ZE_shape_get_num_points(*shapes[0], 0, 0, nullptr), 0);
+    EXPECT_NE(ZE_shape_get_all_points(*shapes[0], ZE_DEFAULT_ROTATION, nullptr, nullptr, got.data(),
+                                      gotZ.data(), nullptr),
+              0);
+    SgCoordRefFree(narrow);
 }
 
 TEST_F(ZelShapeTest, ClippedRiversAreThePartsInsideTheWindowAndKeepTheirAnnotation) {
