@@ -110,6 +110,21 @@ int SgCoordRefIsEqual(SG_COORDREF a, SG_COORDREF b) {
     return 1;
 }
 
+int SgCoordRefIsIdentical(SG_COORDREF a, SG_COORDREF b) {
+    if (checkCoordRef(a) || checkCoordRef(b))
+        return 0;
+    if (a == b)
+        return 1;
+    return a->falseX == b->falseX && a->falseY == b->falseY && a->xyUnits == b->xyUnits &&
+                   a->falseZ == b->falseZ && a->zUnits == b->zUnits && a->falseM == b->falseM &&
+                   a->mUnits == b->mUnits && a->precision == b->precision &&
+                   a->coordSys == b->coordSys && a->srid == b->srid &&
+                   a->xyClusterTol == b->xyClusterTol && a->zClusterTol == b->zClusterTol &&
+                   a->mClusterTol == b->mClusterTol && a->flags == b->flags && a->sys == b->sys
+               ? 1
+               : 0;
+}
+
 int SgCoordRefSetXY(SG_COORDREF ref, double falseX, double falseY, double xyUnits) {
     if (int rc = checkCoordRef(ref))
         return rc;

@@ -183,6 +183,10 @@ SG_API int SgCoordRefFree(SG_COORDREF ref);
 SG_API int SgCoordRefDuplicate(SG_COORDREF from, SG_COORDREF to);
 /* 1 when both grids (origins, units, precision) and codes are the same, else 0. */
 SG_API int SgCoordRefIsEqual(SG_COORDREF a, SG_COORDREF b);
+/* 1 when every setting of both is the same (grids, codes, identifiers,
+ * cluster tolerances, flags and the very same coordinate system object),
+ * else 0: a shape made on one is the shape made on the other. */
+SG_API int SgCoordRefIsIdentical(SG_COORDREF a, SG_COORDREF b);
 /* Sets the grid explicitly; units must be finite and > 0. */
 SG_API int SgCoordRefSetXY(SG_COORDREF ref, double falseX, double falseY, double xyUnits);
 /* Fits the grid to a rectangle: the false origin is its lower-left corner

@@ -14,7 +14,9 @@
 //
 // (20 maps per round and 5 rounds by default; with KZBENCH_ENGINE_ONLY=1
 // only the engine's maps are drawn, maps times rounds of them, for a
-// profiler to watch the host, the server and the backend at that work.) Run it with the test
+// profiler to watch the host, the server and the backend at that work;
+// with KZBENCH_SHAPEFILE_ONLY=1 only the shapefile's, to compare the host's
+// work on the two.) Run it with the test
 // cluster's environment (scripts/pg-test-cluster.sh start DIR; source
 // DIR/env). The work of a map spans processes (the host, the engine's
 // server, the database's backend; map2img and its backend), so a map is
@@ -313,6 +315,25 @@ int main(int argc, char** argv) {
                "\" /></PROPERTIES></GET_IMAGE></REQUEST>");
     const pid_t postmaster = postmasterOf(instance.socket());
     double lastCpu = 0;
+    // With KZBENCH_MAP_COPY=PREFIX the first map of each of our services is
+    // kept as PREFIX-engine.png and PREFIX-shapefile.png (to compare the
+    // pictures of two builds).
+    const char* copyPrefix = std::getenv("KZBENCH_MAP_COPY");
+    std::map<std::string, bool> copied;
+    auto keepMap = [&](const std::string& service, const std::string& body) {
+        if (!copyPrefix || !*copyPrefix || copied[service])
+            return;
+        copied[service] = true;
+        const size_t output = body.find("<OUTPUT");
+        const size_t at = output == std::string::npos ? output : body.find("url=\"", output);
+        const size_t end = at == std::string::npos ? at : body.find('"', at + 5);
+        if (end == std::string::npos)
+            return;
+        const std::string url = body.substr(at + 5, end - at - 5);
+        std::ifstream in(dir.file("output/" + url.substr(url.rfind('/') + 1)), std::ios::binary);
+        std::ofstream out(std::string(copyPrefix) + "-" + service + ".png", std::ios::binary);
+        out << in.rdbuf();
+    };
     auto ours = [&](const char* service) {
         const double startCpu = processorTime(postmaster);
         const double start = now();
@@ -322,6 +343,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s: no map: %s\n", service, a.body.c_str());
                 std::exit(1);
             }
+            keepMap(service, a.body);
         }
         const double wall = (now() - start) / maps;
         lastCpu = (processorTime(postmaster) - startCpu) / maps;
@@ -344,12 +366,19 @@ int main(int argc, char** argv) {
 
     // One map of each first: connections made, caches warm.
     ours("engine");
-    if (const char* only = std::getenv("KZBENCH_ENGINE_ONLY"); only && *only == '1') {
+    const char* engineOnly = std::getenv("KZBENCH_ENGINE_ONLY");
+    const char* shapefileOnly = std::getenv("KZBENCH_SHAPEFILE_ONLY");
+    const bool onlyEngine = engineOnly && *engineOnly == '1';
+    if (onlyEngine || (shapefileOnly && *shapefileOnly == '1')) {
+        const char* service = onlyEngine ? "engine" : "shapefile";
+        if (!onlyEngine)
+            ours(service);
         std::map<std::string, double> before, after;
         processorTime(postmaster, &before);
         for (int r = 0; r < rounds; ++r) {
-            const double t = ours("engine");
-            std::printf("engine layer: %.2f ms per map (processor %.2f)\n", t * 1e3, lastCpu * 1e3);
+            const double t = ours(service);
+            std::printf("%s layer: %.2f ms per map (processor %.2f)\n", service, t * 1e3,
+                        lastCpu * 1e3);
         }
         processorTime(postmaster, &after);
         std::printf("processor time per map by program:");

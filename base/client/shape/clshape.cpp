@@ -182,6 +182,98 @@ int zesToLib(const _ZE_ShapeRecord* s, ZesLibShape& out) {
     return ZES_map_shape_error_to_client(SgsShapeSetSystem(out.shape, &v));
 }
 
+namespace {
+
+// The thread's last conversion and what it was made from.
+struct ZesKeptConversion {
+    ZesLibShape lib;
+    bool valid = false;
+    SHORT entity = 0;
+    LONG numofpts = 0;
+    bool hasZ = false, hasM = false;
+    std::vector<ZE_INT64> pts, z, m;
+    SG_COORDREF ref = nullptr; // a copy of the record's, when it had one
+    bool hadRef = false;
+    ZesKeptConversion() = default;
+    ~ZesKeptConversion() {
+        if (ref != nullptr)
+            SgCoordRefFree(ref);
+    }
+    ZesKeptConversion(const ZesKeptConversion&) = delete;
+    ZesKeptConversion& operator=(const ZesKeptConversion&) = delete;
+
+    void drop() {
+        valid = false;
+        if (lib.shape != nullptr)
+            SgShapeFree(lib.shape);
+        lib.shape = nullptr;
+    }
+    bool madeFrom(const _ZE_ShapeRecord* s) const {
+        if (!valid || s->entity != entity || s->numofpts != numofpts || (s->z != nullptr) != hasZ ||
+            (s->m != nullptr) != hasM || (s->coordref != nullptr) != hadRef)
+            return false;
+        const size_t n = static_cast<size_t>(numofpts);
+        if (n > 0 && std::memcmp(s->pts, pts.data(), 2 * n * sizeof(ZE_INT64)) != 0)
+            return false;
+        if (hasZ && n > 0 && std::memcmp(s->z, z.data(), n * sizeof(ZE_INT64)) != 0)
+            return false;
+        if (hasM && n > 0 && std::memcmp(s->m, m.data(), n * sizeof(ZE_INT64)) != 0)
+            return false;
+        return !hadRef || SgCoordRefIsIdentical(ref, s->coordref) == 1;
+    }
+    // The record's inputs to the conversion copied; false when they cannot
+    // be.
+    bool remember(const _ZE_ShapeRecord* s) {
+        const size_t n = static_cast<size_t>(s->numofpts);
+        entity = s->entity;
+        numofpts = s->numofpts;
+        hasZ = s->z != nullptr;
+        hasM = s->m != nullptr;
+        hadRef = s->coordref != nullptr;
+        if (n > 0)
+            pts.assign(s->pts, s->pts + 2 * n);
+        if (hasZ && n > 0)
+            z.assign(s->z, s->z + n);
+        if (hasM && n > 0)
+            m.assign(s->m, s->m + n);
+        if (hadRef) {
+            if (ref == nullptr && SgCoordRefCreate(&ref) != 0)
+                return false;
+            if (SgCoordRefDuplicate(s->coordref, ref) != 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+// Shapes of more points are converted for each query (the copy kept would
+// hold their memory for the thread's life).
+constexpr LONG kKeptPointsMax = 1 << 16;
+
+} // namespace
+
+int zesKeptLib(const _ZE_ShapeRecord* s, SG_SHAPE& out) {
+    out = nullptr;
+    if (int rc = zesShapeOk(s))
+        return rc;
+    if (s->numofpts < 0 || (s->numofpts > 0 && s->pts == nullptr))
+        return ZE_INVALID_SHAPE;
+    thread_local ZesKeptConversion kept;
+    if (kept.madeFrom(s)) {
+        out = kept.lib.shape;
+        return 0;
+    }
+    kept.drop();
+    if (int rc = zesToLib(s, kept.lib))
+        return rc;
+    // A shape too large to keep is still this call's until the next.
+    kept.valid = s->numofpts <= kKeptPointsMax;
+    if (kept.valid && !kept.remember(s))
+        kept.valid = false;
+    out = kept.lib.shape;
+    return 0;
+}
+
 int zesFromLib(SG_SHAPE src, ZE_SHAPE tgt) {
     SG_SYSTEM_VIEW v;
     if (int rc = SgsShapeGetSystem(src, &v))
@@ -649,12 +741,68 @@ SG_POINT* zesOutPoints(ZE_POINT* p) {
 
 } // namespace
 
+namespace {
+
+// A point or line record the library takes as it stands, read without
+// making its library form: the answers are the ones the library gives for
+// it (each run of points between separators a part of one path, or each
+// point a part; coordinates origin + stored / units). Areas, nil and empty
+// records, records without a reference and records the library would
+// refuse take the library's road.
+struct ZesPlainShape {
+    LONG kind = 0;
+    LONG points = 0; // without the separators
+    LONG runs = 0;   // parts
+    double fx = 0, fy = 0, xyu = 1;
+};
+
+bool zesPlain(const _ZE_ShapeRecord* s, ZesPlainShape& p) {
+    if (zesShapeOk(s) != 0 || s->coordref == nullptr || s->numofpts <= 0 || s->pts == nullptr)
+        return false;
+    const int entity = s->entity;
+    if (entity < 0 || (entity & ~(SG_SHAPE_MULTI_PART | 0xff)) != 0)
+        return false;
+    p.kind = entity & 0xff;
+    if (p.kind != ZE_POINT_SHAPE && p.kind != SG_SHAPE_LINE && p.kind != SG_SHAPE_SIMPLE_LINE)
+        return false;
+    int32_t precision = 0;
+    if (SgCoordRefGetPrecision(s->coordref, &precision) != 0 ||
+        SgCoordRefGetXY(s->coordref, &p.fx, &p.fy, &p.xyu) != 0)
+        return false;
+    // The stored magnitudes the library accepts on the grid.
+    const ZE_INT64 limit = precision == 32 ? INT64_C(2147483647) : INT64_C(9007199254740991);
+    bool start = true;
+    p.points = 0;
+    p.runs = 0;
+    for (LONG i = 0; i < s->numofpts; ++i) {
+        if (zesIsSeparator(s, i)) {
+            start = true;
+            continue;
+        }
+        const ZE_INT64 x = s->pts[2 * i], y = s->pts[2 * i + 1];
+        if (x < -limit || x > limit || y < -limit || y > limit)
+            return false;
+        if (start || p.kind == ZE_POINT_SHAPE)
+            ++p.runs;
+        start = false;
+        ++p.points;
+    }
+    return p.points > 0;
+}
+
+} // namespace
+
 int ZE_shape_get_type_API(ZE_SHAPE shape, LONG* shape_type) {
-    return zesQuery(shape, [&](SG_SHAPE a) { return SgShapeGetType(a, shape_type); });
+    ZesPlainShape p;
+    if (shape_type != nullptr && zesShapeStarted() == 0 && zesPlain(shape, p)) {
+        *shape_type = p.kind | (p.runs > 1 ? SG_SHAPE_MULTI_PART : 0);
+        return 0;
+    }
+    return zesQueryKept(shape, [&](SG_SHAPE a) { return SgShapeGetType(a, shape_type); });
 }
 
 int ZE_shape_get_num_parts_API(ZE_SHAPE shape, LONG* num_parts, LONG* num_subparts) {
-    return zesQuery(shape, [&](SG_SHAPE a) {
+    return zesQueryKept(shape, [&](SG_SHAPE a) {
         int32_t p = 0, s = 0;
         int rc = SgShapeGetNumParts(a, num_parts ? &p : nullptr, num_subparts ? &s : nullptr);
         if (rc == 0 && num_parts != nullptr && num_subparts != nullptr) {
@@ -666,19 +814,25 @@ int ZE_shape_get_num_parts_API(ZE_SHAPE shape, LONG* num_parts, LONG* num_subpar
 }
 
 int ZE_shape_get_num_subparts_API(ZE_SHAPE shape, LONG part_num, LONG* num_subparts) {
-    return zesQuery(shape,
-                    [&](SG_SHAPE a) { return SgShapeGetNumSubParts(a, part_num, num_subparts); });
+    return zesQueryKept(
+        shape, [&](SG_SHAPE a) { return SgShapeGetNumSubParts(a, part_num, num_subparts); });
 }
 
 int ZE_shape_get_num_points_API(ZE_SHAPE shape, LONG part_num, LONG subpart_num, LONG* num_pts) {
-    return zesQuery(
+    ZesPlainShape p;
+    if (part_num == 0 && subpart_num == 0 && num_pts != nullptr && zesShapeStarted() == 0 &&
+        zesPlain(shape, p)) {
+        *num_pts = p.points;
+        return 0;
+    }
+    return zesQueryKept(
         shape, [&](SG_SHAPE a) { return SgShapeGetNumPoints(a, part_num, subpart_num, num_pts); });
 }
 
 int ZE_shape_get_points_API(ZE_SHAPE shape, LONG part_num, ZE_ROTATION_TYPE rotation,
                             LONG* subpart_offsets, ZE_POINT* point_array, LFLOAT* z,
                             LFLOAT* measure) {
-    return zesQuery(shape, [&](SG_SHAPE a) {
+    return zesQueryKept(shape, [&](SG_SHAPE a) {
         return SgShapeGetPoints(a, part_num, zesRotation(rotation), subpart_offsets,
                                 zesOutPoints(point_array), z, measure);
     });
@@ -687,14 +841,51 @@ int ZE_shape_get_points_API(ZE_SHAPE shape, LONG part_num, ZE_ROTATION_TYPE rota
 int ZE_shape_get_all_points_API(ZE_SHAPE shape, ZE_ROTATION_TYPE rotation, LONG* part_offsets,
                                 LONG* subpart_offsets, ZE_POINT* point_array, LFLOAT* z,
                                 LFLOAT* measure) {
-    return zesQuery(shape, [&](SG_SHAPE a) {
+    ZesPlainShape p;
+    if (zesShapeStarted() == 0 && zesPlain(shape, p) && (z == nullptr || shape->z != nullptr) &&
+        (measure == nullptr || shape->m != nullptr)) {
+        double fz = 0, zu = 1, fm = 0, mu = 1;
+        if (z != nullptr)
+            SgCoordRefGetZ(shape->coordref, &fz, &zu);
+        if (measure != nullptr)
+            SgCoordRefGetM(shape->coordref, &fm, &mu);
+        // Lines and points have no rotation: every rotation reads them as
+        // stored.
+        bool start = true;
+        LONG out = 0, run = 0;
+        for (LONG i = 0; i < shape->numofpts; ++i) {
+            if (zesIsSeparator(shape, i)) {
+                start = true;
+                continue;
+            }
+            if (start || p.kind == ZE_POINT_SHAPE) {
+                if (part_offsets != nullptr)
+                    part_offsets[run] = run;
+                if (subpart_offsets != nullptr)
+                    subpart_offsets[run] = out;
+                ++run;
+                start = false;
+            }
+            if (point_array != nullptr) {
+                point_array[out].x = p.fx + static_cast<double>(shape->pts[2 * i]) / p.xyu;
+                point_array[out].y = p.fy + static_cast<double>(shape->pts[2 * i + 1]) / p.xyu;
+            }
+            if (z != nullptr)
+                z[out] = fz + static_cast<double>(shape->z[i]) / zu;
+            if (measure != nullptr)
+                measure[out] = fm + static_cast<double>(shape->m[i]) / mu;
+            ++out;
+        }
+        return 0;
+    }
+    return zesQueryKept(shape, [&](SG_SHAPE a) {
         return SgShapeGetAllPoints(a, zesRotation(rotation), part_offsets, subpart_offsets,
                                    zesOutPoints(point_array), z, measure);
     });
 }
 
 int ZE_shape_get_extent_API(ZE_SHAPE shape, LONG part_num, ZE_ENVELOPE* extent) {
-    return zesQuery(shape, [&](SG_SHAPE a) {
+    return zesQueryKept(shape, [&](SG_SHAPE a) {
         if (extent == nullptr)
             return SgShapeGetExtent(a, part_num, nullptr);
         SG_ENVELOPE e{0, 0, 0, 0};

@@ -75,6 +75,23 @@ template <class Fn> int zesQuery(ZE_SHAPE shape, Fn&& fn) {
     return ZES_map_shape_error_to_client(fn(a.shape));
 }
 
+// The library form of a shape for a query that only reads it: the
+// thread's last conversion when the record still holds the same geometry
+// and reference, else a new one kept in its place (valid until the
+// thread's next call of this; nothing may change it). Engine code.
+int zesKeptLib(const _ZE_ShapeRecord* shape, SG_SHAPE& out);
+
+// fn on the library form of a shape that it only reads (a run of queries
+// of one shape converts it once); the library code mapped.
+template <class Fn> int zesQueryKept(ZE_SHAPE shape, Fn&& fn) {
+    if (int rc = zesShapeStarted())
+        return rc;
+    SG_SHAPE a = nullptr;
+    if (int rc = zesKeptLib(shape, a))
+        return rc;
+    return ZES_map_shape_error_to_client(fn(a));
+}
+
 // fn on a wide copy of a narrow text (default code page): fn's result, or
 // -13 when the copy cannot be made.
 template <class Fn> int zesWithWide(const CHAR* text, Fn&& fn) {

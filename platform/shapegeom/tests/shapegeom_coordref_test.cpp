@@ -137,6 +137,35 @@ TEST(SgCoordRef, CodeDuplicateAndEquality) {
     EXPECT_FALSE(SgCoordRefIsEqual(a, nullptr));
 }
 
+TEST(SgCoordRef, IdenticalReferencesHaveEverySettingTheSame) {
+    CoordRef a(0, 0, 10, 10);
+    ASSERT_EQ(SgCoordRefSetCoordSys(a, 4326), SG_SUCCESS);
+    struct Change {
+        const char* what;
+        int (*apply)(SG_COORDREF);
+    };
+    const Change changes[] = {
+        {"xy grid", [](SG_COORDREF r) { return SgCoordRefSetXY(r, 1, 0, 1e6); }},
+        {"z", [](SG_COORDREF r) { return SgCoordRefSetZ(r, 5, 1e6); }},
+        {"measures", [](SG_COORDREF r) { return SgCoordRefSetM(r, 0, 1e3); }},
+        {"precision", [](SG_COORDREF r) { return SgCoordRefSetPrecision(r, 32); }},
+        {"code", [](SG_COORDREF r) { return SgCoordRefSetCoordSys(r, 3857); }},
+        {"srid", [](SG_COORDREF r) { return SgCoordRefSetSrId(r, 7); }},
+        {"xy tolerance", [](SG_COORDREF r) { return SgCoordRefSetXYClusterTol(r, 1e-3); }},
+        {"flags", [](SG_COORDREF r) { return SgCoordRefSetFlags(r, 0x10); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        CoordRef b(0, 0, 1, 1);
+        ASSERT_EQ(SgCoordRefDuplicate(a, b), SG_SUCCESS);
+        EXPECT_EQ(SgCoordRefIsIdentical(a, b), 1);
+        ASSERT_EQ(c.apply(b), SG_SUCCESS);
+        EXPECT_EQ(SgCoordRefIsIdentical(a, b), 0);
+        EXPECT_EQ(SgCoordRefIsIdentical(b, b), 1);
+    }
+    EXPECT_EQ(SgCoordRefIsIdentical(a, nullptr), 0);
+}
+
 TEST(SgCoordRef, ShapeCopiesItsReference) {
     CoordRef a(0, 0, 10, 10);
     SgCoordRefSetCoordSys(a, 4326);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,214 @@ TEST_F(ZelShapeTest, NaturalEarthPolygonsKeepTheirAreasAndHoles) {
         EXPECT_EQ(ZE_shape_is_within(lp, s), 1);
     }
     EXPECT_GT(withHoles, 0);
+}
+
+namespace {
+
+// The shape's type, points and extent as its queries give them, asked one
+// after the other as a reader of fetched rows asks them.
+struct ZsAnswers {
+    LONG type = -1;
+    std::vector<ZE_POINT> points;
+    std::vector<LONG> parts, subparts;
+    ZE_ENVELOPE extent{0, 0, 0, 0};
+};
+
+ZsAnswers zsAsk(ZE_SHAPE s) {
+    ZsAnswers a;
+    EXPECT_EQ(ZE_shape_get_type(s, &a.type), 0);
+    LONG n = 0, parts = 0, subparts = 0;
+    EXPECT_EQ(ZE_shape_get_num_points(s, 0, 0, &n), 0);
+    EXPECT_EQ(ZE_shape_get_num_parts(s, &parts, &subparts), 0);
+    a.points.resize(static_cast<size_t>(n));
+    a.parts.resize(static_cast<size_t>(parts));
+    a.subparts.resize(static_cast<size_t>(subparts));
+    EXPECT_EQ(ZE_shape_get_all_points(s, ZE_DEFAULT_ROTATION, a.parts.data(), a.subparts.data(),
+                                      a.points.data(), nullptr, nullptr),
+              0);
+    EXPECT_EQ(ZE_shape_get_extent(s, 0, &a.extent), 0);
+    return a;
+}
+
+void zsExpectPoints(const ZsAnswers& a, const std::vector<SG_POINT>& want, double tolerance) {
+    ASSERT_EQ(a.points.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(a.points[i].x, want[i].x, tolerance) << i;
+        EXPECT_NEAR(a.points[i].y, want[i].y, tolerance) << i;
+    }
+}
+
+} // namespace
+
+TEST_F(ZelShapeTest, QueriesOfAShapeFollowEachChangeOfItsGeometryAndReference) {
+    auto rivers = shpFixtureRead("ne_50m_rivers_multipart.shp");
+    auto ocean = shpFixtureRead("ne_110m_ocean.shp");
+    ASSERT_GE(rivers.size(), 3u);
+    ASSERT_FALSE(ocean.empty());
+    // One record filled again and again, and a second one asked between:
+    // each answer is the geometry the record holds at the time.
+    const ShpFixtureRecord* steps[] = {&rivers[0], &ocean[0],  &rivers[1],
+                                       &rivers[0], &rivers[2], &ocean[0]};
+    ZsShape s(ref.ref), other(ref.ref);
+    ASSERT_EQ(zsFromRecord(rivers[2], other), 0);
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        const ShpFixtureRecord& r = *steps[k];
+        ASSERT_EQ(zsFromRecord(r, s), 0);
+        const ZsAnswers a = zsAsk(s);
+        EXPECT_EQ(a.type & 0xff, r.type == 5 ? ZE_AREA_SHAPE : ZE_LINE_SHAPE);
+        if (r.type == 5) {
+            LFLOAT area = 0;
+            ASSERT_EQ(ZE_shape_get_area(s, 0, &area), 0);
+            EXPECT_NEAR(area, zsRecordArea(r), 1e-6 * std::fabs(zsRecordArea(r)));
+            EXPECT_LE(a.points.size(), r.points.size());
+        } else {
+            zsExpectPoints(a, r.points, 1e-8);
+            EXPECT_EQ(a.subparts.size(), r.parts.size());
+        }
+        // The other record's answers, then this one's again: the same as
+        // before.
+        const ZsAnswers b = zsAsk(other);
+        zsExpectPoints(b, rivers[2].points, 1e-8);
+        const ZsAnswers again = zsAsk(s);
+        EXPECT_EQ(again.type, a.type);
+        ASSERT_EQ(again.points.size(), a.points.size());
+        for (size_t i = 0; i < a.points.size(); ++i)
+            EXPECT_TRUE(again.points[i].x == a.points[i].x && again.points[i].y == a.points[i].y)
+                << i;
+        EXPECT_EQ(again.parts, a.parts);
+        EXPECT_EQ(again.subparts, a.subparts);
+    }
+    // The same stored numbers on a grid moved by 100 in x are other
+    // coordinates: records of equal points on two references answer each
+    // their own.
+    SG_COORDREF moved = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&moved), 0);
+    ASSERT_EQ(SgCoordRefSetXY(moved, -300, -400, 1e9), 0);
+    std::vector<ZE_POINT> line{{10.25, 20.5}, {11.75, 21.25}, {12.5, 19.75}};
+    std::vector<ZE_POINT> shifted = line;
+    for (ZE_POINT& p : shifted)
+        p.x += 100;
+    LONG start = 0;
+    ZsShape here(ref.ref), there(moved);
+    ASSERT_EQ(ZE_shape_generate_line(3, 1, &start, line.data(), nullptr, nullptr, here), 0);
+    ASSERT_EQ(ZE_shape_generate_line(3, 1, &start, shifted.data(), nullptr, nullptr, there), 0);
+    for (int round = 0; round < 2; ++round) {
+        const ZsAnswers h = zsAsk(here), t = zsAsk(there);
+        ASSERT_EQ(h.points.size(), 3u);
+        ASSERT_EQ(t.points.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(h.points[i].x, line[i].x);
+            EXPECT_EQ(h.points[i].y, line[i].y);
+            EXPECT_EQ(t.points[i].x, shifted[i].x);
+            EXPECT_EQ(t.points[i].y, shifted[i].y);
+        }
+        EXPECT_EQ(h.extent.minx, 10.25);
+        EXPECT_EQ(t.extent.minx, 110.25);
+    }
+    // A reference set on the record: its points on the new grid.
+    ASSERT_EQ(ZE_shape_set_coordref(here, moved), 0);
+    const ZsAnswers h = zsAsk(here);
+    ASSERT_EQ(h.points.size(), 3u);
+    EXPECT_EQ(h.points[1].x, 11.75);
+    EXPECT_EQ(h.extent.maxx, 12.5);
+    SgCoordRefFree(moved);
+}
+
+TEST_F(ZelShapeTest, PointsAndLinesAnswerAsTheirPartsDoInTheLibrary) {
+    // Rivers (multipart lines), points, a line with Z values and measures,
+    // and a line on a 32-bit grid: the type, count and points of the whole
+    // shape agree with the library's answers for each part.
+    auto rivers = shpFixtureRead("ne_50m_rivers_multipart.shp");
+    ASSERT_GE(rivers.size(), 8u);
+    SG_COORDREF narrow = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&narrow), 0);
+    ASSERT_EQ(SgCoordRefSetXY(narrow, -400, -400, 1e6), 0);
+    ASSERT_EQ(SgCoordRefSetPrecision(narrow, 32), 0);
+    ASSERT_EQ(SgCoordRefSetZ(narrow, -1000, 1000), 0);
+    ASSERT_EQ(SgCoordRefSetM(narrow, 0, 1000), 0);
+    std::vector<std::unique_ptr<ZsShape>> shapes;
+    for (size_t i = 0; i < 8; ++i) {
+        shapes.push_back(std::make_unique<ZsShape>(ref.ref));
+        ASSERT_EQ(zsFromRecord(rivers[i], *shapes.back()), 0);
+    }
+    const std::vector<ZE_POINT> pts{{1.5, 2.25}, {3.75, -4.5}, {5, 6}, {-7.125, 8}};
+    std::vector<LFLOAT> zs{10, 20.5, -30, 40}, ms{1, 2, 3, 4.5};
+    shapes.push_back(std::make_unique<ZsShape>(ref.ref));
+    ASSERT_EQ(ZE_shape_generate_point(4, pts.data(), nullptr, nullptr, *shapes.back()), 0);
+    shapes.push_back(std::make_unique<ZsShape>(ref.ref));
+    ASSERT_EQ(ZE_shape_generate_point(1, pts.data(), nullptr, nullptr, *shapes.back()), 0);
+    const LONG starts[2] = {0, 2};
+    shapes.push_back(std::make_unique<ZsShape>(narrow));
+    ASSERT_EQ(
+        ZE_shape_generate_line(4, 2, starts, pts.data(), zs.data(), ms.data(), *shapes.back()), 0);
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        SCOPED_TRACE("shape " + std::to_string(k));
+        ZE_SHAPE s = *shapes[k];
+        LONG type = 0, n = 0, parts = 0, subparts = 0;
+        ASSERT_EQ(ZE_shape_get_type(s, &type), 0);
+        ASSERT_EQ(ZE_shape_get_num_points(s, 0, 0, &n), 0);
+        ASSERT_EQ(ZE_shape_get_num_parts(s, &parts, &subparts), 0);
+        EXPECT_EQ((type & 0x100) != 0, parts > 1);
+        const bool withZ = ZE_shape_is_3D(s) == 1, withM = ZE_shape_is_measured(s) == 1;
+        std::vector<ZE_POINT> all(static_cast<size_t>(n));
+        std::vector<LFLOAT> allZ(static_cast<size_t>(n)), allM(static_cast<size_t>(n));
+        std::vector<LONG> partOffsets(static_cast<size_t>(parts)),
+            subOffsets(static_cast<size_t>(subparts));
+        ASSERT_EQ(ZE_shape_get_all_points(
+                      s, ZE_RIGHT_HAND_ROTATION, partOffsets.data(), subOffsets.data(), all.data(),
+                      withZ ? allZ.data() : nullptr, withM ? allM.data() : nullptr),
+                  0);
+        LONG at = 0;
+        for (LONG part = 1; part <= parts; ++part) {
+            EXPECT_EQ(partOffsets[static_cast<size_t>(part - 1)], part - 1);
+            LONG count = 0;
+            ASSERT_EQ(ZE_shape_get_num_points(s, part, 0, &count), 0);
+            std::vector<ZE_POINT> one(static_cast<size_t>(count));
+            std::vector<LFLOAT> oneZ(static_cast<size_t>(count)), oneM(static_cast<size_t>(count));
+            LONG sub = -1;
+            ASSERT_EQ(ZE_shape_get_points(s, part, ZE_DEFAULT_ROTATION, &sub, one.data(),
+                                          withZ ? oneZ.data() : nullptr,
+                                          withM ? oneM.data() : nullptr),
+                      0);
+            EXPECT_EQ(subOffsets[static_cast<size_t>(part - 1)], at);
+            for (LONG i = 0; i < count; ++i) {
+                const size_t a = static_cast<size_t>(at + i), b = static_cast<size_t>(i);
+                EXPECT_TRUE(all[a].x == one[b].x && all[a].y == one[b].y) << a;
+                if (withZ) {
+                    EXPECT_EQ(allZ[a], oneZ[b]) << a;
+                }
+                if (withM) {
+                    EXPECT_EQ(allM[a], oneM[b]) << a;
+                }
+            }
+            at += count;
+        }
+        EXPECT_EQ(at, n);
+    }
+    // The line on the 32-bit grid with its values as given.
+    ZE_SHAPE line = *shapes.back();
+    std::vector<ZE_POINT> got(4);
+    std::vector<LFLOAT> gotZ(4), gotM(4);
+    ASSERT_EQ(ZE_shape_get_all_points(line, ZE_DEFAULT_ROTATION, nullptr, nullptr, got.data(),
+                                      gotZ.data(), gotM.data()),
+              0);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got[i].x, pts[i].x);
+        EXPECT_EQ(got[i].y, pts[i].y);
+        EXPECT_EQ(gotZ[i], zs[i]);
+        EXPECT_EQ(gotM[i], ms[i]);
+    }
+    // Refusals as before: no record, no place for the answer, values the
+    // shape does not have.
+    LONG type = 0;
+    EXPECT_EQ(ZE_shape_get_type(nullptr, &type), -134);
+    EXPECT_NE(ZE_shape_get_type(*shapes[0], nullptr), 0);
+    EXPECT_NE(ZE_shape_get_num_points(*shapes[0], 0, 0, nullptr), 0);
+    EXPECT_NE(ZE_shape_get_all_points(*shapes[0], ZE_DEFAULT_ROTATION, nullptr, nullptr, got.data(),
+                                      gotZ.data(), nullptr),
+              0);
+    SgCoordRefFree(narrow);
 }
 
 TEST_F(ZelShapeTest, ClippedRiversAreThePartsInsideTheWindowAndKeepTheirAnnotation) {
