@@ -300,20 +300,16 @@ struct _DB_StreamRecord {
     void* state_select;   // _DB_StateSelect of versioned reads
 
     // ---- Attribute array fetch (dbarray_fetch) ----
-    int32_t batch_rows;        // rows the last array fetch delivered
-    int32_t rows_fetched;      // the statement's cumulative row count after it
-    int32_t rows_left;         // rows of the batch not yet handed out
-    int32_t last_fetch_status; // 1403 once the statement reported its end
-    DB_FidRow* fid_sort_list;  // (feature id, row) per row of a batch, sorted by id
-    int32_t array_positions;   // positions whose per-row arrays exist (0: none)
-    int32_t array_rows;        //   and the rows they hold
-    int32_t* value_bytes;      // per position: bytes of one value in its array
-    uint16_t** column_rcodes;  // per position: return-code array (rows)
-    // The stream's own data, indicator, length and return-code arrays of
-    // the positions that run on a kept cursor's arrays (4 per position, all
-    // null for a position of its own; db_cache_set_attr_handle), given back
-    // before the arrays are freed.
-    void** attr_own;
+    int32_t batch_rows;             // rows the last array fetch delivered
+    int32_t rows_fetched;           // the statement's cumulative row count after it
+    int32_t rows_left;              // rows of the batch not yet handed out
+    int32_t last_fetch_status;      // 1403 once the statement reported its end
+    DB_FidRow* fid_sort_list;       // (feature id, row) per row of a batch, sorted by id
+    int32_t array_positions;        // positions whose per-row arrays exist (0: none)
+    int32_t array_rows;             //   and the rows they hold
+    int32_t* value_bytes;           // per position: bytes of one value in its array
+    uint16_t** column_rcodes;       // per position: return-code array (rows)
+    void** attr_own;                // 4 per position: its own arrays a kept cursor's replace
     uint32_t* long_lengths;         // per position: length of the long value in its buffer
     DB_LOB_BIND_ARRAYS* lob_arrays; // per position: locators of a CLOB/BLOB column
     int32_t has_long_columns;       // the select holds long binary columns
