@@ -246,11 +246,10 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (!(inStatement && joins) && !versioned &&
         db_cache_spatial_scan_by_id(conn, s, s->layer->layer_id, &node) == 0) {
         rc = db_cache_spatial_set_cursor_params(s, node);
-        // A kept statement's business columns go to this stream's arrays.
-        if (rc == 0 && inStatement && db_search_attr_define(s, node) != 0) {
-            db_stream_err(s, db_sda_oci_error(&node->sda));
-            rc = ZE_DBMS_ERROR;
-        }
+        // The stream adopts the kept statement's arrays of its business
+        // columns.
+        if (rc == 0 && inStatement)
+            rc = db_search_attr_take(s, node);
     } else {
         rc = db_init_spatial_query(s);
     }

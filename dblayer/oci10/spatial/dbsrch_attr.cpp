@@ -515,6 +515,147 @@ int db_search_attr_define(_DB_StreamRecord* s, DB_SearchCursor* c) {
     return rc;
 }
 
+namespace {
+
+// A position a kept cursor holds the array of: not a long value, a large
+// object's locators or an object.
+bool cursorHeld(int32_t type) {
+    return type != ext::LBI && type != ext::LNG && type != ext::NTY && type != ext::CLOB &&
+           type != ext::BLOB;
+}
+
+int defineAt(_DB_StreamRecord* s, DB_SDA_DEF* sda, int32_t i, void* data, int32_t bytes,
+             int32_t type, int16_t* inds, uint16_t* lens, uint16_t* rcodes) {
+    int rc = db_sda_define_by_pos(sda, i + 1, data, bytes, uint16_t(type), inds, lens, rcodes);
+    if (rc == 0 && (type == ext::STR || type == ext::CHR || type == ext::VCS))
+        rc = db_sda_set_define_unicode_attrs(s->conn, sda, i + 1);
+    return rc;
+}
+
+// The cursor's arrays fit the stream's columns and fetch.
+bool arraysFit(const _DB_StreamRecord* s, const DB_SearchCursor* c, int32_t rows) {
+    if (!c->attr_types || c->attr_rows < rows)
+        return false;
+    for (int32_t i = 0; i < c->business; ++i)
+        if (c->attr_types[i] != s->column_types[i] || c->attr_bytes[i] != s->value_bytes[i])
+            return false;
+    return true;
+}
+
+int makeArrays(const _DB_StreamRecord* s, DB_SearchCursor* c, int32_t rows) {
+    db_search_attr_arrays_free(c);
+    const int32_t n = c->business;
+    int64_t block = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (cursorHeld(s->column_types[i]))
+            block += ((int64_t{s->value_bytes[i]} + 7) & ~int64_t{7}) * rows;
+    if (block > 0x7fffffff)
+        return ZE_OUT_OF_SVMEM;
+    c->attr_types = static_cast<int32_t*>(std::calloc(size_t(n), sizeof(int32_t)));
+    c->attr_bytes = static_cast<int32_t*>(std::calloc(size_t(n), sizeof(int32_t)));
+    c->attr_data = static_cast<void**>(std::calloc(size_t(n), sizeof(void*)));
+    c->attr_inds = static_cast<int16_t**>(std::calloc(size_t(n), sizeof(int16_t*)));
+    c->attr_lens = static_cast<uint16_t**>(std::calloc(size_t(n), sizeof(uint16_t*)));
+    c->attr_rcodes = static_cast<uint16_t**>(std::calloc(size_t(n), sizeof(uint16_t*)));
+    c->attr_block = static_cast<char*>(std::calloc(size_t(block > 0 ? block : 8), 1));
+    if (!c->attr_types || !c->attr_bytes || !c->attr_data || !c->attr_inds || !c->attr_lens ||
+        !c->attr_rcodes || !c->attr_block) {
+        db_search_attr_arrays_free(c);
+        return ZE_OUT_OF_SVMEM;
+    }
+    c->attr_rows = rows;
+    char* at = c->attr_block;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t type = s->column_types[i];
+        c->attr_types[i] = type;
+        c->attr_bytes[i] = s->value_bytes[i];
+        if (!cursorHeld(type))
+            continue;
+        c->attr_data[i] = at;
+        at += ((int64_t{s->value_bytes[i]} + 7) & ~int64_t{7}) * rows;
+        c->attr_inds[i] = static_cast<int16_t*>(std::calloc(size_t(rows), sizeof(int16_t)));
+        c->attr_lens[i] = static_cast<uint16_t*>(std::calloc(size_t(rows), sizeof(uint16_t)));
+        c->attr_rcodes[i] = static_cast<uint16_t*>(std::calloc(size_t(rows), sizeof(uint16_t)));
+        if (!c->attr_inds[i] || !c->attr_lens[i] || !c->attr_rcodes[i]) {
+            db_search_attr_arrays_free(c);
+            return ZE_OUT_OF_SVMEM;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void db_search_attr_arrays_free(DB_SearchCursor* c) {
+    if (!c)
+        return;
+    for (int32_t i = 0; i < c->business; ++i) {
+        if (c->attr_inds)
+            std::free(c->attr_inds[i]);
+        if (c->attr_lens)
+            std::free(c->attr_lens[i]);
+        if (c->attr_rcodes)
+            std::free(c->attr_rcodes[i]);
+    }
+    std::free(c->attr_types);
+    std::free(c->attr_bytes);
+    std::free(c->attr_data);
+    std::free(c->attr_inds);
+    std::free(c->attr_lens);
+    std::free(c->attr_rcodes);
+    std::free(c->attr_block);
+    c->attr_types = c->attr_bytes = nullptr;
+    c->attr_data = nullptr;
+    c->attr_inds = nullptr;
+    c->attr_lens = c->attr_rcodes = nullptr;
+    c->attr_block = nullptr;
+    c->attr_rows = 0;
+    std::memset(&c->sda.cursor, 0, sizeof c->sda.cursor);
+}
+
+int db_search_attr_take(_DB_StreamRecord* s, DB_SearchCursor* c) {
+    const int32_t n = s->array_positions;
+    if (n != c->business || !s->column_data || !s->column_types || !s->value_bytes)
+        return ZE_INVALID_PARAM_VALUE;
+    DB_SearchState* st = s->search;
+    const int32_t rows = st && st->fetch_rows > 0 ? st->fetch_rows : 1;
+    DB_SDA_DEF* sda = &c->sda;
+    int rc = 0;
+    if (!arraysFit(s, c, rows)) {
+        // Arrays of the cursor's own, defined on its statement once.
+        if ((rc = makeArrays(s, c, rows)) != 0)
+            return rc;
+        for (int32_t i = 0; i < n && rc == 0; ++i)
+            if (c->attr_data[i])
+                rc = defineAt(s, sda, i, c->attr_data[i], c->attr_bytes[i], c->attr_types[i],
+                              c->attr_inds[i], c->attr_lens[i], c->attr_rcodes[i]);
+        if (rc != 0) {
+            db_search_attr_arrays_free(c);
+            db_stream_err(s, db_sda_oci_error(sda));
+            return ZE_DBMS_ERROR;
+        }
+    }
+    // The positions the stream keeps: defined again into its arrays.
+    for (int32_t i = 0; i < n && rc == 0; ++i)
+        if (!c->attr_data[i])
+            rc = defineAt(s, sda, i, s->column_data[i], s->value_bytes[i], s->column_types[i],
+                          s->column_inds[i], s->column_lens[i], s->column_rcodes[i]);
+    if (rc != 0) {
+        ZES_print_zelerr(s->conn->error_log, 0,
+                         "db_cache_set_attr_handle  OCI Define Error (%d).\n", rc);
+        db_stream_err(s, db_sda_oci_error(sda));
+        return ZE_DBMS_ERROR;
+    }
+    DB_SDA_CURSOR_AREA& a = sda->cursor;
+    a.columns = c->attr_data;
+    a.indicators = c->attr_inds;
+    a.lengths = c->attr_lens;
+    a.rcodes = c->attr_rcodes;
+    a.column_count = n;
+    a.row_count = c->attr_rows;
+    return db_cache_set_attr_handle(s, sda);
+}
+
 int db_search_row_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, int32_t* masks) {
     DB_SearchState* st = s->search;
     for (;;) {

@@ -245,6 +245,7 @@ _ZE_ShapeRecord* db_stream_search_feature(_DB_StreamRecord* stream) {
 void db_search_cursor_free(DB_SearchCursor* c) {
     if (!c)
         return;
+    db_search_attr_arrays_free(c);
     db_sda_free(&c->sda);
     if (c->attr_text)
         db_sda_free(&c->attr_sda);
@@ -690,8 +691,19 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
     // Defines.
     const int type = c->query_type;
     const int32_t slot = c->slot_bytes;
-    if (type == kPlanJSFA || type == kPlanPointsJSFA)
+    if ((type == kPlanJSFA || type == kPlanPointsJSFA) && st->cached && c != &st->own) {
+        // A kept cursor's business arrays are its own, adopted by the
+        // streams that run it.
+        rc = db_search_attr_take(s, c);
+        if (rc != 0) {
+            db_search_attr_arrays_free(c);
+            db_sda_free(sda);
+            c->prepared = 0;
+            return rc;
+        }
+    } else if (type == kPlanJSFA || type == kPlanPointsJSFA) {
         rc = db_search_attr_define(s, c);
+    }
     if (rc == 0 && (type == kPlanJSF || type == kPlanJSFA)) {
         for (int i = 0; i < 4 && rc == 0; ++i)
             rc = db_sda_define_array_by_pos(sda, p + 1 + i, c->envelopes + i * kVarnumSlot, 8,
@@ -765,10 +777,8 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord*) {
         db_release_SQLstring(s->conn, sql);
         rc = db_cache_spatial_set_cursor_params(s, c);
         const bool business = c->query_type == kPlanJSFA || c->query_type == kPlanPointsJSFA;
-        if (rc == 0 && business && db_search_attr_define(s, c) != 0) {
-            db_stream_err(s, db_sda_oci_error(&c->sda));
-            rc = ZE_DBMS_ERROR;
-        }
+        if (rc == 0 && business)
+            rc = db_search_attr_take(s, c);
         return rc;
     }
     int cached = 0;
@@ -782,6 +792,7 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord*) {
         c->in_use = 1;
         c->query_type = st->query_type;
         c->storage = st->storage;
+        db_search_attr_arrays_free(c);
         db_sda_free(&c->sda);
         db_sda_init(s->conn, &c->sda);
         c->business = st->query_type == kPlanJSFA || st->query_type == kPlanPointsJSFA

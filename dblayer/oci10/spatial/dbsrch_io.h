@@ -102,9 +102,22 @@ struct DB_SearchCursor {
     // states, some of them literally): only a search of the same text runs
     // it again.
     WCHAR* sql;
-    // Types 4 and 7: the business positions ahead of the search columns,
-    // defined into the attribute arrays of the stream that runs the cursor.
+    // Types 4 and 7: the business positions ahead of the search columns.
+    // A kept cursor defines them once into arrays of its own (their types,
+    // value sizes and rows kept with them), which every stream that runs it
+    // adopts (db_search_attr_take); long values, large objects and objects
+    // stay in the stream's arrays, defined again at each run. A cursor
+    // without arrays of its own (the stream's own cursor) is defined into
+    // the arrays of the stream that runs it.
     int32_t business;
+    int32_t attr_rows;
+    int32_t* attr_types;
+    int32_t* attr_bytes;
+    char* attr_block;
+    void** attr_data;
+    int16_t** attr_inds;
+    uint16_t** attr_lens;
+    uint16_t** attr_rcodes;
     // Types 3 and 6: the attribute statement by id list of the stream that
     // ran the cursor last, kept prepared with its text; the next stream of
     // the same query takes it (its binds and defines made anew).
@@ -276,6 +289,15 @@ int db_search_attr_arrays(_DB_StreamRecord* stream);
 // Defines the business positions of a type 4 or 7 cursor into the
 // stream's attribute arrays: 0 or a negative code.
 int db_search_attr_define(_DB_StreamRecord* stream, DB_SearchCursor* cursor);
+// The business positions of a kept type 4 or 7 cursor for the stream that
+// runs it now: the cursor's own arrays, made and defined when it has none
+// or when they were laid out for other columns or fewer rows, adopted by
+// the stream (db_cache_set_attr_handle); the stream's long, large-object
+// and object positions defined again into its own arrays. 0 or a negative
+// code (an OCI define failure is -51 with the error on the stream).
+int db_search_attr_take(_DB_StreamRecord* stream, DB_SearchCursor* cursor);
+// Frees a cursor's own business arrays.
+void db_search_attr_arrays_free(DB_SearchCursor* cursor);
 // The next row of a type 4 or 7 search: 0, -4 when finished, or a code.
 int db_search_row_fetch(_DB_StreamRecord* stream, void** values, SHORT* indicators, int32_t* masks);
 // The shape column's feature of the row being handed out, when a search

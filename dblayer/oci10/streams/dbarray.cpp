@@ -651,6 +651,7 @@ int db_cache_buffer_check_status(_DB_StreamRecord* stream, DB_CursorBuffers* cur
 void db_cache_free_attr_array(_DB_StreamRecord* s) {
     if (!s)
         return;
+    db_cache_restore_attr_arrays(s);
     const int32_t n = s->array_positions > s->array_columns ? s->array_positions : s->array_columns;
     if (s->long_buffers) {
         for (int32_t i = 0; i < n; ++i)
@@ -761,22 +762,46 @@ int db_cache_init_attr_array(_DB_StreamRecord* s) {
 int db_cache_set_attr_handle(_DB_StreamRecord* stream, DB_SDA_DEF* cursor) {
     if (!stream || !cursor)
         return ZE_INVALID_POINTER;
-    DB_SDA_CURSOR_AREA& a = cursor->cursor;
-    if (a.column_count <= 0 || !a.columns)
+    const DB_SDA_CURSOR_AREA& a = cursor->cursor;
+    _DB_StreamRecord* s = stream;
+    const int32_t n = a.column_count;
+    if (n <= 0 || !a.columns || !a.indicators || !a.lengths || !a.rcodes ||
+        n > s->array_positions || !s->column_data || !s->column_inds || !s->column_lens ||
+        !s->column_rcodes || a.row_count < 1)
         return ZE_INVALID_PARAM_VALUE;
-    db_cache_free_attr_array(stream);
-    stream->cached_cursor = 1;
-    stream->array_columns = a.column_count;
-    stream->rows_per_fetch = a.row_count;
-    stream->column_data = zalloc<void*>(static_cast<size_t>(a.column_count));
-    stream->column_inds = zalloc<int16_t*>(static_cast<size_t>(a.column_count));
-    stream->column_lens = zalloc<uint16_t*>(static_cast<size_t>(a.column_count));
-    if (!stream->column_data || !stream->column_inds || !stream->column_lens)
+    if (!s->attr_own && !(s->attr_own = static_cast<void**>(
+                              std::calloc(size_t(s->array_positions) * 4, sizeof(void*)))))
         return ZE_OUT_OF_SVMEM;
-    for (int32_t i = 0; i < a.column_count; ++i) {
-        stream->column_data[i] = a.columns[i];
-        stream->column_inds[i] = a.indicators ? a.indicators[i] : nullptr;
-        stream->column_lens[i] = a.lengths ? a.lengths[i] : nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!a.columns[i])
+            continue; // the stream's own (long values and objects)
+        void** own = s->attr_own + 4 * i;
+        if (!own[1]) {
+            own[0] = s->column_data[i];
+            own[1] = s->column_inds[i];
+            own[2] = s->column_lens[i];
+            own[3] = s->column_rcodes[i];
+        }
+        s->column_data[i] = a.columns[i];
+        s->column_inds[i] = a.indicators[i];
+        s->column_lens[i] = a.lengths[i];
+        s->column_rcodes[i] = a.rcodes[i];
     }
     return 0;
+}
+
+void db_cache_restore_attr_arrays(_DB_StreamRecord* s) {
+    if (!s || !s->attr_own)
+        return;
+    for (int32_t i = 0; i < s->array_positions; ++i) {
+        void** own = s->attr_own + 4 * i;
+        if (!own[1])
+            continue;
+        s->column_data[i] = own[0];
+        s->column_inds[i] = static_cast<int16_t*>(own[1]);
+        s->column_lens[i] = static_cast<uint16_t*>(own[2]);
+        s->column_rcodes[i] = static_cast<uint16_t*>(own[3]);
+    }
+    std::free(s->attr_own);
+    s->attr_own = nullptr;
 }

@@ -131,9 +131,16 @@ struct DB_CursorBuffers {
 int db_cache_buffer_check_status(_DB_StreamRecord* stream, DB_CursorBuffers* cursor);
 
 // Lays out the attribute array of the stream's prepared select from its
-// described columns; db_cache_set_attr_handle makes a stream adopt a cached
-// cursor's array.
+// described columns.
 int db_cache_init_attr_array(_DB_StreamRecord* stream);
+// Makes the stream adopt the attribute arrays of a kept cursor: every
+// position the cursor's area (its DB_SDA_CURSOR_AREA columns, indicators,
+// lengths and return codes) names is read from the cursor's arrays, whose
+// defines the cursor's statement keeps; a position the area leaves null
+// stays the stream's. The stream's own arrays are kept aside and given
+// back by db_cache_restore_attr_arrays (which the frees of the arrays call
+// first). 0, -65, -66 or -12.
 int db_cache_set_attr_handle(_DB_StreamRecord* stream, DB_SDA_DEF* cursor);
+void db_cache_restore_attr_arrays(_DB_StreamRecord* stream);
 // Frees what db_cache_init_attr_array allocated for the stream's columns.
 void db_cache_free_attr_array(_DB_StreamRecord* stream);

@@ -69,6 +69,7 @@ template <typename T> void release(T*& block) {
 
 void freeArrays(_DB_StreamRecord* s) {
     const int32_t n = s->array_positions;
+    db_cache_restore_attr_arrays(s);
     for (int32_t i = 0; i < n; ++i) {
         if (s->column_inds)
             ZES_free(s->column_inds[i]);

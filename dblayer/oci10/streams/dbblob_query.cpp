@@ -578,8 +578,13 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
     const _ZE_QueryInfo* q = s->queryinfo;
     const auto* state = static_cast<const _DB_StateSelect*>(s->state_select);
     const bool versioned = db_state_select_is_versioned(state);
+    // A select of all columns: a versioned statement's star gives the row
+    // address and the state id of its rows right after the entry's columns
+    // (the version filter adds them for the blob statements).
+    const bool star = (e->flags & DB_DESC_ALL_COLUMNS) != 0;
+    const bool starAddress = star && versioned;
     std::u16string extra;
-    int32_t next = e->column_def_count;
+    int32_t next = e->column_def_count + (starAddress ? 2 : 0);
     bool anyVersioned = false;
     bool rowidColumnAdded = false;
     for (size_t k = 0; k < positions.size(); ++k) {
@@ -592,8 +597,9 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
         b.registered_rowid_position = -1;
         b.bound_row = b.cursor_row = -1;
         WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
-        const WCHAR* requested =
-            q->columns != nullptr && b.position < q->num_columns ? q->columns[b.position] : nullptr;
+        const WCHAR* requested = !star && q->columns != nullptr && b.position < q->num_columns
+                                     ? q->columns[b.position]
+                                     : nullptr;
         int rc = blobTable(s, requested, def.column_name, owner, table);
         if (rc != 0) {
             db_free_blob_cursors(s);
@@ -624,11 +630,17 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
             } else {
                 b.registered_rowid_position = e->row_id_index;
             }
-            // 3. and 4. The row address of its branch and its state id.
-            b.rowid_position = next++;
-            extra += u", " + alias + u".union_rowid ";
-            b.state_position = next++;
-            extra += u", " + alias + u".ZEL_STATE_ID ";
+            // 3. and 4. The row address of its branch and its state id
+            // (a star gives them).
+            if (starAddress) {
+                b.rowid_position = e->column_def_count;
+                b.state_position = e->column_def_count + 1;
+            } else {
+                b.rowid_position = next++;
+                extra += u", " + alias + u".union_rowid ";
+                b.state_position = next++;
+                extra += u", " + alias + u".ZEL_STATE_ID ";
+            }
             if ((e->flags & DB_SELECT_STATE_ID_FLAG) == 0)
                 ZES_print_zelerr(streamLog(s), 0,
                                  "S_check_for_binary_columns: blobNum=%d stateid_idx=%d  "

@@ -301,9 +301,11 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 // the DBMS. Taken only for a select of registered columns of one registered
 // table whose registered columns describe it now as the entry does, with
 // nothing the statement adds to its select list (no shape, raster, XML or
-// large columns, no versions, keysets, row locks or engine columns), so
-// that the statement's columns are the entry's one for one, and without a
-// by clause. A where clause is the entry's when it names the layer's
+// large columns, no keysets, row locks or engine columns), so that the
+// statement's columns are the entry's one for one (a star: the entry's
+// columns in its order), long binary columns with the row ids their
+// statements read by behind them; a by clause orders or groups those
+// columns as it stands. A where clause is the entry's when it names the layer's
 // feature columns through the spatial column's name exactly when the
 // entry's did (the cache's own check), and such a clause is taken only
 // with the feature table joined from the start (the statement then joins
@@ -326,7 +328,6 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
         conn->server_link.CB_registered_column_get_list == nullptr || stream->keyset != nullptr ||
         (stream->rowlock_mask & ROW_LOCK_BITS) || construct->num_tables != 1 ||
         query->num_columns < 1 || query->columns == nullptr ||
-        (query->by_clause != nullptr && query->by_clause[0] != 0) ||
         (registration.flags & DB_REG_IS_VIEW) != 0 ||
         ((registration.flags & DB_REG_MULTIVERSION) != 0 && !versioned))
         return nullptr;
@@ -359,9 +360,13 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
             return nullptr;
         }
     }
-    const int32_t own = DB_DESC_ROWID_FROM_REGISTRY | DB_DESC_ALL_COLUMNS | DB_DESC_FUNCTION_ITEM |
-                        DB_DESC_ROWID_MOVED | DB_DESC_SPATIAL_TYPE_COLUMNS | DB_DESC_KEYSET_JOIN |
-                        DB_DESC_ROWID_DROPPED;
+    // A select of all columns (a star) is the entry's columns in its order:
+    // the statement lists them (a versioned one reads them from the state's
+    // rows under the star).
+    const bool star = (entry->flags & DB_DESC_ALL_COLUMNS) != 0;
+    // (The registered row-id column is an ordinary column of a select.)
+    const int32_t own = DB_DESC_FUNCTION_ITEM | DB_DESC_ROWID_MOVED | DB_DESC_SPATIAL_TYPE_COLUMNS |
+                        DB_DESC_KEYSET_JOIN | DB_DESC_ROWID_DROPPED;
     // (Long binary columns are read by row id: S_check_for_binary_columns
     // adds what their blob statements need, the positions the entry counts
     // as its extra ones for them.)
@@ -376,8 +381,9 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // own.)
     const int32_t ownExtra = (registration.flags & DB_REG_MULTIVERSION) != 0 ? 1 : 0;
     bool plain = (entry->flags & own) == 0 && entry->extra_count == 3 * longRaws + ownExtra &&
-                 entry->column_def_count == query->num_columns && entry->spatial_index < 0 &&
-                 entry->raster_index < 0 && entry->xml_count == 0;
+                 (star ? query->num_columns == 1 && entry->column_def_count > 0
+                       : entry->column_def_count == query->num_columns) &&
+                 entry->spatial_index < 0 && entry->raster_index < 0 && entry->xml_count == 0;
     for (int32_t p : entry->positions)
         plain = plain && p < 0;
     for (int32_t i = 0; plain && i < entry->column_def_count; ++i) {
@@ -399,16 +405,55 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
 int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
                     _DB_DescribeListRecord* entry) {
     _DB_ConnectionRecord* conn = stream->conn;
+    // A select of all columns: unversioned, the statement lists the
+    // entry's columns in its order; versioned, it reads all columns of the
+    // state's rows, which its version filter gives in the entry's order
+    // (followed by the row address and state id when long binary columns
+    // are read by them).
+    _ZE_QueryInfo* query = stream->queryinfo;
+    const bool star = (entry->flags & DB_DESC_ALL_COLUMNS) != 0;
+    const bool versioned = db_state_select_is_versioned(state);
+    std::vector<WCHAR*> names;
+    for (int32_t i = 0; star && i < entry->column_def_count; ++i)
+        names.push_back(entry->column_defs[i].column_name);
+    _DB_StateSelect sel{};
+    std::vector<_DB_StateSelectTable> tables;
+    if (star && versioned) {
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+        const std::u16string name = cutName(query->construct->tables[0]);
+        if (DB_table_parse_name(conn, name.c_str(), nullptr, owner, table) != 0)
+            return ZE_INVALID_PARAM_VALUE;
+        const int32_t at = db_state_select_entry_of(conn, state, owner, table);
+        if (at < 0)
+            return ZE_INVALID_PARAM_VALUE;
+        tables.assign(state->tables, state->tables + state->table_count);
+        tables[size_t(at)].columns = names.data();
+        tables[size_t(at)].column_count = static_cast<int16_t>(names.size());
+        sel = *state;
+        sel.tables = tables.data();
+        state = &sel;
+    }
+    void* const keptState = stream->state_select;
+    const LONG keptCount = query->num_columns;
+    WCHAR** const keptColumns = query->columns;
+    if (star && versioned)
+        stream->state_select = &sel;
+    else if (star) {
+        query->num_columns = static_cast<LONG>(names.size());
+        query->columns = names.data();
+    }
     // Long binary columns of the entry: their blob statements, and the row
     // ids they read by after the caller's columns.
     stream->describe_list = entry;
     int rc = S_check_for_binary_columns(stream);
     stream->describe_list = nullptr;
-    if (rc != 0)
-        return rc;
     WCHAR* statement = nullptr;
     int shape_selected = 0;
-    rc = S_make_sql_stmt(stream, state, log_file, &statement, &shape_selected, nullptr);
+    if (rc == 0)
+        rc = S_make_sql_stmt(stream, state, log_file, &statement, &shape_selected, nullptr);
+    stream->state_select = keptState;
+    query->num_columns = keptCount;
+    query->columns = keptColumns;
     if (rc != 0)
         return rc;
     DB_SDA_DEF* sda = &stream->sda;
@@ -416,13 +461,30 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     db_sda_init(conn, sda);
     sda->nbnd_cols = stream->queryinfo->num_parameters + 2;
     sda->ndfn_cols = entry->define_count + stream->blob_hidden;
-    rc = db_stream_prepare_stmt(stream, sda, statement);
+    if (versioned && state->select_type >= DB_SELECT_STANDARD_INSERT) {
+        // A difference or edit read: a kept cursor of the same statement,
+        // else one prepared for the connection's difference cursors (or the
+        // stream's own once their budget is spent).
+        const int32_t registration = state->tables[0].registration_id;
+        rc = db_cache_diff_initialize(conn);
+        DB_DiffCursor* node = nullptr;
+        if (rc == 0 && db_cache_diff_scan_by_id(conn, stream, registration, statement, &node) == 0)
+            db_cache_diff_use(stream, node);
+        else if (rc == 0)
+            rc = db_cache_diff_add_cursor(stream, registration, statement, &sda);
+        if (rc == 0 && stream->diff_cursor == nullptr)
+            rc = ZE_INVALID_POINTER;
+        if (rc == 0)
+            sda = stream->diff_cursor;
+    } else {
+        rc = db_stream_prepare_stmt(stream, sda, statement);
+    }
     std::free(statement);
     if (rc > 0)
         return db_oci_error_to_zel(rc);
     if (rc != 0)
         return rc;
-    if (db_state_select_is_versioned(state)) {
+    if (versioned) {
         rc = S_bind_version_state_id(stream, sda);
         if (rc != 0)
             return rc;

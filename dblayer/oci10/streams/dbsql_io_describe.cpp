@@ -50,8 +50,9 @@ DB_SDA_DEF* describedStatement(_DB_StreamRecord* s) {
 // DBMS.
 const _DB_DescribeListRecord* takeCachedDescription(_DB_StreamRecord* s) {
     const _DB_DescribeListRecord* e = s->describe_list;
-    const bool mine = e != nullptr && describedStatement(s) == &s->sda &&
-                      s->sda.stmthp != nullptr && s->sda.stmthp == s->describe_list_stmt;
+    const DB_SDA_DEF* d = describedStatement(s);
+    const bool mine = e != nullptr && (d == &s->sda || d == s->diff_cursor) &&
+                      d->stmthp != nullptr && d->stmthp == s->describe_list_stmt;
     s->describe_list = nullptr;
     s->describe_list_stmt = nullptr;
     return mine ? e : nullptr;

@@ -309,6 +309,7 @@ struct _DB_StreamRecord {
     int32_t array_rows;             //   and the rows they hold
     int32_t* value_bytes;           // per position: bytes of one value in its array
     uint16_t** column_rcodes;       // per position: return-code array (rows)
+    void** attr_own;                // 4 per position: its own arrays a kept cursor's replace
     uint32_t* long_lengths;         // per position: length of the long value in its buffer
     DB_LOB_BIND_ARRAYS* lob_arrays; // per position: locators of a CLOB/BLOB column
     int32_t has_long_columns;       // the select holds long binary columns

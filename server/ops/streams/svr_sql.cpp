@@ -21,6 +21,7 @@
 #include "zelschema.h"
 #include "zelsock.h"
 #include "zelstrmbuf.h"
+#include "zelwire.h"
 #include "zelwstr.h"
 #include <string>
 
@@ -398,21 +399,48 @@ int describeForOlderClient(_SV_StreamRecord* stream) {
 
 } // namespace
 
+namespace {
+
+constexpr int kInvalidColumnValue = -41; // "Invalid column value"
+
+// "{8-4-4-4-12}" in hexadecimal digits of either case, and nothing after.
+bool uuidText(const WCHAR* u) {
+    for (int k = 0; k < ZE_UUID_TEXT_LEN; ++k) {
+        const WCHAR c = u[k];
+        if (k == 0 || k == ZE_UUID_TEXT_LEN - 1) {
+            if (c != (k == 0 ? u'{' : u'}'))
+                return false;
+        } else if (k == 9 || k == 14 || k == 19 || k == 24) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
+                     (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return u[ZE_UUID_TEXT_LEN] == 0;
+}
+
+} // namespace
+
 int sql_describe_for_client(const srvr_info* owner, SHORT count, ZE_COLUMN_DEFW* defs,
                             unsigned char** int64_as_double) {
     if (owner == nullptr || client_release_above(owner, kOlderClientRelease))
         return 0;
     for (SHORT i = 0; i < count; ++i) {
         ZE_COLUMN_DEFW& d = defs[i];
+        if (d.zel_type != ZE_UUID_TYPE && d.zel_type != ZE_INT64_TYPE)
+            continue;
+        if (*int64_as_double == nullptr)
+            *int64_as_double =
+                static_cast<unsigned char*>(std::calloc(static_cast<size_t>(count), 1));
+        if (*int64_as_double == nullptr)
+            return ZE_OUT_OF_SVMEM;
         if (d.zel_type == ZE_UUID_TYPE) {
+            (*int64_as_double)[i] = SV_CLIENT_UUID_AS_STRING;
             d.zel_type = ZE_STRING_TYPE;
-        } else if (d.zel_type == ZE_INT64_TYPE) {
-            if (*int64_as_double == nullptr)
-                *int64_as_double =
-                    static_cast<unsigned char*>(std::calloc(static_cast<size_t>(count), 1));
-            if (*int64_as_double == nullptr)
-                return ZE_OUT_OF_SVMEM;
-            (*int64_as_double)[i] = 1;
+        } else {
+            (*int64_as_double)[i] = SV_CLIENT_INT64_AS_DOUBLE;
             d.zel_type = ZE_FLOAT64_TYPE;
         }
     }
@@ -424,7 +452,7 @@ void sql_row_for_client(_SV_StreamRecord* stream) {
     if (q == nullptr || q->int64AsDouble == nullptr)
         return;
     for (SHORT i = 0; i < q->row.num_columns; ++i) {
-        if (q->int64AsDouble[i] == 0 || q->row.indicators[i] != 2)
+        if (q->int64AsDouble[i] != SV_CLIENT_INT64_AS_DOUBLE || q->row.indicators[i] != 2)
             continue;
         ZE_INT64 v = 0;
         std::memcpy(&v, q->row.values[i], sizeof v);
@@ -441,6 +469,12 @@ int sql_row_from_client(STREAM_ROW* row, const unsigned char* int64_as_double) {
     for (SHORT i = 0; i < row->num_columns; ++i) {
         if (int64_as_double[i] == 0 || row->indicators[i] != 2 || row->values[i] == nullptr)
             continue;
+        if (int64_as_double[i] == SV_CLIENT_UUID_AS_STRING) {
+            // The string must be a UUID in the engine's text form.
+            if (!uuidText(static_cast<const WCHAR*>(row->values[i])))
+                return kInvalidColumnValue;
+            continue;
+        }
         LFLOAT d = 0;
         std::memcpy(&d, row->values[i], sizeof d);
         d = std::trunc(d);

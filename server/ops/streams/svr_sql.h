@@ -153,17 +153,22 @@ int S_reset_previous_blobs(_SV_StreamRecord* stream);
 // The fetched row as the client is to receive it: a client up to release
 // 88999 gets 64-bit integers as doubles (and UUIDs as strings, as described).
 void sql_row_for_client(_SV_StreamRecord* stream);
+// The marks of sql_describe_for_client's columns.
+enum { SV_CLIENT_INT64_AS_DOUBLE = 1, SV_CLIENT_UUID_AS_STRING = 2 };
 // The result columns as a client of the owner's release reads them: up to
 // release 88999 a UUID column is described as a string and a 64-bit
-// integer column as a double, marked in *int64_as_double (made here, one
-// entry per column) for sql_row_for_client. 0 or -12.
+// integer column as a double, each marked in *int64_as_double (made here,
+// one entry per column) for sql_row_for_client and sql_row_from_client.
+// 0 or -12.
 int sql_describe_for_client(const srvr_info* owner, SHORT count, ZE_COLUMN_DEFW* defs,
                             unsigned char** int64_as_double);
 // A row a client up to release 88999 sent for columns described to it by
 // sql_describe_for_client, in the types of the columns it was told of: the
 // doubles of the columns marked in int64_as_double become 64-bit integers
 // again (truncated toward zero, as the server reads a double row id; NaN or
-// a value beyond the 64-bit range is -66), in place. 0 or -66.
+// a value beyond the 64-bit range is -66), in place, and the strings of the
+// UUID columns must be UUIDs in the engine's text form, "{8-4-4-4-12}" in
+// hexadecimal digits (-41 otherwise). 0, -66 or -41.
 int sql_row_from_client(STREAM_ROW* row, const unsigned char* int64_as_double);
 // The next row of a defined query from the database layer, its raster value
 // (the raster's bands, none for a NULL raster) filled: 0 or the layer's code.

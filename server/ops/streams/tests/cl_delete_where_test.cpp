@@ -425,4 +425,80 @@ TEST_F(ClDeleteWhere, EditsByTheShapesAttributesOfATableWithRowLocksTakeTheirRow
     EXPECT_EQ(rasterIds(), rastersOf({1, 2, 5, 6}));
 }
 
+// Box searches of ID, VAL and the document under fourteen conditions (more
+// than the ten search statements a connection keeps for a layer), three
+// rounds over five boxes, two streams taking turns: every search reads
+// exactly the rows
+// a brute force over the rows' rectangles and values gives, with their
+// values and documents, whether its statement was kept, taken again by
+// another stream, or the stream's own. On the binary and the ST_GEOMETRY
+// layer.
+TEST_F(ClDeleteWhere, RepeatedSearchesPastTheKeptStatementCountReadTheRowsOfABruteForce) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(make(storage));
+        const ZE_ENVELOPE boxes[] = {
+            {-111.0, 45.0, -109.0, 47.0},   {-109.85, 45.9, -109.65, 46.1},
+            {-109.72, 46.01, -109.5, 46.2}, {-110.0, 45.0, -109.88, 47.0},
+            {-109.41, 45.9, -109.3, 46.04},
+        };
+        ZE_STREAM streams[2] = {nullptr, nullptr};
+        ASSERT_EQ(ZE_stream_create(c_, &streams[0]), 0);
+        ASSERT_EQ(ZE_stream_create(c_, &streams[1]), 0);
+        int turn = 0;
+        for (int round = 0; round < 3; ++round)
+            for (int k = 0; k < 14; ++k)
+                for (const ZE_ENVELOPE& b : boxes) {
+                    const LONG above = 5 * k - 10;
+                    SCOPED_TRACE("round " + std::to_string(round) + ", VAL > " +
+                                 std::to_string(above) + ", box " + std::to_string(b.minx) + "," +
+                                 std::to_string(b.miny));
+                    std::set<std::string> want;
+                    for (LONG r = 1; r <= 5; ++r) {
+                        const double x = -110.0 + r / 10.0;
+                        const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+                        if (e.minx <= b.maxx && e.maxx >= b.minx && e.miny <= b.maxy &&
+                            e.maxy >= b.miny && r * 10 > above)
+                            want.insert(std::to_string(r) + "|" + std::to_string(r * 10) +
+                                        "|<row n=\"" + std::to_string(r) + "\"/>");
+                    }
+                    ZE_FILTER f{};
+                    boxFilter(kTable, b, ref_, SM_ENVP, &f);
+                    ZE_STREAM s = streams[turn];
+                    turn = 1 - turn;
+                    const WCHAR* cols[] = {u"ID", u"VAL", u"DOC"};
+                    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+                    std::u16string where = u"VAL > " + zelclient::wide(std::to_string(above));
+                    ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+                    std::set<std::string> got;
+                    EXPECT_EQ(ZE_stream_queryW(s, 3, cols, &construct), 0);
+                    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+                    EXPECT_EQ(ZE_stream_execute(s), 0);
+                    int rc = 0;
+                    while ((rc = ZE_stream_fetch(s)) == 0) {
+                        LONG id = 0, val = 0;
+                        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                        EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+                        ZE_XMLDOCHANDLE h = nullptr;
+                        ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+                        EXPECT_EQ(ZE_stream_get_xml(s, 3, &h->stored), 0);
+                        LONG length = 0;
+                        EXPECT_EQ(ZE_xmldoc_get_length(h, &length), 0);
+                        std::string text(size_t(length > 0 ? length : 0), '\0');
+                        EXPECT_EQ(ZE_xmldoc_get_text(h, text.data()), 0);
+                        got.insert(std::to_string(id) + "|" + std::to_string(val) + "|" +
+                                   text.c_str());
+                        ZE_xmldoc_free(h);
+                    }
+                    EXPECT_EQ(rc, ZE_FINISHED);
+                    EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+                    ZE_shape_free(f.shape);
+                    EXPECT_EQ(got, want);
+                }
+        EXPECT_EQ(ZE_stream_free(streams[0]), 0);
+        EXPECT_EQ(ZE_stream_free(streams[1]), 0);
+        clean();
+    }
+}
+
 } // namespace cldeletewhere

@@ -749,7 +749,8 @@ TEST_F(ClStreamLong, LongBinaryValuesOfATableQueryArriveWholeByTheirRows) {
 // A registered table's query (of a table registered without a row-id
 // column) is described from its registered columns, again from the
 // connection's describe cache: its long binary values arrive whole too,
-// each its row's, read by their rows' row ids.
+// each its row's, read by their rows' row ids; so do those of a select of
+// every column, and of selects in an order.
 TEST_F(ClStreamLong, LongBinaryValuesOfARegisteredTableArriveWholeByTheirRows) {
     ZE_REGINFO* reg = nullptr;
     ASSERT_EQ(ZE_reginfo_create(&reg), 0);
@@ -762,6 +763,14 @@ TEST_F(ClStreamLong, LongBinaryValuesOfARegisteredTableArriveWholeByTheirRows) {
         readAll(bare);
     readAll(
         {"qualified", {u"CL_STREAM_RAW"}, {u"CL_STREAM_RAW.ID", u"CL_STREAM_RAW.PIC"}, nullptr});
+    // Every column, by a star, with and without a condition.
+    for (int round = 0; round < 2; ++round) {
+        readAll({"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr});
+        readAll({"every column, condition", {u"CL_STREAM_RAW"}, {u"*"}, u"ID > 0"});
+        readAll(
+            {"every column, ordered", {u"CL_STREAM_RAW"}, {u"*"}, nullptr, u"ORDER BY ID DESC"});
+        readAll({"ordered", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, u"ID > 0", u"ORDER BY ID"});
+    }
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_raw"), 0);
 }
 
@@ -974,6 +983,31 @@ TEST_F(ClStreamLongVersioned, LongBinaryValuesAloneOfAStateArriveWholeOnEveryRun
         readValues(u"CL_STREAM_RAW", {u"PIC"}, u"ID > 0", kState, inState, 1);
         readValues(u"CL_STREAM_RAW", {u"PIC"}, nullptr, 0, want, 1);
     }
+}
+
+// Difference queries of the versioned table under three hundred distinct
+// conditions (more statements than the connection keeps: its cursor budget
+// is reached by these plain-table queries alone), then the first of them
+// again and the state's rows by a star: every query reads the difference's
+// rows with their values whole, whether its statement was kept, taken
+// again, or the stream's own once the budget is full.
+TEST_F(ClStreamLongVersioned, DifferenceQueriesPastTheConnectionsCursorBudgetReadTheirRows) {
+    std::map<LONG, std::string> replaced;
+    for (LONG row : {4, 6})
+        replaced[row] = inState.at(row);
+    std::vector<std::u16string> conditions;
+    for (int k = 1; k <= 300; ++k)
+        conditions.push_back(u"ID > -" + zelclient::wide(std::to_string(k)));
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < (round == 0 ? conditions.size() : 20); ++k) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", condition " + std::to_string(k));
+            readAll({"condition", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, conditions[k].c_str()},
+                    &replaced, kState, nullptr, 0, 9);
+            if (HasFailure())
+                return;
+        }
+    readAll({"every column", {u"CL_STREAM_RAW"}, {u"*"}, nullptr}, &inState, kState);
+    readAll({"bare", {u"CL_STREAM_RAW"}, {u"ID", u"PIC"}, nullptr}, &want, 0);
 }
 
 // The layer table multiversioned, searched by a box in a state whose edits

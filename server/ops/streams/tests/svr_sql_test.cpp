@@ -539,7 +539,9 @@ TEST(SvSql, AnOlderClientReadsUuidsAsStringsAndBigIntegersAsDoubles) {
             EXPECT_EQ(defs[i].zel_type, c.older ? older[i] : types[i]) << i;
         if (c.older) {
             ASSERT_NE(mask, nullptr);
-            EXPECT_EQ(std::vector<int>(mask, mask + 4), (std::vector<int>{0, 0, 1, 0}));
+            EXPECT_EQ(
+                std::vector<int>(mask, mask + 4),
+                (std::vector<int>{0, SV_CLIENT_UUID_AS_STRING, SV_CLIENT_INT64_AS_DOUBLE, 0}));
         } else {
             EXPECT_EQ(mask, nullptr);
         }
@@ -597,4 +599,45 @@ TEST(SvSql, AnOlderClientsDoublesOfBigIntegerColumnsBecomeIntegersAgain) {
     // A client of the current release: nothing marked, nothing changed.
     STREAM_ROW none{};
     EXPECT_EQ(sql_row_from_client(&none, nullptr), 0);
+}
+
+// The strings an older client sends for UUID columns reach the plug-in only
+// in the engine's text form; anything else is an invalid column value, and
+// a NULL is not read.
+TEST(SvSql, AnOlderClientsUuidStringsAreCheckedInForm) {
+    const struct {
+        const char* sent;
+        int rc;
+    } cases[] = {
+        {"{DEADBEEF-12AB-1FED-8A0B-010203ABCDEF}", 0},
+        {"{deadbeef-12ab-1fed-8a0b-010203abcdef}", 0},
+        {"DEADBEEF-12AB-1FED-8A0B-010203ABCDEF", -41},    // no braces
+        {"{DEADBEEF-12AB-1FED-8A0B-010203ABCDEF}x", -41}, // trailing text
+        {"{DEADBEEF-12AB-1FED-8A0B-010203ABCDE}", -41},   // one digit short
+        {"{DEADBEEF_12AB-1FED-8A0B-010203ABCDEF}", -41},  // a wrong separator
+        {"{DEADBEEG-12AB-1FED-8A0B-010203ABCDEF}", -41},  // not a hex digit
+        {"", -41},
+        {"Robert'); DROP TABLE t;--", -41},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        ZE_COLUMN_DEFW defs[2] = {};
+        defs[0].zel_type = ZE_INT32_TYPE;
+        defs[1].zel_type = ZE_STRING_TYPE; // a UUID column, as described
+        LONG id = 5;
+        WCHAR text[64] = {0};
+        for (size_t k = 0; c.sent[k] != 0 && k < 63; ++k)
+            text[k] = static_cast<unsigned char>(c.sent[k]);
+        void* values[2] = {&id, text};
+        SHORT indicators[2] = {2, 2};
+        STREAM_ROW row{};
+        row.num_columns = 2;
+        row.column_defs = defs;
+        row.values = values;
+        row.indicators = indicators;
+        const unsigned char marks[2] = {0, SV_CLIENT_UUID_AS_STRING};
+        EXPECT_EQ(sql_row_from_client(&row, marks), c.rc);
+        indicators[1] = 1;
+        EXPECT_EQ(sql_row_from_client(&row, marks), 0);
+    }
 }

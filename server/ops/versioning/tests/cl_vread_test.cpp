@@ -680,10 +680,10 @@ class ClVersionedLayer : public ClStreamFixture {
         ZE_loginfo_free(l);
     }
 
-    // The layer statistics of a state's rows through a log file of the
-    // table's rows or of the layer's features (also under a condition) are
-    // those of the rows the state sees that the log file holds; and so,
-    // the table made single-version, of its rows.
+    // The layer statistics and the extent of a state's rows through a log
+    // file of the table's rows or of the layer's features (also under a
+    // condition) are those of the rows the state sees that the log file
+    // holds; and so, the table made single-version, of its rows.
     void statisticsByALogFileCoverItsRowsInTheState() {
         const std::vector<int32_t> logged{1, 3, 4, 6};
         WCHAR t0[] = u"cl_vlyr";
@@ -747,6 +747,17 @@ class ClVersionedLayer : public ClStreamFixture {
                             EXPECT_NEAR(stats.envelope.maxx, want.maxx, 1e-6);
                             EXPECT_NEAR(stats.envelope.maxy, want.maxy, 1e-6);
                             EXPECT_NEAR(stats.measures[5], 0.0025, 1e-9);
+                        }
+                        // The extent by the same log file: of the same rows.
+                        ZE_ENVELOPE e{};
+                        LFLOAT minz = 0, maxz = 0;
+                        const LONG erc = ZE_stream_calculate_layer_extent(s, qi, &e, &minz, &maxz);
+                        if (n > 0) {
+                            EXPECT_EQ(erc, 0) << streamError(s);
+                            EXPECT_NEAR(e.minx, want.minx, 1e-6);
+                            EXPECT_NEAR(e.miny, want.miny, 1e-6);
+                            EXPECT_NEAR(e.maxx, want.maxx, 1e-6);
+                            EXPECT_NEAR(e.maxy, want.maxy, 1e-6);
                         }
                         EXPECT_EQ(ZE_stream_free(s), 0);
                         ZE_queryinfo_free(qi);
