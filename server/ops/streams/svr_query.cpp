@@ -490,7 +490,10 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
 
 // A shape filter as the search reads it: its shape checked with the
 // shape-geometry library (a peer's points are never trusted), its envelope
-// computed from its points, its coordinate reference the layer's.
+// computed from its points, its coordinate reference the layer's. A filter
+// this thread built and checked before (the same type, points and
+// coordinate reference) is taken from the thread's built filters instead:
+// the same build and check give the same shape and envelope.
 int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
     if (f->filter_type != ZE_SHAPE_FILTER)
         return ZE_INVALID_FILTER_TYPE;
@@ -503,16 +506,28 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
         shape->entity = 0; // a nil shape: no row can relate to it
         return 0;
     }
-    SG_SHAPE g = nullptr, built = nullptr;
-    int rc = SgShapeCreate(shape->coordref, &g);
-    if (rc == 0)
-        rc = ZES_shape_to_sg(shape, g);
-    else
-        rc = ZES_map_shape_error_to_zel(rc);
     // The shape as built, before the check rewrites it: the layer's search
     // takes it instead of building the filter again (the same build of the
     // same record).
-    if (rc == 0 &&
+    ZE_INT64 envelope[4];
+    SG_SHAPE built = ZES_built_filter_copy(shape, envelope);
+    if (built != nullptr) {
+        std::memcpy(shape->envelope, envelope, sizeof envelope);
+        ZES_checked_filter_keep(shape, built);
+        return 0;
+    }
+    SG_SHAPE g = nullptr;
+    int rc = SgShapeCreate(shape->coordref, &g);
+    if (rc == 0) {
+        // Built before but not yet checked (by the layer): checked now.
+        built = ZES_built_filter_copy(shape, nullptr);
+        rc = built != nullptr ? SgShapeDuplicate(built, g) : ZES_shape_to_sg(shape, g);
+        if (built != nullptr && rc != 0)
+            rc = ZES_map_shape_error_to_zel(rc);
+    } else {
+        rc = ZES_map_shape_error_to_zel(rc);
+    }
+    if (rc == 0 && built == nullptr &&
         (SgShapeCreate(shape->coordref, &built) != 0 || SgShapeDuplicate(g, built) != 0) &&
         built != nullptr) {
         SgShapeFree(built);
@@ -524,10 +539,12 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
         rc = ZES_map_shape_error_to_zel(rc);
     if (g != nullptr)
         SgShapeFree(g);
-    if (rc == 0 && built != nullptr)
+    if (rc == 0 && built != nullptr) {
+        ZES_built_filter_keep(shape, built, shape->envelope);
         ZES_checked_filter_keep(shape, built);
-    else if (built != nullptr)
+    } else if (built != nullptr) {
         SgShapeFree(built);
+    }
     return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
 }
 
