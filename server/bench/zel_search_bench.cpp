@@ -544,37 +544,13 @@ void relationsThroughServer(PGconn* pg, int runs) {
     ZE_STREAM q = nullptr;
     if (ZE_stream_create(c, &q) != 0)
         die("no query stream");
-    if (std::getenv("DIAG")) {
-        const WCHAR* dcols[] = {u"ID", kColumn};
-        WCHAR* dtables[] = {const_cast<WCHAR*>(kCountries)};
-        ZE_SQL_CONSTRUCTW dc{1, dtables, nullptr};
-        int drc = ZE_stream_queryW(q, 2, dcols, &dc);
-        if (drc == 0)
-            drc = ZE_stream_execute(q);
-        while (drc == 0 && (drc = ZE_stream_fetch(q)) == 0) {
-            LONG id = 0;
-            ZE_stream_get_integer(q, 1, &id);
-            ZE_SHAPE got = nullptr, want = nullptr;
-            ZE_shape_create(ref, &got);
-            ZE_shape_create(ref, &want);
-            ZE_stream_get_shape(q, 2, got);
-            ZES_shape_from_sg(shapes[size_t(id - 1)], want);
-            if (!ZE_shape_is_equal(got, want) || got->numofpts != want->numofpts ||
-                std::memcmp(got->pts, want->pts, size_t(got->numofpts) * 16) != 0) {
-                int seps = 0, wseps = 0;
-                for (LONG k = 0; k < got->numofpts; ++k)
-                    seps += got->pts[2 * k] == ZES_PART_SEPARATOR;
-                for (LONG k = 0; k < want->numofpts; ++k)
-                    wseps += want->pts[2 * k] == ZES_PART_SEPARATOR;
-                std::printf("row %d: stored %d points %d rings, built %d points %d rings, equal %d\n",
-                            int(id), int(got->numofpts), seps + 1, int(want->numofpts), wseps + 1,
-                            int(ZE_shape_is_equal(got, want)));
-            }
-            ZE_shape_free(got);
-            ZE_shape_free(want);
-        }
-        ZE_stream_close(q, TRUE);
-    }
+    // The connection's server (the latest recorded) and the engine's
+    // backends, for the processor time of each kind of search.
+    const std::vector<int> servers =
+        pidsOf(pg, "SELECT server_id FROM zel.process_information ORDER BY zel_id DESC LIMIT 1");
+    const std::vector<int> backends = pidsOf(pg, "SELECT pid FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND usename = 'zel'");
+    const int server = servers.empty() ? 0 : servers[0];
     for (const auto& r : relations) {
         const std::string statement = std::string("rel") + std::to_string(&r - relations);
         PGresult* prep = PQprepare(
@@ -590,17 +566,27 @@ void relationsThroughServer(PGconn* pg, int runs) {
         std::vector<double> firsts(measured, 1e300), again(measured, 1e300),
             theirs(measured, 1e300);
         std::vector<std::set<LONG>> engine(measured), postgis(measured);
+        ChainCpu cpuFirst{}, cpuAgain{};
+        auto add = [](ChainCpu& sum, const ChainCpu& d) {
+            sum.client += d.client;
+            sum.server += d.server;
+            sum.backends += d.backends;
+        };
         for (int run = 0; run < runs; ++run) {
             for (size_t e = measured; e < filters.size(); ++e)
                 searchLayer(q, filters[e], SM_ENVP, kCountries);
             for (size_t i = 0; i < measured; ++i) {
+                ChainCpu cpu0 = ChainCpu::now(server, backends);
                 Clock::time_point t0 = Clock::now();
                 engine[i] = searchLayer(q, filters[i], r.method, kCountries);
                 firsts[i] = std::min(firsts[i], msSince(t0));
+                ChainCpu cpu1 = ChainCpu::now(server, backends);
+                add(cpuFirst, cpu1.since(cpu0));
                 t0 = Clock::now();
                 if (searchLayer(q, filters[i], r.method, kCountries) != engine[i])
                     die(std::string(r.what) + ": a filter searched again found other rows");
                 again[i] = std::min(again[i], msSince(t0));
+                add(cpuAgain, ChainCpu::now(server, backends).since(cpu1));
                 t0 = Clock::now();
                 const char* value = wkbs[i].data();
                 const int length = int(wkbs[i].size()), format = 1;
@@ -622,7 +608,8 @@ void relationsThroughServer(PGconn* pg, int runs) {
             if (engine[i] != postgis[i] || engine[i] != brute)
                 std::printf("%-18s filter %zu differs: engine %s/ PostGIS %s/ brute force %s\n",
                             r.what, order[i] + 1, srchtest::idsText(engine[i]).c_str(),
-                            srchtest::idsText(postgis[i]).c_str(), srchtest::idsText(brute).c_str());
+                            srchtest::idsText(postgis[i]).c_str(),
+                            srchtest::idsText(brute).c_str());
         }
         const auto a = medianAndP90(again), b = medianAndP90(theirs), f = medianAndP90(firsts);
         std::printf("%-18s %4zu found: searched again median ZE_ %7.2f ms, PostGIS %7.2f ms, ratio "
@@ -631,6 +618,11 @@ void relationsThroughServer(PGconn* pg, int runs) {
                     r.what, found, a.first, b.first, a.first / b.first, a.second, b.second,
                     a.second / b.second, "", f.first, f.first / b.first, f.second,
                     f.second / b.second);
+        const double n = double(runs) * double(measured) * 1000;
+        std::printf("%-18s processor time a search, first / again (ms): client %.2f / %.2f, "
+                    "server %.2f / %.2f, backend %.2f / %.2f\n",
+                    "", cpuFirst.client / n, cpuAgain.client / n, cpuFirst.server / n,
+                    cpuAgain.server / n, cpuFirst.backends / n, cpuAgain.backends / n);
     }
     ZE_stream_free(q);
     for (ZE_SHAPE f : filters)

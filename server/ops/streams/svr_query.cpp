@@ -490,10 +490,13 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
 
 // A shape filter as the search reads it: its shape checked with the
 // shape-geometry library (a peer's points are never trusted), its envelope
-// computed from its points, its coordinate reference the layer's. A filter
-// this thread built and checked before (the same type, points and
-// coordinate reference) is taken from the thread's built filters instead:
-// the same build and check give the same shape and envelope.
+// computed from its points, its coordinate reference the layer's. An
+// area's build is its check (the rings nested, crossings and touching
+// rings refused, and what it gives passes the library's check as it
+// stands); other shapes are checked after their build. A filter this
+// thread built and checked before (the same type, points and coordinate
+// reference) is taken from the thread's built filters instead: the same
+// build and check give the same shape and envelope.
 int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
     if (f->filter_type != ZE_SHAPE_FILTER)
         return ZE_INVALID_FILTER_TYPE;
@@ -506,7 +509,7 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
         shape->entity = 0; // a nil shape: no row can relate to it
         return 0;
     }
-    // The shape as built, before the check rewrites it: the layer's search
+    // The shape as built, before a check rewrites it: the layer's search
     // takes it instead of building the filter again (the same build of the
     // same record).
     ZE_INT64 envelope[4];
@@ -516,30 +519,31 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
         ZES_checked_filter_keep(shape, built);
         return 0;
     }
-    SG_SHAPE g = nullptr;
-    int rc = SgShapeCreate(shape->coordref, &g);
-    if (rc == 0) {
-        // Built before but not yet checked (by the layer): checked now.
-        built = ZES_built_filter_copy(shape, nullptr);
-        rc = built != nullptr ? SgShapeDuplicate(built, g) : ZES_shape_to_sg(shape, g);
-        if (built != nullptr && rc != 0)
+    // Built before but not yet checked (by the layer), or built now.
+    built = ZES_built_filter_copy(shape, nullptr);
+    int rc = 0;
+    if (built == nullptr) {
+        rc = SgShapeCreate(shape->coordref, &built);
+        if (rc == 0)
+            rc = ZES_shape_to_sg(shape, built);
+        else
             rc = ZES_map_shape_error_to_zel(rc);
-    } else {
-        rc = ZES_map_shape_error_to_zel(rc);
     }
-    if (rc == 0 && built == nullptr &&
-        (SgShapeCreate(shape->coordref, &built) != 0 || SgShapeDuplicate(g, built) != 0) &&
-        built != nullptr) {
-        SgShapeFree(built);
-        built = nullptr;
+    if (rc == 0 && (shape->entity & 0xff) != ZE_AREA_SHAPE) {
+        SG_SHAPE g = nullptr;
+        rc = SgShapeCreate(shape->coordref, &g);
+        if (rc == 0)
+            rc = SgShapeDuplicate(built, g);
+        if (rc == 0)
+            rc = SgsShapeVerify(g);
+        if (rc != 0)
+            rc = ZES_map_shape_error_to_zel(rc);
+        if (g != nullptr)
+            SgShapeFree(g);
     }
-    if (rc == 0 && (rc = SgsShapeVerify(g)) != 0)
+    if (rc == 0 && (rc = SgsNvelop(built, shape->envelope)) != 0)
         rc = ZES_map_shape_error_to_zel(rc);
-    if (rc == 0 && (rc = SgsNvelop(g, shape->envelope)) != 0)
-        rc = ZES_map_shape_error_to_zel(rc);
-    if (g != nullptr)
-        SgShapeFree(g);
-    if (rc == 0 && built != nullptr) {
+    if (rc == 0) {
         ZES_built_filter_keep(shape, built, shape->envelope);
         ZES_checked_filter_keep(shape, built);
     } else if (built != nullptr) {
