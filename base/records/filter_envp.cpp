@@ -172,9 +172,7 @@ int ZES_analyze_filters(LONG num_filters, const ZE_FILTER* filters, ZE_INT64 gri
             for (int k = 0; k < 4; ++k)
                 envelope[k] = filters[i].shape->envelope[k];
     }
-    if (rc == 0 && unbounded && !bounded) {
-        envelope[0] = envelope[1] = 0;
-        envelope[2] = envelope[3] = kMax;
-    }
+    if (rc == 0 && unbounded && !bounded)
+        ZES_whole_layer_envelope(envelope);
     return rc;
 }

@@ -175,7 +175,9 @@ TEST(ZelFilterEnvelope, ARelationTextBoundsTheSearchOnlyWhenTheShapesMustMeet) {
         {"T*Q", false},
     };
     const ZE_INT64 box[4] = {10, 10, 20, 20}, other[4] = {0, 0, 50, 15};
-    const ZE_INT64 full[4] = {0, 0, M, M};
+    // The whole layer, below the grid's origin too.
+    const ZE_INT64 reach = 9007199254740991;
+    const ZE_INT64 full[4] = {-reach, -reach, reach, reach};
     for (const Pattern& p : patterns) {
         for (bool byCode : {false, true}) {
             SCOPED_TRACE(std::string(p.text) + (byCode ? " compiled" : " text"));

@@ -673,15 +673,15 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
     // the filters only on the search road, so every search order is
     // analysed; filters that cannot drive a search (none is true) are
     // searched over the whole layer.
-    ZE_INT64 envelope[4] = {0, 0, INT64_MAX, INT64_MAX};
+    ZE_INT64 envelope[4];
+    ZES_whole_layer_envelope(envelope);
     LONG no_rows = 0;
     if (rc == 0) {
         int64_t sizes[3] = {0, 0, 0};
         const ZE_INT64 grid = db_layer_grid_sizes(layer, sizes) == 0 ? sizes[0] : 0;
         rc = ZES_analyze_filters(count, filters, grid, &no_rows, envelope);
         if (rc == ZE_INVALID_SPATIAL_FILTERS && (search_order != 2 || stream->logHandle > 0)) {
-            envelope[0] = envelope[1] = 0;
-            envelope[2] = envelope[3] = INT64_MAX;
+            ZES_whole_layer_envelope(envelope);
             no_rows = 0;
             rc = 0;
         }

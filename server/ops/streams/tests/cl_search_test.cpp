@@ -853,6 +853,22 @@ TEST_F(ClSearch, APolygonFilterSearchedAgainAndAChangedOneEachFindTheirOwnRows) 
             expectRows(f, order[0], dx < 0);
             expectRows(interiors, order[0], true);
         }
+        // A false filter alone bounds no search: every order but the
+        // spatial one reads the whole layer, below the origin too.
+        Filter apart{"not the country", SM_AI, false, f.shape, f.geometry};
+        for (SHORT searchOrder : {SHORT(1), SHORT(3)}) {
+            int rc = 0;
+            std::map<LONG, ZE_SHAPE> got =
+                search(c_, kCountries, records(kCountries, {&apart}), searchOrder, Read::Ids, &rc);
+            EXPECT_EQ(rc, 0) << "order " << searchOrder;
+            std::set<LONG> ids;
+            for (auto& [id, shape] : got) {
+                ids.insert(id);
+                ZE_shape_free(shape);
+            }
+            EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(bruteForce(l, {apart})))
+                << "order " << searchOrder;
+        }
     }
 }
 
