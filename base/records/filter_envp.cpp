@@ -130,7 +130,10 @@ int ZES_analyze_filters(LONG num_filters, const ZE_FILTER* filters, ZE_INT64 gri
         anded = filters[i].truth && feAnding(filters[i].method);
     }
     if (anded) {
-        envelope[0] = envelope[1] = 0;
+        // Stored values below the false origin are negative: the anded
+        // filters' envelopes bound the search, not the origin (one of
+        // them, bounded by its envelope, is joined whatever the others).
+        envelope[0] = envelope[1] = -kMax;
         envelope[2] = envelope[3] = kMax;
         for (LONG i = 0; i < num_filters; ++i) {
             if (!filters[i].truth)
@@ -169,9 +172,7 @@ int ZES_analyze_filters(LONG num_filters, const ZE_FILTER* filters, ZE_INT64 gri
             for (int k = 0; k < 4; ++k)
                 envelope[k] = filters[i].shape->envelope[k];
     }
-    if (rc == 0 && unbounded && !bounded) {
-        envelope[0] = envelope[1] = 0;
-        envelope[2] = envelope[3] = kMax;
-    }
+    if (rc == 0 && unbounded && !bounded)
+        ZES_whole_layer_envelope(envelope);
     return rc;
 }

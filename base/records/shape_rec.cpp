@@ -1,5 +1,6 @@
 // Shape records, annotation and CAD records, variable-length integers and the
 // compressed feature format.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -441,6 +442,150 @@ void ZES_checked_filters_drop() {
     for (auto& kept : checkedFilters)
         SgShapeFree(kept.second);
     checkedFilters.clear();
+}
+
+namespace {
+
+// The filters this thread built last, by their contents: a search that
+// repeats a filter (a map's pages, a client asking again) takes a copy of
+// the shape built before instead of nesting and checking its rings again.
+// The build depends on the record's type, points and coordinate reference
+// only, so the copy is what a new build would give; a filter the build
+// refuses is not kept (it is refused again, with the same code).
+struct BuiltFilter {
+    SHORT entity = 0;
+    std::vector<ZE_INT64> pts, z, m;
+    SG_COORDREF coordref = nullptr;
+    SG_SHAPE shape = nullptr;
+    bool checked = false; // the shape's check passed
+    ZE_INT64 envelope[4] = {0, 0, 0, 0};
+};
+
+constexpr size_t kBuiltFilters = 8;
+// Filters of fewer points are built in about the time a comparison takes.
+// The points kept in all are bounded (about 8 MB a thread: the record's
+// copy and the built shape's), so larger filters are not kept.
+constexpr LONG kKeptFromPoints = 64, kKeptPointsInAll = 200000;
+
+struct BuiltFilters {
+    std::vector<BuiltFilter> kept; // the latest first
+    LONG points = 0;               // kept in all
+    ~BuiltFilters() { clear(); }
+    void clear() {
+        for (auto& b : kept)
+            release(b);
+        kept.clear();
+        points = 0;
+    }
+    static void release(BuiltFilter& b) {
+        if (b.shape)
+            SgShapeFree(b.shape);
+        if (b.coordref)
+            SgCoordRefFree(b.coordref);
+        b.shape = nullptr;
+        b.coordref = nullptr;
+    }
+};
+
+thread_local BuiltFilters builtFilters;
+
+bool sameValues(const std::vector<ZE_INT64>& kept, const ZE_INT64* values, size_t count) {
+    if (values == nullptr)
+        return kept.empty();
+    return kept.size() == count &&
+           (count == 0 || std::memcmp(kept.data(), values, count * sizeof(ZE_INT64)) == 0);
+}
+
+bool sameFilter(const BuiltFilter& b, const _ZE_ShapeRecord* r) {
+    const size_t n = size_t(r->numofpts);
+    return b.entity == r->entity && sameValues(b.pts, r->pts, 2 * n) && sameValues(b.z, r->z, n) &&
+           sameValues(b.m, r->m, n) && SgCoordRefIsEqual(b.coordref, r->coordref);
+}
+
+bool keepable(const _ZE_ShapeRecord* r) {
+    return r != nullptr && r->coordref != nullptr && r->pts != nullptr &&
+           r->numofpts >= kKeptFromPoints && r->numofpts <= kKeptPointsInAll;
+}
+
+BuiltFilter* keptFor(const _ZE_ShapeRecord* r) {
+    if (!keepable(r))
+        return nullptr;
+    for (auto& b : builtFilters.kept)
+        if (sameFilter(b, r))
+            return &b;
+    return nullptr;
+}
+
+} // namespace
+
+SG_SHAPE ZES_built_filter_copy(const _ZE_ShapeRecord* record, ZE_INT64* checked_envelope) {
+    BuiltFilter* b = keptFor(record);
+    if (b == nullptr || (checked_envelope != nullptr && !b->checked))
+        return nullptr;
+    SG_SHAPE copy = nullptr;
+    if (SgShapeCreate(record->coordref, &copy) != 0)
+        return nullptr;
+    if (SgShapeDuplicate(b->shape, copy) != 0) {
+        SgShapeFree(copy);
+        return nullptr;
+    }
+    if (checked_envelope != nullptr)
+        std::memcpy(checked_envelope, b->envelope, sizeof b->envelope);
+    auto& kept = builtFilters.kept;
+    const auto at = kept.begin() + (b - kept.data());
+    std::rotate(kept.begin(), at, at + 1);
+    return copy;
+}
+
+void ZES_built_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built,
+                           const ZE_INT64* checked_envelope) {
+    if (!keepable(record) || built == nullptr)
+        return;
+    if (BuiltFilter* b = keptFor(record)) {
+        // The same build: only what the check found is new.
+        if (checked_envelope != nullptr && !b->checked) {
+            b->checked = true;
+            std::memcpy(b->envelope, checked_envelope, sizeof b->envelope);
+        }
+        return;
+    }
+    BuiltFilter b;
+    try {
+        const size_t n = size_t(record->numofpts);
+        b.entity = record->entity;
+        b.pts.assign(record->pts, record->pts + 2 * n);
+        if (record->z)
+            b.z.assign(record->z, record->z + n);
+        if (record->m)
+            b.m.assign(record->m, record->m + n);
+        if (checked_envelope != nullptr) {
+            b.checked = true;
+            std::memcpy(b.envelope, checked_envelope, sizeof b.envelope);
+        }
+        if (SgCoordRefCreate(&b.coordref) != 0)
+            return;
+        if (SgCoordRefDuplicate(record->coordref, b.coordref) != 0 ||
+            SgShapeCreate(record->coordref, &b.shape) != 0 ||
+            SgShapeDuplicate(built, b.shape) != 0) {
+            BuiltFilters::release(b);
+            return;
+        }
+        auto& kept = builtFilters.kept;
+        while (!kept.empty() && (kept.size() == kBuiltFilters ||
+                                 builtFilters.points + record->numofpts > kKeptPointsInAll)) {
+            builtFilters.points -= LONG(kept.back().pts.size() / 2);
+            BuiltFilters::release(kept.back());
+            kept.pop_back();
+        }
+        kept.insert(kept.begin(), std::move(b));
+        builtFilters.points += record->numofpts;
+    } catch (...) {
+        BuiltFilters::release(b);
+    }
+}
+
+void ZES_built_filters_drop() {
+    builtFilters.clear();
 }
 
 // ---- Variable-length integers -------------------------------------------------------

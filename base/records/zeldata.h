@@ -210,9 +210,18 @@ enum {
 // when a true filter asks for containment or identity, the intersection of
 // every true filter's. no_rows is 1 when no row can satisfy them (a true
 // filter of a nil shape, or an empty intersection). 0, -119, -127, or -65
-// for missing pointers. The empty envelope is (2^63-1, 2^63-1, 0, 0).
+// for missing pointers. The empty envelope is (2^63-1, 2^63-1, 0, 0); when
+// every true filter may hold outside its envelope, the whole layer's.
 int ZES_analyze_filters(LONG num_filters, const ZE_FILTER* filters, ZE_INT64 grid_size,
                         LONG* no_rows, ZE_INT64* envelope);
+
+// The search envelope of a whole layer: every value a shape can be stored
+// at, below the grid's origin too (|value| < 2^53 on every grid).
+inline void ZES_whole_layer_envelope(ZE_INT64* envelope) {
+    const ZE_INT64 reach = 9007199254740991; // 2^53 - 1
+    envelope[0] = envelope[1] = -reach;
+    envelope[2] = envelope[3] = reach;
+}
 
 // 1 when every shape a true filter passes has an envelope that meets the
 // filter's: every method but a relation text (method 16) that shapes

@@ -126,6 +126,20 @@ void ZES_checked_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built);
 SG_SHAPE ZES_checked_filter_take(const _ZE_ShapeRecord* record);
 void ZES_checked_filters_drop();
 
+// The filters this thread built last (the eight latest of 64 to 200,000
+// points), by their contents: type, points and coordinate reference. Copy
+// gives a copy of the shape built for such a record before, or null; with
+// checked_envelope it gives one only if the shape also passed the
+// library's check, and copies the checked shape's envelope there. Keep
+// keeps a copy of a record's built shape (before any check rewrites it),
+// with the checked shape's envelope when the check passed; a record the
+// build or the check refuses is never kept. Drop empties the thread's
+// filters.
+SG_SHAPE ZES_built_filter_copy(const _ZE_ShapeRecord* record, ZE_INT64* checked_envelope);
+void ZES_built_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built,
+                           const ZE_INT64* checked_envelope);
+void ZES_built_filters_drop();
+
 // ---- Variable-length integers ------------------------------------------------
 
 unsigned char* ZES_encode_varLONG(LONG value, unsigned char* out);

@@ -235,12 +235,28 @@ struct TreeDeleter {
     }
 };
 
+struct MonotoneRun {
+    size_t first, last;
+    int64_t minx, miny, maxx, maxy;
+};
+
+inline MonotoneRun monotoneRun(const SysPoint* r, size_t first, size_t last) {
+    const SysPoint &a = r[first], &b = r[last];
+    return {first,
+            last,
+            std::min(a.x, b.x),
+            std::min(a.y, b.y),
+            std::max(a.x, b.x),
+            std::max(a.y, b.y)};
+}
+
 struct RingInfo {
     std::vector<int32_t> idx; // closed; kept only with Z or measures
     Ring pts;
     __int128 area2 = 0;
     int64_t minx = 0, miny = 0, maxx = 0, maxy = 0;
-    GeomPtr poly;
+    std::vector<MonotoneRun> runs; // the ring's stretches, in ring order
+    GeomPtr poly;                  // made when first needed
     PreparedPtr prepared;
     int depth = 0;
     int parent = -1;
@@ -299,21 +315,6 @@ bool edgesClash(const SysPoint* r, size_t n, size_t i, size_t j) {
 
 // A run of edges [first, last) of a ring along which x and y each never
 // turn back, with the bounds of its end points (which hold the whole run).
-struct MonotoneRun {
-    size_t first, last;
-    int64_t minx, miny, maxx, maxy;
-};
-
-inline MonotoneRun monotoneRun(const SysPoint* r, size_t first, size_t last) {
-    const SysPoint &a = r[first], &b = r[last];
-    return {first,
-            last,
-            std::min(a.x, b.x),
-            std::min(a.y, b.y),
-            std::max(a.x, b.x),
-            std::max(a.y, b.y)};
-}
-
 // Appends run [first, last) of r (kept out of line: the loops that find
 // runs stay small).
 __attribute__((noinline)) void pushRun(std::vector<MonotoneRun>& runs, const SysPoint* r,
@@ -778,6 +779,40 @@ bool simpleRingsMatrix(const SgShapeRec& a, const SgShapeRec& b, int matrix[9]) 
 
 namespace {
 
+// Whether a point off a ring's boundary lies inside the ring, exact on the
+// grid: the ring's edges that a ray from the point towards growing x
+// crosses, counted by stretch (each stretch monotone in y, so a horizontal
+// line crosses at most one of its edges, found by halving).
+bool insideRing(const RingInfo& ring, SysPoint p) {
+    const SysPoint* r = ring.pts.data();
+    bool inside = false;
+    for (const MonotoneRun& run : ring.runs) {
+        if (run.maxx < p.x || (r[run.first].y > p.y) == (r[run.last].y > p.y))
+            continue;
+        if (run.minx > p.x) {
+            inside = !inside;
+            continue;
+        }
+        size_t lo = run.first, hi = run.last; // the edge in [lo, hi) straddles
+        const bool firstAbove = r[lo].y > p.y;
+        while (hi - lo > 1) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if ((r[mid].y > p.y) == firstAbove)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        const SysPoint &a = r[lo], &b = r[lo + 1];
+        const __int128 turn = static_cast<__int128>(b.x - a.x) * (p.y - a.y) -
+                              static_cast<__int128>(p.x - a.x) * (b.y - a.y);
+        // The crossing lies beyond the point when the point is left of an
+        // upward edge or right of a downward one.
+        if (b.y > a.y ? turn > 0 : turn < 0)
+            inside = !inside;
+    }
+    return inside;
+}
+
 bool envCovers(const RingInfo& a, const RingInfo& b) {
     return a.minx <= b.minx && a.miny <= b.miny && a.maxx >= b.maxx && a.maxy >= b.maxy;
 }
@@ -880,6 +915,7 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
                 continue;
             return SG_SELF_INTERSECTING;
         }
+        r.runs = runs;
         if (!runsAreSimple(r.pts.data(), r.pts.size() - 1, runs))
             return SG_SELF_INTERSECTING;
         for (const MonotoneRun& run : runs)
@@ -904,11 +940,17 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         s.engine.maxy = only.maxy;
         return SG_SUCCESS;
     }
-    for (RingInfo& r : rings) {
-        r.poly = makePolygon(r.pts, {});
+    // A ring's engine polygon, made for the rings compared whole.
+    auto polyOf = [](RingInfo& r) -> const GEOSGeometry* {
         if (!r.poly)
-            return SG_FAILURE;
-    }
+            r.poly = makePolygon(r.pts, {});
+        return r.poly.get();
+    };
+    auto preparedOf = [&](RingInfo& r) -> const GEOSPreparedGeometry* {
+        if (!r.prepared && polyOf(r) != nullptr)
+            r.prepared.reset(GEOSPrepare_r(h, r.poly.get()));
+        return r.prepared.get();
+    };
     // The pairs of rings with a point in common, exact on the grid
     // (stretches in order of their lowest x while their bounds meet). Simple
     // rings apart are each inside the other or outside it, which one vertex
@@ -953,8 +995,17 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
     std::unique_ptr<GEOSSTRtree, TreeDeleter> tree(GEOSSTRtree_create_r(h, 10));
     if (!tree)
         return SG_FAILURE;
-    for (size_t k = 0; k < rings.size(); ++k)
-        GEOSSTRtree_insert_r(h, tree.get(), rings[k].poly.get(), &rank[k]);
+    // The tree holds the rings' envelopes.
+    std::vector<GeomPtr> boxes(rings.size());
+    for (size_t k = 0; k < rings.size(); ++k) {
+        const RingInfo& r = rings[k];
+        boxes[k].reset(
+            GEOSGeom_createRectangle_r(h, static_cast<double>(r.minx), static_cast<double>(r.miny),
+                                       static_cast<double>(r.maxx), static_cast<double>(r.maxy)));
+        if (!boxes[k])
+            return SG_FAILURE;
+        GEOSSTRtree_insert_r(h, tree.get(), boxes[k].get(), &rank[k]);
+    }
     std::vector<size_t> candidates;
     for (size_t pi = 0; pi < order.size(); ++pi) {
         RingInfo& ri = rings[order[pi]];
@@ -965,7 +1016,7 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
             size_t below;
         } query{&candidates, pi};
         GEOSSTRtree_query_r(
-            h, tree.get(), ri.poly.get(),
+            h, tree.get(), boxes[order[pi]].get(),
             [](void* item, void* user) {
                 auto* q = static_cast<Query*>(user);
                 size_t r = *static_cast<size_t*>(item);
@@ -974,27 +1025,14 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
             },
             &query);
         std::sort(candidates.begin(), candidates.end());
-        GeomPtr vertex;
         for (size_t pj : candidates) {
             RingInfo& rj = rings[order[pj]];
             if (!envMeets(rj, ri))
                 continue;
             if (!meets(static_cast<uint32_t>(order[pi]), static_cast<uint32_t>(order[pj]))) {
                 // A ring apart from a larger one is inside it when one of
-                // its vertices is.
-                if (!envCovers(rj, ri))
-                    continue;
-                if (!vertex)
-                    vertex.reset(GEOSGeom_createPointFromXY_r(h, static_cast<double>(ri.pts[0].x),
-                                                              static_cast<double>(ri.pts[0].y)));
-                if (!rj.prepared)
-                    rj.prepared.reset(GEOSPrepare_r(h, rj.poly.get()));
-                if (!vertex || !rj.prepared)
-                    return SG_FAILURE;
-                const char in = GEOSPreparedIntersects_r(h, rj.prepared.get(), vertex.get());
-                if (in == 2)
-                    return SG_FAILURE;
-                if (in)
+                // its vertices is (off the larger one's boundary).
+                if (envCovers(rj, ri) && insideRing(rj, ri.pts[0]))
                     ri.parent = static_cast<int>(order[pj]);
                 continue;
             }
@@ -1003,9 +1041,7 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
                 // one's boundary; whether they cross is the check's to find.
                 if (!envCovers(rj, ri))
                     continue;
-                if (!rj.prepared)
-                    rj.prepared.reset(GEOSPrepare_r(h, rj.poly.get()));
-                if (!rj.prepared)
+                if (!preparedOf(rj))
                     return SG_FAILURE;
                 char side = 0; // 1 inside, -1 outside
                 for (size_t v = 0; v + 1 < ri.pts.size() && side == 0; ++v) {
@@ -1029,9 +1065,7 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
                 continue;
             }
             if (envCovers(rj, ri)) {
-                if (!rj.prepared)
-                    rj.prepared.reset(GEOSPrepare_r(h, rj.poly.get()));
-                if (!rj.prepared)
+                if (!preparedOf(rj) || !polyOf(ri))
                     return SG_FAILURE;
                 char c = GEOSPreparedCovers_r(h, rj.prepared.get(), ri.poly.get());
                 if (c == 2)
@@ -1045,9 +1079,7 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
             // ring (kept for the next smaller rings) settles most of them,
             // such as the islands within a coast's envelope, without a
             // whole relate of the two rings.
-            if (!rj.prepared)
-                rj.prepared.reset(GEOSPrepare_r(h, rj.poly.get()));
-            if (!rj.prepared)
+            if (!preparedOf(rj) || !polyOf(ri))
                 return SG_FAILURE;
             const char meets = GEOSPreparedIntersects_r(h, rj.prepared.get(), ri.poly.get());
             if (meets == 2)

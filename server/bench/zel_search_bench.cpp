@@ -24,8 +24,9 @@
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
-// ORU_SHARED_DATA=../shared/data zel_search_bench [runs [clients]]
-// (clients 0: no searches at once).
+// ORU_SHARED_DATA=../shared/data zel_search_bench [runs [clients|relations]]
+// (clients 0: no searches at once; relations: the searches by large
+// polygons told before relationsThroughServer alone).
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -41,12 +42,15 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "PgTestDb.h"
 #include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
 #include "ZelClientEnv.h"
+#include "sgshapeops.h"
+#include "shapegeom.h"
 #include "zelcoordref.h"
 #include "zeldata.h"
 #include "zellayerapi.h"
@@ -259,17 +263,18 @@ void lap(Step step, Clock::time_point& t) {
 
 // The ids of the streets one box meets, through a query stream of the id
 // column with the box as its filter.
-std::set<LONG> searchLayer(ZE_STREAM s, ZE_SHAPE box) {
+std::set<LONG> searchLayer(ZE_STREAM s, ZE_SHAPE box, LONG method = SM_CP,
+                           const char16_t* table = kTable) {
     const WCHAR* cols[] = {u"ID"};
-    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    WCHAR* tables[] = {const_cast<WCHAR*>(table)};
     ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
     ZE_FILTER f{};
-    std::char_traits<char16_t>::copy(f.table, kTable, std::char_traits<char16_t>::length(kTable));
+    std::char_traits<char16_t>::copy(f.table, table, std::char_traits<char16_t>::length(table));
     std::char_traits<char16_t>::copy(f.column, kColumn,
                                      std::char_traits<char16_t>::length(kColumn));
     f.filter_type = ZE_SHAPE_FILTER;
     f.shape = box;
-    f.method = SM_CP;
+    f.method = method;
     f.truth = TRUE;
     Clock::time_point t = Clock::now();
     int rc = ZE_stream_queryW(s, 1, cols, &construct);
@@ -382,12 +387,263 @@ double searchesAtOnce(int clients, const std::vector<std::set<LONG>>& expected, 
     return double(n) * clients / s;
 }
 
+// The median and the 90th percentile of some times.
+std::pair<double, double> medianAndP90(const std::vector<double>& t) {
+    return {percentile(t, 0.5), percentile(t, 0.9)};
+}
+
+const char16_t* const kCountries = u"bench_countries";
+
+// A shape's well-known binary.
+std::string wkbOf(SG_SHAPE g) {
+    int32_t size = 0, wrote = 0;
+    if (SgShapeGetWkbSize(g, &size) != 0 || size <= 0)
+        die("a shape without well-known binary");
+    std::string bytes(size_t(size), '\0');
+    if (SgShapeToWkb(g, size, &wrote, reinterpret_cast<unsigned char*>(bytes.data())) != 0)
+        die("a shape without well-known binary");
+    bytes.resize(size_t(wrote));
+    return bytes;
+}
+
+// The rows of shapes the library relates to a filter by a method.
+std::set<LONG> bruteForce(const std::vector<SG_SHAPE>& shapes, SG_SHAPE filter, LONG method) {
+    SG_SEARCH search = nullptr;
+    if (SgSearchCreate(filter, int32_t(method), &search) != 0)
+        die("no search of a filter");
+    std::set<LONG> ids;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        int32_t mask = 0, matrix[9] = {};
+        if (shapes[i] != nullptr &&
+            SgsSrchComp(search, shapes[i], int32_t(method), &mask, matrix, 0) == SG_SUCCESS)
+            ids.insert(LONG(i + 1));
+    }
+    SgSearchFree(search);
+    return ids;
+}
+
+// Searches by large polygons through the client: the 1:50m countries
+// (Wagner VII metres, kept in centimetres) loaded through an insert
+// stream into a layer and into PostGIS (the same points, as well-known
+// binary), then the eight countries of the most vertices, each a filter by
+// each exact relation over a local-socket connection, beside PostGIS's
+// predicate of the same relation with the filter sent as well-known
+// binary. Each filter is searched twice in a row: first as a filter the
+// server has not built (eight other large countries searched by envelope
+// before each run push it out of the server's built filters), then again.
+// Every answer is checked against PostGIS's and the library's over every
+// shape (a difference is printed); the median and 90th percentile of each
+// filter's best times.
+void relationsThroughServer(PGconn* pg, int runs) {
+    const std::string path = shptest::sharedData(
+        "natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes.shp");
+    const std::vector<shptest::Shape> records = shptest::readShapes(path);
+    if (records.empty())
+        die("no countries in " + path);
+    zelclient::Connected k = zelclient::connectThrough(*listener, zelclient::Road::Local, u"zel",
+                                                       insttest::passwordOf("zel"));
+    if (k.rc != 0)
+        die("no local connection: " + std::to_string(k.rc));
+    ZE_CONNECTION c = k.c;
+    ZE_COORDREF ref = nullptr;
+    ZE_coordref_create(&ref);
+    ZE_coordref_set_xy(ref, -400, -300, 100);
+    std::vector<SG_SHAPE> shapes;
+    ZE_ENVELOPE extent{1e300, 1e300, -1e300, -1e300};
+    for (const shptest::Shape& r : records) {
+        shapes.push_back(srchtest::libraryShape(r, ref));
+        extent.minx = std::min(extent.minx, r.env[0]);
+        extent.miny = std::min(extent.miny, r.env[1]);
+        extent.maxx = std::max(extent.maxx, r.env[2]);
+        extent.maxy = std::max(extent.maxy, r.env[3]);
+    }
+    ZE_layer_deleteW(c, kCountries, kColumn);
+    ZE_table_deleteW(c, kCountries);
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    if (ZE_table_createW(c, kCountries, 1, defs, nullptr) != 0)
+        die("countries' table not created");
+    ZE_LAYERINFO info = nullptr;
+    ZE_layerinfo_create(ref, &info);
+    ZE_layerinfo_set_spatial_columnW(info, kCountries, kColumn);
+    ZE_layerinfo_set_shape_types(info, 0x4 | 0x8 | 0x10 | 0x40000);
+    ZE_layerinfo_set_storage_type(info, 0x1000000);
+    ZE_layerinfo_set_grid_sizes(info, 200000, 2000000, 20000000);
+    ZE_layerinfo_set_envelope(info, &extent);
+    int rc = ZE_layer_create(c, info, 0, 0);
+    ZE_layerinfo_free(info);
+    if (rc != 0)
+        die("countries' layer not created: " + std::to_string(rc));
+    ZE_STREAM s = nullptr;
+    const WCHAR* cols[] = {u"ID", kColumn};
+    if (ZE_stream_create(c, &s) != 0 || ZE_stream_insert_tableW(s, kCountries, 2, cols) != 0 ||
+        ZE_stream_set_write_mode(s, TRUE) != 0)
+        die("no insert stream");
+    std::string values;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (shapes[i] == nullptr)
+            continue;
+        ZE_SHAPE shape = nullptr;
+        ZE_shape_create(ref, &shape);
+        LONG id = LONG(i + 1);
+        if (ZES_shape_from_sg(shapes[i], shape) != 0 || ZE_stream_set_integer(s, 1, &id) != 0 ||
+            ZE_stream_set_shape(s, 2, shape) != 0 || ZE_stream_execute(s) != 0)
+            die("country " + std::to_string(id) + " not written");
+        ZE_shape_free(shape);
+        const std::string wkb = wkbOf(shapes[i]);
+        values +=
+            (values.empty() ? "(" : ",(") + std::to_string(id) +
+            ", public.ST_GeomFromWKB(decode('" +
+            srchtest::hex(reinterpret_cast<const unsigned char*>(wkb.data()), wkb.size()).substr(3);
+        values.pop_back();
+        values += "', 'hex'), 4326))";
+    }
+    if (ZE_stream_flush_buffered_writes(s) != 0)
+        die("buffered countries not written");
+    ZE_stream_free(s);
+    PQclear(exec(pg, "DROP TABLE IF EXISTS bench_countries_pg"));
+    PQclear(exec(pg, "CREATE TABLE bench_countries_pg (id integer PRIMARY KEY, geom geometry)"));
+    PQclear(exec(pg, "INSERT INTO bench_countries_pg VALUES " + values));
+    PQclear(
+        exec(pg, "CREATE INDEX bench_countries_pg_gix ON bench_countries_pg USING gist (geom)"));
+    PQclear(exec(pg, "ANALYZE bench_countries_pg"));
+    // The eight countries of the most vertices, the eight after them.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < shapes.size(); ++i)
+        if (shapes[i] != nullptr)
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return records[a].points.size() > records[b].points.size();
+    });
+    order.resize(std::min<size_t>(16, order.size()));
+    std::vector<ZE_SHAPE> filters;
+    std::vector<std::string> wkbs;
+    size_t vertices = 0;
+    for (size_t i : order) {
+        ZE_SHAPE f = nullptr;
+        ZE_shape_create(ref, &f);
+        if (ZES_shape_from_sg(shapes[i], f) != 0)
+            die("no filter shape");
+        filters.push_back(f);
+        wkbs.push_back(wkbOf(shapes[i]));
+        if (filters.size() <= 8)
+            vertices += records[i].points.size();
+    }
+    const size_t measured = std::min<size_t>(8, filters.size());
+    const struct {
+        const char* what;
+        LONG method;
+        const char* predicate;
+    } relations[] = {{"common point", SM_CP, "public.ST_Intersects(geom, f)"},
+                     {"interiors meet", SM_AI, "public.ST_Relate(geom, f, 'T********')"},
+                     {"within filter", SM_SC, "public.ST_Within(geom, f)"},
+                     {"contains filter", SM_PC, "public.ST_Contains(geom, f)"},
+                     {"equal", SM_IDENTICAL, "public.ST_Equals(geom, f)"}};
+    std::printf("searches by polygons through ZE_ calls (local): %zu countries of the 1:50m layer "
+                "(%zu features), %zu vertices in all, each over its envelope\n",
+                measured, shapes.size(), vertices);
+    ZE_STREAM q = nullptr;
+    if (ZE_stream_create(c, &q) != 0)
+        die("no query stream");
+    // The connection's server (the latest recorded) and the engine's
+    // backends, for the processor time of each kind of search.
+    const std::vector<int> servers =
+        pidsOf(pg, "SELECT server_id FROM zel.process_information ORDER BY zel_id DESC LIMIT 1");
+    const std::vector<int> backends = pidsOf(pg, "SELECT pid FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND usename = 'zel'");
+    const int server = servers.empty() ? 0 : servers[0];
+    for (const auto& r : relations) {
+        const std::string statement = std::string("rel") + std::to_string(&r - relations);
+        PGresult* prep = PQprepare(
+            pg, statement.c_str(),
+            (std::string("SELECT id FROM bench_countries_pg, public.ST_GeomFromWKB($1, 4326) f "
+                         "WHERE geom && f AND ") +
+             r.predicate)
+                .c_str(),
+            1, nullptr);
+        if (PQresultStatus(prep) != PGRES_COMMAND_OK)
+            die(std::string("prepare: ") + PQerrorMessage(pg));
+        PQclear(prep);
+        std::vector<double> firsts(measured, 1e300), again(measured, 1e300),
+            theirs(measured, 1e300);
+        std::vector<std::set<LONG>> engine(measured), postgis(measured);
+        ChainCpu cpuFirst{}, cpuAgain{};
+        auto add = [](ChainCpu& sum, const ChainCpu& d) {
+            sum.client += d.client;
+            sum.server += d.server;
+            sum.backends += d.backends;
+        };
+        for (int run = 0; run < runs; ++run) {
+            for (size_t e = measured; e < filters.size(); ++e)
+                searchLayer(q, filters[e], SM_ENVP, kCountries);
+            for (size_t i = 0; i < measured; ++i) {
+                ChainCpu cpu0 = ChainCpu::now(server, backends);
+                Clock::time_point t0 = Clock::now();
+                engine[i] = searchLayer(q, filters[i], r.method, kCountries);
+                firsts[i] = std::min(firsts[i], msSince(t0));
+                ChainCpu cpu1 = ChainCpu::now(server, backends);
+                add(cpuFirst, cpu1.since(cpu0));
+                t0 = Clock::now();
+                if (searchLayer(q, filters[i], r.method, kCountries) != engine[i])
+                    die(std::string(r.what) + ": a filter searched again found other rows");
+                again[i] = std::min(again[i], msSince(t0));
+                add(cpuAgain, ChainCpu::now(server, backends).since(cpu1));
+                t0 = Clock::now();
+                const char* value = wkbs[i].data();
+                const int length = int(wkbs[i].size()), format = 1;
+                PGresult* res =
+                    PQexecPrepared(pg, statement.c_str(), 1, &value, &length, &format, 0);
+                if (PQresultStatus(res) != PGRES_TUPLES_OK)
+                    die(std::string("PostGIS search: ") + PQerrorMessage(pg));
+                postgis[i].clear();
+                for (int n = 0; n < PQntuples(res); ++n)
+                    postgis[i].insert(std::atoi(PQgetvalue(res, n, 0)));
+                PQclear(res);
+                theirs[i] = std::min(theirs[i], msSince(t0));
+            }
+        }
+        size_t found = 0;
+        for (size_t i = 0; i < measured; ++i) {
+            found += engine[i].size();
+            const std::set<LONG> brute = bruteForce(shapes, shapes[order[i]], r.method);
+            if (engine[i] != postgis[i] || engine[i] != brute)
+                std::printf("%-18s filter %zu differs: engine %s/ PostGIS %s/ brute force %s\n",
+                            r.what, order[i] + 1, srchtest::idsText(engine[i]).c_str(),
+                            srchtest::idsText(postgis[i]).c_str(),
+                            srchtest::idsText(brute).c_str());
+        }
+        const auto a = medianAndP90(again), b = medianAndP90(theirs), f = medianAndP90(firsts);
+        std::printf("%-18s %4zu found: searched again median ZE_ %7.2f ms, PostGIS %7.2f ms, ratio "
+                    "%.2f; 90th percentile %7.2f against %7.2f ms, ratio %.2f\n%-18s first search: "
+                    "median %7.2f ms, ratio %.2f; 90th percentile %7.2f ms, ratio %.2f\n",
+                    r.what, found, a.first, b.first, a.first / b.first, a.second, b.second,
+                    a.second / b.second, "", f.first, f.first / b.first, f.second,
+                    f.second / b.second);
+        const double n = double(runs) * double(measured) * 1000;
+        std::printf("%-18s processor time a search, first / again (ms): client %.2f / %.2f, "
+                    "server %.2f / %.2f, backend %.2f / %.2f\n",
+                    "", cpuFirst.client / n, cpuAgain.client / n, cpuFirst.server / n,
+                    cpuAgain.server / n, cpuFirst.backends / n, cpuAgain.backends / n);
+    }
+    ZE_stream_free(q);
+    for (ZE_SHAPE f : filters)
+        ZE_shape_free(f);
+    for (SG_SHAPE g : shapes)
+        if (g != nullptr)
+            SgShapeFree(g);
+    PQclear(exec(pg, "DROP TABLE bench_countries_pg"));
+    ZE_layer_deleteW(c, kCountries, kColumn);
+    ZE_table_deleteW(c, kCountries);
+    ZE_coordref_free(ref);
+    ZE_connection_free(c);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int clients = argc > 2 ? std::max(0, std::atoi(argv[2])) : 8;
+    const bool relationsOnly = argc > 2 && std::string(argv[2]) == "relations";
+    const int clients = argc > 2 && !relationsOnly ? std::max(0, std::atoi(argv[2])) : 8;
     if (!oratest::PgTestDb::get().ok)
         die("no test cluster: start scripts/pg-test-cluster.sh and source its env file");
     svtest::installOnce();
@@ -408,6 +664,14 @@ int main(int argc, char** argv) {
     PGconn* pg = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
                                           oratest::PgTestDb::get().database.c_str());
     PQclear(exec(pg, "CREATE EXTENSION IF NOT EXISTS postgis"));
+    if (relationsOnly) {
+        relationsThroughServer(pg, runs);
+        PQfinish(pg);
+        ZE_coordref_free(ref);
+        ZE_connection_free(c);
+        listener.reset();
+        return 0;
+    }
 
     // Loading.
     double bestLoad = 1e300, bestOgr = 1e300;

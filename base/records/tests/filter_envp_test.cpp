@@ -94,6 +94,12 @@ TEST(ZelFilterEnvelope, TheSearchRectangleOfEachMixOfFilters) {
          0,
          0,
          {3, 4, 5, 6}},
+        {"containment and identity below the false origin",
+         {{1, kPoly, SM_SC, 1, {-30, -20, 10, -5}}, {1, kPoly, SM_IDENTICAL, 1, {-40, -9, -2, 4}}},
+         0,
+         0,
+         0,
+         {-30, -9, -2, -5}},
         {"all false", {{1, kPoly, SM_ENVP, 0, {0, 0, 1, 1}}}, 0, -127, 0, {M, M, 0, 0}},
         {"a nil shape allows no row",
          {{1, kPoly, SM_ENVP, 1, {0, 0, 9, 9}}, {1, 0, SM_ENVP, 1, {0, 0, 0, 0}}},
@@ -169,7 +175,9 @@ TEST(ZelFilterEnvelope, ARelationTextBoundsTheSearchOnlyWhenTheShapesMustMeet) {
         {"T*Q", false},
     };
     const ZE_INT64 box[4] = {10, 10, 20, 20}, other[4] = {0, 0, 50, 15};
-    const ZE_INT64 full[4] = {0, 0, M, M};
+    // The whole layer, below the grid's origin too.
+    const ZE_INT64 reach = 9007199254740991;
+    const ZE_INT64 full[4] = {-reach, -reach, reach, reach};
     for (const Pattern& p : patterns) {
         for (bool byCode : {false, true}) {
             SCOPED_TRACE(std::string(p.text) + (byCode ? " compiled" : " text"));

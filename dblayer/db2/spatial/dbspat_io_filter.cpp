@@ -97,9 +97,16 @@ int db_init_filters(_DB_StreamRecord* s, DB_SearchFilters** out) {
                 break;
             }
         }
-        rc = SgShapeCreate(layer->coordref, &spec.geometry);
-        if (rc == 0)
-            rc = ZES_shape_to_sg(filter.shape, spec.geometry);
+        // A filter this thread built before (the server's preparation, an
+        // earlier search) is copied; any other is built and kept.
+        spec.geometry = ZES_built_filter_copy(filter.shape, nullptr);
+        if (spec.geometry == nullptr) {
+            rc = SgShapeCreate(layer->coordref, &spec.geometry);
+            if (rc == 0)
+                rc = ZES_shape_to_sg(filter.shape, spec.geometry);
+            if (rc == 0)
+                ZES_built_filter_keep(filter.shape, spec.geometry, nullptr);
+        }
         if (rc == 0)
             rc = SgSearchCreate(spec.geometry, int32_t(filter.method), &spec.search);
         if (rc == 0)

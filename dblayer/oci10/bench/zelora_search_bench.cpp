@@ -17,7 +17,9 @@
 // the filter, the feature containing the filter, equal), beside PostGIS's
 // predicate of the same relation with the filter sent as well-known binary;
 // the ids of every search are checked equal, and the median and 90th
-// percentile of the searches' best times are printed.
+// percentile of the searches' best times are printed, for a filter
+// searched again and for its first search (the thread's built filters
+// dropped before it).
 //
 // Beside the wall clock each box search prints the processor time a box
 // takes on each side, the bench process and the database backends serving
@@ -452,17 +454,28 @@ void compareRelations(const std::string& path, int runs) {
         PQclear(prep);
         SearchStream stream(l.c.get());
         stream.keep_query = true;
-        std::vector<double> ours(filters.size(), 1e300), theirs(filters.size(), 1e300);
+        std::vector<double> ours(filters.size(), 1e300), theirs(filters.size(), 1e300),
+            firsts(filters.size(), 1e300);
         std::vector<std::set<int32_t>> engine(filters.size()), postgis(filters.size());
         for (int run = 0; run < runs; ++run)
             for (size_t i = 0; i < filters.size(); ++i) {
+                // First as a filter the thread has not built (its built
+                // filters dropped), then again.
+                ZES_built_filters_drop();
+                for (std::vector<double>* times : {&firsts, &ours}) {
+                    const Clock::time_point t0 = Clock::now();
+                    int rc = 0;
+                    const std::set<int32_t> ids =
+                        stream.search(*filters[i], r.method, true, nullptr, &rc);
+                    if (rc != -4)
+                        die(std::string(r.what) + ": engine search failed: " + std::to_string(rc));
+                    (*times)[i] = std::min((*times)[i], msSince(t0));
+                    if (times == &firsts)
+                        engine[i] = ids;
+                    else if (ids != engine[i])
+                        die(std::string(r.what) + ": a filter searched again found other rows");
+                }
                 Clock::time_point t0 = Clock::now();
-                int rc = 0;
-                engine[i] = stream.search(*filters[i], r.method, true, nullptr, &rc);
-                if (rc != -4)
-                    die(std::string(r.what) + ": engine search failed: " + std::to_string(rc));
-                ours[i] = std::min(ours[i], msSince(t0));
-                t0 = Clock::now();
                 const char* value = wkbs[i].data();
                 const int length = int(wkbs[i].size()), format = 1;
                 PGresult* res =
@@ -487,11 +500,13 @@ void compareRelations(const std::string& path, int runs) {
                             r.what, order[i] + 1, idsText(engine[i]).c_str(),
                             idsText(brute).c_str(), idsText(postgis[i]).c_str());
         }
-        const auto a = medianAndP90(ours), b = medianAndP90(theirs);
+        const auto a = medianAndP90(ours), b = medianAndP90(theirs), f = medianAndP90(firsts);
         std::printf("%-18s %4zu found: median layer %7.2f ms, PostGIS %7.2f ms, ratio %.2f; 90th "
-                    "percentile %7.2f against %7.2f ms, ratio %.2f\n",
+                    "percentile %7.2f against %7.2f ms, ratio %.2f\n%-18s a filter's first search: "
+                    "median %7.2f ms, ratio %.2f; 90th percentile %7.2f ms, ratio %.2f\n",
                     r.what, found, a.first, b.first, a.first / b.first, a.second, b.second,
-                    a.second / b.second);
+                    a.second / b.second, "", f.first, f.first / b.first, f.second,
+                    f.second / b.second);
     }
     PQfinish(pg);
     DB_layer_drop_tables(l.c.get(), 1);

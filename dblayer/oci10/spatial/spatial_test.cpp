@@ -116,123 +116,6 @@ int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int 
 
 } // namespace
 
-namespace {
-
-// The filters this thread built last, by their contents: a search that
-// repeats a filter (a map's pages, a client asking again) takes a copy of
-// the shape built before instead of nesting and checking its rings again.
-// The build depends on the record's type, points and coordinate reference
-// only, so the copy is what a new build would give; a filter the build
-// refuses is not kept (it is refused again, with the same code).
-struct BuiltFilter {
-    SHORT entity = 0;
-    std::vector<ZE_INT64> pts, z, m;
-    SG_COORDREF coordref = nullptr;
-    SG_SHAPE shape = nullptr;
-};
-
-constexpr size_t kBuiltFilters = 8;
-// Filters of fewer points are built in about the time a comparison takes.
-// The points kept in all are bounded (about 8 MB a thread: the record's
-// copy and the built shape's), so larger filters are not kept.
-constexpr LONG kKeptFromPoints = 64, kKeptPointsInAll = 200000;
-
-struct BuiltFilters {
-    std::vector<BuiltFilter> kept; // the latest first
-    LONG points = 0;               // kept in all
-    ~BuiltFilters() {
-        for (auto& b : kept)
-            release(b);
-    }
-    static void release(BuiltFilter& b) {
-        if (b.shape)
-            SgShapeFree(b.shape);
-        if (b.coordref)
-            SgCoordRefFree(b.coordref);
-        b.shape = nullptr;
-        b.coordref = nullptr;
-    }
-};
-
-thread_local BuiltFilters builtFilters;
-
-bool sameValues(const std::vector<ZE_INT64>& kept, const ZE_INT64* values, size_t count) {
-    if (values == nullptr)
-        return kept.empty();
-    return kept.size() == count &&
-           (count == 0 || std::memcmp(kept.data(), values, count * sizeof(ZE_INT64)) == 0);
-}
-
-bool sameFilter(const BuiltFilter& b, const _ZE_ShapeRecord* r) {
-    const size_t n = size_t(r->numofpts);
-    return b.entity == r->entity && sameValues(b.pts, r->pts, 2 * n) && sameValues(b.z, r->z, n) &&
-           sameValues(b.m, r->m, n) && SgCoordRefIsEqual(b.coordref, r->coordref);
-}
-
-bool keepable(const _ZE_ShapeRecord* r) {
-    return r->coordref != nullptr && r->pts != nullptr && r->numofpts >= kKeptFromPoints &&
-           r->numofpts <= kKeptPointsInAll;
-}
-
-// A copy of the shape built before for the record's contents, or null.
-SG_SHAPE builtBefore(const _ZE_ShapeRecord* r) {
-    if (!keepable(r))
-        return nullptr;
-    auto& kept = builtFilters.kept;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (!sameFilter(kept[i], r))
-            continue;
-        SG_SHAPE copy = nullptr;
-        if (SgShapeCreate(r->coordref, &copy) != 0)
-            return nullptr;
-        if (SgShapeDuplicate(kept[i].shape, copy) != 0) {
-            SgShapeFree(copy);
-            return nullptr;
-        }
-        std::rotate(kept.begin(), kept.begin() + std::ptrdiff_t(i),
-                    kept.begin() + std::ptrdiff_t(i) + 1);
-        return copy;
-    }
-    return nullptr;
-}
-
-// Keeps a copy of a filter's built shape (failing to keep one only means
-// the next search builds it again).
-void keepBuilt(const _ZE_ShapeRecord* r, SG_SHAPE built) {
-    if (!keepable(r))
-        return;
-    BuiltFilter b;
-    try {
-        const size_t n = size_t(r->numofpts);
-        b.entity = r->entity;
-        b.pts.assign(r->pts, r->pts + 2 * n);
-        if (r->z)
-            b.z.assign(r->z, r->z + n);
-        if (r->m)
-            b.m.assign(r->m, r->m + n);
-        if (SgCoordRefCreate(&b.coordref) != 0)
-            return;
-        if (SgCoordRefDuplicate(r->coordref, b.coordref) != 0 ||
-            SgShapeCreate(r->coordref, &b.shape) != 0 || SgShapeDuplicate(built, b.shape) != 0) {
-            BuiltFilters::release(b);
-            return;
-        }
-        auto& kept = builtFilters.kept;
-        while (!kept.empty() && (kept.size() == kBuiltFilters ||
-                                 builtFilters.points + r->numofpts > kKeptPointsInAll)) {
-            builtFilters.points -= LONG(kept.back().pts.size() / 2);
-            BuiltFilters::release(kept.back());
-            kept.pop_back();
-        }
-        kept.insert(kept.begin(), std::move(b));
-        builtFilters.points += r->numofpts;
-    } catch (...) {
-        BuiltFilters::release(b);
-    }
-}
-
-} // namespace
-
 int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec** specs) {
     *specs = nullptr;
     if (count <= 0)
@@ -251,7 +134,7 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
         // is built (and so checked) here.
         spec.geometry = ZES_checked_filter_take(f.shape);
         if (spec.geometry == nullptr)
-            spec.geometry = builtBefore(f.shape);
+            spec.geometry = ZES_built_filter_copy(f.shape, nullptr);
         if (spec.geometry == nullptr) {
             int rc = SgShapeCreate(f.shape->coordref, &spec.geometry);
             if (rc != 0)
@@ -259,7 +142,7 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
             rc = ZES_shape_to_sg(f.shape, spec.geometry);
             if (rc != 0)
                 return rc;
-            keepBuilt(f.shape, spec.geometry);
+            ZES_built_filter_keep(f.shape, spec.geometry, nullptr);
         }
         SgShapeGetType(spec.geometry, &spec.type);
         // A shape without points has an envelope that meets nothing.

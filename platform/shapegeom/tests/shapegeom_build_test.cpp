@@ -10,6 +10,7 @@
 #define GEOS_USE_ONLY_R_API
 #include <geos_c.h>
 
+#include "sgshapeops.h"
 #include "sgtesthelp.h"
 
 using namespace sgtest;
@@ -239,7 +240,8 @@ TEST(SgShapeGeneratePolygon, RefusesCrossingLongRingsAsTheEngineDoes) {
 // own nesting: each ring inside the smallest larger ring that covers it,
 // refused as overlapping when a larger ring neither covers it nor keeps
 // its interior apart, then refused unless the engine finds the whole valid;
-// what is built has the engine's area.
+// what is built has the engine's area and passes the library's check
+// unchanged.
 TEST(SgShapeGeneratePolygon, NestsManyRingsAsTheEngineDoes) {
     GEOSContextHandle_t h = GEOS_init_r();
     auto geos = [&](const Pts& ring) {
@@ -338,6 +340,16 @@ TEST(SgShapeGeneratePolygon, NestsManyRingsAsTheEngineDoes) {
         ASSERT_EQ(rc, expected) << "case " << iter << ": " << SgErrorCodeName(rc);
         if (rc == SG_SUCCESS) {
             EXPECT_DOUBLE_EQ(area(s), expectedArea) << "case " << iter;
+            // What the build gives passes the library's check as it stands
+            // (a built filter is taken as checked).
+            Shape checked(r);
+            ASSERT_EQ(SgShapeDuplicate(s, checked), SG_SUCCESS);
+            EXPECT_EQ(SgsShapeVerify(checked), SG_SUCCESS) << "case " << iter;
+            const ReadBack a = readBack(s), b = readBack(checked);
+            EXPECT_EQ(a.type, b.type) << "case " << iter;
+            EXPECT_EQ(a.parts, b.parts) << "case " << iter;
+            EXPECT_EQ(a.subparts, b.subparts) << "case " << iter;
+            EXPECT_EQ(toWkt(s), toWkt(checked)) << "case " << iter;
         }
         (rc == SG_SUCCESS ? built : rc == SG_POLY_SHELLS_OVERLAP ? overlapping : invalid)++;
         manyBuilt += many && rc == SG_SUCCESS;

@@ -490,7 +490,13 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
 
 // A shape filter as the search reads it: its shape checked with the
 // shape-geometry library (a peer's points are never trusted), its envelope
-// computed from its points, its coordinate reference the layer's.
+// computed from its points, its coordinate reference the layer's. An
+// area's build is its check (the rings nested, crossings and touching
+// rings refused, and what it gives passes the library's check as it
+// stands); other shapes are checked after their build. A filter this
+// thread built and checked before (the same type, points and coordinate
+// reference) is taken from the thread's built filters instead: the same
+// build and check give the same shape and envelope.
 int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
     if (f->filter_type != ZE_SHAPE_FILTER)
         return ZE_INVALID_FILTER_TYPE;
@@ -503,31 +509,46 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
         shape->entity = 0; // a nil shape: no row can relate to it
         return 0;
     }
-    SG_SHAPE g = nullptr, built = nullptr;
-    int rc = SgShapeCreate(shape->coordref, &g);
-    if (rc == 0)
-        rc = ZES_shape_to_sg(shape, g);
-    else
-        rc = ZES_map_shape_error_to_zel(rc);
-    // The shape as built, before the check rewrites it: the layer's search
+    // The shape as built, before a check rewrites it: the layer's search
     // takes it instead of building the filter again (the same build of the
     // same record).
-    if (rc == 0 &&
-        (SgShapeCreate(shape->coordref, &built) != 0 || SgShapeDuplicate(g, built) != 0) &&
-        built != nullptr) {
-        SgShapeFree(built);
-        built = nullptr;
-    }
-    if (rc == 0 && (rc = SgsShapeVerify(g)) != 0)
-        rc = ZES_map_shape_error_to_zel(rc);
-    if (rc == 0 && (rc = SgsNvelop(g, shape->envelope)) != 0)
-        rc = ZES_map_shape_error_to_zel(rc);
-    if (g != nullptr)
-        SgShapeFree(g);
-    if (rc == 0 && built != nullptr)
+    ZE_INT64 envelope[4];
+    SG_SHAPE built = ZES_built_filter_copy(shape, envelope);
+    if (built != nullptr) {
+        std::memcpy(shape->envelope, envelope, sizeof envelope);
         ZES_checked_filter_keep(shape, built);
-    else if (built != nullptr)
+        return 0;
+    }
+    // Built before but not yet checked (by the layer), or built now.
+    built = ZES_built_filter_copy(shape, nullptr);
+    int rc = 0;
+    if (built == nullptr) {
+        rc = SgShapeCreate(shape->coordref, &built);
+        if (rc == 0)
+            rc = ZES_shape_to_sg(shape, built);
+        else
+            rc = ZES_map_shape_error_to_zel(rc);
+    }
+    if (rc == 0 && (shape->entity & 0xff) != ZE_AREA_SHAPE) {
+        SG_SHAPE g = nullptr;
+        rc = SgShapeCreate(shape->coordref, &g);
+        if (rc == 0)
+            rc = SgShapeDuplicate(built, g);
+        if (rc == 0)
+            rc = SgsShapeVerify(g);
+        if (rc != 0)
+            rc = ZES_map_shape_error_to_zel(rc);
+        if (g != nullptr)
+            SgShapeFree(g);
+    }
+    if (rc == 0 && (rc = SgsNvelop(built, shape->envelope)) != 0)
+        rc = ZES_map_shape_error_to_zel(rc);
+    if (rc == 0) {
+        ZES_built_filter_keep(shape, built, shape->envelope);
+        ZES_checked_filter_keep(shape, built);
+    } else if (built != nullptr) {
         SgShapeFree(built);
+    }
     return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
 }
 
@@ -652,15 +673,15 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
     // the filters only on the search road, so every search order is
     // analysed; filters that cannot drive a search (none is true) are
     // searched over the whole layer.
-    ZE_INT64 envelope[4] = {0, 0, INT64_MAX, INT64_MAX};
+    ZE_INT64 envelope[4];
+    ZES_whole_layer_envelope(envelope);
     LONG no_rows = 0;
     if (rc == 0) {
         int64_t sizes[3] = {0, 0, 0};
         const ZE_INT64 grid = db_layer_grid_sizes(layer, sizes) == 0 ? sizes[0] : 0;
         rc = ZES_analyze_filters(count, filters, grid, &no_rows, envelope);
         if (rc == ZE_INVALID_SPATIAL_FILTERS && (search_order != 2 || stream->logHandle > 0)) {
-            envelope[0] = envelope[1] = 0;
-            envelope[2] = envelope[3] = INT64_MAX;
+            ZES_whole_layer_envelope(envelope);
             no_rows = 0;
             rc = 0;
         }

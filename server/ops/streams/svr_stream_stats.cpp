@@ -219,7 +219,8 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
         // (a close forgets it), or no rows for filters that cannot overlap.
         if (rc == 0) {
             _DB_StreamRecord* db = stream->dbStream;
-            ZE_INT64 envelope[4] = {0, 0, INT64_MAX, INT64_MAX};
+            ZE_INT64 envelope[4];
+            ZES_whole_layer_envelope(envelope);
             LONG no_rows = 0;
             int64_t sizes[3] = {0, 0, 0};
             const ZE_INT64 grid =
@@ -227,8 +228,7 @@ int S_autolog_query(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
             rc = ZES_analyze_filters(DB_stream_filter_count(db), DB_stream_filters(db), grid,
                                      &no_rows, envelope);
             if (rc == ZE_INVALID_SPATIAL_FILTERS) {
-                envelope[0] = envelope[1] = 0;
-                envelope[2] = envelope[3] = INT64_MAX;
+                ZES_whole_layer_envelope(envelope);
                 no_rows = 0;
                 rc = 0;
             }

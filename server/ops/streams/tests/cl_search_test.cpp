@@ -769,6 +769,109 @@ TEST_F(ClSearch, CountriesFoundByEachMethodEqualTheLibrarysAnswer) {
     }
 }
 
+// A polygon filter searched again, by the same record or by a new one of
+// the same points, finds what it found the first time, while a filter
+// whose points changed, even by one system unit and even in the same
+// record, finds its own rows: the countries of the most vertices by each
+// exact relation, three times, then the first of them moved east and back.
+TEST_F(ClSearch, APolygonFilterSearchedAgainAndAChangedOneEachFindTheirOwnRows) {
+    const std::vector<shptest::Shape> countries = shptest::readShapes(
+        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+    ASSERT_GT(countries.size(), 150u);
+    filters_.reserve(128); // the filters searched again stay where they are
+    // A false origin below the world, then one in its middle (the stored
+    // values of the western and southern countries negative).
+    for (const double origin : {-400.0, 0.0}) {
+        SCOPED_TRACE("false origin " + std::to_string(origin));
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ref_ = nullptr;
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, origin, origin, 1000000), 0);
+        Loaded l;
+        buildShapes(countries, ref_, &l);
+        ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
+        ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+        auto points = [&](size_t i) {
+            int32_t n = 0;
+            SgShapeGetNumPoints(l.shapes[i], 0, 0, &n);
+            return n;
+        };
+        std::vector<size_t> order;
+        for (size_t i = 0; i < l.shapes.size(); ++i)
+            if (l.shapes[i] != nullptr)
+                order.push_back(i);
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return points(a) > points(b); });
+        order.resize(3);
+        ASSERT_GE(points(order.back()), 64);
+        // The rows of one search by a filter equal the brute force's; its own
+        // country among them or not.
+        auto expectRows = [&](const Filter& f, size_t country, bool own) {
+            int rc = 0;
+            std::map<LONG, ZE_SHAPE> got =
+                search(c_, kCountries, records(kCountries, {&f}), 2, Read::Ids, &rc);
+            EXPECT_EQ(rc, 0);
+            std::set<LONG> ids;
+            for (auto& [id, s] : got) {
+                ids.insert(id);
+                ZE_shape_free(s);
+            }
+            EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(bruteForce(l, {f})));
+            EXPECT_EQ(ids.count(LONG(country + 1)), own ? 1u : 0u);
+        };
+        const LONG methods[] = {SM_IDENTICAL, SM_AI, SM_SC, SM_PC, SM_CP};
+        for (LONG m : methods) {
+            std::vector<Filter*> first;
+            for (int round = 0; round < 3; ++round)
+                for (size_t k = 0; k < order.size(); ++k) {
+                    SCOPED_TRACE("method " + std::to_string(m) + ", round " +
+                                 std::to_string(round) + ", country " +
+                                 std::to_string(order[k] + 1));
+                    // Rounds 0 and 2 search by a new record, round 1 by the
+                    // record of round 0 again.
+                    if (round != 1)
+                        first.push_back(&copyOf("country", m, true, l.shapes[order[k]]));
+                    expectRows(round == 1 ? *first[k] : *first.back(), order[k], true);
+                }
+        }
+        // The record of the first country moved east by a unit and back, in
+        // place: equal to its country only where it was.
+        Filter& f = copyOf("country", SM_IDENTICAL, true, l.shapes[order[0]]);
+        Filter interiors{"country", SM_AI, true, f.shape}; // f's record, searched otherwise
+        for (int dx : {1, -1, 1, -1}) {
+            SCOPED_TRACE("moved by " + std::to_string(dx));
+            for (LONG k = 0; k < f.shape->numofpts; ++k)
+                if (f.shape->pts[2 * k] != ZES_PART_SEPARATOR)
+                    f.shape->pts[2 * k] += dx;
+            ASSERT_EQ(ZES_calc_notransmit_fields(f.shape), 0);
+            SgShapeFree(f.geometry);
+            f.geometry = nullptr;
+            ASSERT_EQ(SgShapeCreate(ref_, &f.geometry), 0);
+            ASSERT_EQ(ZES_shape_to_sg(f.shape, f.geometry), 0);
+            interiors.geometry = f.geometry;
+            expectRows(f, order[0], dx < 0);
+            expectRows(interiors, order[0], true);
+        }
+        // A false filter alone bounds no search: every order but the
+        // spatial one reads the whole layer, below the origin too.
+        Filter apart{"not the country", SM_AI, false, f.shape, f.geometry};
+        for (SHORT searchOrder : {SHORT(1), SHORT(3)}) {
+            int rc = 0;
+            std::map<LONG, ZE_SHAPE> got =
+                search(c_, kCountries, records(kCountries, {&apart}), searchOrder, Read::Ids, &rc);
+            EXPECT_EQ(rc, 0) << "order " << searchOrder;
+            std::set<LONG> ids;
+            for (auto& [id, shape] : got) {
+                ids.insert(id);
+                ZE_shape_free(shape);
+            }
+            EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(bruteForce(l, {apart})))
+                << "order " << searchOrder;
+        }
+    }
+}
+
 // The ids among the loaded shapes that PostGIS relates to the filter shape
 // by the pattern (ST_Relate of the filter and the row, each as its
 // well-known text): the reference of a search by relation text. The
