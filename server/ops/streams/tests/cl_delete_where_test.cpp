@@ -431,10 +431,10 @@ TEST_F(ClDeleteWhere, EditsByTheShapesAttributesOfATableWithRowLocksTakeTheirRow
 // exactly the rows
 // a brute force over the rows' rectangles and values gives, with their
 // values and documents, whether its statement was kept, taken again by
-// another stream, or the stream's own. On the binary and the ST_GEOMETRY
-// layer.
+// another stream, or the stream's own. On the binary, the ST_GEOMETRY and
+// the SDO_GEOMETRY layer.
 TEST_F(ClDeleteWhere, RepeatedSearchesPastTheKeptStatementCountReadTheRowsOfABruteForce) {
-    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000)}) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
         SCOPED_TRACE("storage " + std::to_string(storage));
         ASSERT_NO_FATAL_FAILURE(make(storage));
         const ZE_ENVELOPE boxes[] = {
