@@ -79,7 +79,7 @@ function(oru_add_gtest name)
   # The environment the tests expect is compiled into their main, so that
   # the program runs the same by hand as under CTest.
   set(_env "ORU_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
-           "ORU_SHARED_DATA=${CMAKE_SOURCE_DIR}/../shared/data" ${T_ENV})
+           "ORU_SHARED_DATA=${CMAKE_SOURCE_DIR}/tests/fixtures" ${T_ENV})
   set(_envh "static const char* const kOruTestEnv[] = {\n")
   foreach(_e IN LISTS _env)
     string(REPLACE "\\" "\\\\" _e "${_e}")

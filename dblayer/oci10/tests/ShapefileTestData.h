@@ -87,12 +87,12 @@ inline std::string fixture(const char* name) {
     return std::string(ZELORA_TEST_FIXTURES) + "/" + name;
 }
 
-// A file of the shared data: ORU_SHARED_DATA (CTest sets it), else
-// ../shared/data beside the checkout.
+// A file of the public data the tests read: ORU_SHARED_DATA (every test
+// program sets it), else the repository's tests/fixtures.
 inline std::string sharedData(const char* name) {
     const char* d = std::getenv("ORU_SHARED_DATA");
     return (d && *d ? std::string(d)
-                    : std::string(ZELORA_TEST_FIXTURES) + "/../../../../shared/data") +
+                    : std::string(ZELORA_TEST_FIXTURES) + "/../../../../tests/fixtures") +
            "/" + name;
 }
 

@@ -52,8 +52,8 @@ namespace {
 using shptest::readShapes;
 using shptest::Shape;
 
-// The repository's fixture, or a file of the shared data (ORU_SHARED_DATA,
-// else ../shared/data beside the checkout).
+// The layer's own fixture, or a file of the public data the tests read
+// (ORU_SHARED_DATA, else the repository's tests/fixtures).
 std::string dataFile(const char* rel) {
     if (std::string(rel).rfind("streets/", 0) == 0)
         return std::string(ZELORA_TEST_FIXTURES) + "/" + rel;
