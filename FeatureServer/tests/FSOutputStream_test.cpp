@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -14,12 +15,16 @@
 #include "COruFieldCollectionImpl.h"
 #include "COruFieldImpl.h"
 #include "COruPointCollectionImpl.h"
+#include "COruQueryImpl.h"
 #include "COruRowImpl.h"
 #include "COruString.h"
 #include "COruVariant.h"
+#include "CShpShapeFileImpl.h"
 #include "FSCompression.h"
 #include "FSOutputStream.h"
 #include "FsTestKit.h"
+#include "IOruCursor.h"
+#include "IOruDeferredValues.h"
 #include "IOruPointCollection.h"
 #include "OfsStreamReader.h"
 
@@ -401,10 +406,10 @@ const std::vector<FieldSpec> kTypedFields = {
     {"YES", IOruField::TYPE_LOGICAL},  {"BLOB", IOruField::TYPE_BLOB},
 };
 
-std::string runStream(ListFeatureClass* fc, double accuracy, bool dropGeometry = false,
+std::string runStream(IOruFeatureClass* fc, double accuracy, bool dropGeometry = false,
                       bool envelope = false, int limit = -1, int begin = 0,
                       int removeWhiteSpace = 0, IOruComponentStatus* status = nullptr,
-                      int* count = nullptr) {
+                      int* count = nullptr, IOruQuery* query = nullptr) {
     TOruRef<MemoryOutput> out(new MemoryOutput());
     TOruRef<COfsOutputStream> w(
         new COfsOutputStream(out.get(), 2, 300000, removeWhiteSpace, dropGeometry, envelope));
@@ -412,7 +417,7 @@ std::string runStream(ListFeatureClass* fc, double accuracy, bool dropGeometry =
     w->setLimits(limit, begin);
     w->setAccuracy(accuracy);
     w->enableAccuracy(1);
-    const int n = w->writeFeatures(fc, nullptr, status);
+    const int n = w->writeFeatures(fc, query, status);
     if (count)
         *count = n;
     EXPECT_EQ(w->endStream(), 1);
@@ -900,4 +905,72 @@ TEST(COfsOutputStream, NullValuesOfEachType) {
     TOruRef<IOruField> blob(
         new COruFieldImpl(COruUString(u"b"), 4L, short(0), IOruField::TYPE_BLOB));
     EXPECT_EQ(getNullValue(blob.get()), nullptr);
+}
+
+// The features of a shapefile's search come without their values (the
+// cursor defers them for the stream): every stream is byte for byte the one
+// written from the same features with their values, whatever the table's
+// field types and code page, with and without trimmed text, from a later
+// first record or up to a limit.
+TEST(COfsOutputStream, RecordsReadWithoutValuesAreWrittenAsTheirValues) {
+    const char* env = std::getenv("ORU_SHARED_DATA");
+    const std::string root = env ? env : ORU_DEFAULT_SHARED_DATA;
+    const struct {
+        const char* dir;
+        const char* name;
+        const char* codePage;
+    } files[] = {
+        {"tiger-pelias", "tl_2024_30059_addrfeat", ""},
+        {"natural-earth-wagner7/110m_cultural", "ne_110m_admin_0_countries", ""},
+        {"fiona-tests", "coutwildrnp", ""},
+        {"mapserver-msautotest/misc/shp_encoding", "encoding_1251", ""},
+        {"mapserver-msautotest/misc/shp_encoding", "encoding_1251", "UTF-8"},
+        {"pyshp-tests/history-test", "NullTest", ""},
+    };
+    for (const auto& f : files) {
+        const std::string dir = root + "/" + f.dir;
+        TOruRef<CShpShapeFileImpl> fc(
+            new CShpShapeFileImpl(COruUString(dir.c_str()), COruUString(f.name), nullptr,
+                                  COruUString(), COruUString(f.codePage), 0, 0));
+        if (fc->open() != 0)
+            GTEST_SKIP() << "shared data not present: " << dir << "/" << f.name;
+        TOruRef<COruQueryImpl> query(
+            new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+        // The same features with their values, every one held.
+        TOruRef<ListFeatureClass> held(new ListFeatureClass());
+        {
+            TOruRef<IOruCursor> c(fc->search(query.get()));
+            ASSERT_NE(c.get(), nullptr);
+            while (c->hasMore()) {
+                TOruRef<IOruRow> row(c->next());
+                TOruRef<IOruFeature> feature = oruQuery<IOruFeature>(row.get(), ORU_IID_FEATURE);
+                ASSERT_NE(feature.get(), nullptr);
+                held->add(feature.get());
+            }
+        }
+        {
+            // The shapefile's cursor is one that defers its values.
+            TOruRef<IOruCursor> c(fc->search(query.get()));
+            TOruRef<IOruDeferredValues> deferred =
+                oruQuery<IOruDeferredValues>(c.get(), ORU_IID_DEFERREDVALUES);
+            ASSERT_NE(deferred.get(), nullptr) << f.name;
+        }
+        const struct {
+            int trim, limit, begin;
+        } runs[] = {{0, -1, 0}, {1, -1, 0}, {0, 3, 0}, {0, -1, 4}};
+        for (const auto& r : runs) {
+            const std::string want =
+                runStream(held.get(), 1e-6, false, false, r.limit, r.begin, r.trim);
+            const std::string got = runStream(fc.get(), 1e-6, false, false, r.limit, r.begin,
+                                              r.trim, nullptr, nullptr, query.get());
+            EXPECT_EQ(got, want) << f.name << " trim " << r.trim << " limit " << r.limit
+                                 << " begin " << r.begin;
+            ofsread::Stream s;
+            std::string problem;
+            EXPECT_TRUE(ofsread::decode(got, s, problem)) << f.name << ": " << problem;
+            if (r.begin == 0) {
+                EXPECT_GT(s.features.size(), 0u) << f.name;
+            }
+        }
+    }
 }
