@@ -440,22 +440,37 @@ std::vector<COfsOutputStream::RowField>* COfsOutputStream::readDeferredRecord(IO
     for (RowField& f : fields) {
         if (!ofsHasValueSlot(f.slot))
             continue;
+        const OruFieldView& view = m_views[static_cast<std::size_t>(f.index)];
         f.read = OfsFieldValue();
         f.text = nullptr;
-        readView(feature, f, m_views[static_cast<std::size_t>(f.index)]);
+        // The common pairs of view and slot here, the others by readView.
+        if (view.kind == OruFieldView::Text && f.slot == OfsSlot::Text) {
+            f.read.present = true;
+            f.text = &view;
+            continue;
+        }
+        if (view.kind == OruFieldView::Absent)
+            continue;
+        readView(feature, f, view);
         // A value read for the record (not the row's) is released after it.
-        f.borrowed = f.value == nullptr;
+        if (f.value) {
+            f.borrowed = false;
+            m_deferredValues = true;
+        }
     }
     return &fields;
 }
 
 void COfsOutputStream::releaseDeferredFields() {
+    if (!m_deferredValues)
+        return;
     for (RowField& f : m_deferredFields) {
         if (!f.borrowed)
             oruRelease(f.value);
         f.value = nullptr;
         f.borrowed = true;
     }
+    m_deferredValues = false;
 }
 
 void COfsOutputStream::releaseRowFields(std::vector<RowField>& fields) {
@@ -546,6 +561,18 @@ int COfsOutputStream::writeValues(IOruRow* row, const std::vector<RowField>& fie
     for (const RowField& f : fields) {
         if (!ofsHasValueSlot(f.slot))
             continue;
+        if (f.slot == OfsSlot::I32 || f.slot == OfsSlot::RowId) {
+            // The encoding of putValue for these, inline.
+            if (unsigned char* p = m_buffer.extend(4))
+                ofsPutBE32(p, static_cast<uint32_t>(static_cast<int32_t>(
+                                  f.read.present ? f.read.integer : kOfsNullI32)));
+            continue;
+        }
+        if (f.slot == OfsSlot::F64) {
+            if (unsigned char* p = m_buffer.extend(8))
+                ofsPutF64(p, f.read.present ? f.read.real : kOfsNullReal);
+            continue;
+        }
         if (f.text) {
             if (m_buffer.putAsciiText(f.text->text, f.text->length, m_removeWhiteSpace))
                 continue;

@@ -216,6 +216,7 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
     // m_deferredLayout), their values those of one record.
     std::vector<RowField> m_deferredFields;
     bool m_deferredLayout = false;
+    bool m_deferredValues = false; // one of them holds a value of its own
     // Work arrays of one point sequence.
     std::vector<COruPt> m_points;
     std::vector<unsigned char> m_widthX;
