@@ -131,6 +131,49 @@ TEST(COfsCompression, WidthsAndCodes) {
     EXPECT_NEAR(dlog2(1024.0), 10.0, 1e-12);
 }
 
+// The magnitude a difference quantises to is the quotient's rounding for
+// every accuracy and difference: numbers of steps just off one half, exact
+// halves, whole numbers, very large and very small ones.
+TEST(COfsCompression, QuantisedStepsAreTheQuotientsRounding) {
+    const double accuracies[] = {1e-16, 1e-9, 0.001, 0.1, 1.0, 3.0, 1e10, 5e-324, 1e308};
+    std::mt19937_64 random(66);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (double a : accuracies) {
+        COfsCompression c;
+        c.setAccuracy(a);
+        for (int i = 0; i < 20000; ++i) {
+            // Steps of every size from a fraction to 2^60, a third of them
+            // at or one unit beside a half or a whole number.
+            double steps = std::ldexp(unit(random), static_cast<int>(random() % 62) - 2);
+            if (i % 3 == 1)
+                steps = std::floor(steps) + 0.5;
+            if (i % 3 == 2)
+                steps = std::nextafter(std::floor(steps) + (i % 2 ? 0.5 : 1.0),
+                                       i % 4 < 2 ? 0.0 : INFINITY);
+            const double delta = (i % 2 ? -1.0 : 1.0) * steps * a;
+            const double q = std::fabs(delta) / a;
+            double expected = NAN;
+            unsigned char expectedBits = COfsCompression::kWidthTooLarge;
+            if (std::isfinite(q)) {
+                const double whole = q < 4503599627370496.0 ? std::floor(q) : q;
+                const double m = whole + (q - whole > 0.5 ? 1.0 : 0.0);
+                expected = delta < 0 ? -(m * a) : m * a;
+                int e = 0;
+                std::frexp(m, &e);
+                expectedBits = m == 0.0 ? 0 : static_cast<unsigned char>(std::min(e + 2, 255));
+            } else {
+                expected = delta;
+            }
+            unsigned char bits = 0;
+            double quantised = 0.0;
+            c.BitsRequired(delta, bits, quantised);
+            ASSERT_EQ(bits, expectedBits) << a << " " << delta;
+            ASSERT_EQ(std::memcmp(&quantised, &expected, sizeof quantised), 0)
+                << a << " " << delta << " " << quantised << " " << expected;
+        }
+    }
+}
+
 TEST(COfsOutputStream, PointSequenceBytes) {
     const double a = 1.0;
     struct Case {
