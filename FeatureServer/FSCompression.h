@@ -16,7 +16,14 @@ class COfsCompression {
     COfsCompression() = default;
 
     double getAccuracy() const { return m_accuracy; }
-    void setAccuracy(const double& accuracy) { m_accuracy = accuracy; }
+    void setAccuracy(const double& accuracy) {
+        m_accuracy = accuracy;
+        // The reciprocal serves only where it is a normal number of a normal,
+        // finite accuracy (magnitude() then multiplies instead of dividing).
+        const double inverse = 1.0 / accuracy;
+        m_inverse =
+            std::isnormal(accuracy) && accuracy > 0.0 && std::isnormal(inverse) ? inverse : 0.0;
+    }
     void enableAccuracy(int enabled) { m_accuracyEnabled = enabled; }
     int isAccuracyEnabled() const { return m_accuracyEnabled; }
     double getScale() const { return m_scale; }
@@ -39,6 +46,7 @@ class COfsCompression {
     bool magnitude(double delta, double& m) const;
 
     double m_accuracy = 0.0;
+    double m_inverse = 0.0; // 1 / m_accuracy, or 0 where it may not serve
     double m_scale = 1.0;
     int m_accuracyEnabled = 0;
 };
@@ -54,7 +62,23 @@ inline bool COfsCompression::magnitude(double delta, double& m) const {
         m = 0.0;
         return true;
     }
-    const double steps = d / m_accuracy;
+    // The steps by the reciprocal, one multiplication instead of a division
+    // on the way from one point to the next: within a few units in the last
+    // place of the quotient, so below 2^48 steps its whole part rounds as the
+    // quotient's would unless its fraction is near one half (an error below
+    // a half moves the fraction across a whole number only where either way
+    // rounds to that number). Near a half, and from 2^48 on, the quotient.
+    double steps = d * m_inverse;
+    const double near = steps * 1e-15 + 1e-300;
+    if (m_inverse > 0.0 && steps < 281474976710656.0) {
+        const double whole = static_cast<double>(static_cast<int64_t>(steps));
+        const double fraction = steps - whole;
+        if (std::fabs(fraction - 0.5) > near) {
+            m = whole + (fraction > 0.5 ? 1.0 : 0.0);
+            return true;
+        }
+    }
+    steps = d / m_accuracy;
     if (!std::isfinite(steps) || !(m_accuracy > 0.0))
         return false;
     // floor(steps) of a finite steps >= 0: its whole part below 2^52, the

@@ -277,36 +277,48 @@ int IOfsOutputBuffer::write(const COruVariant* value, OfsSlot slot, const OfsFie
         v, removeWhiteSpace);
 }
 
-int COfsOutputBuffer::putValue(const COruVariant* value, OfsSlot slot, const OfsFieldValue& v,
-                               int removeWhiteSpace) {
-    if (slot == OfsSlot::Text && v.present) {
-        // Text of ASCII bytes and its terminator in one step, the bytes
-        // tested as they are copied; other text is encoded from its start.
-        if (m_capacity - m_size < 2 && !reserve(1))
-            return 0;
-        const int32_t room = static_cast<int32_t>(
+template <class Copy> int COfsOutputBuffer::putAsciiBy(Copy&& copy) {
+    // Text of ASCII bytes and its terminator in one step, the bytes tested
+    // as they are copied.
+    if (m_capacity - m_size < 2 && !reserve(1))
+        return 0;
+    const int32_t room = static_cast<int32_t>(
+        std::min<unsigned long>(m_capacity - m_size - 1, std::numeric_limits<int32_t>::max()));
+    int32_t length = -1;
+    if (copy(reinterpret_cast<char*>(m_data + m_size), room, length)) {
+        m_data[m_size + static_cast<unsigned long>(length)] = 0;
+        m_size += static_cast<unsigned long>(length) + 1;
+        return 1;
+    }
+    if (length > room && reserve(static_cast<unsigned long>(length) + 1)) {
+        // Too long for the room left: the room grown, tried once more.
+        const int32_t more = static_cast<int32_t>(
             std::min<unsigned long>(m_capacity - m_size - 1, std::numeric_limits<int32_t>::max()));
-        int32_t length = -1;
-        if (value->copyAsciiText(reinterpret_cast<char*>(m_data + m_size), room, length,
-                                 removeWhiteSpace != 0)) {
+        if (copy(reinterpret_cast<char*>(m_data + m_size), more, length)) {
             m_data[m_size + static_cast<unsigned long>(length)] = 0;
             m_size += static_cast<unsigned long>(length) + 1;
             return 1;
         }
-        if (length > room && reserve(static_cast<unsigned long>(length) + 1)) {
-            // Too long for the room left: the room grown, tried once more.
-            const int32_t more = static_cast<int32_t>(std::min<unsigned long>(
-                m_capacity - m_size - 1, std::numeric_limits<int32_t>::max()));
-            if (value->copyAsciiText(reinterpret_cast<char*>(m_data + m_size), more, length,
-                                     removeWhiteSpace != 0)) {
-                m_data[m_size + static_cast<unsigned long>(length)] = 0;
-                m_size += static_cast<unsigned long>(length) + 1;
-                return 1;
-            }
-        }
     }
+    return 0;
+}
+
+int COfsOutputBuffer::putValue(const COruVariant* value, OfsSlot slot, const OfsFieldValue& v,
+                               int removeWhiteSpace) {
+    // Other text is encoded from its start.
+    if (slot == OfsSlot::Text && v.present &&
+        putAsciiBy([&](char* out, int32_t room, int32_t& length) {
+            return value->copyAsciiText(out, room, length, removeWhiteSpace != 0);
+        }))
+        return 1;
     return ofsEncodeValue([this](const void* data, unsigned long size) { return put(data, size); },
                           value, slot, v, removeWhiteSpace);
+}
+
+int COfsOutputBuffer::putAsciiText(const char* text, int32_t size, int removeWhiteSpace) {
+    return putAsciiBy([&](char* out, int32_t room, int32_t& length) {
+        return COruVariant::copyAsciiBytes(text, size, out, room, length, removeWhiteSpace != 0);
+    });
 }
 
 // ---- COfsOutputBuffer ------------------------------------------------------------

@@ -117,8 +117,18 @@ class COfsOutputBuffer : public IOfsOutputBuffer, public COruAllocated {
     // a virtual call per piece.
     int putValue(const COruVariant* value, OfsSlot slot, const OfsFieldValue& read,
                  int removeWhiteSpace);
+    // The text value of the `size` narrow bytes at `text` (of a converter
+    // that reads ASCII bytes as themselves) as putValue writes a value
+    // holding them: 1, or 0 (nothing written) when a byte is no ASCII text
+    // or no memory is left.
+    int putAsciiText(const char* text, int32_t size, int removeWhiteSpace);
 
   private:
+    // The text and its terminator by `copy(out, room, length)`, which copies
+    // at most `room` bytes and tells the text's length (false when it did
+    // not copy all of it, or the text is no ASCII): 1, or 0 with nothing
+    // written.
+    template <class Copy> int putAsciiBy(Copy&& copy);
     bool reserve(unsigned long more);
 
     unsigned char* m_data = nullptr;

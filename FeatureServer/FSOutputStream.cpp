@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -176,6 +177,8 @@ void COfsOutputStream::releaseLayout() {
     m_layoutFields = nullptr;
     m_layoutEntries = nullptr;
     m_layoutCount = 0;
+    releaseDeferredFields();
+    m_deferredLayout = false;
 }
 
 void COfsOutputStream::setLimits(int featureLimit, int beginRecord) {
@@ -215,6 +218,16 @@ int COfsOutputStream::writeFeatures(IOruFeatureClass* featureClass, IOruQuery* q
     TOruRef<IOruCursor> cursor(featureClass->search(query));
     if (!cursor)
         return 0;
+    // A cursor that can hand out its features without their values: the
+    // records' fields are written from its views, no value object made.
+    TOruRef<IOruDeferredValues> deferred =
+        oruQuery<IOruDeferredValues>(cursor.get(), ORU_IID_DEFERREDVALUES);
+    struct Deferred {
+        IOruDeferredValues*& held;
+        ~Deferred() { held = nullptr; }
+    } deferredScope{m_deferred};
+    if (deferred && deferred->deferValues() == 1)
+        m_deferred = deferred.get();
     auto failed = [&]() {
         COruUString text;
         cursor->getError(text);
@@ -280,7 +293,7 @@ void COfsOutputStream::readRowFields(IOruRow* row, std::vector<RowField>& fields
         if (!ofsInHeader(slot))
             continue;
         COruVariant* value = ofsHasValueSlot(slot) ? row->getValue(i) : nullptr;
-        fields.push_back({slot, type, field.take(), value, ofsReadValue(value, slot), false});
+        fields.push_back({slot, type, field.take(), value, ofsReadValue(value, slot), false, i});
     }
 }
 
@@ -301,8 +314,8 @@ void COfsOutputStream::readRecordFields(IOruRow* row, std::vector<RowField>& fie
             COruVariant* value = ofsHasValueSlot(known.slot) && values
                                      ? values->peek(static_cast<long>(i))
                                      : nullptr;
-            fields.push_back(
-                {known.slot, known.type, nullptr, value, ofsReadValue(value, known.slot), true});
+            fields.push_back({known.slot, known.type, nullptr, value,
+                              ofsReadValue(value, known.slot), true, static_cast<int32_t>(i)});
         }
         return;
     }
@@ -310,6 +323,7 @@ void COfsOutputStream::readRecordFields(IOruRow* row, std::vector<RowField>& fie
     m_layoutFields = nullptr;
     m_layoutEntries = nullptr;
     m_layoutCount = 0;
+    m_deferredLayout = false;
     const int n = row->getFieldCount();
     if (n > 0 && m_layout.size() < static_cast<std::size_t>(n))
         m_layout.resize(static_cast<std::size_t>(n));
@@ -329,7 +343,7 @@ void COfsOutputStream::readRecordFields(IOruRow* row, std::vector<RowField>& fie
             continue;
         COruVariant* value = ofsHasValueSlot(known.slot) ? row->getValue(i) : nullptr;
         fields.push_back(
-            {known.slot, known.type, nullptr, value, ofsReadValue(value, known.slot), false});
+            {known.slot, known.type, nullptr, value, ofsReadValue(value, known.slot), false, i});
     }
     // Rows of one plain field collection: the next ones read by this layout
     // while the collection stays unchanged.
@@ -342,6 +356,121 @@ void COfsOutputStream::readRecordFields(IOruRow* row, std::vector<RowField>& fie
         m_layoutChanges = entries->getChangeCount();
         m_layoutCount = static_cast<std::size_t>(n);
     }
+}
+
+void COfsOutputStream::readView(IOruFeature* feature, RowField& f, const OruFieldView& view) {
+    // Each as ofsReadValue reads the value the view stands for.
+    switch (view.kind) {
+    case OruFieldView::Absent:
+        return;
+    case OruFieldView::Integer:
+        if (f.slot == OfsSlot::I32 || f.slot == OfsSlot::RowId) {
+            f.read.present = view.integer >= std::numeric_limits<int32_t>::min() &&
+                             view.integer <= std::numeric_limits<int32_t>::max();
+            f.read.integer = f.read.present ? view.integer : 0;
+            return;
+        }
+        break;
+    case OruFieldView::Real:
+        if (f.slot == OfsSlot::F64) {
+            f.read.present = true;
+            f.read.real = view.real;
+            return;
+        }
+        break;
+    case OruFieldView::Text:
+        // Text is a value of a text field only.
+        f.read.present = f.slot == OfsSlot::Text;
+        if (f.read.present)
+            f.text = &view;
+        return;
+    case OruFieldView::Other:
+        break;
+    }
+    f.value = m_deferred->readFieldValue(feature, f.index);
+    f.read = ofsReadValue(f.value, f.slot);
+}
+
+bool COfsOutputStream::readDeferredFields(IOruFeature* feature, std::vector<RowField>& fields) {
+    if (!m_deferred || !feature || fields.empty())
+        return false;
+    const std::size_t count = static_cast<std::size_t>(fields.back().index) + 1;
+    if (m_views.size() < count)
+        m_views.resize(count);
+    if (m_deferred->readFields(feature, m_views.data(), static_cast<int>(count)) != 1)
+        return false;
+    for (RowField& f : fields) {
+        if (!ofsHasValueSlot(f.slot))
+            continue;
+        if (f.value && !f.borrowed)
+            oruRelease(f.value);
+        f.value = nullptr;
+        f.borrowed = false;
+        f.read = OfsFieldValue();
+        readView(feature, f, m_views[static_cast<std::size_t>(f.index)]);
+    }
+    return true;
+}
+
+std::vector<COfsOutputStream::RowField>* COfsOutputStream::readDeferredRecord(IOruFeature* feature,
+                                                                              IOruRow* row) {
+    if (!m_deferred || !feature || !m_layoutEntries)
+        return nullptr;
+    const COruRowImpl* plain = ofsPlainRow(row);
+    if (!plain || plain->fieldCollection() != m_layoutFields ||
+        m_layoutEntries->getChangeCount() != m_layoutChanges)
+        return nullptr;
+    // The same fields at the same places as the layout's row.
+    if (m_views.size() < m_layoutCount)
+        m_views.resize(m_layoutCount);
+    if (m_deferred->readFields(feature, m_views.data(), static_cast<int>(m_layoutCount)) != 1)
+        return nullptr;
+    std::vector<RowField>& fields = m_deferredFields;
+    if (!m_deferredLayout) {
+        // The fields of the layout's records, made once for all of them.
+        fields.clear();
+        for (std::size_t i = 0; i < m_layoutCount; ++i) {
+            const LayoutField& known = m_layout[i];
+            if (known.present && ofsInHeader(known.slot))
+                fields.push_back(
+                    {known.slot, known.type, nullptr, nullptr, {}, true, static_cast<int32_t>(i)});
+        }
+        m_deferredLayout = true;
+    }
+    for (RowField& f : fields) {
+        if (!ofsHasValueSlot(f.slot))
+            continue;
+        const OruFieldView& view = m_views[static_cast<std::size_t>(f.index)];
+        f.read = OfsFieldValue();
+        f.text = nullptr;
+        // The common pairs of view and slot here, the others by readView.
+        if (view.kind == OruFieldView::Text && f.slot == OfsSlot::Text) {
+            f.read.present = true;
+            f.text = &view;
+            continue;
+        }
+        if (view.kind == OruFieldView::Absent)
+            continue;
+        readView(feature, f, view);
+        // A value read for the record (not the row's) is released after it.
+        if (f.value) {
+            f.borrowed = false;
+            m_deferredValues = true;
+        }
+    }
+    return &fields;
+}
+
+void COfsOutputStream::releaseDeferredFields() {
+    if (!m_deferredValues)
+        return;
+    for (RowField& f : m_deferredFields) {
+        if (!f.borrowed)
+            oruRelease(f.value);
+        f.value = nullptr;
+        f.borrowed = true;
+    }
+    m_deferredValues = false;
 }
 
 void COfsOutputStream::releaseRowFields(std::vector<RowField>& fields) {
@@ -432,6 +561,28 @@ int COfsOutputStream::writeValues(IOruRow* row, const std::vector<RowField>& fie
     for (const RowField& f : fields) {
         if (!ofsHasValueSlot(f.slot))
             continue;
+        if (f.slot == OfsSlot::I32 || f.slot == OfsSlot::RowId) {
+            // The encoding of putValue for these, inline.
+            if (unsigned char* p = m_buffer.extend(4))
+                ofsPutBE32(p, static_cast<uint32_t>(static_cast<int32_t>(
+                                  f.read.present ? f.read.integer : kOfsNullI32)));
+            continue;
+        }
+        if (f.slot == OfsSlot::F64) {
+            if (unsigned char* p = m_buffer.extend(8))
+                ofsPutF64(p, f.read.present ? f.read.real : kOfsNullReal);
+            continue;
+        }
+        if (f.text) {
+            if (m_buffer.putAsciiText(f.text->text, f.text->length, m_removeWhiteSpace))
+                continue;
+            // Not ASCII: the text as its value object gives it.
+            TOruRef<COruVariant> value(
+                m_deferred && m_writing ? m_deferred->readFieldValue(m_writing, f.index) : nullptr);
+            m_buffer.putValue(value.get(), f.slot, ofsReadValue(value.get(), f.slot),
+                              m_removeWhiteSpace);
+            continue;
+        }
         m_buffer.putValue(f.value, f.slot, f.read, m_removeWhiteSpace);
     }
     return 1;
@@ -469,12 +620,27 @@ int COfsOutputStream::writeFeature(IOruFeature* feature) {
     if (m_dropGeometry)
         geometry.reset();
 
-    std::vector<RowField>& fields = m_record;
-    readRecordFields(row.get(), fields);
+    // A record made without its values is read from its views.
+    std::vector<RowField>* deferred = readDeferredRecord(feature, row.get());
+    std::vector<RowField>& fields = deferred ? *deferred : m_record;
     struct Release {
-        std::vector<RowField>& f;
-        ~Release() { releaseRowFields(f); }
-    } releaseFields{fields};
+        COfsOutputStream& stream;
+        bool deferred;
+        ~Release() {
+            if (deferred)
+                stream.releaseDeferredFields();
+            else
+                releaseRowFields(stream.m_record);
+            stream.m_writing = nullptr;
+        }
+    } releaseFields{*this, deferred != nullptr};
+    if (deferred) {
+        m_writing = feature;
+    } else {
+        readRecordFields(row.get(), fields);
+        if (readDeferredFields(feature, fields))
+            m_writing = feature;
+    }
 
     if (!m_headerWritten) {
         if (!writeRowHeader(row.get()))

@@ -9,6 +9,7 @@
 #include "FSCompression.h"
 #include "FSOutputBuffer.h"
 #include "FSValueEncoding.h"
+#include "IOruDeferredValues.h"
 #include "IOruObject.h"
 #include "IOutputStream.h"
 #include "OruObjectImpl.h"
@@ -132,7 +133,22 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
         COruVariant* value; // one reference or null (no value)
         OfsFieldValue read; // the value as its slot reads it
         bool borrowed;      // `value` is the row's own, no reference held
+        int32_t index;      // the field's place in the row
+        // The text of a record read without values (ASCII as far as its
+        // converter says), written from these bytes; null: from `value`.
+        const OruFieldView* text = nullptr;
     };
+    // A feature the cursor made without its values: `fields` read from its
+    // record's views instead. False when the feature carries its values.
+    bool readDeferredFields(IOruFeature* feature, std::vector<RowField>& fields);
+    // The same for a plain row of the layout's unchanged field collection:
+    // the layout's fields (m_deferredFields) read from the record's views,
+    // or null (nothing read) for any other row.
+    std::vector<RowField>* readDeferredRecord(IOruFeature* feature, IOruRow* row);
+    // The values m_deferredFields took for one record, released.
+    void releaseDeferredFields();
+    // f.read (and f.text or f.value) from the view of its field.
+    void readView(IOruFeature* feature, RowField& f, const OruFieldView& view);
     void readRowFields(IOruRow* row, std::vector<RowField>& fields);
     // The same for a record: each field's type and slot taken from m_layout
     // while the row has the same field object at that place (`field` left
@@ -190,6 +206,17 @@ class COfsOutputStream : public TOruObject<IOfsOutputStream, ORU_IID_OFSOUTPUTST
     // The fields of the record being written (room kept from record to
     // record).
     std::vector<RowField> m_record;
+    // The cursor of writeFeatures when it hands out features without their
+    // values (no reference: the search holds it), the views of one record,
+    // and the feature being written.
+    IOruDeferredValues* m_deferred = nullptr;
+    std::vector<OruFieldView> m_views;
+    IOruFeature* m_writing = nullptr;
+    // The layout's fields for records read from views (made while
+    // m_deferredLayout), their values those of one record.
+    std::vector<RowField> m_deferredFields;
+    bool m_deferredLayout = false;
+    bool m_deferredValues = false; // one of them holds a value of its own
     // Work arrays of one point sequence.
     std::vector<COruPt> m_points;
     std::vector<unsigned char> m_widthX;

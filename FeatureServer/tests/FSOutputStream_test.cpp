@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -14,12 +15,16 @@
 #include "COruFieldCollectionImpl.h"
 #include "COruFieldImpl.h"
 #include "COruPointCollectionImpl.h"
+#include "COruQueryImpl.h"
 #include "COruRowImpl.h"
 #include "COruString.h"
 #include "COruVariant.h"
+#include "CShpShapeFileImpl.h"
 #include "FSCompression.h"
 #include "FSOutputStream.h"
 #include "FsTestKit.h"
+#include "IOruCursor.h"
+#include "IOruDeferredValues.h"
 #include "IOruPointCollection.h"
 #include "OfsStreamReader.h"
 
@@ -124,6 +129,49 @@ TEST(COfsCompression, WidthsAndCodes) {
     c.BitsRequired(-5.0, 5, code, q);
     EXPECT_EQ(code, 0x15u); // magnitude 5, sign at bit 4
     EXPECT_NEAR(dlog2(1024.0), 10.0, 1e-12);
+}
+
+// The magnitude a difference quantises to is the quotient's rounding for
+// every accuracy and difference: numbers of steps just off one half, exact
+// halves, whole numbers, very large and very small ones.
+TEST(COfsCompression, QuantisedStepsAreTheQuotientsRounding) {
+    const double accuracies[] = {1e-16, 1e-9, 0.001, 0.1, 1.0, 3.0, 1e10, 5e-324, 1e308};
+    std::mt19937_64 random(66);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (double a : accuracies) {
+        COfsCompression c;
+        c.setAccuracy(a);
+        for (int i = 0; i < 20000; ++i) {
+            // Steps of every size from a fraction to 2^60, a third of them
+            // at or one unit beside a half or a whole number.
+            double steps = std::ldexp(unit(random), static_cast<int>(random() % 62) - 2);
+            if (i % 3 == 1)
+                steps = std::floor(steps) + 0.5;
+            if (i % 3 == 2)
+                steps = std::nextafter(std::floor(steps) + (i % 2 ? 0.5 : 1.0),
+                                       i % 4 < 2 ? 0.0 : INFINITY);
+            const double delta = (i % 2 ? -1.0 : 1.0) * steps * a;
+            const double q = std::fabs(delta) / a;
+            double expected = NAN;
+            unsigned char expectedBits = COfsCompression::kWidthTooLarge;
+            if (std::isfinite(q)) {
+                const double whole = q < 4503599627370496.0 ? std::floor(q) : q;
+                const double m = whole + (q - whole > 0.5 ? 1.0 : 0.0);
+                expected = delta < 0 ? -(m * a) : m * a;
+                int e = 0;
+                std::frexp(m, &e);
+                expectedBits = m == 0.0 ? 0 : static_cast<unsigned char>(std::min(e + 2, 255));
+            } else {
+                expected = delta;
+            }
+            unsigned char bits = 0;
+            double quantised = 0.0;
+            c.BitsRequired(delta, bits, quantised);
+            ASSERT_EQ(bits, expectedBits) << a << " " << delta;
+            ASSERT_EQ(std::memcmp(&quantised, &expected, sizeof quantised), 0)
+                << a << " " << delta << " " << quantised << " " << expected;
+        }
+    }
 }
 
 TEST(COfsOutputStream, PointSequenceBytes) {
@@ -401,10 +449,10 @@ const std::vector<FieldSpec> kTypedFields = {
     {"YES", IOruField::TYPE_LOGICAL},  {"BLOB", IOruField::TYPE_BLOB},
 };
 
-std::string runStream(ListFeatureClass* fc, double accuracy, bool dropGeometry = false,
+std::string runStream(IOruFeatureClass* fc, double accuracy, bool dropGeometry = false,
                       bool envelope = false, int limit = -1, int begin = 0,
                       int removeWhiteSpace = 0, IOruComponentStatus* status = nullptr,
-                      int* count = nullptr) {
+                      int* count = nullptr, IOruQuery* query = nullptr) {
     TOruRef<MemoryOutput> out(new MemoryOutput());
     TOruRef<COfsOutputStream> w(
         new COfsOutputStream(out.get(), 2, 300000, removeWhiteSpace, dropGeometry, envelope));
@@ -412,7 +460,7 @@ std::string runStream(ListFeatureClass* fc, double accuracy, bool dropGeometry =
     w->setLimits(limit, begin);
     w->setAccuracy(accuracy);
     w->enableAccuracy(1);
-    const int n = w->writeFeatures(fc, nullptr, status);
+    const int n = w->writeFeatures(fc, query, status);
     if (count)
         *count = n;
     EXPECT_EQ(w->endStream(), 1);
@@ -900,4 +948,72 @@ TEST(COfsOutputStream, NullValuesOfEachType) {
     TOruRef<IOruField> blob(
         new COruFieldImpl(COruUString(u"b"), 4L, short(0), IOruField::TYPE_BLOB));
     EXPECT_EQ(getNullValue(blob.get()), nullptr);
+}
+
+// The features of a shapefile's search come without their values (the
+// cursor defers them for the stream): every stream is byte for byte the one
+// written from the same features with their values, whatever the table's
+// field types and code page, with and without trimmed text, from a later
+// first record or up to a limit.
+TEST(COfsOutputStream, RecordsReadWithoutValuesAreWrittenAsTheirValues) {
+    const char* env = std::getenv("ORU_SHARED_DATA");
+    const std::string root = env ? env : ORU_DEFAULT_SHARED_DATA;
+    const struct {
+        const char* dir;
+        const char* name;
+        const char* codePage;
+    } files[] = {
+        {"tiger-pelias", "tl_2024_30059_addrfeat", ""},
+        {"natural-earth-wagner7/110m_cultural", "ne_110m_admin_0_countries", ""},
+        {"fiona-tests", "coutwildrnp", ""},
+        {"mapserver-msautotest/misc/shp_encoding", "encoding_1251", ""},
+        {"mapserver-msautotest/misc/shp_encoding", "encoding_1251", "UTF-8"},
+        {"pyshp-tests/history-test", "NullTest", ""},
+    };
+    for (const auto& f : files) {
+        const std::string dir = root + "/" + f.dir;
+        TOruRef<CShpShapeFileImpl> fc(
+            new CShpShapeFileImpl(COruUString(dir.c_str()), COruUString(f.name), nullptr,
+                                  COruUString(), COruUString(f.codePage), 0, 0));
+        if (fc->open() != 0)
+            GTEST_SKIP() << "shared data not present: " << dir << "/" << f.name;
+        TOruRef<COruQueryImpl> query(
+            new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+        // The same features with their values, every one held.
+        TOruRef<ListFeatureClass> held(new ListFeatureClass());
+        {
+            TOruRef<IOruCursor> c(fc->search(query.get()));
+            ASSERT_NE(c.get(), nullptr);
+            while (c->hasMore()) {
+                TOruRef<IOruRow> row(c->next());
+                TOruRef<IOruFeature> feature = oruQuery<IOruFeature>(row.get(), ORU_IID_FEATURE);
+                ASSERT_NE(feature.get(), nullptr);
+                held->add(feature.get());
+            }
+        }
+        {
+            // The shapefile's cursor is one that defers its values.
+            TOruRef<IOruCursor> c(fc->search(query.get()));
+            TOruRef<IOruDeferredValues> deferred =
+                oruQuery<IOruDeferredValues>(c.get(), ORU_IID_DEFERREDVALUES);
+            ASSERT_NE(deferred.get(), nullptr) << f.name;
+        }
+        const struct {
+            int trim, limit, begin;
+        } runs[] = {{0, -1, 0}, {1, -1, 0}, {0, 3, 0}, {0, -1, 4}};
+        for (const auto& r : runs) {
+            const std::string want =
+                runStream(held.get(), 1e-6, false, false, r.limit, r.begin, r.trim);
+            const std::string got = runStream(fc.get(), 1e-6, false, false, r.limit, r.begin,
+                                              r.trim, nullptr, nullptr, query.get());
+            EXPECT_EQ(got, want) << f.name << " trim " << r.trim << " limit " << r.limit
+                                 << " begin " << r.begin;
+            ofsread::Stream s;
+            std::string problem;
+            EXPECT_TRUE(ofsread::decode(got, s, problem)) << f.name << ": " << problem;
+            if (r.begin == 0) {
+                EXPECT_GT(s.features.size(), 0u) << f.name;
+            }
+        }
+    }
 }

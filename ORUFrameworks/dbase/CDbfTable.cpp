@@ -21,6 +21,7 @@
 #include "COruNarrowTextConverter.h"
 #include "COruUStringArray.h"
 #include "COruVariant.h"
+#include "IOruDeferredValues.h"
 #include "OruMutex.h"
 #include "XbIndex.h"
 #include "XbRelation.h"
@@ -94,6 +95,32 @@ int twoDigits(const char* p, int n) {
         v = v * 10 + (p[i] - '0');
     }
     return v;
+}
+
+// The length of a text field's bytes without their trailing blanks and
+// zeros. Wide text fields are mostly padding: eight bytes of blanks (or of
+// zeros) at a time, then byte by byte.
+int32_t textLength(const char* data, std::size_t n) {
+    while (n >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data + n - 8, sizeof word);
+        if (word != 0x2020202020202020ull && word != 0)
+            break;
+        n -= 8;
+    }
+    while (n > 0 && (data[n - 1] == ' ' || data[n - 1] == '\0'))
+        --n;
+    return static_cast<int32_t>(n);
+}
+
+// A logical field's value: 1, 0, or -1 for none.
+int logicalValue(const xb::XbField& field, const char* data) {
+    const char c = field.length > 0 ? data[0] : ' ';
+    if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
+        return 1;
+    if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
+        return 0;
+    return -1;
 }
 
 } // namespace
@@ -404,6 +431,8 @@ void CDbfTable::close() {
     m_tables.clear();
     oruRelease(m_pFields);
     m_outFields.clear();
+    m_viewFields.clear();
+    m_viewEnd = 0;
     m_nShapeIndex = m_nIdIndex = -1;
     m_bBrokenFilter = false;
     m_nRecNo = 0;
@@ -629,8 +658,6 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
         if (COruVariant* v = slot(values, m_nIdIndex))
             *v = static_cast<long>(m_nRecNo);
     }
-    // Text is handed out with the table's snapshot converter, which any
-    // thread may use: nothing here converts with the current one.
     const std::vector<xb::XbTable*>& tables = m_relation->tables();
     for (size_t i = 0; i < m_outFields.size(); ++i) {
         const OutField& out = m_outFields[i];
@@ -638,76 +665,179 @@ bool CDbfTable::readValues(COruVariantCollection* values) {
         if (!v)
             continue;
         const xb::XbTable* table = tables[static_cast<size_t>(out.table)];
-        const xb::XbField& field = table->fields()[static_cast<size_t>(out.field)];
-        const char* data = table->fieldData(out.field);
-        switch (out.type) {
+        readField(out, table->fields()[static_cast<size_t>(out.field)], table->fieldData(out.field),
+                  *v);
+    }
+    return true;
+}
+
+void CDbfTable::readField(const OutField& out, const xb::XbField& field, const char* data,
+                          COruVariant& value) const {
+    COruVariant* v = &value;
+    switch (out.type) {
+    case IOruField::TYPE_INTEGER: {
+        // Nine digits at most fit the field; text that reads as more
+        // ("1e99", "inf", "nan") is no value of it.
+        // Blanks and asterisks (a value too wide when written) are no
+        // value; so is text that reads as more than the field holds.
+        double number = 0.0;
+        if (xb::numberFieldValue(data, field.length, number) && number >= -2147483648.0 &&
+            number <= 2147483647.0)
+            *v = static_cast<long>(number);
+        else
+            *v = COruVariant();
+        break;
+    }
+    case IOruField::TYPE_DOUBLE: {
+        double number = 0.0;
+        if (xb::numberFieldValue(data, field.length, number)) {
+            *v = number;
+            v->setPrecision(out.decimals);
+        } else {
+            *v = COruVariant();
+        }
+        break;
+    }
+    case IOruField::TYPE_TEXT: {
+        // Text is handed out with the table's snapshot converter, which any
+        // thread may use: nothing here converts with the current one.
+        v->setNarrowText(data, textLength(data, field.length), m_pTextConverter);
+        break;
+    }
+    case IOruField::TYPE_DATE: {
+        const int year = field.length >= 8 ? twoDigits(data, 4) : -1;
+        const int month = field.length >= 8 ? twoDigits(data + 4, 2) : -1;
+        const int day = field.length >= 8 ? twoDigits(data + 6, 2) : -1;
+        // A date the calendar does not have ("20201345") is no date.
+        if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) {
+            *v = COruVariant();
+        } else {
+            COruDate date;
+            date.set(year, month, day, 0, 0, 0);
+            *v = date;
+        }
+        break;
+    }
+    case IOruField::TYPE_LOGICAL: {
+        const int logical = logicalValue(field, data);
+        if (logical >= 0)
+            *v = logical;
+        else
+            *v = COruVariant();
+        break;
+    }
+    default:
+        *v = COruVariant();
+        break;
+    }
+}
+
+bool CDbfTable::copyRecord(std::vector<char>& out) {
+    if (!m_relation || m_nError != DBF_OK || m_relation->tables().size() != 1 || hasChanged())
+        return false;
+    const xb::XbTable* master = m_relation->master();
+    if (master->eof())
+        return false;
+    const std::size_t n = std::size_t(master->recordLength());
+    out.resize(n);
+    if (n > 0)
+        std::memcpy(out.data(), master->record(), n);
+    return true;
+}
+
+bool CDbfTable::readsAsciiAsItself() const {
+    return m_pTextConverter && m_pTextConverter->readsAsciiAsItself();
+}
+
+void CDbfTable::viewFields(const char* record, std::size_t size, long recordNumber,
+                           OruFieldView* views, int count) const {
+    const xb::XbTable* master = m_relation ? m_relation->master() : nullptr;
+    if (master && m_viewFields.size() != m_outFields.size()) {
+        // Where each output field's bytes lie in a record and how they
+        // read, worked out once.
+        m_viewFields.clear();
+        m_viewEnd = 0;
+        const bool asciiSelf = readsAsciiAsItself();
+        for (const OutField& out : m_outFields) {
+            const xb::XbField& field = master->fields()[static_cast<std::size_t>(out.field)];
+            ViewField v;
+            v.offset = field.offset + 1;
+            v.length = field.length;
+            v.decimals = out.decimals;
+            v.type = out.type;
+            v.field = &field;
+            v.asciiSelf = asciiSelf;
+            m_viewEnd = std::max<std::size_t>(m_viewEnd, std::size_t(v.offset) + v.length);
+            m_viewFields.push_back(v);
+        }
+    }
+    const int fields = master && size >= m_viewEnd ? static_cast<int>(m_viewFields.size()) : 0;
+    for (int i = 0; i < count; ++i) {
+        OruFieldView& view = views[i];
+        if (i >= fields) {
+            // The record number, the shape's field (no value), or a record
+            // too short for its fields (read as values, which fail).
+            view.kind = i == m_nIdIndex                             ? OruFieldView::Integer
+                        : i < static_cast<int>(m_viewFields.size()) ? OruFieldView::Other
+                                                                    : OruFieldView::Absent;
+            view.integer = recordNumber;
+            continue;
+        }
+        const ViewField& v = m_viewFields[static_cast<std::size_t>(i)];
+        const char* data = record + v.offset;
+        view.kind = OruFieldView::Absent;
+        switch (v.type) {
         case IOruField::TYPE_INTEGER: {
-            // Nine digits at most fit the field; text that reads as more
-            // ("1e99", "inf", "nan") is no value of it.
-            // Blanks and asterisks (a value too wide when written) are no
-            // value; so is text that reads as more than the field holds.
             double number = 0.0;
-            if (table->fieldNumberValue(out.field, number) && number >= -2147483648.0 &&
-                number <= 2147483647.0)
-                *v = static_cast<long>(number);
-            else
-                *v = COruVariant();
+            if (xb::numberFieldValue(data, v.length, number) && number >= -2147483648.0 &&
+                number <= 2147483647.0) {
+                view.kind = OruFieldView::Integer;
+                view.integer = static_cast<long>(number);
+            }
             break;
         }
         case IOruField::TYPE_DOUBLE: {
             double number = 0.0;
-            if (table->fieldNumberValue(out.field, number)) {
-                *v = number;
-                v->setPrecision(out.decimals);
-            } else {
-                *v = COruVariant();
+            if (xb::numberFieldValue(data, v.length, number)) {
+                view.kind = OruFieldView::Real;
+                view.real = number;
+                view.precision = v.decimals;
             }
             break;
         }
-        case IOruField::TYPE_TEXT: {
-            size_t n = field.length;
-            // Wide text fields are mostly padding: eight bytes of blanks
-            // (or of zeros) at a time, then byte by byte.
-            while (n >= 8) {
-                uint64_t word = 0;
-                std::memcpy(&word, data + n - 8, sizeof word);
-                if (word != 0x2020202020202020ull && word != 0)
-                    break;
-                n -= 8;
-            }
-            while (n > 0 && (data[n - 1] == ' ' || data[n - 1] == '\0'))
-                --n;
-            v->setNarrowText(data, static_cast<int32_t>(n), m_pTextConverter);
+        case IOruField::TYPE_TEXT:
+            view.kind = v.asciiSelf ? OruFieldView::Text : OruFieldView::Other;
+            view.text = data;
+            view.length = textLength(data, v.length);
             break;
-        }
-        case IOruField::TYPE_DATE: {
-            const int year = field.length >= 8 ? twoDigits(data, 4) : -1;
-            const int month = field.length >= 8 ? twoDigits(data + 4, 2) : -1;
-            const int day = field.length >= 8 ? twoDigits(data + 6, 2) : -1;
-            // A date the calendar does not have ("20201345") is no date.
-            if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) {
-                *v = COruVariant();
-            } else {
-                COruDate date;
-                date.set(year, month, day, 0, 0, 0);
-                *v = date;
-            }
+        case IOruField::TYPE_LOGICAL:
+            // A boolean value, read as one when asked.
+            if (logicalValue(*v.field, data) >= 0)
+                view.kind = OruFieldView::Other;
             break;
-        }
-        case IOruField::TYPE_LOGICAL: {
-            const char c = field.length > 0 ? data[0] : ' ';
-            if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
-                *v = 1;
-            else if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
-                *v = 0;
-            else
-                *v = COruVariant();
+        case IOruField::TYPE_DATE:
+            view.kind = OruFieldView::Other;
             break;
-        }
         default:
-            *v = COruVariant();
             break;
         }
     }
+}
+
+bool CDbfTable::readRecordValue(const char* record, std::size_t size, long recordNumber, int index,
+                                COruVariant& value) const {
+    value = COruVariant();
+    if (index == m_nIdIndex) {
+        value = recordNumber;
+        return true;
+    }
+    const xb::XbTable* master = m_relation ? m_relation->master() : nullptr;
+    if (!master || index < 0 || static_cast<std::size_t>(index) >= m_outFields.size())
+        return false;
+    const OutField& out = m_outFields[static_cast<std::size_t>(index)];
+    const xb::XbField& field = master->fields()[static_cast<std::size_t>(out.field)];
+    if (std::size_t(field.offset) + 1 + field.length > size)
+        return false;
+    readField(out, field, record + 1 + field.offset, value);
     return true;
 }

@@ -11,12 +11,15 @@
 
 class CDbfFieldCollection;
 class COruNarrowTextConverter;
+class COruVariant;
 class COruVariantCollection;
 class DbfConverter;
 class IOruFieldCollection;
 class CJoinTablesInfo;
+struct OruFieldView;
 
 namespace xb {
+struct XbField;
 class XbTable;
 class XbRelation;
 class XbIndex;
@@ -110,6 +113,22 @@ class CDbfTable : public COruAllocated {
     // missing value objects are created). False when nothing was read.
     bool readValues(COruVariantCollection* values);
 
+    // Records read again later, without value objects: the bytes of the
+    // current record copied into `out`, for a table without joined tables
+    // (false when there is no record, the table has joins or has changed).
+    bool copyRecord(std::vector<char>& out);
+    // The output fields of such a copy (`size` bytes, the record numbered
+    // `recordNumber`): `count` views in output field order, each telling
+    // the value readValues would have made (the shape's: none).
+    void viewFields(const char* record, std::size_t size, long recordNumber, OruFieldView* views,
+                    int count) const;
+    // Output field `index` of such a copy as readValues sets it. False for
+    // no such field.
+    bool readRecordValue(const char* record, std::size_t size, long recordNumber, int index,
+                         COruVariant& value) const;
+    // Whether the table's text converter reads ASCII bytes as themselves.
+    bool readsAsciiAsItself() const;
+
     // True for a table name that stays inside its directory: not empty, no
     // '/', '\\' or "..", no zero character.
     static bool isSafeTableName(const COruUString& name);
@@ -146,6 +165,10 @@ class CDbfTable : public COruAllocated {
     };
 
     bool hasChanged();
+    // Sets `value` to the output field `out` of the bytes `data` of its
+    // dBASE field.
+    void readField(const OutField& out, const xb::XbField& field, const char* data,
+                   COruVariant& value) const;
     void settleCodePage(xb::XbTable& master, const COruUString& path);
     void buildFieldList(const COruUString& subfields);
     int fail(int code, const char* key, const COruUString& first,
@@ -176,6 +199,18 @@ class CDbfTable : public COruAllocated {
     COruUString m_codePage;
     std::string m_codePageNarrow;
     std::vector<OutField> m_outFields;
+    // The output fields' places in a record copy, for viewFields (made on
+    // its first call), and the record length they need.
+    struct ViewField {
+        uint32_t offset; // from the record's start (its deletion flag)
+        uint32_t length;
+        int decimals;
+        IOruField::Type type;
+        const xb::XbField* field;
+        bool asciiSelf;
+    };
+    mutable std::vector<ViewField> m_viewFields;
+    mutable std::size_t m_viewEnd = 0;
     int64_t m_changeStamp = 0;
     int64_t m_changeSize = 0;
     int m_nError = DBF_OK;

@@ -263,9 +263,12 @@ bool COruVariant::copyAsciiText(char* out, int32_t room, int32_t& length, bool t
     const NarrowText* narrow = narrowAscii();
     if (!narrow)
         return false;
-    const NarrowText& n = *narrow;
-    const char* b = n.bytes();
-    int32_t first = 0, end = n.length;
+    return copyAsciiBytes(narrow->bytes(), narrow->length, out, room, length, trimmed);
+}
+
+bool COruVariant::copyAsciiBytes(const char* b, int32_t size, char* out, int32_t room,
+                                 int32_t& length, bool trimmed) {
+    int32_t first = 0, end = size;
     // White space is ASCII: taking it off first leaves the test of the
     // bytes between as it was.
     if (trimmed)
@@ -291,6 +294,15 @@ bool COruVariant::copyAsciiText(char* out, int32_t room, int32_t& length, bool t
         std::memcpy(&w, from + length - 8, sizeof w);
         std::memcpy(out + length - 8, &w, sizeof w);
         bad |= nonAsciiBits(w);
+        i = length;
+    } else if (length >= 4 && length < 8) {
+        // Four to seven bytes: the first four and the last four.
+        uint32_t a, b;
+        std::memcpy(&a, from, sizeof a);
+        std::memcpy(&b, from + length - 4, sizeof b);
+        std::memcpy(out, &a, sizeof a);
+        std::memcpy(out + length - 4, &b, sizeof b);
+        bad |= nonAsciiBits(uint64_t(a) << 32 | b);
         i = length;
     }
     for (; i < length; ++i) {

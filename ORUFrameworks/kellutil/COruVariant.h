@@ -144,6 +144,10 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     // bytes that mean nothing) or the value holds no such text (`out`
     // untouched, `length` -1). `room` is the bytes `out` takes.
     bool copyAsciiText(char* out, int32_t room, int32_t& length, bool trimmed = false) const;
+    // The same copy of the `size` bytes at `text` (of a converter that
+    // reads ASCII bytes as themselves), as a value holding them gives it.
+    static bool copyAsciiBytes(const char* text, int32_t size, char* out, int32_t room,
+                               int32_t& length, bool trimmed = false);
 
     // Plain text: numbers right-aligned in 15 characters ("%15d" ...), a long
     // long without padding, a date as its millisecond count.

@@ -59,8 +59,10 @@ CShpCursorImpl::~CShpCursorImpl() {
 
 void CShpCursorImpl::releaseAll() {
     m_current.reset();
-    for (KeptFeature& kept : m_kept)
+    for (KeptFeature& kept : m_kept) {
+        giveValues(kept);
         kept = KeptFeature();
+    }
     m_projector.reset();
     m_spatialQuery.reset();
     m_table.reset();
@@ -535,14 +537,14 @@ bool CShpCursorImpl::makeFeature(IOruFeatureGeometry* shape) {
     const bool reuse = k >= 0;
     if (!reuse) {
         k = 1 - m_keptLast;
+        giveValues(m_kept[k]);
         m_kept[k] = KeptFeature();
     }
     m_keptLast = k;
     KeptFeature& kept = m_kept[k];
     if (reuse) {
         if (kept.values) {
-            kept.values->recycleSlots();
-            if (!m_table->readValues(kept.values.get()) || check(true))
+            if (!readRecord(kept))
                 return false;
             if (shapeIndex >= 0) {
                 TOruRef<COruVariant> v(shape ? kept.values->get(shapeIndex) : nullptr);
@@ -561,16 +563,18 @@ bool CShpCursorImpl::makeFeature(IOruFeatureGeometry* shape) {
         return true;
     }
     if (fieldCount > 0) {
-        TOruRef<COruVariantCollection> values(new COruVariantCollection(fieldCount));
-        if (!m_table->readValues(values.get()) || check(true))
+        kept.values.reset(new COruVariantCollection(fieldCount));
+        if (!kept.values || !readRecord(kept)) {
+            kept = KeptFeature();
             return false;
+        }
         if (shape && shapeIndex >= 0) {
             TOruRef<COruVariant> v(new COruVariant(shape));
-            values->set(shapeIndex, v.get());
+            kept.values->set(shapeIndex, v.get());
         }
-        kept.row.reset(new COruRowImpl(*m_fields.get(), *values.get()));
-        if (kept.row)
-            kept.values = std::move(values);
+        kept.row.reset(new COruRowImpl(*m_fields.get(), *kept.values.get()));
+        if (!kept.row)
+            kept.values.reset();
     }
     kept.feature.reset(new COruFeatureImpl(kept.row.get(), shape));
     m_current.reset(oruWithRef(kept.feature.get())); // null: no memory, the search ends
@@ -578,6 +582,106 @@ bool CShpCursorImpl::makeFeature(IOruFeatureGeometry* shape) {
     if (!kept.feature || (fieldCount > 0 && !kept.row))
         kept = KeptFeature();
     return true;
+}
+
+bool CShpCursorImpl::readRecord(KeptFeature& kept) {
+    kept.deferred = m_deferValues && m_table->copyRecord(kept.record);
+    if (kept.deferred) {
+        kept.recordNumber = m_table->getRecNo();
+        if (kept.valuesRead) {
+            // No value of an earlier record stays behind in the row.
+            const int shapeIndex = m_table->getShapeFieldIndex();
+            const int n = m_fields->getFieldCount();
+            for (int i = 0; i < n; ++i)
+                if (i != shapeIndex)
+                    kept.values->set(i, nullptr);
+            kept.valuesRead = false;
+        }
+        return check(true) == 0;
+    }
+    kept.values->recycleSlots();
+    kept.valuesRead = true;
+    return m_table->readValues(kept.values.get()) && check(true) == 0;
+}
+
+void CShpCursorImpl::giveValues(KeptFeature& kept) {
+    if (!kept.deferred || !kept.values || !kept.feature || kept.feature->getRefCount() < 2 ||
+        !m_table || !m_fields)
+        return;
+    const int shapeIndex = m_table->getShapeFieldIndex();
+    const int n = m_fields->getFieldCount();
+    for (int i = 0; i < n; ++i) {
+        if (i == shapeIndex)
+            continue;
+        TOruRef<COruVariant> value(new COruVariant());
+        if (value && m_table->readRecordValue(kept.record.data(), kept.record.size(),
+                                              kept.recordNumber, i, *value.get()))
+            kept.values->set(i, value.get());
+    }
+    kept.deferred = false;
+    kept.valuesRead = true;
+}
+
+namespace {
+
+// The cursor's reading of deferred values, handed out for its interface id.
+class CShpDeferredValues : public TOruObject<IOruDeferredValues, ORU_IID_DEFERREDVALUES>,
+                           public COruAllocated {
+  public:
+    explicit CShpDeferredValues(CShpCursorImpl* cursor) : m_cursor(oruWithRef(cursor)) {}
+    int deferValues() override { return m_cursor->deferValues(); }
+    int readFields(IOruFeature* feature, OruFieldView* views, int count) override {
+        return m_cursor->readFields(feature, views, count);
+    }
+    COruVariant* readFieldValue(IOruFeature* feature, int index) override {
+        return m_cursor->readFieldValue(feature, index);
+    }
+
+  private:
+    TOruRef<CShpCursorImpl> m_cursor;
+};
+
+} // namespace
+
+IOruObject* CShpCursorImpl::queryInterface(long id) {
+    if (id == ORU_IID_DEFERREDVALUES)
+        return new CShpDeferredValues(this);
+    return TOruObject<IOruCursor, 0>::queryInterface(id);
+}
+
+int CShpCursorImpl::deferValues() {
+    if (!m_table || m_error)
+        return 0;
+    m_deferValues = true;
+    return 1;
+}
+
+const CShpCursorImpl::KeptFeature* CShpCursorImpl::keptOf(IOruFeature* feature) const {
+    if (!feature)
+        return nullptr;
+    for (const KeptFeature& kept : m_kept)
+        if (kept.feature && static_cast<IOruFeature*>(kept.feature.get()) == feature)
+            return &kept;
+    return nullptr;
+}
+
+int CShpCursorImpl::readFields(IOruFeature* feature, OruFieldView* views, int count) {
+    const KeptFeature* kept = keptOf(feature);
+    if (!kept || !kept->deferred || !m_table || !views || count < 0)
+        return 0;
+    m_table->viewFields(kept->record.data(), kept->record.size(), kept->recordNumber, views, count);
+    return 1;
+}
+
+COruVariant* CShpCursorImpl::readFieldValue(IOruFeature* feature, int index) {
+    const KeptFeature* kept = keptOf(feature);
+    if (!kept || !kept->deferred || !m_table)
+        return nullptr;
+    TOruRef<COruVariant> value(new COruVariant());
+    if (!value || !m_table->readRecordValue(kept->record.data(), kept->record.size(),
+                                            kept->recordNumber, index, *value.get()))
+        return nullptr;
+    return value.take();
 }
 
 void CShpCursorImpl::advance() {

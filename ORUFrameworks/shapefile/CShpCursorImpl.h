@@ -15,6 +15,7 @@
 #include "CShpShapeFileImpl.h"
 #include "CShpShapeReader.h"
 #include "IOruCursor.h"
+#include "IOruDeferredValues.h"
 #include "IOruFeature.h"
 #include "IOruFeatureGeometry.h"
 #include "IOruFieldCollection.h"
@@ -48,6 +49,15 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     void getError(COruUString& out) override { out = m_errorText; }
 
     int getErrorCode() const { return m_error; }
+
+    // The cursor answers ORU_IID_DEFERREDVALUES with an object of its own
+    // that reaches these three (holding a reference on the cursor).
+    IOruObject* queryInterface(long id) override;
+    // Later features are made without their values where the table can
+    // copy their records (a table without joined tables).
+    int deferValues();
+    int readFields(IOruFeature* feature, OruFieldView* views, int count);
+    COruVariant* readFieldValue(IOruFeature* feature, int index);
 
   private:
     void prepare();
@@ -90,6 +100,13 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
         TOruRef<COruFeatureImpl> feature;
         TOruRef<COruRowImpl> row;
         TOruRef<COruVariantCollection> values;
+        // A feature made without its values: its record's bytes and number.
+        bool deferred = false;
+        // The value collection holds a record's values (else the shape's
+        // only).
+        bool valuesRead = false;
+        std::vector<char> record;
+        long recordNumber = 0;
         // Only the cursor holds the feature, only the feature and the
         // cursor its row, only the row and the cursor its values.
         bool free() const {
@@ -124,4 +141,13 @@ class CShpCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     // which its caller has mostly released by the time the next is made.
     KeptFeature m_kept[2];
     int m_keptLast = 0; // the one made last
+    bool m_deferValues = false;
+    // The kept feature that is `feature`, or null.
+    const KeptFeature* keptOf(IOruFeature* feature) const;
+    // The current record into the kept feature's values, or its copy kept
+    // for a feature made without values. False when it could not be read.
+    bool readRecord(KeptFeature& kept);
+    // A feature made without values that someone still holds gets its
+    // values before the cursor lets its record go.
+    void giveValues(KeptFeature& kept);
 };

@@ -33,7 +33,13 @@ uint64_t CShpShapeCache::begin(const CShpShapeKey& key) {
 }
 
 IOruFeatureGeometry* CShpShapeCache::find(uint64_t ticket, long record) const {
-    if (ticket == 0 || ticket != m_ticket || m_shapes.empty())
+    if (ticket == 0 || ticket != m_ticket || record < 0)
+        return nullptr;
+    if (record < kDenseRecords)
+        return size_t(record) < m_denseShapes.size()
+                   ? oruWithRef(m_denseShapes[size_t(record)].get())
+                   : nullptr;
+    if (m_shapes.empty())
         return nullptr;
     const auto kept = m_shapes.find(record);
     return kept != m_shapes.end() ? oruWithRef(kept->second.get()) : nullptr;
@@ -42,17 +48,32 @@ IOruFeatureGeometry* CShpShapeCache::find(uint64_t ticket, long record) const {
 void CShpShapeCache::keep(uint64_t ticket, long record, IOruFeatureGeometry* shape, size_t points) {
     if (ticket == 0 || ticket != m_ticket || !shape || record < 0 || m_points + points > kMaxPoints)
         return;
-    if (m_shapes.count(record))
+    TOruRef<IOruFeatureGeometry>* slot = nullptr;
+    if (record < kDenseRecords) {
+        try {
+            if (size_t(record) >= m_denseShapes.size())
+                m_denseShapes.resize(size_t(record) + 1);
+        } catch (...) {
+            return; // memory ran out: the shape is read again next time
+        }
+        slot = &m_denseShapes[size_t(record)];
+    } else if (!m_shapes.count(record)) {
+        slot = &m_shapes[record];
+    }
+    if (!slot || *slot)
         return;
     if (g_processPoints.fetch_add(points) + points > kMaxProcessPoints) {
         g_processPoints.fetch_sub(points);
+        if (record >= kDenseRecords)
+            m_shapes.erase(record);
         return;
     }
-    m_shapes[record].reset(oruWithRef(shape));
+    slot->reset(oruWithRef(shape));
     m_points += points;
 }
 
 void CShpShapeCache::clear() {
+    std::vector<TOruRef<IOruFeatureGeometry>>().swap(m_denseShapes);
     std::unordered_map<long, TOruRef<IOruFeatureGeometry>>().swap(m_shapes);
     g_processPoints.fetch_sub(m_points);
     m_points = 0;

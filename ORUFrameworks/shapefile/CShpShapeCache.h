@@ -77,8 +77,12 @@ class CShpShapeCache {
 
   private:
     CShpShapeKey m_key;
-    uint64_t m_ticket = 0;                                           // 0: no search begun
-    std::unordered_map<long, TOruRef<IOruFeatureGeometry>> m_shapes; // by record number
+    uint64_t m_ticket = 0; // 0: no search begun
+    // The shapes kept by record number: in the slot of their number below
+    // kDenseRecords (a look-up is one index), in the map from there on.
+    std::vector<TOruRef<IOruFeatureGeometry>> m_denseShapes;
+    std::unordered_map<long, TOruRef<IOruFeatureGeometry>> m_shapes;
+    static constexpr long kDenseRecords = long(1) << 18;
     size_t m_points = 0;
     std::vector<double> m_verdictFilters;
     uint64_t m_verdictTicket = 0;    // the search that may use the verdicts (0: none)

@@ -20,6 +20,7 @@
 #include "COruFieldImpl.h"
 #include "COruVariant.h"
 #include "FakeErrorHandler.h"
+#include "IOruDeferredValues.h"
 #include "IOruField.h"
 #include "IOruFieldCollection.h"
 #include "OruTestText.h"
@@ -623,6 +624,105 @@ TEST_F(CDbfTableTest, CodePageOfATable) {
         // The field names read as written whatever the setting.
         EXPECT_EQ(describeFields(t), "NAME:12:10:0") << c.setting;
     }
+}
+
+// A copy of each record, read later (after the walk has moved on), gives
+// for every field the value readValues gives it: by its view where the view
+// names the value, by readRecordValue otherwise; the views of ASCII text are
+// the text's bytes. Tables with joined tables copy no records.
+TEST_F(CDbfTableTest, RecordCopiesReadAsTheirValues) {
+    ASSERT_TRUE(writeTable(
+        file("views.dbf"),
+        {xbField("NAME", 'C', 30), xbField("CNT", 'N', 9), xbField("AREA", 'N', 12, 3),
+         xbField("BORN", 'D', 8), xbField("OK", 'L', 1), xbField("TINY", 'C', 1)},
+        {{"  padded both ends    ", "        7", "      1.500", "20200229", "T", "x"},
+         {"", "*********", "", "20201345", "?", ""},
+         {"caf\xe9 au lait", "    12abc", "   nan      ", "", "n", "\xe9"},
+         {"exactly thirty bytes of text!!", "-99999999", "-0.125", "19991231", "y", " "}}));
+    // One view as readValues' value would show, or "other".
+    auto showView = [](const OruFieldView& v) -> std::string {
+        char buf[64];
+        switch (v.kind) {
+        case OruFieldView::Absent:
+            return "null";
+        case OruFieldView::Integer:
+            return "l" + std::to_string(v.integer);
+        case OruFieldView::Real:
+            std::snprintf(buf, sizeof buf, "d%g/%d", v.real, v.precision);
+            return buf;
+        case OruFieldView::Text:
+            if (std::any_of(v.text, v.text + v.length,
+                            [](char c) { return static_cast<unsigned char>(c) - 1u >= 0x7Fu; }))
+                return "other";
+            return "s" + std::string(v.text, static_cast<std::size_t>(v.length));
+        case OruFieldView::Other:
+            break;
+        }
+        return "other";
+    };
+    for (const char* page : {"latin1", "UTF-8"}) {
+        for (const char* table : {"views", "types"}) {
+            CDbfTable t;
+            t.setCodePage(COruUString(page));
+            ASSERT_EQ(open(t, table), 0) << table;
+            const int n = t.getTotalFieldCount();
+            EXPECT_TRUE(t.readsAsciiAsItself()) << page;
+            std::vector<std::string> rows;
+            std::vector<std::vector<char>> copies;
+            std::vector<long> numbers;
+            for (int rc = t.top(); rc == 0; rc = t.skip()) {
+                rows.push_back(readRow(t, n));
+                copies.emplace_back();
+                ASSERT_TRUE(t.copyRecord(copies.back()));
+                numbers.push_back(t.getRecNo());
+            }
+            ASSERT_EQ(rows.size(), 4u) << table;
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                const std::vector<char>& copy = copies[r];
+                std::vector<OruFieldView> views(static_cast<std::size_t>(n));
+                t.viewFields(copy.data(), copy.size(), numbers[r], views.data(), n);
+                std::string fromViews, fromValues;
+                for (int i = 0; i < n; ++i) {
+                    TOruRef<COruVariant> v(new COruVariant());
+                    const bool read =
+                        t.readRecordValue(copy.data(), copy.size(), numbers[r], i, *v.get());
+                    // The shape's field holds no value of the table's.
+                    EXPECT_EQ(read, i != t.getShapeFieldIndex()) << table << " " << i;
+                    // readValues leaves the shape's slot alone.
+                    const bool shape = i == t.getShapeFieldIndex();
+                    const std::string value = shape ? "missing" : show(v);
+                    const std::string view =
+                        shape ? "missing" : showView(views[static_cast<std::size_t>(i)]);
+                    if (shape) {
+                        EXPECT_EQ(views[static_cast<std::size_t>(i)].kind, OruFieldView::Absent);
+                    }
+                    fromValues += (i ? " " : "") + value;
+                    fromViews += (i ? " " : "") + (view == "other" ? value : view);
+                }
+                EXPECT_EQ(fromValues, rows[r]) << page << " " << table << " " << r;
+                EXPECT_EQ(fromViews, rows[r]) << page << " " << table << " " << r;
+            }
+        }
+    }
+    // A record copy too short for its fields reads no value.
+    CDbfTable t;
+    ASSERT_EQ(open(t, "views"), 0);
+    ASSERT_EQ(t.top(), 0);
+    std::vector<char> copy;
+    ASSERT_TRUE(t.copyRecord(copy));
+    copy.resize(10);
+    OruFieldView view;
+    t.viewFields(copy.data(), copy.size(), 1, &view, 1);
+    EXPECT_EQ(view.kind, OruFieldView::Other);
+    COruVariant value;
+    EXPECT_FALSE(t.readRecordValue(copy.data(), copy.size(), 1, 1, value));
+    // Joined tables: no copies.
+    CDbfTable joined;
+    ASSERT_EQ(open(joined, "cities", "NAME STATES.SNAME", "",
+                   "FROM [STATES.STATE_ID], TO [CITIES.STATE], TYPE [EXACT]"),
+              0);
+    ASSERT_EQ(joined.top(), 0);
+    EXPECT_FALSE(joined.copyRecord(copy));
 }
 
 TEST_F(CDbfTableTest, TableNamesIgnoreCaseOnDisk) {

@@ -19,9 +19,11 @@
 #include "CShpShapeFileImpl.h"
 #include "CShpShapeReader.h"
 #include "IOruCursor.h"
+#include "IOruDeferredValues.h"
 #include "IOruEnvelope.h"
 #include "IOruFeature.h"
 #include "IOruFeatureGeometry.h"
+#include "IOruField.h"
 #include "shptesthelp.h"
 
 using shptest::TempDir;
@@ -446,5 +448,91 @@ TEST(CShpCursorImpl, FeaturesStillHeldNeverChangeUnderTheirHolders) {
             TOruRef<IOruEnvelope> e(std::get<1>(s)->getEnvelope());
             EXPECT_EQ(std::to_string(e->getMinX()), std::get<2>(s)) << std::get<0>(s);
         }
+    }
+}
+
+// A cursor asked to defer its values hands out features whose rows hold the
+// shape only; each record's fields read through the cursor are the values a
+// plain search gives. Features still held when the cursor lets their records
+// go (two made after them, or the cursor released) get their values.
+TEST(CShpCursorImpl, FeaturesMadeWithoutValuesReadThemFromTheirRecords) {
+    struct Case {
+        const char* layer;
+        bool filtered;
+    } cases[] = {{"pyshp-tests/blockgroups", true}, {"fiona-tests/coutwildrnp", false}};
+    for (const Case& k : cases) {
+        CursorImplLayer l(k.layer);
+        if (!l.fc)
+            GTEST_SKIP() << "shared data not present";
+        auto query = [&]() -> TOruRef<IOruQuery> {
+            if (k.filtered)
+                return TOruRef<IOruQuery>(spatialQuery("#ALL#", "", kWindow, 0).take());
+            return TOruRef<IOruQuery>(
+                new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+        };
+        std::vector<std::string> want;
+        {
+            TOruRef<IOruQuery> q = query();
+            TOruRef<IOruCursor> c(l.fc->search(q.get()));
+            ASSERT_NE(c.get(), nullptr);
+            while (c->hasMore()) {
+                TOruRef<IOruRow> row(c->next());
+                ASSERT_NE(row.get(), nullptr);
+                want.push_back(describeRow(row.get()));
+            }
+        }
+        ASSERT_GT(want.size(), 20u) << k.layer;
+        TOruRef<IOruQuery> q = query();
+        TOruRef<IOruCursor> c(l.fc->search(q.get()));
+        ASSERT_NE(c.get(), nullptr);
+        TOruRef<IOruDeferredValues> deferred =
+            oruQuery<IOruDeferredValues>(c.get(), ORU_IID_DEFERREDVALUES);
+        ASSERT_NE(deferred.get(), nullptr);
+        EXPECT_EQ(deferred->deferValues(), 1);
+        std::vector<std::pair<size_t, TOruRef<IOruRow>>> held;
+        size_t n = 0, withoutValues = 0;
+        for (; c->hasMore(); ++n) {
+            TOruRef<IOruRow> row(c->next());
+            ASSERT_NE(row.get(), nullptr);
+            ASSERT_LT(n, want.size());
+            TOruRef<IOruFeature> f = oruQuery<IOruFeature>(row.get(), ORU_IID_FEATURE);
+            ASSERT_NE(f.get(), nullptr);
+            const int count = row->getFieldCount();
+            std::vector<OruFieldView> views(static_cast<size_t>(count));
+            if (deferred->readFields(f.get(), views.data(), count) == 1) {
+                ++withoutValues;
+                std::string text;
+                for (int i = 0; i < count; ++i) {
+                    TOruRef<IOruField> field(row->getField(i));
+                    TOruRef<COruVariant> own(row->getValue(i));
+                    if (field->getType() == IOruField::TYPE_SHAPE) {
+                        text += describeValue(own.get());
+                    } else {
+                        EXPECT_EQ(own.get(), nullptr) << k.layer << " row " << n << " " << i;
+                        TOruRef<COruVariant> v(deferred->readFieldValue(f.get(), i));
+                        text += describeValue(v.get());
+                    }
+                    text += '|';
+                }
+                TOruRef<IOruFeatureGeometry> g(f->getGeometry());
+                TOruRef<IOruEnvelope> e(g ? g->getEnvelope() : nullptr);
+                if (e)
+                    text += std::to_string(e->getMinX()) + " " + std::to_string(e->getMinY()) +
+                            " " + std::to_string(e->getWidth()) + " " +
+                            std::to_string(e->getHeight());
+                EXPECT_EQ(text, want[n]) << k.layer << " row " << n;
+            } else {
+                EXPECT_EQ(describeRow(row.get()), want[n]) << k.layer << " row " << n;
+            }
+            if (n % 7 == 3 || n + 1 == want.size())
+                held.emplace_back(n, std::move(row));
+        }
+        EXPECT_EQ(n, want.size());
+        // The first feature was made before the values were deferred.
+        EXPECT_EQ(withoutValues, want.size() - 1) << k.layer;
+        deferred.reset();
+        c.reset();
+        for (auto& r : held)
+            EXPECT_EQ(describeRow(r.second.get()), want[r.first]) << k.layer << " row " << r.first;
     }
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "COruMultiPointImpl.h"
 #include "COruQueryImpl.h"
+#include "CShpShapeCache.h"
 #include "CShpShapeFileImpl.h"
 #include "IOruCursor.h"
 #include "IOruFeature.h"
@@ -120,4 +122,41 @@ TEST(CShpShapeCache, AnotherAccuracyOrRewrittenFilesAreNotServedFromTheKeptShape
     const std::map<long, CachedShape> rewritten = searchAllShapes(l.fc.get(), 0.01);
     ASSERT_EQ(rewritten.size(), 67u);
     expectSameShapePoints(rewritten, searchAllShapes(l.fresh().get(), 0.01));
+}
+
+// Shapes kept under small and large record numbers (each kept once, the
+// first kept staying) are found again under their own numbers only, until
+// a search asks otherwise.
+TEST(CShpShapeCache, ShapesAreFoundUnderTheirOwnRecordNumbers) {
+    CShpShapeCache cache;
+    CShpShapeKey key;
+    key.accuracy = 1.0;
+    uint64_t ticket = cache.begin(key);
+    const long records[] = {
+        0, 1, 7, (long(1) << 18) - 1, long(1) << 18, (long(1) << 18) + 3, long(1) << 30};
+    std::vector<TOruRef<IOruFeatureGeometry>> shapes;
+    for (long r : records) {
+        shapes.emplace_back(new COruMultiPointImpl());
+        cache.keep(ticket, r, shapes.back().get(), 1);
+    }
+    TOruRef<IOruFeatureGeometry> other(new COruMultiPointImpl());
+    cache.keep(ticket, 7, other.get(), 1); // kept already: the first stays
+    cache.keep(ticket, -1, other.get(), 1);
+    EXPECT_EQ(cache.keptPoints(), std::size(records));
+    ticket = cache.begin(key); // the next search asked alike
+    for (size_t i = 0; i < std::size(records); ++i) {
+        TOruRef<IOruFeatureGeometry> found(cache.find(ticket, records[i]));
+        EXPECT_EQ(found.get(), shapes[i].get()) << records[i];
+    }
+    for (long r : {2L, 8L, (long(1) << 18) + 1, (long(1) << 30) + 1, -1L}) {
+        TOruRef<IOruFeatureGeometry> found(cache.find(ticket, r));
+        EXPECT_FALSE(found) << r;
+    }
+    TOruRef<IOruFeatureGeometry> stale(cache.find(ticket - 1, 7));
+    EXPECT_FALSE(stale); // a search before the last one begun
+    key.accuracy = 2.0;
+    ticket = cache.begin(key);
+    TOruRef<IOruFeatureGeometry> gone(cache.find(ticket, 7));
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(cache.keptPoints(), 0u);
 }
