@@ -411,7 +411,8 @@ GRANT SELECT ON oracompat.st_coordinate_systems, oracompat.st_spatial_references
 -- shell, each counter-clockwise ring a hole of the smallest shell that
 -- holds it (a hole no shell holds is taken as a shell).
 CREATE FUNCTION oracompat.st_nest_rings(rings public.geometry[]) RETURNS public.geometry
-LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog
+  SET jit = off AS $$
 DECLARE
   shells public.geometry[] := '{}';
   hs public.geometry[] := '{}';
@@ -471,7 +472,8 @@ END $$;
 -- (a single point as a point); NULL for a NULL or empty value. A srid the
 -- metadata does not know is an error.
 CREATE FUNCTION oracompat.st_geom(g oracompat.st_geometry) RETURNS public.geometry
-LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog
+  SET jit = off AS $$
 DECLARE
   r record;
   sr record;
@@ -666,7 +668,8 @@ END $$;
 -- system value does not fit 64 bits is an error, not a wrapped value.
 CREATE FUNCTION oracompat.st_from_geom(g public.geometry, srid numeric)
 RETURNS oracompat.st_geometry
-LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog
+  SET jit = off AS $$
 DECLARE
   two63 constant numeric := 9223372036854775808;
   two64 constant numeric := 18446744073709551616;
@@ -722,8 +725,9 @@ BEGIN
   kind := CASE d WHEN 0 THEN 1 WHEN 1 THEN 4 ELSE 8 END;
   IF d = 2 THEN
     g := public.st_forcepolygoncw(g);
-    FOR part IN SELECT (public.st_dumprings(p.geom)).geom
-                  FROM public.st_dump(g) p LOOP
+    -- (A lateral join, not the set-returning call in the select list:
+    -- that one's estimate of a million rows had every call compiled.)
+    FOR part IN SELECT r.geom FROM public.st_dump(g) p, public.st_dumprings(p.geom) r LOOP
       parts := parts || public.st_exteriorring(part);
     END LOOP;
   ELSE
