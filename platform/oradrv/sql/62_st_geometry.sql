@@ -247,70 +247,85 @@ DECLARE
   body integer;
   total integer;
   flags integer;
+  per integer;
+  hv record;
+  vals numeric[];
   off integer := 8;
-  v record;
-  xs numeric[] := '{}';
-  ys numeric[] := '{}';
-  zs numeric[];
-  ms numeric[];
-  px numeric := 0;
-  py numeric := 0;
-  pz numeric := 0;
-  pm numeric := 0;
+  c integer;
+  mag bigint;
+  big numeric;
+  shift integer;
+  used integer;
+  neg boolean;
+  acc numeric[] := ARRAY[0, 0, 0, 0]::numeric[];
   k integer;
+  a integer;
+  n integer;
 BEGIN
   IF numpts < 0 OR length(points) < 8 THEN
     RAISE EXCEPTION 'a points BLOB of % bytes for % points', length(points), numpts
       USING ERRCODE = '22023';
   END IF;
-  v := oracompat.st_varint(substring(points FROM 1 FOR 4), 0);
-  body := v.val::integer;
+  hv := oracompat.st_varint(substring(points FROM 1 FOR 4), 0);
+  body := hv.val::integer;
   total := 8 + body;
   IF body < 0 OR total > length(points) THEN
     RAISE EXCEPTION 'a points BLOB shorter than it announces' USING ERRCODE = '22023';
   END IF;
   flags := get_byte(points, 5);
-  IF numpts::bigint * (2 + (flags & 1) + ((flags & 2) >> 1)) > body THEN
+  per := 2 + (flags & 1) + ((flags & 2) >> 1);
+  IF numpts::bigint * per > body THEN
     RAISE EXCEPTION 'a points BLOB shorter than its % points', numpts USING ERRCODE = '22023';
   END IF;
-  points := substring(points FROM 1 FOR total);
-  FOR k IN 1..numpts LOOP
-    v := oracompat.st_varint(points, off);
-    px := px + v.val;
-    off := v.next;
-    v := oracompat.st_varint(points, off);
-    py := py + v.val;
-    off := v.next;
-    -- Wrapped into the signed 64-bit range, as the engine's sums wrap.
-    px := mod(mod(px + two63, two64) + two64, two64) - two63;
-    py := mod(mod(py + two63, two64) + two64, two64) - two63;
-    xs := xs || px;
-    ys := ys || py;
+  -- Each value read in place (as oracompat.st_varint reads one: at most
+  -- ten bytes, none past the body), its magnitude gathered in a 64-bit
+  -- integer up to the ninth byte; then the running sums of each
+  -- coordinate's differences, wrapped into the signed 64-bit range as the
+  -- engine's sums wrap.
+  n := numpts * per;
+  vals := array_fill(NULL::numeric, ARRAY[n]);
+  FOR k IN 1..n LOOP
+    IF off >= total THEN
+      RAISE EXCEPTION 'a points value runs past its BLOB' USING ERRCODE = '22023';
+    END IF;
+    c := get_byte(points, off);
+    off := off + 1;
+    neg := (c & 64) <> 0;
+    mag := c & 63;
+    big := NULL;
+    shift := 6;
+    used := 1;
+    WHILE (c & 128) <> 0 LOOP
+      IF off >= total OR used >= 10 THEN
+        RAISE EXCEPTION 'a points value runs past its BLOB' USING ERRCODE = '22023';
+      END IF;
+      c := get_byte(points, off);
+      off := off + 1;
+      used := used + 1;
+      IF shift < 62 THEN
+        mag := mag | ((c & 127)::bigint << shift);
+      ELSE
+        big := (c & 127)::numeric * 4611686018427387904;
+      END IF;
+      shift := shift + 7;
+    END LOOP;
+    -- The axis: x and y alternate for the points, then the Z and the
+    -- measure blocks.
+    a := CASE WHEN k <= 2 * numpts THEN (k + 1) % 2 + 1
+              WHEN k <= 3 * numpts AND (flags & 1) <> 0 THEN 3 ELSE 4 END;
+    acc[a] := acc[a] + CASE WHEN neg THEN -(mag + coalesce(big, 0)) ELSE mag + coalesce(big, 0) END;
+    IF acc[a] >= two63 OR acc[a] < -two63 THEN
+      acc[a] := mod(mod(acc[a] + two63, two64) + two64, two64) - two63;
+    END IF;
+    vals[k] := acc[a];
   END LOOP;
-  IF (flags & 1) <> 0 THEN
-    zs := '{}';
-    FOR k IN 1..numpts LOOP
-      v := oracompat.st_varint(points, off);
-      pz := mod(mod(pz + v.val + two63, two64) + two64, two64) - two63;
-      off := v.next;
-      zs := zs || pz;
-    END LOOP;
-  END IF;
-  IF (flags & 2) <> 0 THEN
-    ms := '{}';
-    FOR k IN 1..numpts LOOP
-      v := oracompat.st_varint(points, off);
-      pm := mod(mod(pm + v.val + two63, two64) + two64, two64) - two63;
-      off := v.next;
-      ms := ms || pm;
-    END LOOP;
-  END IF;
   FOR k IN 1..numpts LOOP
     i := k;
-    x := xs[k];
-    y := ys[k];
-    z := zs[k];
-    m := ms[k];
+    x := vals[2 * k - 1];
+    y := vals[2 * k];
+    z := CASE WHEN (flags & 1) <> 0 THEN vals[2 * numpts + k] END;
+    m := CASE WHEN (flags & 2) <> 0
+              THEN vals[2 * numpts + CASE WHEN (flags & 1) <> 0 THEN numpts ELSE 0 END + k] END;
     sep := x = -two63 AND y = -two63;
     RETURN NEXT;
   END LOOP;
@@ -411,7 +426,8 @@ GRANT SELECT ON oracompat.st_coordinate_systems, oracompat.st_spatial_references
 -- shell, each counter-clockwise ring a hole of the smallest shell that
 -- holds it (a hole no shell holds is taken as a shell).
 CREATE FUNCTION oracompat.st_nest_rings(rings public.geometry[]) RETURNS public.geometry
-LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog
+  SET jit = off AS $$
 DECLARE
   shells public.geometry[] := '{}';
   hs public.geometry[] := '{}';
@@ -471,7 +487,8 @@ END $$;
 -- (a single point as a point); NULL for a NULL or empty value. A srid the
 -- metadata does not know is an error.
 CREATE FUNCTION oracompat.st_geom(g oracompat.st_geometry) RETURNS public.geometry
-LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog
+  SET jit = off AS $$
 DECLARE
   r record;
   sr record;
@@ -666,7 +683,8 @@ END $$;
 -- system value does not fit 64 bits is an error, not a wrapped value.
 CREATE FUNCTION oracompat.st_from_geom(g public.geometry, srid numeric)
 RETURNS oracompat.st_geometry
-LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET search_path = oracompat, public, pg_catalog
+  SET jit = off AS $$
 DECLARE
   two63 constant numeric := 9223372036854775808;
   two64 constant numeric := 18446744073709551616;
@@ -722,8 +740,9 @@ BEGIN
   kind := CASE d WHEN 0 THEN 1 WHEN 1 THEN 4 ELSE 8 END;
   IF d = 2 THEN
     g := public.st_forcepolygoncw(g);
-    FOR part IN SELECT (public.st_dumprings(p.geom)).geom
-                  FROM public.st_dump(g) p LOOP
+    -- (A lateral join, not the set-returning call in the select list:
+    -- that one's estimate of a million rows had every call compiled.)
+    FOR part IN SELECT r.geom FROM public.st_dump(g) p, public.st_dumprings(p.geom) r LOOP
       parts := parts || public.st_exteriorring(part);
     END LOOP;
   ELSE

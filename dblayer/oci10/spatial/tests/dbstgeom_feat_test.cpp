@@ -1193,7 +1193,7 @@ std::string joined(const std::set<int32_t>& ids) {
 // The box and relation searches of the countries' layer through an
 // owner's own operators ("owner.ST_EnvIntersects(...) = 1" ...) against
 // the shape library's brute force; the rows found.
-size_t operatorsEqualBruteForce(StCountries& t, const char* owner, bool withBox = false) {
+size_t operatorsEqualBruteForce(StCountries& t, const char* owner) {
     using namespace srchtest;
     SCOPED_TRACE(owner);
     const std::string o = owner;
@@ -1210,7 +1210,7 @@ size_t operatorsEqualBruteForce(StCountries& t, const char* owner, bool withBox 
                   joined(want));
         found += want.size();
     }
-    // Each relation with a country (row 42) and (with boxes) with a box of
+    // Each relation with a country (row 42) and with a box of
     // central Europe, the shape library relating them as the method or
     // matrix says.
     const SG_ENVELOPE many = {5.0001, 45.0003, 20.0007, 55.0011};
@@ -1228,8 +1228,6 @@ size_t operatorsEqualBruteForce(StCountries& t, const char* owner, bool withBox 
     } queries[] = {{country, "(SELECT shape FROM zel.st_qry WHERE objectid = 42)"}, {box, polygon}};
     size_t touches = 0, within = 0;
     for (const auto& q : queries) {
-        if (&q.f == &box && !withBox)
-            continue;
         SCOPED_TRACE(q.value);
         const Filter& f = q.f;
         const std::set<int32_t> any = brute(t, f, SM_ET_OR_AI, true, nullptr);
@@ -1257,8 +1255,6 @@ size_t operatorsEqualBruteForce(StCountries& t, const char* owner, bool withBox 
             SCOPED_TRACE(r.relation);
             // (The box tells a relation from its converse.)
             const std::string name = r.relation;
-            if (&q.f == &box && name != "ST_Within" && name != "ST_Contains")
-                continue;
             EXPECT_EQ(idsWhere("zel", o + "." + r.relation + "(shape, " + q.value + ") = 1"),
                       joined(r.want));
             found += r.want.size();
@@ -1267,7 +1263,7 @@ size_t operatorsEqualBruteForce(StCountries& t, const char* owner, bool withBox 
         }
     }
     EXPECT_GT(touches, 0u);
-    EXPECT_GT(within, withBox ? 4u : 0u);
+    EXPECT_GT(within, 4u);
     return found;
 }
 
@@ -1350,7 +1346,7 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
     t.typeOwner = "ZEL";
     ASSERT_NO_FATAL_FAILURE(t.load());
     ASSERT_TRUE(raw("GRANT SELECT ON zel.st_qry TO alice, bob"));
-    EXPECT_GT(operatorsEqualBruteForce(t, "zel", true), 20u);
+    EXPECT_GT(operatorsEqualBruteForce(t, "zel"), 20u);
     EXPECT_GT(operatorsEqualBruteForce(t, "alice"), 20u);
     EXPECT_GT(searchEqualsBruteForce(t), 20u);
     // bob's envelope search through the synonym, down to the box overlap.
