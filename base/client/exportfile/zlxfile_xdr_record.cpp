@@ -161,6 +161,19 @@ int ZLXVOL_xdr_read_FEATURE(ZLXVOLINFO* v, _ZE_ShapeRecord* s) {
     s->fid = static_cast<ULONG>(fid);
     s->numofpts = points;
     s->entity = entity;
+    // The record read into is used again for the next feature: a feature
+    // without annotation or CAD keeps none of the one before.
+    if (v->version.release >= 810 && s->anno != nullptr && (size == 0 || !zrBufferHasAnno(s))) {
+        ZES_anno_free(s->anno);
+        s->anno = nullptr;
+    }
+    if (s->cad != nullptr && (size == 0 || (s->comp[5] & 8) == 0))
+        s->cad->length = 0;
+    // One that has them gets the records to decode them into.
+    if (size > 0 && zrBufferHasAnno(s) && s->anno == nullptr && ZES_anno_create(&s->anno) != 0)
+        return 0;
+    if (size > 0 && (s->comp[5] & 8) != 0 && s->cad == nullptr && ZES_cad_create(&s->cad) != 0)
+        return 0;
     if (v->version.release < 810) {
         ZE_ZLXINFO* o = v->options;
         if (o == nullptr || o->anno_30) {
@@ -194,14 +207,14 @@ namespace {
 // A feature of a layer raised to high precision that is still stored on the
 // layer's former grid (its precision byte 0) leaves in the file on the
 // layer's own grid, as a reader of the layer sees it: *out a converted copy
-// (the caller frees it), or null when the feature goes as it is. Features
-// with annotation or CAD go as they are.
+// (the caller frees it), or null when the feature goes as it is. An
+// annotation's leader line and placement move with it and keep its text;
+// CAD data goes along as it is.
 int zrRaisedFeature(const ZE_ZLXINFO* o, const _ZE_ShapeRecord* s, ZE_SHAPE* out) {
     *out = nullptr;
     const _ZE_LayerRecord* l = o->has_layer ? o->layer : nullptr;
     if (l == nullptr || (l->layer_flags & ZE_LAYER_PRECISION_MIXED) == 0 ||
-        l->secondary_coordref == nullptr || s == nullptr || s->comp == nullptr || s->comp[4] != 0 ||
-        (s->comp[5] & (4 | 8)) != 0)
+        l->secondary_coordref == nullptr || s == nullptr || s->comp == nullptr || s->comp[4] != 0)
         return 0;
     const LONG size = ZES_get_compressed_buffer_size(s);
     if (size <= 0)
@@ -210,15 +223,24 @@ int zrRaisedFeature(const ZE_ZLXINFO* o, const _ZE_ShapeRecord* s, ZE_SHAPE* out
     int rc = ZES_shape_create(l->coordref, &copy);
     if (rc != 0)
         return rc;
-    const LONG flags = LONG(l->eflags | ZE_LAYER_HIGH_PRECISION);
+    const bool anno = (s->comp[5] & 4) != 0, cad = (s->comp[5] & 8) != 0;
+    const LONG flags = LONG(l->eflags | ZE_LAYER_HIGH_PRECISION) |
+                       (anno ? ZE_EFLAG_ANNOTATION : 0) | (cad ? ZE_EFLAG_CAD : 0);
     rc = ZES_comp_feature_alloc_by_size(copy, 0, size);
+    if (rc == 0 && anno)
+        rc = ZES_anno_create(&copy->anno);
+    if (rc == 0 && cad)
+        rc = ZES_cad_create(&copy->cad);
     if (rc == 0) {
         std::memcpy(copy->comp, s->comp, size_t(size));
         copy->numofpts = s->numofpts;
         copy->entity = s->entity;
         copy->fid = s->fid;
-        rc = ZES_feature_uncompress(1, copy, l);
+        rc = ZES_feature_uncompress(anno || cad ? 0 : 1, copy, l);
     }
+    // The annotation's text travels beside the stored feature.
+    if (rc == 0 && anno && s->anno != nullptr)
+        std::memcpy(copy->anno->text, s->anno->text, sizeof copy->anno->text);
     if (rc == 0)
         rc = ZES_comp_feature_alloc(copy, copy->numofpts, flags, 0);
     if (rc == 0)

@@ -13,6 +13,7 @@
 #include "svr_raster.h"
 #include "svr_registry.h"
 #include "svr_table_change.h"
+#include "svr_tovren.h"
 #include "zelalloc.h"
 #include "zelchanl.h"
 #include "zeldb.h"
@@ -433,7 +434,10 @@ int table_create_view(srvr_info* handle, const WCHAR* view, SHORT view_count, SH
         reg.flags |= SV_REG_IS_VIEW;
         if (layer_id != 0)
             svViewRowId(handle, registry, view, layer_id, &reg);
-        rc = registration_alter(registry, &reg);
+        // Stored as it stands: the row-id column is the table's, which
+        // keeps its ids, so none of a client's alteration checks apply (a
+        // view's column would fail the check of a column the user keeps).
+        rc = Tovren_Registry_Update_Def(handle, &reg);
         if (rc != 0)
             register_table_deletion(registry, view);
     }

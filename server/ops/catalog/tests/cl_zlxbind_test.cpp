@@ -120,6 +120,45 @@ std::string difference(const Rows& want, const Rows& got) {
     return out;
 }
 
+// What a row's shape carries beside its geometry: its annotation's text
+// and placement (a point's coordinates) and its CAD bytes, as text.
+std::map<LONG, std::string> annoAndCad(const Rows& rows, ZE_COORDREF ref) {
+    std::map<LONG, std::string> out;
+    for (const auto& [id, r] : rows) {
+        std::string text;
+        if (ZE_shape_has_anno(r.shape)) {
+            ZE_ANNO a = nullptr;
+            EXPECT_EQ(ZE_anno_create(&a), 0);
+            EXPECT_EQ(ZE_shape_get_anno(r.shape, a), 0);
+            WCHAR label[ZE_ANNO_TEXT_LEN] = {0};
+            EXPECT_EQ(ZE_anno_get_textW(a, label), 0);
+            for (const WCHAR* w = label; *w != 0; ++w)
+                text += char(*w);
+            ZE_SHAPE at = nullptr;
+            EXPECT_EQ(ZE_shape_create(ref, &at), 0);
+            ZE_ENVELOPE e{};
+            if (ZE_anno_get_placement(a, at) == 0 && ZE_shape_get_extent(at, 0, &e) == 0) {
+                char xy[80];
+                std::snprintf(xy, sizeof xy, " at %.9f %.9f", e.minx, e.miny);
+                text += xy;
+            }
+            ZE_shape_free(at);
+            ZE_anno_free(a);
+        }
+        if (ZE_shape_has_cad(r.shape)) {
+            ZE_CAD cad = nullptr;
+            EXPECT_EQ(ZE_cad_create(&cad), 0);
+            EXPECT_EQ(ZE_shape_get_cad(r.shape, cad), 0);
+            text +=
+                "; " + std::string(static_cast<const char*>(static_cast<const void*>(cad->data)),
+                                   size_t(cad->length));
+            ZE_cad_free(cad);
+        }
+        out[id] = text;
+    }
+    return out;
+}
+
 // A record's value of a file column as a number.
 double number(const ZE_ZLXINFO* o, int i) {
     const void* v = o->values[i];
@@ -280,7 +319,8 @@ class ClZlxBind : public ClStreamFixture {
     }
 
     // A table of the streets' columns with a layer of lines in ref.
-    void makeTable(const char16_t* table, ZE_COORDREF ref, std::vector<ZE_COLUMN_DEFW> defs) {
+    void makeTable(const char16_t* table, ZE_COORDREF ref, std::vector<ZE_COLUMN_DEFW> defs,
+                   bool anno_cad = false) {
         ASSERT_EQ(ZE_table_createW(c_, table, SHORT(defs.size()), defs.data(), nullptr), 0);
         ZE_LAYERINFO l = nullptr;
         ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
@@ -289,6 +329,10 @@ class ClZlxBind : public ClStreamFixture {
         EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
         EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
         EXPECT_EQ(ZE_layerinfo_set_envelope(l, &kMontana), 0);
+        if (anno_cad) {
+            EXPECT_EQ(ZE_layerinfo_set_anno(l, TRUE), 0);
+            EXPECT_EQ(ZE_layerinfo_set_cad(l, TRUE), 0);
+        }
         ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
         ZE_layerinfo_free(l);
     }
@@ -299,8 +343,11 @@ class ClZlxBind : public ClStreamFixture {
 
     // The census streets' source layer: the first kRows streets with their
     // ids, names and values.
-    void makeSource() {
-        ASSERT_NO_FATAL_FAILURE(makeTable(kSrc, ref_, streetColumns()));
+    // With anno_cad every odd row's street carries an annotation (its text
+    // and a placement point at a corner of the street's extent) and CAD
+    // bytes.
+    void makeSource(bool anno_cad = false) {
+        ASSERT_NO_FATAL_FAILURE(makeTable(kSrc, ref_, streetColumns(), anno_cad));
         const std::vector<shptest::ShapeRecord> streets = srchtest::censusStreets();
         ASSERT_GE(streets.size(), kRows);
         ZE_STREAM s = nullptr;
@@ -317,6 +364,29 @@ class ClZlxBind : public ClStreamFixture {
             const LONG id = LONG(i + 1);
             const std::u16string name = zelclient::wide("street number " + std::to_string(id));
             const LFLOAT val = 1.25 * double(id);
+            if (anno_cad && id % 2 == 1) {
+                ZE_ENVELOPE e{};
+                ASSERT_EQ(ZE_shape_get_extent(shape, 0, &e), 0);
+                ZE_SHAPE at = nullptr;
+                ASSERT_EQ(ZE_shape_create(ref_, &at), 0);
+                const ZE_POINT corner{e.minx, e.maxy};
+                ASSERT_EQ(ZE_shape_generate_point(1, &corner, nullptr, nullptr, at), 0);
+                ZE_ANNO a = nullptr;
+                ASSERT_EQ(ZE_anno_create(&a), 0);
+                ASSERT_EQ(ZE_anno_set_textW(a, name.c_str()), 0);
+                ASSERT_EQ(ZE_anno_set_placement(a, at), 0);
+                ASSERT_EQ(ZE_shape_set_anno(shape, a), 0);
+                ZE_anno_free(a);
+                ZE_shape_free(at);
+                ZE_CAD cad = nullptr;
+                ASSERT_EQ(ZE_cad_create(&cad), 0);
+                const std::string bytes = "CAD of street " + std::to_string(id);
+                ASSERT_EQ(ZES_cad_allocate_buffer(cad, LONG(bytes.size())), 0);
+                std::memcpy(cad->data, bytes.data(), bytes.size());
+                cad->length = LONG(bytes.size());
+                ASSERT_EQ(ZE_shape_set_cad(shape, cad), 0);
+                ZE_cad_free(cad);
+            }
             ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
             ASSERT_EQ(ZE_stream_set_stringW(s, 2, name.c_str()), 0);
             ASSERT_EQ(ZE_stream_set_double(s, 3, &val), 0);
@@ -526,6 +596,63 @@ TEST_F(ClZlxBind, ARaisedLayerExportsAndLoadsItsShapes) {
     ZE_coordref_free(made);
     Rows got = readRows(c_, kNew, ref_);
     EXPECT_EQ(difference(source_, got), "");
+    freeRows(got);
+}
+
+// The same with shapes stored with annotation and CAD: the old-grid ones
+// leave the file on the layer's grid with their annotation's placement
+// moved along, and the loaded rows read back with the raised layer's
+// shapes and placements (and whatever annotation text and CAD a query of
+// the raised layer reads).
+TEST_F(ClZlxBind, ARaisedLayerExportsItsAnnotatedAndCadShapes) {
+    ASSERT_EQ(ZE_coordref_set_precision(ref_, 32), 0);
+    ASSERT_NO_FATAL_FAILURE(makeSource(true));
+    const std::map<LONG, std::string> stored = annoAndCad(source_, ref_);
+    ASSERT_NE(stored.at(1).find(" at -110."), std::string::npos) << stored.at(1);
+    ASSERT_EQ(stored.at(2), "");
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kSrc, kColumn, l), 0);
+    ZE_COORDREF high = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&high), 0);
+    ASSERT_EQ(ZE_coordref_duplicate(ref_, high), 0);
+    ASSERT_EQ(ZE_coordref_set_precision(high, 64), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(high, -400, -400, 100000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_high_precision(c_, l, high), 0);
+    EXPECT_EQ(ZE_layer_alter(c_, l), 0);
+    ZE_layerinfo_free(l);
+    ZE_coordref_free(high);
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kSrc, kColumn, l), 0);
+    ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref_), 0);
+    ZE_layerinfo_free(l);
+    freeRows(source_);
+    source_ = readRows(c_, kSrc, ref_);
+    ASSERT_EQ(source_.size(), kRows);
+    // The raised layer reads its annotations and CAD as they were stored.
+    EXPECT_EQ(annoAndCad(source_, ref_), stored);
+
+    ZelTestDir dir;
+    const std::string file = dir.file("raised_anno.zlx");
+    ASSERT_NO_FATAL_FAILURE(exportSource(file));
+    {
+        Opened f(c_, file, messages_.f);
+        ZE_LAYERINFO layer = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &layer), 0);
+        const LFLOAT automatic[4] = {0, 0, 0, -5};
+        ASSERT_EQ(ZE_zlxfile_set_new_layerinfo(f.o, u"", kNew, kColumn, nullptr, 0, automatic,
+                                               kSharedFlagsNone, "B", 1, 0, layer),
+                  0);
+        ASSERT_EQ(ZE_zlxfile_create_table(f.o, kNew, nullptr, layer, nullptr, nullptr), 0)
+            << messages_.text();
+        int load_only = -1;
+        ASSERT_EQ(ZE_zlxfile_open_layer(f.o, kNew, kColumn, 2, &load_only), 0) << f.error();
+        ASSERT_NO_FATAL_FAILURE(load(c_, f.o, kNew, 2));
+        ZE_layerinfo_free(layer);
+    }
+    Rows got = readRows(c_, kNew, ref_);
+    EXPECT_EQ(difference(source_, got), "");
+    EXPECT_EQ(annoAndCad(got, ref_), stored);
     freeRows(got);
 }
 

@@ -721,6 +721,72 @@ TEST_P(ClShapeAttributes, RaisedToHighPrecisionKeepsShapesSearchesAndConditions)
     }
 }
 
+// With ID registered as the engine's row-id column, a view of the ids,
+// values and shapes gets its view layer and reads and searches every row,
+// and removing it leaves the table's rows, documents and rasters.
+TEST_P(ClShapeAttributes, AViewAfterRegisteringTheEnginesRowIdColumnReadsTheRows) {
+    ASSERT_NO_FATAL_FAILURE(makeTable());
+    {
+        ZE_REGINFO* reg = nullptr;
+        ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        EXPECT_EQ(ZE_registration_alter(c_, reg), 0);
+        ZE_reginfo_free(reg);
+    }
+    const auto before = fetched(0);
+    ASSERT_EQ(before.size(), size_t(kRows));
+    WCHAR* columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"SHAPE")};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_table_create_viewW(c_, kView, 2, 2, columns, columns, &construct), 0);
+    const auto viewed = fetched(0, kView);
+    ASSERT_EQ(viewed.size(), before.size());
+    for (const auto& [id, row] : before) {
+        SCOPED_TRACE("view row " + std::to_string(id));
+        ASSERT_EQ(viewed.count(id), 1u);
+        const Measured& m = viewed.at(id).second;
+        ASSERT_EQ(m.has, row.second.has);
+        for (int code : {0, 1, 2, 3, 4, 5, 10, 11})
+            EXPECT_NEAR(m.v[code], row.second.v[code], 1e-6) << "attribute " << code;
+    }
+    // The view's registration names the table's row-id column.
+    {
+        ZE_REGINFO* reg = nullptr;
+        ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+        EXPECT_EQ(ZE_registration_get_infoW(c_, kView, reg), 0);
+        WCHAR column[32] = {0};
+        LONG type = 0;
+        EXPECT_EQ(ZE_reginfo_get_rowid_columnW(reg, column, &type), 0);
+        EXPECT_EQ(std::u16string(column), u"ID");
+        ZE_reginfo_free(reg);
+    }
+    // Box searches through the view find what they find on the table.
+    const ZE_ENVELOPE boxes[] = {{-111.0, 45.0, -109.0, 47.0}, {-110.6, 45.5, -110.2, 45.9}};
+    for (const ZE_ENVELOPE& b : boxes) {
+        SCOPED_TRACE("box " + std::to_string(b.minx) + "," + std::to_string(b.miny));
+        std::set<LONG> want;
+        for (const auto& [id, row] : before) {
+            const Measured& m = row.second;
+            if (m.has && m.v[2] <= b.maxx && m.v[3] >= b.minx && m.v[4] <= b.maxy &&
+                m.v[5] >= b.miny)
+                want.insert(id);
+        }
+        for (const char16_t* table : {kTable, kView}) {
+            ZE_FILTER f{};
+            boxFilter(table, b, ref_, SM_ENVP, &f);
+            ZE_STREAM q = nullptr;
+            EXPECT_EQ(ZE_stream_create(c_, &q), 0);
+            EXPECT_EQ(idsUnderFilter(q, table, f), want) << (table == kView ? "view" : "table");
+            ZE_shape_free(f.shape);
+        }
+    }
+    EXPECT_EQ(ZE_table_deleteW(c_, kView), 0);
+    EXPECT_EQ(fetched(0).size(), size_t(kRows));
+    EXPECT_EQ(documents(), heldDocuments());
+    EXPECT_EQ(rasterIds(), heldRasters());
+}
+
 INSTANTIATE_TEST_SUITE_P(SpatialTypes, ClShapeAttributes,
                          ::testing::Values(ULONG(0x4000000), ULONG(0x8000000)),
                          [](const ::testing::TestParamInfo<ULONG>& p) {
