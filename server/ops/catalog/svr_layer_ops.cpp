@@ -844,8 +844,10 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
     rc = ZES_layerinfo_get_spatial_index_type(layer, &kind);
     if (rc != 0)
         return rc;
+    // A layer of the database's spatial type keeps the database's own
+    // (R-tree) index, which its record names by the kind -2.
     if (kind != ZE_SPATIALINDEX_GRID && kind != ZE_SPATIALINDEX_AUTOMATIC &&
-        kind != ZE_SPATIALINDEX_NONE)
+        kind != ZE_SPATIALINDEX_NONE && kind != ZE_SPATIALINDEX_RTREE)
         return ZE_INDEX_TYPE;
     if (kind == ZE_SPATIALINDEX_AUTOMATIC) {
         // No estimator: the stored grid stays.
@@ -916,7 +918,7 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
             return rc;
         }
     }
-    if (layer->grid[0] <= 0)
+    if (layer->grid[0] <= 0 && kind != ZE_SPATIALINDEX_RTREE)
         layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
     // Annotation and CAD.
     const ULONG added = layer->eflags & ~stored.eflags, gone = stored.eflags & ~layer->eflags;
