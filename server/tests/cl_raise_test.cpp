@@ -416,7 +416,10 @@ TEST_P(ClRaisedLayer, AViewLayerOfTheTableIsReadAndSearchedAsTheTable) {
     WCHAR* tables[] = {const_cast<WCHAR*>(k.table)};
     ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
     ASSERT_EQ(ZE_table_create_viewW(c_, k.view, 2, 2, columns, columns, &construct), 0);
-    ASSERT_NO_FATAL_FAILURE(expectReadsAndSearches(k.view, ref_));
+    {
+        SCOPED_TRACE("before the raise");
+        ASSERT_NO_FATAL_FAILURE(expectReadsAndSearches(k.view, ref_));
+    }
     ASSERT_NO_FATAL_FAILURE(raise());
     // The view layer's definition follows the raised one.
     ZE_LAYERINFO v = nullptr;
@@ -428,8 +431,13 @@ TEST_P(ClRaisedLayer, AViewLayerOfTheTableIsReadAndSearchedAsTheTable) {
     double fx = 0, fy = 0, units = 0;
     EXPECT_EQ(ZE_coordref_get_xy(vref, &fx, &fy, &units), 0);
     EXPECT_EQ(units, 100000000);
+    // (with the former reference as its secondary one)
+    EXPECT_EQ(ZE_layerinfo_get_secondary_coordref(v, vref), 0);
+    EXPECT_EQ(ZE_coordref_get_xy(vref, &fx, &fy, &units), 0);
+    EXPECT_EQ(units, 1000000);
     ZE_coordref_free(vref);
     ZE_layerinfo_free(v);
+    SCOPED_TRACE("after the raise");
     ASSERT_NO_FATAL_FAILURE(expectReadsAndSearches(k.view, high_));
 }
 
