@@ -844,6 +844,8 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
     rc = ZES_layerinfo_get_spatial_index_type(layer, &kind);
     if (rc != 0)
         return rc;
+    // A layer of the database's spatial type keeps the database's own
+    // (R-tree) index, which its record names by the kind -2.
     if (kind != ZE_SPATIALINDEX_GRID && kind != ZE_SPATIALINDEX_AUTOMATIC &&
         kind != ZE_SPATIALINDEX_NONE && kind != ZE_SPATIALINDEX_RTREE)
         return ZE_INDEX_TYPE;

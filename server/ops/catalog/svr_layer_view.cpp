@@ -249,11 +249,23 @@ int S_align_view_layers(srvr_info* handle, const _ZE_LayerRecord& layer) {
         }
         if (layer.coordref != nullptr && view.coordref != nullptr)
             SgCoordRefDuplicate(layer.coordref, view.coordref);
-        if (layer.secondary_coordref != nullptr && view.secondary_coordref != nullptr) {
-            SgCoordRefDuplicate(layer.secondary_coordref, view.secondary_coordref);
-        } else if (layer.secondary_coordref == nullptr && view.secondary_coordref != nullptr) {
-            SgCoordRefFree(view.secondary_coordref);
-            view.secondary_coordref = nullptr;
+        // A layer raised to high precision keeps its former reference as
+        // the secondary one: its view layers read the same features and
+        // take it too. The view's own record names a missing secondary by
+        // a mark of the database layer: the view takes a fresh reference.
+        if (layer.secondary_coordref != nullptr) {
+            db_coordref_free(&view.secondary_coordref);
+            rc = db_coordref_create(&view.secondary_coordref);
+            if (rc == 0 &&
+                SgCoordRefDuplicate(layer.secondary_coordref, view.secondary_coordref) != 0)
+                rc = ZE_INVALID_COORDREF;
+            if (rc != 0) {
+                db_layer_record_free_coordrefs(&view);
+                rc = rc == ZE_INVALID_COORDREF ? rc : ZE_OUT_OF_SVMEM;
+                break;
+            }
+        } else if (view.secondary_coordref != nullptr) {
+            db_coordref_free(&view.secondary_coordref);
         }
         view.envelope = layer.envelope;
         view.zmextent = layer.zmextent;
@@ -265,6 +277,13 @@ int S_align_view_layers(srvr_info* handle, const _ZE_LayerRecord& layer) {
         rc = Tovren_Layer_Update_Def(handle, &view);
         if (rc != 0 && rc != ZE_LAYER_NO_PERMISSIONS)
             rc = ZE_DBMS_ERROR;
+        // Every connection reads the view layer's definition again; this
+        // one at once.
+        if (rc == 0) {
+            db_remove_cached_layer(handle->dbConnection, ids[i]);
+            if (handle->sharedState != nullptr)
+                SM_layer_touch(handle->sharedState, ids[i]);
+        }
         db_layer_record_free_coordrefs(&view);
     }
     std::free(ids);
