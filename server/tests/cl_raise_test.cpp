@@ -417,9 +417,6 @@ TEST_P(ClRaisedLayer, ItsShapesReadBackAndSearchAsBeforeAndANewRowKeepsTheFinerG
 // and searched as the table, before and after the raise.
 TEST_P(ClRaisedLayer, AViewLayerOfTheTableIsReadAndSearchedAsTheTable) {
     const clraise::Kind& k = GetParam();
-    if (k.storage == 0x8000000 && !zelproduct::onDb2())
-        GTEST_SKIP() << "the Oracle layer makes no view of an SDO_GEOMETRY layer's table yet "
-                        "(-196: the view's metadata row and added columns are not built)";
     ASSERT_NO_FATAL_FAILURE(load());
     WCHAR* columns[] = {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(clraise::kColumn)};
     WCHAR* tables[] = {const_cast<WCHAR*>(k.table)};
