@@ -19,6 +19,7 @@
 #include "ZelXMLDocument.h"
 #include "dbconn.h"
 #include "dbinsert.h"
+#include "dbname.h"
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbparams.h"
@@ -26,8 +27,11 @@
 #include "dbraster_io_int.h"
 #include "dbraster_names.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
+#include "dbtrans_io.h"
 #include "dbutil.h"
 #include "dbvalue.h"
+#include "dbvedit.h"
 #include "zeldb_catalog.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -1188,28 +1192,83 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
     });
 }
 
+namespace {
+
+// The level-0 blocks of raster `from` copied under raster `to` in the
+// column's raster data table.
+void copyLevelZero(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t from, int32_t to) {
+    WCHAR rdt[260] = {0};
+    db_make_sdo_raster_table_name(conn, nullptr, rastercolumn_id, rdt);
+    ZelSQLString sql;
+    sql.add("INSERT INTO ").add(rdt).add(" ").line();
+    sql.add("(rasterId, pyramidLevel, bandBlockNumber, rowBlockNumber, columnBlockNumber, ");
+    sql.add("blockMBR, rasterBlock) ").line();
+    sql.add("SELECT :to_id, pyramidLevel, bandBlockNumber, rowBlockNumber, columnBlockNumber, ");
+    sql.add("blockMBR, rasterBlock FROM ").add(rdt).line();
+    sql.add(" WHERE rasterId = :from_id AND pyramidLevel = 0");
+    ZelCursor st(conn);
+    int32_t ids[2] = {to, from};
+    prepareSlot(st.descriptor(), 2, 0, sql.c_str());
+    bindInt(st.descriptor(), ":to_id", &ids[0]);
+    bindInt(st.descriptor(), ":from_id", &ids[1]);
+    executeSlot(st.descriptor(), 1, false);
+}
+
+} // namespace
+
 int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
-                                const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row,
-                                LONG* raster_id, ZE_RASBANDINFO** bands, LONG* count) {
+                                const _DB_StateSelect* state, const STREAM_ROW* row,
+                                const ZE_RASCOLINFO* rascol, int by_row, LONG* raster_id,
+                                ZE_RASBANDINFO** bands, LONG* count) {
     if (stream == nullptr || stream->conn == nullptr || rascol == nullptr || raster_id == nullptr ||
         bands == nullptr || count == nullptr)
         return ZE_INVALID_POINTER;
     *raster_id = 0;
     *bands = nullptr;
     *count = 0;
-    if (registration != nullptr && registration->id > 0 &&
-        (registration->flags & DB_REG_MULTIVERSION) != 0)
+    const bool versioned = registration != nullptr && registration->id > 0 &&
+                           (registration->flags & DB_REG_MULTIVERSION) != 0;
+    if (versioned && (state == nullptr || state->source_state_id <= 0))
         return DB_GEOR_MULTIVERSION;
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)
         return DB_ERR_NO_MEMORY;
     r->mosaic_raster_id = 0;
-    const std::u16string table = std::u16string(rascol->owner) + u"." + rascol->table;
+    std::u16string table = std::u16string(rascol->owner) + u"." + rascol->table;
     const DB_EditStream* e = stream->edit;
-    const std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
+    std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
+    const STREAM_ROW* keyed = by_row ? row : nullptr;
+    if (versioned) {
+        // The version the edit state sees: the base row or an adds row,
+        // read by its row id (and state).
+        int32_t version_row = 0;
+        int64_t version = 0;
+        const int vrc =
+            db_vedit_update_version(stream, registration, state, row, &version_row, &version);
+        if (vrc != 0)
+            return vrc;
+        if (version_row <= 0)
+            return DB_GEOR_NO_RASTER;
+        if (db_column_check_name(stream->conn, registration->rowid_column) != 0)
+            return DB_ERR_NOT_IDENTIFIER;
+        if (version != 0) {
+            WCHAR adds[DB_NAME_OUT_UNITS] = {0};
+            db_make_adds_table_name(int(registration->id), registration->owner, adds);
+            table = adds;
+        }
+        char key[96];
+        if (version != 0)
+            std::snprintf(key, sizeof key, " = %d AND ZEL_STATE_ID = %lld", int(version_row),
+                          static_cast<long long>(version));
+        else
+            std::snprintf(key, sizeof key, " = %d", int(version_row));
+        where = std::u16string(registration->rowid_column);
+        for (const char* p = key; *p != 0; ++p)
+            where += char16_t(*p);
+        keyed = nullptr;
+    }
     if (where.empty())
         return ZE_INVALID_POINTER;
-    const STREAM_ROW* keyed = by_row ? row : nullptr;
     DB_RasterBandList list{};
     const int rc = onStream(stream, "DB_geor_query_update_raster()", [&] {
         const WCHAR* c = rascol->column;
@@ -1217,18 +1276,22 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         sql.add("SELECT ");
         addMetadataColumns(sql, c);
         sql.add(", t.").add(c).add(".rasterid ");
-        addRasterSource(sql, c, table, where, keyed != nullptr);
+        // The versioned read's condition is whole: the stream's parameters
+        // belong to the client's clause.
+        addRasterSource(sql, c, table, where, keyed != nullptr || versioned);
         ZelCursor st(stream->conn);
         DB_SDA_DEF& sda = *st.descriptor();
-        prepareSlot(&sda, 1 + stream->param_count, 21, sql.c_str());
+        prepareSlot(&sda, versioned ? 0 : 1 + stream->param_count, 21, sql.c_str());
         DB_GeorState g;
         defineMetadata(stream->conn, &sda, g, 1);
         int32_t id = 0;
         int16_t id_ind = 0;
         defineInt(&sda, 21, &id, &id_ind);
-        const int prc = db_stream_set_parameter_values(stream, &sda);
-        if (prc != 0)
-            throw int(prc);
+        if (!versioned) {
+            const int prc = db_stream_set_parameter_values(stream, &sda);
+            if (prc != 0)
+                throw int(prc);
+        }
         int32_t key = 0;
         if (keyed != nullptr && keyed->num_columns > 0) {
             char name[16];
@@ -1247,6 +1310,23 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         }
         if (fetchSlot(&sda, 1) == 0)
             throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
+        if (versioned && id > 0) {
+            // The version's own copy of its raster, under a new id: other
+            // states and the base keep the raster it held.
+            int32_t max = 0;
+            const int mrc = db_geor_max_raster_id(stream->conn, rascol->id, &max);
+            if (mrc != 0)
+                throw int(mrc);
+            if (max >= 0x7fffffff)
+                throw int(-237); // "Maximum raster number exceeded"
+            const int32_t copy = max + 1;
+            copyLevelZero(stream->conn, rascol->id, id, copy);
+            if (!db_is_user_trans(stream->conn))
+                commitConnection(stream->conn);
+            id = copy;
+            for (int32_t i = 0; i < list.count; ++i)
+                list.bands[i].raster_id = copy;
+        }
         r->mosaic_raster_id = id;
         *raster_id = id;
     });

@@ -1265,4 +1265,225 @@ TEST_F(ClGeoRaster, LargeBlocksNeedARasterBufferThatHoldsABlock) {
     }
 }
 
+// A mosaic in a child state of a multiversioned table whose rows carry a
+// shape of a layer, a document of an XML column and a GeoRaster raster: the
+// child's version takes its own copy of the raster (its blocks copied under
+// a new raster id) and the mosaic edits the copy, so that the child reads
+// the two GeoTIFFs side by side pixel for pixel while its parent (and the
+// blocks of its raster) stay as they were; the row's shape and document
+// read the same in both. A second mosaic in the child edits its own version
+// again and leaves no older copy behind; removing the child takes its copy's
+// blocks, and the raster data table counts the parent's blocks alone.
+TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
+    const std::string data = std::getenv("ORU_SHARED_DATA");
+    GeoTiff west, east;
+    ASSERT_TRUE(west.read(data + "/mapserver-msautotest/raster/west.tif"));
+    ASSERT_TRUE(east.read(data + "/mapserver-msautotest/raster/east.tif"));
+    ASSERT_EQ(west.height, east.height);
+    clean();
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+    ZE_COORDREF degrees = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&degrees), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(degrees, -400, -400, 1000000), 0);
+    struct FreeRef {
+        ZE_COORDREF r;
+        ~FreeRef() { ZE_coordref_free(r); }
+    } free_ref{degrees};
+    ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", degrees));
+    ZE_XMLCOLUMNINFO xml = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&xml), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(xml, u"cl_geor_t", u"doc"), 0);
+    const int xml_made = ZE_xmlcolumn_create(c, xml);
+    ZE_xmlcolumninfo_free(xml);
+    ASSERT_EQ(xml_made, 0);
+    VersionedUndo undo(c);
+    ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
+    createGeoRasterColumn(c, u"cl_geor_t", degrees);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> col =
+        rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
+    ASSERT_EQ(col.size(), 1u);
+    const std::string blocks = "zel.zel_rdt_" + col[0];
+    auto count = [&](const std::string& condition) {
+        const std::vector<std::string> n =
+            rows("SELECT count(*) FROM " + blocks + " WHERE " + condition);
+        return n.size() == 1 ? std::stol(n[0]) : -1L;
+    };
+    auto newState = [&](ZE_INT64 parent) {
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ZE_INT64 id = 0;
+        EXPECT_EQ(ZE_stateinfo_create(&in), 0);
+        EXPECT_EQ(ZE_stateinfo_create(&out), 0);
+        EXPECT_EQ(ZE_state_create64(c, in, parent, out), 0);
+        EXPECT_EQ(ZE_stateinfo_get_id64(out, &id), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        undo.states.push_back(id);
+        return id;
+    };
+    const LONG tile = 64, h = east.height, w = west.width + east.width;
+    const std::string text = "<row><name>east</name></row>";
+    SHORT ind = 2;
+
+    // The parent's row: a square, a document and the eastern GeoTIFF.
+    const ZE_INT64 parent = newState(0);
+    {
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZE_shape_create(degrees, &shape), 0);
+        const ZE_ENVELOPE square{-110.0, 46.0, -109.95, 46.05};
+        ASSERT_EQ(ZE_shape_generate_rectangle(&square, shape), 0);
+        ZE_XMLDOCHANDLE doc = nullptr;
+        ASSERT_EQ(ZE_xmldoc_create(&doc), 0);
+        ASSERT_EQ(ZE_xmldoc_set_text(doc, static_cast<LONG>(text.size()), text.data()), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, parent, 0, 0), 0);
+        // ID is the registration's row id, which the engine gives.
+        const WCHAR* cols[] = {u"SHAPE", u"DOC"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+        EXPECT_EQ(ZE_stream_set_shape(s, 1, shape), 0);
+        EXPECT_EQ(ZE_stream_set_xml(s, 2, &doc->stored), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_xmldoc_free(doc);
+        ZE_shape_free(shape);
+        // The raster comes into the state's own version of the row.
+        ZE_RASTERATTR* attr = rasterOf(east, tile);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, parent, 0, 0), 0);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID > 0"), 0);
+        EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    ASSERT_EQ(ZE_state_close64(c, parent), 0);
+    const long east_blocks = (east.width / tile) * (h / tile);
+    ASSERT_EQ(count("true"), east_blocks);
+    const ZE_INT64 child = newState(parent);
+
+    // The row as `state` reads it: its raster's id, band width and cells,
+    // its shape's envelope and its document.
+    struct Read {
+        LONG raster_id = 0, width = 0;
+        std::vector<unsigned char> cells;
+        ZE_ENVELOPE box{};
+        std::string doc;
+    };
+    auto read = [&](ZE_INT64 state, LONG width) {
+        Read out;
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        const WCHAR* cols[] = {u"ID", u"SHAPE", u"DOC", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+        EXPECT_EQ(ZE_stream_queryW(s, 4, cols, &q), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        if (ZE_stream_fetch(s) != 0) {
+            ADD_FAILURE() << "no row in state " << state;
+            ZE_stream_free(s);
+            return out;
+        }
+        ZE_SHAPE shape = nullptr;
+        EXPECT_EQ(ZE_shape_create(degrees, &shape), 0);
+        EXPECT_EQ(ZE_stream_get_shape(s, 2, shape), 0);
+        EXPECT_EQ(ZE_shape_get_extent(shape, 0, &out.box), 0);
+        ZE_shape_free(shape);
+        ZE_XMLDOCHANDLE doc = nullptr;
+        EXPECT_EQ(ZE_xmldoc_create(&doc), 0);
+        EXPECT_EQ(ZE_stream_get_xml(s, 3, &doc->stored), 0);
+        LONG length = 0;
+        EXPECT_EQ(ZE_xmldoc_get_length(doc, &length), 0);
+        out.doc.assign(size_t(std::max<LONG>(length, 0)), '\0');
+        EXPECT_EQ(ZE_xmldoc_get_text(doc, out.doc.data()), 0);
+        ZE_xmldoc_free(doc);
+        ZE_RASTERATTR* got = nullptr;
+        EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 4, got), 0);
+        out.raster_id = got->raster_id;
+        if (got->bands == 1)
+            out.width = got->band_list[0]->values[ZE_RASBAND_WIDTH];
+        ZE_rasterattr_free(got);
+        TilesRead tiles = readTiles(s, nullptr, width, h, tile);
+        EXPECT_EQ(tiles.end, ZE_FINISHED);
+        EXPECT_EQ(tiles.seen, std::vector<int>(tiles.seen.size(), 1));
+        out.cells = tiles.cells;
+        EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+        ZE_stream_free(s);
+        return out;
+    };
+    // A mosaic of the image into the row in the child.
+    auto mosaic = [&](GeoTiff& im) {
+        im.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(im, tile);
+        EXPECT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, child, 0, 0), 0);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID > 0"), 0);
+        EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        const int rc = ZE_stream_execute(s);
+        EXPECT_EQ(rc, 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        return rc;
+    };
+    // The images side by side, as the child's raster should read.
+    auto sideBySide = [&](const GeoTiff& left) {
+        std::vector<unsigned char> cells(static_cast<size_t>(w * h));
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x)
+                cells[static_cast<size_t>(y * w + x)] =
+                    x < left.width
+                        ? left.pixels[static_cast<size_t>(y * left.width + x)]
+                        : east.pixels[static_cast<size_t>(y * east.width + x - left.width)];
+        return cells;
+    };
+    const Read before = read(parent, east.width);
+    ASSERT_GT(before.raster_id, 0);
+    EXPECT_TRUE(before.cells == east.pixels);
+    EXPECT_EQ(before.doc, text);
+
+    ASSERT_EQ(mosaic(west), 0);
+    const long both_blocks = (w / tile) * (h / tile);
+    const Read mosaicked = read(child, w);
+    EXPECT_NE(mosaicked.raster_id, before.raster_id);
+    EXPECT_EQ(mosaicked.width, w);
+    EXPECT_TRUE(mosaicked.cells == sideBySide(west));
+    EXPECT_EQ(mosaicked.doc, text);
+    EXPECT_DOUBLE_EQ(mosaicked.box.minx, before.box.minx);
+    EXPECT_DOUBLE_EQ(mosaicked.box.maxy, before.box.maxy);
+    const Read parent_after = read(parent, east.width);
+    EXPECT_EQ(parent_after.raster_id, before.raster_id);
+    EXPECT_EQ(parent_after.width, east.width);
+    EXPECT_TRUE(parent_after.cells == east.pixels);
+    const std::string parent_id = std::to_string(before.raster_id);
+    EXPECT_EQ(count("rasterid = " + parent_id), east_blocks);
+    EXPECT_EQ(count("rasterid = " + std::to_string(mosaicked.raster_id)), both_blocks);
+    EXPECT_EQ(count("rasterid < 0 OR pyramidlevel <> 0"), 0);
+
+    // The western half replaced in the child's own version: a new copy, the
+    // child's earlier one gone.
+    GeoTiff dark = west;
+    for (unsigned char& p : dark.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    ASSERT_EQ(mosaic(dark), 0);
+    const Read again = read(child, w);
+    EXPECT_TRUE(again.cells == sideBySide(dark));
+    EXPECT_EQ(count("rasterid = " + std::to_string(mosaicked.raster_id)), 0);
+    EXPECT_EQ(count("rasterid = " + std::to_string(again.raster_id)), both_blocks);
+    EXPECT_EQ(count("true"), east_blocks + both_blocks);
+    EXPECT_TRUE(read(parent, east.width).cells == east.pixels);
+
+    // The child removed: the raster data table holds the parent's blocks.
+    ASSERT_EQ(ZE_state_delete64(c, child), 0);
+    EXPECT_EQ(count("true"), east_blocks);
+    EXPECT_EQ(count("rasterid = " + parent_id), east_blocks);
+    EXPECT_TRUE(read(parent, east.width).cells == east.pixels);
+}
+
 } // namespace clgeoraster
