@@ -1272,8 +1272,11 @@ TEST_F(ClGeoRaster, LargeBlocksNeedARasterBufferThatHoldsABlock) {
 // the two GeoTIFFs side by side pixel for pixel while its parent (and the
 // blocks of its raster) stay as they were; the row's shape and document
 // read the same in both. A second mosaic in the child edits its own version
-// again and leaves no older copy behind; removing the child takes its copy's
-// blocks, and the raster data table counts the parent's blocks alone.
+// again and leaves no older copy behind, and a mosaic refused after its copy
+// was made leaves none either. Then the child is removed (its
+// copy's blocks go, the raster data table counts the parent's alone), its
+// parent trimmed into it or the child saved to the base (the parent's
+// raster goes, the copy stays and reads back where the row now lies).
 TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
     const std::string data = std::getenv("ORU_SHARED_DATA");
     GeoTiff west, east;
@@ -1323,46 +1326,11 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
         return id;
     };
     const LONG tile = 64, h = east.height, w = west.width + east.width;
+    const long east_blocks = (east.width / tile) * (h / tile);
+    const long both_blocks = (w / tile) * (h / tile);
     const std::string text = "<row><name>east</name></row>";
     SHORT ind = 2;
-
-    // The parent's row: a square, a document and the eastern GeoTIFF.
-    const ZE_INT64 parent = newState(0);
-    {
-        ZE_SHAPE shape = nullptr;
-        ASSERT_EQ(ZE_shape_create(degrees, &shape), 0);
-        const ZE_ENVELOPE square{-110.0, 46.0, -109.95, 46.05};
-        ASSERT_EQ(ZE_shape_generate_rectangle(&square, shape), 0);
-        ZE_XMLDOCHANDLE doc = nullptr;
-        ASSERT_EQ(ZE_xmldoc_create(&doc), 0);
-        ASSERT_EQ(ZE_xmldoc_set_text(doc, static_cast<LONG>(text.size()), text.data()), 0);
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        ASSERT_EQ(ZE_stream_set_state64(s, parent, 0, 0), 0);
-        // ID is the registration's row id, which the engine gives.
-        const WCHAR* cols[] = {u"SHAPE", u"DOC"};
-        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
-        EXPECT_EQ(ZE_stream_set_shape(s, 1, shape), 0);
-        EXPECT_EQ(ZE_stream_set_xml(s, 2, &doc->stored), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
-        ZE_stream_free(s);
-        ZE_xmldoc_free(doc);
-        ZE_shape_free(shape);
-        // The raster comes into the state's own version of the row.
-        ZE_RASTERATTR* attr = rasterOf(east, tile);
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        ASSERT_EQ(ZE_stream_set_state64(s, parent, 0, 0), 0);
-        const WCHAR* image_only[] = {u"IMAGE"};
-        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID > 0"), 0);
-        EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
-        ZE_stream_free(s);
-        ZE_rasterattr_free(attr);
-    }
-    ASSERT_EQ(ZE_state_close64(c, parent), 0);
-    const long east_blocks = (east.width / tile) * (h / tile);
-    ASSERT_EQ(count("true"), east_blocks);
-    const ZE_INT64 child = newState(parent);
+    std::u16string where;
 
     // The row as `state` reads it: its raster's id, band width and cells,
     // its shape's envelope and its document.
@@ -1379,7 +1347,7 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
         EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
         const WCHAR* cols[] = {u"ID", u"SHAPE", u"DOC", u"IMAGE"};
         const WCHAR* tables[] = {u"cl_geor_t"};
-        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
         EXPECT_EQ(ZE_stream_queryW(s, 4, cols, &q), 0);
         EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
         if (ZE_stream_fetch(s) != 0) {
@@ -1415,19 +1383,19 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
         ZE_stream_free(s);
         return out;
     };
-    // A mosaic of the image into the row in the child.
-    auto mosaic = [&](GeoTiff& im) {
+    // A mosaic of the image into the row in the state.
+    auto mosaic = [&](ZE_INT64 state, GeoTiff& im, int expect = 0) {
         im.next = 0;
         ZE_RASTERATTR* attr = rasterOf(im, tile);
         EXPECT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c, &s), 0);
-        EXPECT_EQ(ZE_stream_set_state64(s, child, 0, 0), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
         const WCHAR* image_only[] = {u"IMAGE"};
-        EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID > 0"), 0);
+        EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()), 0);
         EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
         const int rc = ZE_stream_execute(s);
-        EXPECT_EQ(rc, 0) << extError(s);
+        EXPECT_EQ(rc, expect) << extError(s);
         ZE_stream_free(s);
         ZE_rasterattr_free(attr);
         return rc;
@@ -1443,47 +1411,133 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
                         : east.pixels[static_cast<size_t>(y * east.width + x - left.width)];
         return cells;
     };
-    const Read before = read(parent, east.width);
-    ASSERT_GT(before.raster_id, 0);
-    EXPECT_TRUE(before.cells == east.pixels);
-    EXPECT_EQ(before.doc, text);
-
-    ASSERT_EQ(mosaic(west), 0);
-    const long both_blocks = (w / tile) * (h / tile);
-    const Read mosaicked = read(child, w);
-    EXPECT_NE(mosaicked.raster_id, before.raster_id);
-    EXPECT_EQ(mosaicked.width, w);
-    EXPECT_TRUE(mosaicked.cells == sideBySide(west));
-    EXPECT_EQ(mosaicked.doc, text);
-    EXPECT_DOUBLE_EQ(mosaicked.box.minx, before.box.minx);
-    EXPECT_DOUBLE_EQ(mosaicked.box.maxy, before.box.maxy);
-    const Read parent_after = read(parent, east.width);
-    EXPECT_EQ(parent_after.raster_id, before.raster_id);
-    EXPECT_EQ(parent_after.width, east.width);
-    EXPECT_TRUE(parent_after.cells == east.pixels);
-    const std::string parent_id = std::to_string(before.raster_id);
-    EXPECT_EQ(count("rasterid = " + parent_id), east_blocks);
-    EXPECT_EQ(count("rasterid = " + std::to_string(mosaicked.raster_id)), both_blocks);
-    EXPECT_EQ(count("rasterid < 0 OR pyramidlevel <> 0"), 0);
-
-    // The western half replaced in the child's own version: a new copy, the
-    // child's earlier one gone.
     GeoTiff dark = west;
     for (unsigned char& p : dark.pixels)
         p = static_cast<unsigned char>(255 - p);
-    ASSERT_EQ(mosaic(dark), 0);
-    const Read again = read(child, w);
-    EXPECT_TRUE(again.cells == sideBySide(dark));
-    EXPECT_EQ(count("rasterid = " + std::to_string(mosaicked.raster_id)), 0);
-    EXPECT_EQ(count("rasterid = " + std::to_string(again.raster_id)), both_blocks);
-    EXPECT_EQ(count("true"), east_blocks + both_blocks);
-    EXPECT_TRUE(read(parent, east.width).cells == east.pixels);
 
-    // The child removed: the raster data table holds the parent's blocks.
-    ASSERT_EQ(ZE_state_delete64(c, child), 0);
-    EXPECT_EQ(count("true"), east_blocks);
-    EXPECT_EQ(count("rasterid = " + parent_id), east_blocks);
-    EXPECT_TRUE(read(parent, east.width).cells == east.pixels);
+    struct Case {
+        const char* what;
+        std::function<int(ZE_INT64 parent, ZE_INT64 child)> end;
+        bool parent_kept;
+        bool on_base; // the row lies in the base afterwards
+    };
+    const Case cases[] = {
+        {"remove the child state", [&](ZE_INT64, ZE_INT64 k) { return ZE_state_delete64(c, k); },
+         true, false},
+        {"trim the parent into the child",
+         [&](ZE_INT64 p, ZE_INT64 k) { return ZE_state_trim_tree64(c, p, k); }, false, false},
+        {"save the child to the base",
+         [&](ZE_INT64, ZE_INT64 k) {
+             // The table takes saves of its states to the base.
+             int rc = ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg);
+             if (rc == 0)
+                 rc = ZE_reginfo_set_base_save(undo.reg, TRUE);
+             if (rc == 0)
+                 rc = ZE_registration_alter(c, undo.reg);
+             return rc != 0 ? rc : ZE_state_save_to_base64(c, k, TRUE);
+         },
+         false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const long earlier = count("true");
+        // The parent's row: a square, a document and the eastern GeoTIFF.
+        const ZE_INT64 parent = newState(0);
+        {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(degrees, &shape), 0);
+            const ZE_ENVELOPE square{-110.0, 46.0, -109.95, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&square, shape), 0);
+            ZE_XMLDOCHANDLE doc = nullptr;
+            ASSERT_EQ(ZE_xmldoc_create(&doc), 0);
+            ASSERT_EQ(ZE_xmldoc_set_text(doc, static_cast<LONG>(text.size()), text.data()), 0);
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, parent, 0, 0), 0);
+            // ID is the registration's row id, which the engine gives.
+            const WCHAR* cols[] = {u"SHAPE", u"DOC"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+            EXPECT_EQ(ZE_stream_set_shape(s, 1, shape), 0);
+            EXPECT_EQ(ZE_stream_set_xml(s, 2, &doc->stored), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_last_inserted_row_id(s, &id), 0);
+            ZE_stream_free(s);
+            ZE_xmldoc_free(doc);
+            ZE_shape_free(shape);
+            ASSERT_GT(id, 0);
+            where = u"ID = ";
+            for (char d : std::to_string(id))
+                where += char16_t(d);
+            // The raster comes into the state's own version of the row.
+            east.next = 0;
+            ZE_RASTERATTR* attr = rasterOf(east, tile);
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, parent, 0, 0), 0);
+            const WCHAR* image_only[] = {u"IMAGE"};
+            ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()), 0);
+            EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+        }
+        ASSERT_EQ(ZE_state_close64(c, parent), 0);
+        ASSERT_EQ(count("true"), earlier + east_blocks);
+        const ZE_INT64 child = newState(parent);
+        const Read before = read(parent, east.width);
+        ASSERT_GT(before.raster_id, 0);
+        EXPECT_TRUE(before.cells == east.pixels);
+        EXPECT_EQ(before.doc, text);
+
+        ASSERT_EQ(mosaic(child, west), 0);
+        const Read mosaicked = read(child, w);
+        EXPECT_NE(mosaicked.raster_id, before.raster_id);
+        EXPECT_EQ(mosaicked.width, w);
+        EXPECT_TRUE(mosaicked.cells == sideBySide(west));
+        EXPECT_EQ(mosaicked.doc, text);
+        EXPECT_DOUBLE_EQ(mosaicked.box.minx, before.box.minx);
+        EXPECT_DOUBLE_EQ(mosaicked.box.maxy, before.box.maxy);
+        const Read parent_after = read(parent, east.width);
+        EXPECT_EQ(parent_after.raster_id, before.raster_id);
+        EXPECT_EQ(parent_after.width, east.width);
+        EXPECT_TRUE(parent_after.cells == east.pixels);
+        const std::string parent_id = std::to_string(before.raster_id);
+        EXPECT_EQ(count("rasterid = " + parent_id), east_blocks);
+        EXPECT_EQ(count("rasterid = " + std::to_string(mosaicked.raster_id)), both_blocks);
+        EXPECT_EQ(count("rasterid < 0 OR pyramidlevel <> 0"), 0);
+
+        // The western half replaced in the child's own version: a new copy,
+        // the child's earlier one gone.
+        ASSERT_EQ(mosaic(child, dark), 0);
+        const Read again = read(child, w);
+        EXPECT_TRUE(again.cells == sideBySide(dark));
+        const std::string copy_id = std::to_string(again.raster_id);
+        EXPECT_EQ(count("rasterid = " + std::to_string(mosaicked.raster_id)), 0);
+        EXPECT_EQ(count("rasterid = " + copy_id), both_blocks);
+        EXPECT_EQ(count("true"), earlier + east_blocks + both_blocks);
+        EXPECT_TRUE(read(parent, east.width).cells == east.pixels);
+        // An image of another cell size is refused once the child's next
+        // copy is made: the copy goes again, the child keeps its raster.
+        GeoTiff coarse = west;
+        coarse.transform[1] *= 2;
+        coarse.transform[5] *= 2;
+        EXPECT_EQ(mosaic(child, coarse, -303), -303); // mosaicking is not allowed
+        EXPECT_EQ(count("true"), earlier + east_blocks + both_blocks);
+        EXPECT_EQ(read(child, w).raster_id, again.raster_id);
+
+        ASSERT_EQ(k.end(parent, child), 0);
+        EXPECT_EQ(count("rasterid = " + parent_id), k.parent_kept ? east_blocks : 0);
+        EXPECT_EQ(count("rasterid = " + copy_id), k.parent_kept ? 0 : both_blocks);
+        EXPECT_EQ(count("true"), earlier + (k.parent_kept ? east_blocks : both_blocks));
+        if (k.parent_kept) {
+            EXPECT_TRUE(read(parent, east.width).cells == east.pixels);
+        } else {
+            const Read now = read(k.on_base ? 0 : child, w);
+            EXPECT_EQ(now.raster_id, again.raster_id);
+            EXPECT_TRUE(now.cells == sideBySide(dark));
+            EXPECT_EQ(now.doc, text);
+        }
+    }
 }
 
 } // namespace clgeoraster
