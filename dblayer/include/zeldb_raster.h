@@ -185,16 +185,18 @@ int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE*
 // names; otherwise the one row its where clause selects): its raster id (0
 // for a NULL raster, with no bands) and its band records, read from its
 // metadata document (a malloc block the caller frees). The raster becomes the
-// stream's for DB_stream_save_conflict_tile. On a multiversioned table the
-// stream is a versioned update in the edit state of `state` (its source
-// state): the row is the version that state sees, and the raster is the
-// version's own copy of it, a new raster id whose level-0 blocks are copied
-// from the version's raster (committed outside a user transaction), which
-// *raster_id and the bands name; the copy is the mosaic's to edit and the
-// version's row to take, the raster the version held stays as it is for
+// stream's for DB_stream_save_conflict_tile. On a multiversioned table
+// edited in the edit state of `state` (its source state) the row is the
+// version that state sees, and the raster is the version's own copy of it:
+// a new raster id whose level-0 blocks are copied from the version's raster,
+// which *raster_id and the bands name; the copy is the mosaic's to edit and
+// the version's row to take, the raster the version held stays as it is for
 // every other state (DB_geor_end_mosaic keep 3 removes the copy again).
-// -326 on a multiversioned table outside a state, -235 without the row, -83
-// for more than one row, -446 for metadata the engine does not read.
+// Outside a state (state null or of state 0) the base row's raster is edited
+// in place; versions of the adds table that hold it too take a copy of it
+// first (every level, under a new raster id). Copies are committed outside a
+// user transaction. -235 without the row, -83 for more than one row, -446
+// for metadata the engine does not read.
 int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                                 const _DB_StateSelect* state, const STREAM_ROW* row,
                                 const ZE_RASCOLINFO* rascol, int by_row, LONG* raster_id,

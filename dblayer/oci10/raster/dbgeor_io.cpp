@@ -1194,9 +1194,10 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
 
 namespace {
 
-// The level-0 blocks of raster `from` copied under raster `to` in the
-// column's raster data table.
-void copyLevelZero(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t from, int32_t to) {
+// The blocks of raster `from` (its level-0 blocks alone, or every level)
+// copied under raster `to` in the column's raster data table.
+void copyBlocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t from, int32_t to,
+                bool every_level) {
     WCHAR rdt[260] = {0};
     db_make_sdo_raster_table_name(conn, nullptr, rastercolumn_id, rdt);
     ZelSQLString sql;
@@ -1205,12 +1206,58 @@ void copyLevelZero(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t fro
     sql.add("blockMBR, rasterBlock) ").line();
     sql.add("SELECT :to_id, pyramidLevel, bandBlockNumber, rowBlockNumber, columnBlockNumber, ");
     sql.add("blockMBR, rasterBlock FROM ").add(rdt).line();
-    sql.add(" WHERE rasterId = :from_id AND pyramidLevel = 0");
+    sql.add(" WHERE rasterId = :from_id AND pyramidLevel ").add(every_level ? ">= 0" : "= 0");
     ZelCursor st(conn);
     int32_t ids[2] = {to, from};
     prepareSlot(st.descriptor(), 2, 0, sql.c_str());
     bindInt(st.descriptor(), ":to_id", &ids[0]);
     bindInt(st.descriptor(), ":from_id", &ids[1]);
+    executeSlot(st.descriptor(), 1, false);
+}
+
+// A raster id no raster of the column has yet.
+int32_t newRasterId(_DB_ConnectionRecord* conn, LONG rastercolumn_id) {
+    int32_t max = 0;
+    const int rc = db_geor_max_raster_id(conn, rastercolumn_id, &max);
+    if (rc != 0)
+        throw int(rc);
+    if (max >= 0x7fffffff)
+        throw int(-237); // "Maximum raster number exceeded"
+    return max + 1;
+}
+
+// A base row's raster that versions in the adds table hold too: those
+// versions take a copy of it (every level, under a new raster id), so that
+// the base row's raster is its own to edit in place.
+void giveVersionsACopy(_DB_StreamRecord* s, const ZE_REGINFO& reg, const ZE_RASCOLINFO& rascol,
+                       int32_t id) {
+    _DB_ConnectionRecord* conn = s->conn;
+    WCHAR adds[DB_NAME_OUT_UNITS] = {0};
+    db_make_adds_table_name(int(reg.id), reg.owner, adds);
+    const WCHAR* c = rascol.column;
+    ZelSQLString held;
+    held.add("SELECT COUNT(*) FROM ").add(adds).add(" zel__ WHERE zel__.").add(c);
+    held.add(".rasterid = :raster_id");
+    int32_t raster = id, users = 0;
+    {
+        ZelCursor st(conn);
+        prepareSlot(st.descriptor(), 1, 1, held.c_str());
+        bindInt(st.descriptor(), ":raster_id", &raster);
+        defineInt(st.descriptor(), 1, &users);
+        executeSlot(st.descriptor(), 1, false);
+    }
+    if (users == 0)
+        return;
+    const int32_t copy = newRasterId(conn, rascol.id);
+    copyBlocks(conn, rascol.id, id, copy, true);
+    ZelSQLString moved;
+    moved.add("UPDATE ").add(adds).add(" zel__ SET ").add(c).add(".rasterid = :copy_id ");
+    moved.add("WHERE zel__.").add(c).add(".rasterid = :raster_id");
+    int32_t to = copy;
+    ZelCursor st(conn);
+    prepareSlot(st.descriptor(), 2, 0, moved.c_str());
+    bindInt(st.descriptor(), ":copy_id", &to);
+    bindInt(st.descriptor(), ":raster_id", &raster);
     executeSlot(st.descriptor(), 1, false);
 }
 
@@ -1228,8 +1275,8 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     *count = 0;
     const bool versioned = registration != nullptr && registration->id > 0 &&
                            (registration->flags & DB_REG_MULTIVERSION) != 0;
-    if (versioned && (state == nullptr || state->source_state_id <= 0))
-        return DB_GEOR_MULTIVERSION;
+    // Outside a state the base row is edited, its raster in place.
+    const bool in_state = versioned && state != nullptr && state->source_state_id > 0;
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)
         return DB_ERR_NO_MEMORY;
@@ -1238,7 +1285,7 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     const DB_EditStream* e = stream->edit;
     std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
     const STREAM_ROW* keyed = by_row ? row : nullptr;
-    if (versioned) {
+    if (in_state) {
         // The version the edit state sees: the base row or an adds row,
         // read by its row id (and state).
         int32_t version_row = 0;
@@ -1278,16 +1325,16 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         sql.add(", t.").add(c).add(".rasterid ");
         // The versioned read's condition is whole: the stream's parameters
         // belong to the client's clause.
-        addRasterSource(sql, c, table, where, keyed != nullptr || versioned);
+        addRasterSource(sql, c, table, where, keyed != nullptr || in_state);
         ZelCursor st(stream->conn);
         DB_SDA_DEF& sda = *st.descriptor();
-        prepareSlot(&sda, versioned ? 0 : 1 + stream->param_count, 21, sql.c_str());
+        prepareSlot(&sda, in_state ? 0 : 1 + stream->param_count, 21, sql.c_str());
         DB_GeorState g;
         defineMetadata(stream->conn, &sda, g, 1);
         int32_t id = 0;
         int16_t id_ind = 0;
         defineInt(&sda, 21, &id, &id_ind);
-        if (!versioned) {
+        if (!in_state) {
             const int prc = db_stream_set_parameter_values(stream, &sda);
             if (prc != 0)
                 throw int(prc);
@@ -1310,23 +1357,19 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         }
         if (fetchSlot(&sda, 1) == 0)
             throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
-        if (versioned && id > 0) {
+        if (in_state && id > 0) {
             // The version's own copy of its raster, under a new id: other
             // states and the base keep the raster it held.
-            int32_t max = 0;
-            const int mrc = db_geor_max_raster_id(stream->conn, rascol->id, &max);
-            if (mrc != 0)
-                throw int(mrc);
-            if (max >= 0x7fffffff)
-                throw int(-237); // "Maximum raster number exceeded"
-            const int32_t copy = max + 1;
-            copyLevelZero(stream->conn, rascol->id, id, copy);
-            if (!db_is_user_trans(stream->conn))
-                commitConnection(stream->conn);
+            const int32_t copy = newRasterId(stream->conn, rascol->id);
+            copyBlocks(stream->conn, rascol->id, id, copy, false);
             id = copy;
             for (int32_t i = 0; i < list.count; ++i)
                 list.bands[i].raster_id = copy;
+        } else if (versioned && id > 0) {
+            giveVersionsACopy(stream, *registration, *rascol, id);
         }
+        if (versioned && id > 0 && !db_is_user_trans(stream->conn))
+            commitConnection(stream->conn);
         r->mosaic_raster_id = id;
         *raster_id = id;
     });

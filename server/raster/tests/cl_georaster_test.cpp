@@ -1540,4 +1540,143 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
     }
 }
 
+// A mosaic of a multiversioned table's base row outside a state, whose
+// raster a state's version holds too (the state changed another column of
+// the row): the base row's raster is edited in place and reads back with the
+// patch pixel for pixel, while the state's version takes a copy of the old
+// raster and reads the GeoTIFF as it was; removing the state takes the
+// copy's blocks, and the raster data table holds the base raster's alone.
+TEST_F(ClGeoRaster, AMosaicOfABaseRowLeavesTheStatesThatShareItsRasterTheirOwn) {
+    const LONG tile = 16;
+    clean();
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 2, defs, nullptr), 0);
+    createGeoRasterColumn(c, u"cl_geor_t", ref);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> col =
+        rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
+    ASSERT_EQ(col.size(), 1u);
+    const std::string blocks = "zel.zel_rdt_" + col[0];
+    auto count = [&](const std::string& condition) {
+        const std::vector<std::string> n =
+            rows("SELECT count(*) FROM " + blocks + " WHERE " + condition);
+        return n.size() == 1 ? std::stol(n[0]) : -1L;
+    };
+    SHORT ind = 2;
+    {
+        image.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(image, tile);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+        LONG id = 1;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    const long per_raster = ((image.width + tile - 1) / tile) * ((image.height + tile - 1) / tile);
+    ASSERT_EQ(count("true"), per_raster);
+    VersionedUndo undo(c);
+    undo.states.assign(1, 0);
+    ZE_INT64& state = undo.states[0];
+    ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
+    // The base rows may be written outside a state.
+    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
+    ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
+    ZE_STATEINFO *in = nullptr, *out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+    {
+        // The state's version of the row holds the base row's raster.
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        const WCHAR* val_only[] = {u"VAL"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID = 1"), 0);
+        LONG val = 5;
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+    }
+    ASSERT_EQ(count("true"), per_raster);
+
+    // The row's raster as `at` reads it: its id and cells.
+    auto read = [&](ZE_INT64 at, LONG* raster_id) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        std::vector<unsigned char> cells;
+        if (ZE_stream_fetch(s) == 0) {
+            ZE_RASTERATTR* got = nullptr;
+            EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            *raster_id = got->raster_id;
+            ZE_rasterattr_free(got);
+            const TilesRead tiles = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(tiles.end, ZE_FINISHED);
+            cells = tiles.cells;
+        }
+        ZE_stream_free(s);
+        return cells;
+    };
+    LONG base_id = 0, state_id = 0;
+    ASSERT_TRUE(read(0, &base_id) == image.pixels);
+
+    // A patch of inverted cells over the base row's raster, outside a state.
+    GeoTiff patch = image;
+    const LONG px = 10, py = 12, pw = 30, ph = 25;
+    patch.width = pw;
+    patch.height = ph;
+    patch.transform[0] = image.transform[0] + px * image.transform[1];
+    patch.transform[3] = image.transform[3] + py * image.transform[5];
+    patch.pixels.resize(static_cast<size_t>(pw * ph));
+    std::vector<unsigned char> patched = image.pixels;
+    for (LONG y = 0; y < ph; ++y)
+        for (LONG x = 0; x < pw; ++x) {
+            const size_t at = static_cast<size_t>((py + y) * image.width + px + x);
+            const unsigned char v = static_cast<unsigned char>(255 - image.pixels[at]);
+            patch.pixels[static_cast<size_t>(y * pw + x)] = v;
+            patched[at] = v;
+        }
+    patch.next = 0;
+    ZE_RASTERATTR* attr = rasterOf(patch, tile);
+    ASSERT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* image_only[] = {u"IMAGE"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+
+    LONG after = 0;
+    EXPECT_TRUE(read(0, &after) == patched);
+    EXPECT_EQ(after, base_id);
+    EXPECT_TRUE(read(state, &state_id) == image.pixels);
+    EXPECT_NE(state_id, base_id);
+    EXPECT_EQ(count("rasterid = " + std::to_string(base_id)), per_raster);
+    EXPECT_EQ(count("rasterid = " + std::to_string(state_id)), per_raster);
+    EXPECT_EQ(count("rasterid < 0"), 0);
+
+    // The state removed: its copy goes.
+    ASSERT_EQ(ZE_state_delete64(c, state), 0);
+    EXPECT_EQ(count("true"), per_raster);
+    EXPECT_TRUE(read(0, &after) == patched);
+}
+
 } // namespace clgeoraster
