@@ -201,6 +201,15 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
                                 const _DB_StateSelect* state, const STREAM_ROW* row,
                                 const ZE_RASCOLINFO* rascol, int by_row, LONG* raster_id,
                                 ZE_RASBANDINFO** bands, LONG* count);
+// Before the base rows of a multiversioned table that an update stream
+// selects (by_row: the row its key names; otherwise its where clause) lose
+// their rasters outside a state: the versions of the adds table that hold
+// one of those rasters take a copy of it (every level, under a new raster
+// id), committed outside a user transaction, so that the raster the column's
+// trigger removes with the base row is no state's any more. 0 at once for a
+// table that is not multiversioned.
+int DB_geor_copy_for_versions(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                              const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row);
 // The raster's live level-0 blocks moved by whole blocks (the raster grew to
 // the left or upwards), committed outside a user transaction.
 int DB_geor_move_blocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,

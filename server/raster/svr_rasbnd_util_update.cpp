@@ -266,6 +266,13 @@ void RasterUpdate::pyramidOperationCommit() {
 // ---- GeoRaster columns -------------------------------------------------------------------
 
 void RasterUpdate::georUpdateOperationImp() {
+    // Outside a state the base row's raster leaves with the row's update
+    // (the column's trigger removes its blocks): the versions of the states
+    // that hold it keep a copy.
+    SvEditStream* e = m_stream->edit;
+    if (e != nullptr && !isVersioned() && (e->registration.flags & sv_edit::kRegMultiversion) != 0)
+        ::check(DB_geor_copy_for_versions(m_stream->dbStream, &e->registration, &e->row, &m_column,
+                                          m_rowUpdate ? 1 : 0));
     createRaster();
     setRasterValue(m_rasterColumnIndex);
     writeRasterBandList();

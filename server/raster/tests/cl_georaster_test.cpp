@@ -1545,8 +1545,10 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
 // the row): the base row's raster is edited in place and reads back with the
 // patch pixel for pixel, while the state's version takes a copy of the old
 // raster and reads the GeoTIFF as it was; removing the state takes the
-// copy's blocks, and the raster data table holds the base raster's alone.
-TEST_F(ClGeoRaster, AMosaicOfABaseRowLeavesTheStatesThatShareItsRasterTheirOwn) {
+// copy's blocks, and the raster data table holds the base raster's alone. A
+// replacing update of the base row's raster outside a state leaves a state
+// that shares it its raster likewise.
+TEST_F(ClGeoRaster, EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn) {
     const LONG tile = 16;
     clean();
     const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
@@ -1595,18 +1597,18 @@ TEST_F(ClGeoRaster, AMosaicOfABaseRowLeavesTheStatesThatShareItsRasterTheirOwn) 
     ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
     ZE_stateinfo_free(in);
     ZE_stateinfo_free(out);
-    {
-        // The state's version of the row holds the base row's raster.
+    // The state's version of the row holds the base row's raster.
+    auto setVal = [&](ZE_INT64 at, LONG val) {
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
         const WCHAR* val_only[] = {u"VAL"};
         ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID = 1"), 0);
-        LONG val = 5;
         ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
         EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
         ZE_stream_free(s);
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(setVal(state, 5));
     ASSERT_EQ(count("true"), per_raster);
 
     // The row's raster as `at` reads it: its id and cells.
@@ -1677,6 +1679,35 @@ TEST_F(ClGeoRaster, AMosaicOfABaseRowLeavesTheStatesThatShareItsRasterTheirOwn) 
     ASSERT_EQ(ZE_state_delete64(c, state), 0);
     EXPECT_EQ(count("true"), per_raster);
     EXPECT_TRUE(read(0, &after) == patched);
+
+    // A new state shares the base row's raster again; the base row's raster
+    // replaced outside a state: the state keeps the patched raster.
+    in = out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+    ASSERT_NO_FATAL_FAILURE(setVal(state, 6));
+    GeoTiff second = image;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    second.next = 0;
+    attr = rasterOf(second, tile);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    EXPECT_TRUE(read(0, &after) == second.pixels);
+    EXPECT_NE(after, base_id);
+    EXPECT_TRUE(read(state, &state_id) == patched);
+    EXPECT_EQ(count("true"), 2 * per_raster);
+    ASSERT_EQ(ZE_state_delete64(c, state), 0);
+    EXPECT_EQ(count("true"), per_raster);
+    EXPECT_EQ(count("rasterid = " + std::to_string(after)), per_raster);
 }
 
 } // namespace clgeoraster
