@@ -210,6 +210,11 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
 // table that is not multiversioned.
 int DB_geor_copy_for_versions(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                               const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row);
+// The same before the base rows the condition selects (null: every row) are
+// deleted outside a state, for the registration's raster column when it is
+// of the DBMS's raster type (0 at once otherwise).
+int DB_geor_copy_for_versions_where(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                    const WCHAR* where);
 // The raster's live level-0 blocks moved by whole blocks (the raster grew to
 // the left or upwards), committed outside a user transaction.
 int DB_geor_move_blocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,

@@ -1384,49 +1384,84 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     return 0;
 }
 
+namespace {
+
+// The rasters of the base rows the condition selects (the stream's
+// parameters bound when with_params; keyed: the row's key bound) handed to
+// the versions that hold them too, as copies.
+void copyForVersions(_DB_StreamRecord* stream, const ZE_REGINFO& reg, const ZE_RASCOLINFO& rascol,
+                     const std::u16string& where, const STREAM_ROW* keyed, bool with_params) {
+    const std::u16string table = std::u16string(rascol.owner) + u"." + rascol.table;
+    const WCHAR* c = rascol.column;
+    std::vector<int32_t> ids;
+    {
+        ZelSQLString sql;
+        sql.add("SELECT t.").add(c).add(".rasterid ");
+        addRasterSource(sql, c, table, where, keyed != nullptr);
+        ZelCursor st(stream->conn);
+        DB_SDA_DEF& sda = *st.descriptor();
+        prepareSlot(&sda, with_params ? 1 + stream->param_count : 1, 1, sql.c_str());
+        int32_t id = 0;
+        int16_t ind = 0;
+        defineInt(&sda, 1, &id, &ind);
+        if (with_params) {
+            const int prc = db_stream_set_parameter_values(stream, &sda);
+            if (prc != 0)
+                throw int(prc);
+        }
+        int32_t key = 0;
+        if (keyed != nullptr && keyed->num_columns > 0) {
+            char name[16];
+            std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
+            key = ZES_row_last_int32(keyed);
+            bindInt(&sda, name, &key);
+        }
+        for (int got = executeSlot(&sda, 1, false); got != 1403; got = fetchSlot(&sda, 1))
+            if (ind != -1 && id > 0)
+                ids.push_back(id);
+    }
+    for (const int32_t id : ids)
+        giveVersionsACopy(stream, reg, rascol, id);
+    if (!ids.empty() && !db_is_user_trans(stream->conn))
+        commitConnection(stream->conn);
+}
+
+bool multiversionedRegistration(const ZE_REGINFO* reg) {
+    return reg != nullptr && reg->id > 0 && (reg->flags & DB_REG_MULTIVERSION) != 0;
+}
+
+} // namespace
+
 int DB_geor_copy_for_versions(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                               const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row) {
     if (stream == nullptr || stream->conn == nullptr || rascol == nullptr)
         return ZE_INVALID_POINTER;
-    if (registration == nullptr || registration->id <= 0 ||
-        (registration->flags & DB_REG_MULTIVERSION) == 0)
+    if (!multiversionedRegistration(registration))
         return 0;
-    const std::u16string table = std::u16string(rascol->owner) + u"." + rascol->table;
     const DB_EditStream* e = stream->edit;
     const std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
     if (where.empty())
         return ZE_INVALID_POINTER;
-    const STREAM_ROW* keyed = by_row ? row : nullptr;
     return onStream(stream, "DB_geor_copy_for_versions()", [&] {
-        const WCHAR* c = rascol->column;
-        std::vector<int32_t> ids;
-        {
-            ZelSQLString sql;
-            sql.add("SELECT t.").add(c).add(".rasterid ");
-            addRasterSource(sql, c, table, where, keyed != nullptr);
-            ZelCursor st(stream->conn);
-            DB_SDA_DEF& sda = *st.descriptor();
-            prepareSlot(&sda, 1 + stream->param_count, 1, sql.c_str());
-            int32_t id = 0;
-            int16_t ind = 0;
-            defineInt(&sda, 1, &id, &ind);
-            const int prc = db_stream_set_parameter_values(stream, &sda);
-            if (prc != 0)
-                throw int(prc);
-            int32_t key = 0;
-            if (keyed != nullptr && keyed->num_columns > 0) {
-                char name[16];
-                std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
-                key = ZES_row_last_int32(keyed);
-                bindInt(&sda, name, &key);
-            }
-            for (int got = executeSlot(&sda, 1, false); got != 1403; got = fetchSlot(&sda, 1))
-                if (ind != -1 && id > 0)
-                    ids.push_back(id);
-        }
-        for (const int32_t id : ids)
-            giveVersionsACopy(stream, *registration, *rascol, id);
-        if (!ids.empty() && !db_is_user_trans(stream->conn))
-            commitConnection(stream->conn);
+        copyForVersions(stream, *registration, *rascol, where, by_row ? row : nullptr, true);
+    });
+}
+
+int DB_geor_copy_for_versions_where(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                    const WCHAR* where) {
+    if (stream == nullptr || stream->conn == nullptr || registration == nullptr)
+        return ZE_INVALID_POINTER;
+    if (!multiversionedRegistration(registration) || (registration->flags & DB_REG_HAS_RASTER) == 0)
+        return 0;
+    ZE_RASCOLINFO rascol{};
+    int rc = db_registration_rastercolumn(stream->conn, registration, &rascol);
+    db_coordref_free(&rascol.coordref);
+    if (rc != 0)
+        return rc;
+    if (db_raster_storage_kind(rascol.mask) != DB_RASTER_GEORASTER)
+        return 0;
+    const std::u16string condition = where != nullptr && where[0] != 0 ? where : u"1 = 1";
+    return onStream(stream, "DB_geor_copy_for_versions_where()", [&] {
+        copyForVersions(stream, *registration, rascol, condition, nullptr, false);
     });
 }
