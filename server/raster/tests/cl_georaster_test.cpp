@@ -1273,10 +1273,11 @@ TEST_F(ClGeoRaster, LargeBlocksNeedARasterBufferThatHoldsABlock) {
 // blocks of its raster) stay as they were; the row's shape and document
 // read the same in both. A second mosaic in the child edits its own version
 // again and leaves no older copy behind, and a mosaic refused after its copy
-// was made leaves none either. Then the child is removed (its
-// copy's blocks go, the raster data table counts the parent's alone), its
-// parent trimmed into it or the child saved to the base (the parent's
-// raster goes, the copy stays and reads back where the row now lies).
+// was made leaves none either. Then the child is removed (its copy's blocks
+// go, the raster data table counts the parent's alone), or the tree is
+// compressed with a version at the child, its parent trimmed into it or the
+// child saved to the base (the parent's raster goes, the copy stays and
+// reads back where the row now lies).
 TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
     const std::string data = std::getenv("ORU_SHARED_DATA");
     GeoTiff west, east;
@@ -1421,7 +1422,49 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
         bool parent_kept;
         bool on_base; // the row lies in the base afterwards
     };
+    // A new version named `name` at the state.
+    auto version = [&](const WCHAR* name, ZE_INT64 at) {
+        ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+        int rc = ZE_versioninfo_create(&def);
+        if (rc == 0)
+            rc = ZE_versioninfo_create(&v);
+        if (rc == 0)
+            rc = ZE_versioninfo_create(&stored);
+        WCHAR full[ZE_VERSION_FULL_NAME_LEN] = {0};
+        ZE_INT64 def_state = -1;
+        if (rc == 0)
+            rc = ZE_version_get_infoW(c, u"DEFAULT", def);
+        if (rc == 0)
+            rc = ZE_versioninfo_get_nameW(def, full);
+        if (rc == 0)
+            rc = ZE_versioninfo_get_state_id64(def, &def_state);
+        if (rc == 0)
+            rc = ZE_versioninfo_set_nameW(v, name);
+        if (rc == 0)
+            rc = ZE_versioninfo_set_parent_nameW(v, full);
+        if (rc == 0)
+            rc = ZE_versioninfo_set_state_id64(v, def_state);
+        if (rc == 0)
+            rc = ZE_version_create(c, v, FALSE, stored);
+        if (rc == 0)
+            rc = ZE_version_change_state64(c, stored, at);
+        ZE_versioninfo_free(def);
+        ZE_versioninfo_free(v);
+        ZE_versioninfo_free(stored);
+        return rc;
+    };
+    struct DropVersion {
+        ZE_CONNECTION c;
+        ~DropVersion() { ZE_version_deleteW(c, u"CL_GEOR_KEEP"); }
+    } drop_version{c};
     const Case cases[] = {
+        {"compress the tree",
+         [&](ZE_INT64, ZE_INT64 k) {
+             // A version at the child keeps it; the parent folds into it.
+             const int rc = version(u"CL_GEOR_KEEP", k);
+             return rc != 0 ? rc : ZE_state_compress_tree(c);
+         },
+         false, false},
         {"remove the child state", [&](ZE_INT64, ZE_INT64 k) { return ZE_state_delete64(c, k); },
          true, false},
         {"trim the parent into the child",
