@@ -201,13 +201,15 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
                                 const _DB_StateSelect* state, const STREAM_ROW* row,
                                 const ZE_RASCOLINFO* rascol, int by_row, LONG* raster_id,
                                 ZE_RASBANDINFO** bands, LONG* count);
-// Before the base rows of a multiversioned table that an update stream
-// selects (by_row: the row its key names; otherwise its where clause) lose
-// their rasters outside a state: the versions of the adds table that hold
-// one of those rasters take a copy of it (every level, under a new raster
-// id), committed outside a user transaction, so that the raster the column's
-// trigger removes with the base row is no state's any more. 0 at once for a
-// table that is not multiversioned.
+// Before the base rows of a multiversioned table that an update or delete
+// stream selects (by_row: the row its key names; otherwise its where clause,
+// every row without one) lose their rasters outside a state: the versions of
+// the adds table that hold one of those rasters take a copy of it (every
+// level, under a new raster id), committed outside a user transaction, so
+// that the raster the column's trigger removes with the base row is no
+// state's any more. rascol null: the registration's raster column, when it
+// is of the DBMS's raster type (0 at once otherwise). 0 at once for a table
+// that is not multiversioned.
 int DB_geor_copy_for_versions(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                               const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row);
 // The same before the base rows the condition selects (null: every row) are

@@ -21,11 +21,6 @@ int DB_geor_query_update_raster(_DB_StreamRecord*, const ZE_REGINFO*, const _DB_
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int DB_geor_copy_for_versions(_DB_StreamRecord*, const ZE_REGINFO*, const STREAM_ROW*,
-                              const ZE_RASCOLINFO*, int) {
-    return DB_ERR_NOT_SUPPORTED;
-}
-
 int DB_geor_move_blocks(_DB_ConnectionRecord*, LONG, LONG, LONG, LONG) {
     return DB_ERR_NOT_SUPPORTED;
 }

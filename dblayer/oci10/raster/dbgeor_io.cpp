@@ -1432,18 +1432,41 @@ bool multiversionedRegistration(const ZE_REGINFO* reg) {
 
 } // namespace
 
+namespace {
+
+// The registration's raster column when it is of the DBMS's raster type:
+// true with *out, false without one (0 in *rc) or on failure.
+bool georColumnOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, ZE_RASCOLINFO* out, int* rc) {
+    *rc = 0;
+    if ((reg->flags & DB_REG_HAS_RASTER) == 0)
+        return false;
+    *rc = db_registration_rastercolumn(conn, reg, out);
+    db_coordref_free(&out->coordref);
+    return *rc == 0 && db_raster_storage_kind(out->mask) == DB_RASTER_GEORASTER;
+}
+
+} // namespace
+
 int DB_geor_copy_for_versions(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                               const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row) {
-    if (stream == nullptr || stream->conn == nullptr || rascol == nullptr)
+    if (stream == nullptr || stream->conn == nullptr)
         return ZE_INVALID_POINTER;
     if (!multiversionedRegistration(registration))
         return 0;
+    ZE_RASCOLINFO own{};
+    if (rascol == nullptr) {
+        int rc = 0;
+        if (!georColumnOf(stream->conn, registration, &own, &rc))
+            return rc;
+        rascol = &own;
+    }
     const DB_EditStream* e = stream->edit;
     const std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
-    if (where.empty())
+    if (where.empty() && by_row)
         return ZE_INVALID_POINTER;
     return onStream(stream, "DB_geor_copy_for_versions()", [&] {
-        copyForVersions(stream, *registration, *rascol, where, by_row ? row : nullptr, true);
+        copyForVersions(stream, *registration, *rascol, where.empty() ? u"1 = 1" : where,
+                        by_row ? row : nullptr, true);
     });
 }
 
@@ -1451,15 +1474,12 @@ int DB_geor_copy_for_versions_where(_DB_StreamRecord* stream, const ZE_REGINFO* 
                                     const WCHAR* where) {
     if (stream == nullptr || stream->conn == nullptr || registration == nullptr)
         return ZE_INVALID_POINTER;
-    if (!multiversionedRegistration(registration) || (registration->flags & DB_REG_HAS_RASTER) == 0)
+    if (!multiversionedRegistration(registration))
         return 0;
     ZE_RASCOLINFO rascol{};
-    int rc = db_registration_rastercolumn(stream->conn, registration, &rascol);
-    db_coordref_free(&rascol.coordref);
-    if (rc != 0)
+    int rc = 0;
+    if (!georColumnOf(stream->conn, registration, &rascol, &rc))
         return rc;
-    if (db_raster_storage_kind(rascol.mask) != DB_RASTER_GEORASTER)
-        return 0;
     const std::u16string condition = where != nullptr && where[0] != 0 ? where : u"1 = 1";
     return onStream(stream, "DB_geor_copy_for_versions_where()", [&] {
         copyForVersions(stream, *registration, rascol, condition, nullptr, false);

@@ -355,6 +355,13 @@ int execute_delete_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     const bool state = e->editState.state_id != 0;
     rc = locksOfWhere(stream, e->registration, e->lockWhere, state ? &e->editState : nullptr,
                       S_edit_has_parameters(e));
+    if (rc == 0 && !state && (e->registration.flags & kRegMultiversion) != 0) {
+        // The base rows' rasters that states hold stay theirs.
+        rc =
+            mem(DB_geor_copy_for_versions(stream->dbStream, &e->registration, nullptr, nullptr, 0));
+        if (rc != 0)
+            S_record_stream_error(stream, rc);
+    }
     if (rc == 0)
         rc = state ? S_vedit_execute_delete(stream, e)
                    : DB_stream_execute_delete_table(stream->dbStream, &e->registration);

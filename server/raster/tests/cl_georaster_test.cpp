@@ -1589,8 +1589,9 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
 // patch pixel for pixel, while the state's version takes a copy of the old
 // raster and reads the GeoTIFF as it was; removing the state takes the
 // copy's blocks, and the raster data table holds the base raster's alone. A
-// replacing update of the base row's raster, or a delete of the row, outside
-// a state leaves a state that shares it its raster likewise.
+// replacing update of the base row's raster, or a delete of the row (by a
+// condition or a delete stream's parameter), outside a state leaves a state
+// that shares it its raster likewise.
 TEST_F(ClGeoRaster, EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn) {
     const LONG tile = 16;
     clean();
@@ -1752,24 +1753,51 @@ TEST_F(ClGeoRaster, EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn) {
     EXPECT_EQ(count("true"), per_raster);
     EXPECT_EQ(count("rasterid = " + std::to_string(after)), per_raster);
 
-    // The base row deleted outside a state: a state that shares its raster
-    // still reads it, and takes it when it goes.
-    in = out = nullptr;
-    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
-    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
-    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
-    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
-    ZE_stateinfo_free(in);
-    ZE_stateinfo_free(out);
-    ASSERT_NO_FATAL_FAILURE(setVal(state, 7));
-    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", u"ID = 1"), 0) << extError(s);
-    ZE_stream_free(s);
-    EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_geor_t"), (std::vector<std::string>{"0"}));
-    EXPECT_TRUE(read(state, &state_id) == second.pixels);
-    EXPECT_EQ(count("true"), per_raster);
-    ASSERT_EQ(ZE_state_delete64(c, state), 0);
-    EXPECT_EQ(count("true"), 0);
+    // The base row deleted outside a state, by a condition or by a delete
+    // stream's parameter: a state that shares its raster still reads it, and
+    // takes it when it goes.
+    for (const bool by_parameter : {false, true}) {
+        SCOPED_TRACE(by_parameter ? "by a parameter" : "by a condition");
+        if (by_parameter) {
+            // The row again, with the second image.
+            second.next = 0;
+            attr = rasterOf(second, tile);
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+            LONG id = 1;
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+            ASSERT_EQ(count("true"), per_raster);
+        }
+        in = out = nullptr;
+        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+        ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+        ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        ASSERT_NO_FATAL_FAILURE(setVal(state, 7));
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        if (by_parameter) {
+            LONG id = 1;
+            SHORT present = 2;
+            ASSERT_EQ(ZE_stream_delete_tableW(s, u"cl_geor_t", u"ID = ?"), 0);
+            ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 0, &id, &present), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        } else {
+            EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", u"ID = 1"), 0) << extError(s);
+        }
+        ZE_stream_free(s);
+        EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_geor_t"), (std::vector<std::string>{"0"}));
+        EXPECT_TRUE(read(state, &state_id) == second.pixels);
+        EXPECT_EQ(count("true"), per_raster);
+        ASSERT_EQ(ZE_state_delete64(c, state), 0);
+        EXPECT_EQ(count("true"), 0);
+    }
 }
 
 } // namespace clgeoraster
