@@ -176,7 +176,7 @@ start() {
   as_owner "${psql[@]}" -d postgres -c "CREATE DATABASE zel_ora_tpl" || fail "creating zel_ora_tpl failed"
   as_owner "${psql[@]}" -d zel_ora_tpl -c "CREATE EXTENSION orafce" || fail "orafce does not load"
   as_owner "${psql[@]}" -d zel_ora_tpl \
-    -c "ALTER DATABASE zel_ora_tpl SET search_path = \"\$user\", oracle, oracompat, pg_catalog, public" >/dev/null ||
+    -c "ALTER DATABASE zel_ora_tpl SET search_path = \"\$user\", public_synonyms, oracle, oracompat, pg_catalog, public" >/dev/null ||
     fail "setting the search path failed"
   # The engine's roles, each with a schema of its name in the template. The
   # passwords go to psql on its standard input, and the session logs no
@@ -211,7 +211,7 @@ EOF
   as_owner "${psql[@]}" -d postgres -c "CREATE DATABASE zel TEMPLATE zel_ora_tpl" >/dev/null ||
     fail "creating the database zel failed"
   as_owner "${psql[@]}" -d postgres \
-    -c "ALTER DATABASE zel SET search_path = \"\$user\", oracle, oracompat, pg_catalog, public" >/dev/null ||
+    -c "ALTER DATABASE zel SET search_path = \"\$user\", public_synonyms, oracle, oracompat, pg_catalog, public" >/dev/null ||
     fail "setting the search path of zel failed"
 
   # The connect alias: a libpq service.

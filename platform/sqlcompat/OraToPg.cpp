@@ -1313,10 +1313,12 @@ bool spatialIndex(const Edit& e, size_t at, Translation& out) {
         return true;
     }
     // The type's metadata of the column and its index are written with it.
+    const std::string itypeOwner =
+        stOwned ? stringLiteral(upperText(e.toks[at + 2].text)) : std::string("NULL");
     out.text = "DO $orastidx$BEGIN EXECUTE " + stringLiteral(create) +
                "; PERFORM oracompat.st_note_domain_index(" + stringLiteral(table) + "::regclass, " +
-               stringLiteral(index) + ", " + stringLiteral(column) + ", " + params +
-               "); END$orastidx$";
+               stringLiteral(index) + ", " + stringLiteral(column) + ", " + params + ", " +
+               itypeOwner + "); END$orastidx$";
     return true;
 }
 
@@ -1588,8 +1590,11 @@ bool stSourceFile(const Edit& e, std::string_view sql, Translation& out, std::st
 // The installation DDL of the ST_GEOMETRY type library, which this
 // database's own library answers (oracompat.st_install_ddl keeps what of
 // the installation exists): CREATE [OR REPLACE] LIBRARY st_vexlib and its
-// drop; operators, the index type and public synonyms, made and dropped;
-// ASSOCIATE and DISASSOCIATE STATISTICS; ALTER INDEXTYPE; the removal's
+// drop; operators with their bindings (st_install_operator), the index
+// type with its operators (st_install_indextype) and public synonyms with
+// what they stand for, made and dropped; ASSOCIATE (with the statistics
+// type) and DISASSOCIATE STATISTICS; ALTER INDEXTYPE's ADD, DROP and
+// USING (st_alter_indextype); the removal's
 // DROP TYPE, DROP PACKAGE and DROP FUNCTION of the library's names; the
 // metadata schema's CREATE and DROP statements and its grants. False when
 // the statement is none of them.
@@ -1620,6 +1625,51 @@ bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::
         out.runAs = RunAs::Ddl;
         return true;
     };
+    // A dotted name from k on (owner.package.function ...), its parts in
+    // upper case; k behind it. Empty when k holds no name.
+    auto dotted = [&](size_t& k) {
+        std::vector<std::string> parts;
+        while (k < e.size() && isNameToken(e.toks[k])) {
+            parts.push_back(upperText(e.toks[k].kind == TokKind::QuotedIdent ? pgNameOf(e.toks[k])
+                                                                             : e.toks[k].text));
+            if (!e.symbol(k + 1, "."))
+                break;
+            k += 2;
+        }
+        if (!parts.empty())
+            ++k;
+        return parts;
+    };
+    // A parenthesised list of type names at k (owners dropped), joined by
+    // commas; k behind the list. False when k holds none.
+    auto typeList = [&](size_t& k, std::string& types) {
+        if (!e.symbol(k, "("))
+            return false;
+        const size_t close = e.closing(k);
+        if (close == std::string::npos)
+            return false;
+        types.clear();
+        size_t t = k + 1;
+        while (t < close) {
+            const std::vector<std::string> parts = dotted(t);
+            if (parts.empty())
+                return false;
+            types += (types.empty() ? "" : ",") + parts.back();
+            while (t < close && !e.symbol(t, ","))
+                ++t; // (a length or precision)
+            if (t < close)
+                ++t;
+        }
+        k = close + 1;
+        return true;
+    };
+    auto textArray = [&](const std::vector<std::string>& v) {
+        std::string a = "ARRAY[";
+        for (size_t k = 0; k < v.size(); ++k)
+            a += (k ? ", " : "") + stringLiteral(v[k]);
+        return a + "]::text[]";
+    };
+    auto ownerLit = [&]() { return owner.empty() ? std::string("NULL") : stringLiteral(owner); };
     const bool create = e.word(0, "CREATE");
     size_t i = 1;
     bool replace = false;
@@ -1627,12 +1677,107 @@ bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::
         replace = true;
         i = 3;
     }
+    if (create && e.word(i, "OPERATOR")) {
+        // [owner.]name BINDING (types) RETURN type USING [owner.]package.function
+        // [, (types) RETURN type USING ...]
+        size_t k = i + 1;
+        const std::string name = nameAt(k);
+        if (name.empty() || !e.word(++k, "BINDING"))
+            return false;
+        ++k;
+        std::vector<std::string> bindings, results, usings;
+        for (;;) {
+            std::string types;
+            if (!typeList(k, types) || !e.word(k, "RETURN"))
+                return noRule(sql, "CREATE OPERATOR binding", error);
+            ++k;
+            const std::vector<std::string> result = dotted(k);
+            if (result.empty() || !e.word(k, "USING"))
+                return noRule(sql, "CREATE OPERATOR binding", error);
+            ++k;
+            const std::vector<std::string> fn = dotted(k);
+            if (fn.size() < 2 || fn.size() > 3)
+                return noRule(sql, "CREATE OPERATOR function", error);
+            bindings.push_back(types);
+            results.push_back(result.back());
+            usings.push_back(fn[fn.size() - 2] + "." + fn.back());
+            if (k == e.size())
+                break;
+            if (!e.symbol(k, ","))
+                return noRule(sql, "CREATE OPERATOR binding", error);
+            ++k;
+        }
+        out.text = "SELECT oracompat.st_install_operator(" + ownerLit() + ", " +
+                   stringLiteral(name) + ", " + (replace ? "true" : "false") + ", " +
+                   textArray(bindings) + ", " + textArray(results) + ", " + textArray(usings) + ")";
+        out.runAs = RunAs::Ddl;
+        return true;
+    }
+    if (create && e.word(i, "INDEXTYPE")) {
+        // [owner.]name FOR operator(types), ... USING [owner.]type
+        // [WITH LOCAL [RANGE] PARTITION]
+        size_t k = i + 1;
+        const std::string name = nameAt(k);
+        if (name.empty() || !e.word(++k, "FOR"))
+            return false;
+        ++k;
+        std::vector<std::string> operators;
+        for (;;) {
+            const std::vector<std::string> op = dotted(k);
+            std::string types;
+            if (op.empty() || !typeList(k, types))
+                return noRule(sql, "CREATE INDEXTYPE operator", error);
+            operators.push_back(op.back() + "(" + types + ")");
+            if (!e.symbol(k, ","))
+                break;
+            ++k;
+        }
+        if (!e.word(k, "USING"))
+            return noRule(sql, "CREATE INDEXTYPE", error);
+        ++k;
+        const std::vector<std::string> impl = dotted(k);
+        if (impl.empty())
+            return noRule(sql, "CREATE INDEXTYPE implementation", error);
+        std::string partitioning = "NULL";
+        if (e.word(k, "WITH") && e.word(k + 1, "LOCAL")) {
+            partitioning = e.word(k + 2, "RANGE") ? "'RANGE'" : "'LOCAL'";
+            k += e.word(k + 2, "RANGE") ? 3 : 2;
+            if (!e.word(k, "PARTITION"))
+                return noRule(sql, "CREATE INDEXTYPE partitioning", error);
+            ++k;
+        }
+        if (k != e.size())
+            return noRule(sql, "CREATE INDEXTYPE", error);
+        out.text = "SELECT oracompat.st_install_indextype(" + ownerLit() + ", " +
+                   stringLiteral(name) + ", " + (replace ? "true" : "false") + ", " +
+                   textArray(operators) + ", " + stringLiteral(impl.back()) + ", " + partitioning +
+                   ")";
+        out.runAs = RunAs::Ddl;
+        return true;
+    }
     if (create || e.word(0, "DROP")) {
         const char* verb = create ? "CREATE" : "DROP";
         if (e.word(i, "PUBLIC") && e.word(i + 1, "SYNONYM")) {
             size_t n = i + 2;
             const std::string name = nameAt(n);
-            return !name.empty() && call(verb, "SYNONYM", name, replace);
+            if (name.empty())
+                return false;
+            if (!create)
+                return call(verb, "SYNONYM", name, replace);
+            // What it stands for: FOR [owner.]name.
+            size_t f = n + 1;
+            if (!e.word(f, "FOR"))
+                return false;
+            ++f;
+            const std::vector<std::string> target = dotted(f);
+            if (target.empty() || target.size() > 2 || f != e.size())
+                return false;
+            call(verb, "SYNONYM", name, replace);
+            out.text.pop_back();
+            out.text +=
+                std::string(owner.empty() ? ", NULL" : "") + ", " +
+                stringLiteral(target.size() == 2 ? target[0] + "." + target[1] : target[0]) + ")";
+            return true;
         }
         for (const char* kind : {"OPERATOR", "INDEXTYPE", "LIBRARY"})
             if (e.word(i, kind)) {
@@ -1701,13 +1846,50 @@ bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::
         // (Written with the engine's schema whatever the administrative
         // one: the association is the session's installation's.)
         owner.clear();
-        return call(associate ? "CREATE" : "DROP", "STATISTICS",
-                    upperText(e.toks[3].text) + " " + name, true);
+        call(associate ? "CREATE" : "DROP", "STATISTICS", upperText(e.toks[3].text) + " " + name,
+             true);
+        // The statistics type of USING [owner.]type.
+        size_t u = n + 1;
+        if (associate && e.word(u, "USING")) {
+            ++u;
+            const std::vector<std::string> stats = dotted(u);
+            if (!stats.empty() && u == e.size()) {
+                out.text.pop_back();
+                out.text += ", NULL, " + stringLiteral(stats.back()) + ")";
+            }
+        }
+        return true;
     }
     if (e.word(0, "ALTER") && e.word(1, "INDEXTYPE")) {
         size_t n = 2;
         const std::string name = nameAt(n);
-        return !name.empty() && call("GRANT", "INDEXTYPE", name, false);
+        if (name.empty())
+            return false;
+        // ADD | DROP operator(types), USING type; else the index type's
+        // check only.
+        size_t k = n + 1;
+        std::string action = "CHECK", what;
+        if (e.word(k, "ADD") || e.word(k, "DROP")) {
+            action = upperText(e.toks[k].text);
+            ++k;
+            const std::vector<std::string> op = dotted(k);
+            std::string types;
+            if (op.empty() || !typeList(k, types) || k != e.size())
+                return noRule(sql, "ALTER INDEXTYPE operator", error);
+            what = op.back() + "(" + types + ")";
+        } else if (e.word(k, "USING")) {
+            action = "USING";
+            ++k;
+            const std::vector<std::string> impl = dotted(k);
+            if (impl.empty())
+                return noRule(sql, "ALTER INDEXTYPE USING", error);
+            what = impl.back();
+        }
+        out.text = "SELECT oracompat.st_alter_indextype(" + ownerLit() + ", " +
+                   stringLiteral(name) + ", '" + action + "', " +
+                   (what.empty() ? std::string("NULL") : stringLiteral(what)) + ")";
+        out.runAs = RunAs::Ddl;
+        return true;
     }
     if (e.word(0, "GRANT") && !e.word(1, "EXECUTE")) {
         size_t on = 1;
@@ -1724,17 +1906,23 @@ bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::
 }
 
 // The geometry packages, named through their owner (MDSYS.SDO_TUNE.EXTENT_OF,
-// MDSYS.SDO_CS.VIEWPORT_TRANSFORM): schemas of their own here, as the
-// other packages are.
+// MDSYS.SDO_CS.VIEWPORT_TRANSFORM, MDSYS.SDO_GEOM.SDO_AREA): schemas of their
+// own here, as the other packages are. The geometry utilities
+// (MDSYS.SDO_UTIL.GETNUMVERTICES) live in mdsys_sdo_util, apart from the
+// engine's own package of that name.
 void geometryPackages(Edit& e) {
     for (size_t i = 0; i + 5 < e.size(); ++i)
         if (e.word(i, "MDSYS") && e.symbol(i + 1, ".") &&
-            (e.word(i + 2, "SDO_TUNE") || e.word(i + 2, "SDO_CS")) && e.symbol(i + 3, ".") &&
-            e.toks[i + 4].kind == TokKind::Word && e.symbol(i + 5, "(") &&
+            (e.word(i + 2, "SDO_TUNE") || e.word(i + 2, "SDO_CS") || e.word(i + 2, "SDO_GEOM") ||
+             e.word(i + 2, "SDO_UTIL")) &&
+            e.symbol(i + 3, ".") && e.toks[i + 4].kind == TokKind::Word && e.symbol(i + 5, "(") &&
             (i == 0 || !e.symbol(i - 1, "."))) {
             const bool space = e.toks[i].spaceBefore;
+            const bool utilities = e.word(i + 2, "SDO_UTIL");
             e.erase(i, i + 2);
             e.toks[i].spaceBefore = space;
+            if (utilities)
+                e.setText(i, "mdsys_sdo_util");
         }
 }
 

@@ -142,7 +142,8 @@ bool Instance::make() {
     bool made = exec(c, "CREATE DATABASE " + m_database + " TEMPLATE zel_ora_tpl", m_why) &&
                 exec(c,
                      "ALTER DATABASE " + m_database +
-                         " SET search_path = \"$user\", oracle, oracompat, pg_catalog, public",
+                         " SET search_path = \"$user\", public_synonyms, oracle, oracompat, "
+                         "pg_catalog, public",
                      m_why);
     PQfinish(c);
     if (!made)

@@ -6,11 +6,13 @@
 
 #include "xdr_chanl.h"
 #include "zelalloc.h"
+#include "zellayer.h"
 #include "zelrow.h"
 #include "zelshape.h"
 #include "zelwstr.h"
 #include "zlxcodec.h"
 #include "zlxcodes.h"
+#include "zlxinfo.h"
 
 namespace {
 
@@ -187,6 +189,50 @@ int ZLXVOL_xdr_read_FEATURE(ZLXVOLINFO* v, _ZE_ShapeRecord* s) {
     return 1;
 }
 
+namespace {
+
+// A feature of a layer raised to high precision that is still stored on the
+// layer's former grid (its precision byte 0) leaves in the file on the
+// layer's own grid, as a reader of the layer sees it: *out a converted copy
+// (the caller frees it), or null when the feature goes as it is. Features
+// with annotation or CAD go as they are.
+int zrRaisedFeature(const ZE_ZLXINFO* o, const _ZE_ShapeRecord* s, ZE_SHAPE* out) {
+    *out = nullptr;
+    const _ZE_LayerRecord* l = o->has_layer ? o->layer : nullptr;
+    if (l == nullptr || (l->layer_flags & ZE_LAYER_PRECISION_MIXED) == 0 ||
+        l->secondary_coordref == nullptr || s == nullptr || s->comp == nullptr || s->comp[4] != 0 ||
+        (s->comp[5] & (4 | 8)) != 0)
+        return 0;
+    const LONG size = ZES_get_compressed_buffer_size(s);
+    if (size <= 0)
+        return 0;
+    ZE_SHAPE copy = nullptr;
+    int rc = ZES_shape_create(l->coordref, &copy);
+    if (rc != 0)
+        return rc;
+    const LONG flags = LONG(l->eflags | ZE_LAYER_HIGH_PRECISION);
+    rc = ZES_comp_feature_alloc_by_size(copy, 0, size);
+    if (rc == 0) {
+        std::memcpy(copy->comp, s->comp, size_t(size));
+        copy->numofpts = s->numofpts;
+        copy->entity = s->entity;
+        copy->fid = s->fid;
+        rc = ZES_feature_uncompress(1, copy, l);
+    }
+    if (rc == 0)
+        rc = ZES_comp_feature_alloc(copy, copy->numofpts, flags, 0);
+    if (rc == 0)
+        rc = ZES_feature_compress(copy, flags);
+    if (rc != 0) {
+        ZES_shape_free(copy);
+        return rc;
+    }
+    *out = copy;
+    return 0;
+}
+
+} // namespace
+
 int ZES_zlxfile_XDR_write_record(ZE_ZLXINFO* o, _ZE_ShapeRecord* shape, SHORT count,
                                  const ZE_COLUMN_DEFW* defs, const SHORT* indicators,
                                  void** values) {
@@ -226,7 +272,14 @@ int ZES_zlxfile_XDR_write_record(ZE_ZLXINFO* o, _ZE_ShapeRecord* shape, SHORT co
                 break;
             case ZE_SHAPE_TYPE: {
                 ZE_SHAPE s = shape != nullptr ? shape : static_cast<ZE_SHAPE>(p);
-                rc = ZLXVOL_xdr_write_FEATURE(v, s) ? 0 : ZLX_E_FAILURE;
+                ZE_SHAPE raised = nullptr;
+                rc = zrRaisedFeature(o, s, &raised);
+                if (rc == 0)
+                    rc = ZLXVOL_xdr_write_FEATURE(v, raised != nullptr ? raised : s)
+                             ? 0
+                             : ZLX_E_FAILURE;
+                if (raised != nullptr)
+                    ZES_shape_free(raised);
                 break;
             }
             case ZE_RASTER_TYPE:

@@ -129,7 +129,7 @@ bool lyRegrid(ZE_INT64& v, double from_origin, double from_units, double to_orig
 }
 
 // The record's points, Z and measures re-expressed on the grid of to (the
-// same coordinate system as from).
+// same coordinate system as from); the separators between parts stay.
 int lyMoveToGrid(ZE_SHAPE shape, LONG eflags, SG_COORDREF from, SG_COORDREF to) {
     const bool has_z = (eflags & 0x10000) != 0, has_m = (eflags & 0x80000) != 0;
     double fx = 0, fy = 0, fu = 1, tx = 0, ty = 0, tu = 1;
@@ -143,6 +143,9 @@ int lyMoveToGrid(ZE_SHAPE shape, LONG eflags, SG_COORDREF from, SG_COORDREF to) 
     if (!(fu > 0 && tu > 0))
         return ZE_INVALID_COORDREF;
     for (LONG i = 0; i < shape->numofpts; ++i) {
+        // The mark between two paths or rings is no position.
+        if (shape->pts[2 * i] == ZES_PART_SEPARATOR && shape->pts[2 * i + 1] == ZES_PART_SEPARATOR)
+            continue;
         if (!lyRegrid(shape->pts[2 * i], fx, fu, tx, tu) ||
             !lyRegrid(shape->pts[2 * i + 1], fy, fu, ty, tu))
             return ZES_map_shape_error_to_zel(SG_COORD_OUT_OF_BOUNDS);

@@ -9,6 +9,7 @@
 #include "dbadm_util.h"
 #include "dbconn.h"
 #include "dberror.h"
+#include "dbinstance_io.h"
 #include "dblayer_cache.h"
 #include "dblayer_config.h"
 #include "dblayer_io.h"
@@ -597,6 +598,19 @@ int DB_layer_drop_views(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* 
         int rc = db_layer_get_storage_type(conn, nullptr, layer_id, &kind);
         if (rc != 0)
             return rc;
+        if (kind == static_cast<int32_t>(kSdoGeometry)) {
+            // The view's own geometry metadata row (made with the view) goes
+            // with its layer; a missing one is no failure.
+            _ZE_LayerRecord* layer = nullptr;
+            if (DB_layer_get_info(conn, nullptr, layer_id, &layer) == 0 && layer != nullptr &&
+                (layer->eflags & ZE_LAYER_VIEW) != 0) {
+                DB_SdoGeomMetadata md{};
+                ZES_wstrncpy(md.owner, layer->owner, DB_SDO_META_OWNER_UNITS);
+                db_sqltype_delete_sdo_geom_metadata(conn, &md, layer->table, layer->spatial_column,
+                                                    0);
+            }
+            DB_instance_clear_xerr(conn);
+        }
         if (kind == static_cast<int32_t>(kStGeometry) ||
             kind == static_cast<int32_t>(kSdoGeometry) || kind == static_cast<int32_t>(kSdoTopo))
             return db_remove_cached_layer(conn, layer_id);

@@ -14,6 +14,7 @@
 #include "dbname.h"
 #include "dboci.h"
 #include "dbs_registry.h"
+#include "dbsdo_meta.h"
 #include "dbtable_io.h"
 #include "dbtable_io_detail.h"
 #include "dbtable_io_index.h"
@@ -40,6 +41,7 @@ constexpr int kLayerNotFound = -20;
 constexpr int kNotRegistered = -220;
 constexpr LONG kRegMultiversion = 0x8;
 constexpr ULONG kSdoGeometry = 0x8000000;
+constexpr ULONG kLayerAutoRegistered = 0x20, kLayerAnno = 0x200000, kLayerCad = 0x400000;
 
 bool equalNoCase(const std::u16string& a, const std::u16string& b) {
     return ZES_wstrcasecmp(a.c_str(), b.c_str()) == 0;
@@ -225,14 +227,64 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
                     break;
             }
         }
-        // 2. Views over layers of the DBMS's spatial type need its metadata,
-        // which this layer does not keep.
-        if (finds.layer && (finds.layer->eflags & kSdoGeometry))
-            return DB_LAYER_STORAGE_INVALID;
+        // 2. A view over a layer of the DBMS's spatial type also shows the
+        // table's row-id column (as ZE_SDO_ROWID) and the layer's annotation
+        // and CAD columns, unless the items name them or take every column.
+        const bool sdo = finds.layer && (finds.layer->eflags & kSdoGeometry);
+        bool star = false, add_rowid = false, add_cad = false, add_text = false;
+        std::u16string rowid, reference;
+        if (sdo) {
+            const _ZE_LayerRecord* l = finds.layer;
+            ZE_REGINFO reg;
+            std::memset(&reg, 0, sizeof reg);
+            const std::u16string source = std::u16string(l->owner) + u"." + l->table;
+            if ((rc = db_registration_find_by_name(conn, source.c_str(), &reg)) != 0)
+                return rc;
+            const bool engine_made = (l->eflags & kLayerAutoRegistered) == 0;
+            add_cad = engine_made && (l->eflags & (kLayerAnno | kLayerCad)) != 0;
+            add_text = engine_made && (l->eflags & kLayerAnno) != 0;
+            rowid = reg.rowid_column;
+            add_rowid = !rowid.empty();
+            for (SHORT i = 0; i < select_count; ++i) {
+                const Item item = splitItem(select_items[i]);
+                if (item.column == u"*")
+                    star = true;
+                if (equalNoCase(item.column, u"ZE_ANNO_CAD_DATA"))
+                    add_cad = false;
+                if (equalNoCase(item.column, u"ZE_ANNO_TEXT"))
+                    add_text = false;
+                if (item.column == rowid)
+                    add_rowid = false;
+            }
+            if (star)
+                add_rowid = add_cad = add_text = false;
+            // The layer's table as the statement names it: the alias of the
+            // first table whose name begins with it, else owner.table.
+            reference = sqlf("%U.%U", l->owner, l->table);
+            for (const FromTable& t : tables)
+                if (!t.alias.empty() && t.name.size() >= std::u16string(l->table).size() &&
+                    equalNoCase(t.name.substr(0, std::u16string(l->table).size()), l->table)) {
+                    reference = t.alias;
+                    break;
+                }
+        }
 
         // 3. The statement.
         std::u16string sql = sqlf("CREATE VIEW %U", view);
-        if (view_column_count > 0) {
+        if (sdo && !star) {
+            sql += u" (";
+            for (SHORT i = 0; i < select_count; ++i)
+                sql += sqlf(" %U,", view_column_count > 0 && i < view_column_count
+                                        ? view_columns[i]
+                                        : splitItem(select_items[i]).column.c_str());
+            if (add_rowid)
+                sql += u" ZE_SDO_ROWID,";
+            if (add_cad)
+                sql += u" ZE_ANNO_CAD_DATA,";
+            if (add_text)
+                sql += u" ZE_ANNO_TEXT,";
+            sql.back() = u')';
+        } else if (view_column_count > 0) {
             sql += u" ( ";
             for (SHORT i = 0; i < view_column_count; ++i)
                 sql += sqlf(" %U,", view_columns[i]);
@@ -241,6 +293,12 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
         sql += u" AS SELECT /*+ FIRST_ROWS */ ";
         for (SHORT i = 0; i < select_count; ++i)
             sql += sqlf(" %U,", select_items[i]);
+        if (add_rowid)
+            sql += sqlf(" %U.%U,", reference.c_str(), rowid.c_str());
+        if (add_cad)
+            sql += sqlf(" %U.ZE_ANNO_CAD_DATA,", reference.c_str());
+        if (add_text)
+            sql += sqlf(" %U.ZE_ANNO_TEXT,", reference.c_str());
         sql.pop_back();
         sql += u" FROM ";
         for (const FromTable& t : tables)
@@ -269,6 +327,13 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
             *layer_id = finds.layer->layer_id;
             ZES_wstrncpy(spatial_column, finds.spatial_column.c_str(), 32);
             spatial_column[32] = 0;
+        }
+        // 5. The view's geometry column in the DBMS's spatial metadata: the
+        // layer table's row under the view's name.
+        if (sdo && (rc = db_sqltype_insert_view_metadata(conn, finds.layer, view,
+                                                         finds.spatial_column.c_str())) != 0) {
+            DB_view_drop(conn, view);
+            return rc;
         }
         if (finds.raster_id != 0) {
             *raster_id = finds.raster_id;

@@ -475,6 +475,24 @@ int db_sqltype_insert_imv_metadata(_DB_ConnectionRecord* conn, const ZE_REGINFO*
     return insertDerived(conn, reg, reg->view_name, release, DB_SDO_IMV_TABLE_DIMNAME);
 }
 
+int db_sqltype_insert_view_metadata(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                    const WCHAR* view, const WCHAR* column) {
+    if (conn == nullptr || layer == nullptr || view == nullptr || column == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_SdoGeomMetadata record;
+    int rc = db_sqltype_select_sdo_geom_metadata(conn, layer->owner, layer->table,
+                                                 layer->spatial_column, 0, &record);
+    if (rc != 0)
+        return rc;
+    WCHAR owner[DB_SDO_META_OWNER_UNITS + 1] = {0}, table[DB_SDO_META_TABLE_UNITS + 1] = {0};
+    if (DB_table_parse_name(conn, view, nullptr, owner, table) != 0)
+        copyText(table, view, DB_SDO_META_TABLE_UNITS + 1);
+    copyText(record.table_name, table, DB_SDO_META_TABLE_UNITS + 1);
+    copyText(record.column_name, column, DB_SDO_META_COLUMN_UNITS + 1);
+    // A row left by a former view of the name is replaced.
+    return db_sqltype_update_sdo_geom_metadata(conn, &record, 0);
+}
+
 int db_layer_is_sdo_diminfo_null(const DB_SdoGeomMetadata* record) {
     if (record == nullptr)
         return 1;

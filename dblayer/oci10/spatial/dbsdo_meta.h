@@ -75,6 +75,11 @@ int db_sqltype_update_sdo_geom_metadata(_DB_ConnectionRecord* conn,
 int db_sqltype_delete_sdo_geom_metadata(_DB_ConnectionRecord* conn,
                                         const DB_SdoGeomMetadata* record, const WCHAR* table,
                                         const WCHAR* column, int release);
+// Writes the row of a view over the layer's table: the table's row under
+// the view's name and column (one left by a former view of the name is
+// replaced). 0 or an engine code.
+int db_sqltype_insert_view_metadata(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
+                                    const WCHAR* view, const WCHAR* column);
 // Creates the local metadata table of the old releases: 0 or the DBMS
 // error number (955, the name is used already, counts as success).
 int db_sqltype_create_sdo_geom_metadata(_DB_ConnectionRecord* conn);

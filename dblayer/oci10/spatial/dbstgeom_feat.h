@@ -189,15 +189,19 @@ int db_stgeom_query_define(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t po
 int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t row,
                               _ZE_ShapeRecord* shape);
 
-// A query's condition over an ST_GEOMETRY layer reaches its shapes' area
-// and len attributes through the table: " S.AREA", "(S.AREA", " S.LEN" and
-// "(S.LEN" (S the spatial column, any case, outside literals) become
-// "T.S.AREA " and "T.S.LEN " (T the layer's table; in a versioned query
-// the alias of the table's subquery, which carries the shape). Other
-// layers' text is returned as it is.
-std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
-                                            const std::u16string& where,
-                                            const std::u16string& versioned_alias = u"");
+// A condition over a layer whose shapes live in the table's own spatial
+// type column reaches the shapes' attributes through the table: "S.NUMOFPTS",
+// "S.ENTITY", "S.EMINX" .. "S.EMAXZ", "S.MIN_MEASURE", "S.MAX_MEASURE",
+// "S.AREA" and "S.LEN" (S the spatial column, any case, outside literals,
+// not part of a longer name) become on an ST_GEOMETRY layer the type's
+// attributes of "T.S" (NUMPTS, ENTITY, MINX .. MAXZ, MINM, MAXM, AREA, LEN)
+// and on an SDO_GEOMETRY layer the geometry functions' values for "T.S"
+// (T the layer's table; in a versioned query the alias of the table's
+// subquery, which carries the shape). Other layers' text is returned as it
+// is.
+std::u16string db_spatialtype_parse_where_clause(const _ZE_LayerRecord* layer,
+                                                 const std::u16string& where,
+                                                 const std::u16string& versioned_alias = u"");
 
 // ---- Enabling a user table (dbstgeom_layer.cpp) ---------------------------------------------
 

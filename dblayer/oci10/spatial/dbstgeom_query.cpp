@@ -106,10 +106,97 @@ int db_stgeom_query_row_shape(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t
     return rc != 0 ? rc : null ? 1 : 0;
 }
 
-std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
-                                            const std::u16string& where,
-                                            const std::u16string& versioned_alias) {
-    if (!layer || where.empty() || !(layer->eflags & DB_LAYER_STORAGE_SQLTYPE))
+namespace {
+
+// The shape attributes a condition may name through the spatial column
+// (SHAPE.NUMOFPTS), in the order of the layer's attribute codes.
+enum Attribute {
+    kNumOfPts,
+    kEntity,
+    kEMinX,
+    kEMaxX,
+    kEMinY,
+    kEMaxY,
+    kEMinZ,
+    kEMaxZ,
+    kMinMeasure,
+    kMaxMeasure,
+    kArea,
+    kLen,
+    kAttributes
+};
+const char16_t* const kAttributeNames[kAttributes] = {
+    u"NUMOFPTS", u"ENTITY", u"EMINX",       u"EMAXX",       u"EMINY", u"EMAXY",
+    u"EMINZ",    u"EMAXZ",  u"MIN_MEASURE", u"MAX_MEASURE", u"AREA",  u"LEN"};
+// The ST_GEOMETRY type's own attribute of each.
+const char16_t* const kStAttributes[kAttributes] = {u"NUMPTS", u"ENTITY", u"MINX", u"MAXX",
+                                                    u"MINY",   u"MAXY",   u"MINZ", u"MAXZ",
+                                                    u"MINM",   u"MAXM",   u"AREA", u"LEN"};
+
+// The SDO_GEOMETRY value g's attribute as the geometry functions give it:
+// the engine's point count counts one separator between two paths or
+// rings, its entity is the engine's kind of the geometry's type (lines are
+// read back as lines), the z and measure ranges are the ordinate positions
+// the layer has (NULL for a layer without them).
+std::u16string sdoAttribute(Attribute a, const std::u16string& g, ULONG eflags) {
+    const std::u16string kind = u"MOD(" + g + u".SDO_GTYPE, 10)";
+    auto mbr = [&](bool min, int position) {
+        if (position <= 0)
+            return std::u16string(u"NULL");
+        return std::u16string(min ? u"MDSYS.SDO_GEOM.SDO_MIN_MBR_ORDINATE("
+                                  : u"MDSYS.SDO_GEOM.SDO_MAX_MBR_ORDINATE(") +
+               g + u", " + char16_t(u'0' + position) + u")";
+    };
+    const bool z = (eflags & DB_LAYER_HAS_Z) != 0, m = (eflags & DB_LAYER_HAS_M) != 0;
+    const int zAt = z ? 3 : 0, mAt = m ? (z ? 4 : 3) : 0;
+    switch (a) {
+    case kNumOfPts:
+        return u"(MDSYS.SDO_UTIL.GETNUMVERTICES(" + g + u") + CASE WHEN " + kind +
+               u" IN (2, 6) THEN MDSYS.SDO_UTIL.GETNUMELEM(" + g + u") - 1 WHEN " + kind +
+               u" IN (3, 7) THEN MDSYS.SDO_UTIL.GETNUMRINGS(" + g + u") - 1 ELSE 0 END)";
+    case kEntity: {
+        // A polygon with holes leaves as a polygon collection: it is one
+        // area while it has one outer ring.
+        const std::u16string parts = u"MDSYS.SDO_UTIL.GETNUMELEM(" + g + u") > 1";
+        return u"(CASE " + kind + u" WHEN 1 THEN 1 WHEN 5 THEN 257 WHEN 2 THEN 2 WHEN 3 THEN 8 " +
+               u"WHEN 6 THEN CASE WHEN " + parts + u" THEN 258 ELSE 2 END WHEN 7 THEN CASE WHEN " +
+               parts + u" THEN 264 ELSE 8 END END)";
+    }
+    case kEMinX:
+        return mbr(true, 1);
+    case kEMaxX:
+        return mbr(false, 1);
+    case kEMinY:
+        return mbr(true, 2);
+    case kEMaxY:
+        return mbr(false, 2);
+    case kEMinZ:
+        return mbr(true, zAt);
+    case kEMaxZ:
+        return mbr(false, zAt);
+    case kMinMeasure:
+        return mbr(true, mAt);
+    case kMaxMeasure:
+        return mbr(false, mAt);
+    case kArea:
+        return u"MDSYS.SDO_GEOM.SDO_AREA(" + g + u", 0.000001)";
+    case kLen:
+        return u"MDSYS.SDO_GEOM.SDO_LENGTH(" + g + u", 0.000001)";
+    default:
+        return g;
+    }
+}
+
+} // namespace
+
+std::u16string db_spatialtype_parse_where_clause(const _ZE_LayerRecord* layer,
+                                                 const std::u16string& where,
+                                                 const std::u16string& versioned_alias) {
+    if (!layer || where.empty())
+        return where;
+    const bool st = (layer->eflags & DB_LAYER_STORAGE_SQLTYPE) != 0;
+    const bool sdo = !st && (layer->eflags & DB_LAYER_STORAGE_SDO) != 0;
+    if (!st && !sdo)
         return where;
     const std::u16string column = layer->spatial_column;
     auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
@@ -125,9 +212,11 @@ std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
         return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
                c == u'_' || c == u'$' || c == u'#' || c > 0x7f;
     };
-    // " S.AREA", "(S.AREA", " S.LEN" and "(S.LEN" outside literals (the
-    // clause is written in parentheses: its start counts as one): the
-    // attribute reached through the table, "T.S.AREA".
+    const std::u16string table =
+        versioned_alias.empty() ? std::u16string(layer->table) : versioned_alias;
+    const std::u16string shape = table + u"." + column;
+    // "S.<attribute>" outside literals, not part of a longer name: the
+    // attribute reached through the table's shape.
     std::u16string out;
     char16_t quote = 0;
     for (size_t i = 0; i < where.size(); ++i) {
@@ -142,21 +231,21 @@ std::u16string db_stgeom_parse_where_clause(const _ZE_LayerRecord* layer,
             out.push_back(c);
             continue;
         }
-        const bool starts = i == 0 || where[i - 1] == u' ' || where[i - 1] == u'(';
+        const bool starts = i == 0 || (!isNamePart(where[i - 1]) && where[i - 1] != u'.');
         bool replaced = false;
         if (starts && sameAt(i, column + u".")) {
-            const size_t attribute = i + column.size() + 1;
-            for (const char16_t* name : {u"AREA", u"LEN"}) {
-                const std::u16string n = name;
-                if (sameAt(attribute, n) && (attribute + n.size() == where.size() ||
-                                             !isNamePart(where[attribute + n.size()]))) {
-                    const std::u16string table =
-                        versioned_alias.empty() ? std::u16string(layer->table) : versioned_alias;
-                    out += table + u"." + column + u"." + n + u" ";
-                    i = attribute + n.size() - 1;
-                    replaced = true;
-                    break;
-                }
+            const size_t at = i + column.size() + 1;
+            for (int k = 0; k < kAttributes; ++k) {
+                const std::u16string n = kAttributeNames[k];
+                if (!sameAt(at, n) ||
+                    (at + n.size() < where.size() && isNamePart(where[at + n.size()])))
+                    continue;
+                out += st ? shape + u"." + kStAttributes[k]
+                          : sdoAttribute(Attribute(k), shape, layer->eflags);
+                out += u" ";
+                i = at + n.size() - 1;
+                replaced = true;
+                break;
             }
         }
         if (!replaced)

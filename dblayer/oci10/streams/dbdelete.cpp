@@ -141,8 +141,9 @@ bool shapeAttributesClause(_DB_StreamRecord* stream, const WCHAR* owner, const W
     }
     const std::u16string t = target;
     const std::u16string col = layer->spatial_column;
-    if (db_layer_storage_of_flags(layer->eflags) == DB_LAYER_STORAGE_SQLTYPE) {
-        *out = u"(" + db_stgeom_parse_where_clause(layer, clause, u"") + u")";
+    const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+    if (kind == DB_LAYER_STORAGE_SQLTYPE || kind == DB_LAYER_STORAGE_SDO) {
+        *out = u"(" + db_spatialtype_parse_where_clause(layer, clause, u"") + u")";
         return *out != u"(" + std::u16string(clause) + u")";
     }
     if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
@@ -432,7 +433,13 @@ bool db_delete_shape_attributes_of_alias(_DB_StreamRecord* stream, const WCHAR* 
         db_clear_zel_error(conn);
         return false;
     }
-    if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+    const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+    if (kind == DB_LAYER_STORAGE_SQLTYPE || kind == DB_LAYER_STORAGE_SDO) {
+        // The shape is the row's own: its attributes are read under the alias.
+        *out = u"(" + db_spatialtype_parse_where_clause(layer, clause, alias) + u")";
+        return *out != u"(" + std::u16string(clause) + u")";
+    }
+    if (!db_layer_storage_is_engine(kind))
         return false;
     WCHAR feature[DB_NAME_OUT_UNITS] = {0};
     if (db_make_feature_table_name(conn, layer->layer_id, feature, DB_NAME_OUT_UNITS) != 0)

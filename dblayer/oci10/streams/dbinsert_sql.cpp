@@ -370,14 +370,15 @@ int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* sha
     if (stream->layer == nullptr || stream->layer->layer_id <= 0)
         return 0;
     const int32_t kind = db_layer_storage_of_flags(stream->layer->eflags);
-    if (kind == DB_LAYER_STORAGE_SQLTYPE) {
-        // An ST_GEOMETRY layer: the type's AREA and LEN reached through
-        // the table; a clause that names neither makes nothing.
+    if (kind == DB_LAYER_STORAGE_SQLTYPE || kind == DB_LAYER_STORAGE_SDO) {
+        // A layer of a spatial type: the shapes' attributes reached through
+        // the table; a clause that names none makes nothing.
         DB_EditStream* e = editOf(stream);
         if (e == nullptr || e->where == nullptr || e->where[0] == 0)
             return 0;
         try {
-            std::u16string reached = db_stgeom_parse_where_clause(stream->layer, e->where, u"");
+            std::u16string reached =
+                db_spatialtype_parse_where_clause(stream->layer, e->where, u"");
             if (reached == e->where)
                 return 0;
             WCHAR* const kept = e->where;

@@ -164,11 +164,11 @@ int32_t versionedEntry(_DB_StreamRecord* stream, const _DB_StateSelect* state, c
     return db_state_select_entry_of(stream->conn, state, owner, table);
 }
 
-// A condition with the shape attributes of an ST_GEOMETRY layer reached as
-// the query can reach them: through the layer's table, or as the columns of
-// its versioned subquery. The layer is the stream's, else that of the
-// query's one table (looked up only for a condition that names an area or
-// len attribute).
+// A condition with the shape attributes of an ST_GEOMETRY or SDO_GEOMETRY
+// layer reached as the query can reach them: through the layer's table, or
+// as the columns of its versioned subquery. The layer is the stream's, else
+// that of the query's one table (looked up only for a condition that names
+// a shape attribute).
 std::u16string shapeAttributesReached(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* construct,
                                       const _DB_StateSelect* state, const std::u16string& where) {
     const _ZE_LayerRecord* layer = stream->layer;
@@ -176,8 +176,11 @@ std::u16string shapeAttributesReached(_DB_StreamRecord* stream, const ZE_SQL_CON
         std::u16string upper = where;
         for (char16_t& c : upper)
             c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-        if (upper.find(u".AREA") == std::u16string::npos &&
-            upper.find(u".LEN") == std::u16string::npos)
+        bool names = false;
+        for (const char16_t* a :
+             {u".NUMOFPTS", u".ENTITY", u".EMIN", u".EMAX", u"_MEASURE", u".AREA", u".LEN"})
+            names = names || upper.find(a) != std::u16string::npos;
+        if (!names)
             return where;
         _ZE_LayerRecord* found = nullptr;
         const std::u16string name = lookupName(construct->tables[0]);
@@ -196,7 +199,7 @@ std::u16string shapeAttributesReached(_DB_StreamRecord* stream, const ZE_SQL_CON
             return where;
         alias = state->tables[entry].alias;
     }
-    return db_stgeom_parse_where_clause(layer, where, alias);
+    return db_spatialtype_parse_where_clause(layer, where, alias);
 }
 
 // The state-select subqueries of the construct's versioned tables, by

@@ -39,6 +39,7 @@
 #include "dbs_state_block.h"
 #include "dbspix_edit.h"
 #include "dbstate_select.h"
+#include "dbstgeom_feat.h"
 #include "dbstream.h"
 #include "dbtable_io.h"
 #include "dbupdate.h"
@@ -221,8 +222,11 @@ int readRows(const View& v, const std::u16string& alias, const WCHAR* filter, co
 // name, for a layer that keeps its shapes there: `from` the table's entry,
 // `join` the condition's first term (each version with or without a
 // feature). False for a table without such a layer.
-bool featureJoin(const View& v, const std::u16string& alias, std::u16string* from,
-                 std::u16string* join) {
+// On a layer of a spatial type (the shape is the row's own) *reached is
+// the clause with the shapes' attributes read under the alias instead
+// (from and join stay empty), and true when it names any.
+bool featureJoin(const View& v, const std::u16string& alias, const WCHAR* clause,
+                 std::u16string* from, std::u16string* join, std::u16string* reached) {
     if ((v.reg->flags & DB_REG_HAS_LAYER) == 0)
         return false;
     _DB_StreamRecord* stream = v.stream;
@@ -232,8 +236,14 @@ bool featureJoin(const View& v, const std::u16string& alias, std::u16string* fro
     Names names(conn, v.reg);
     _ZE_LayerRecord* layer = nullptr;
     if (DB_layer_get_info_by_table_name(conn, stream, names.table, nullptr, user, &layer) != 0 ||
-        layer == nullptr || !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)) ||
-        db_column_check_name(conn, layer->spatial_column) != 0)
+        layer == nullptr || db_column_check_name(conn, layer->spatial_column) != 0)
+        return false;
+    const int32_t kind = db_layer_storage_of_flags(layer->eflags);
+    if (kind == DB_LAYER_STORAGE_SQLTYPE || kind == DB_LAYER_STORAGE_SDO) {
+        *reached = db_spatialtype_parse_where_clause(layer, clause, alias);
+        return *reached != clause;
+    }
+    if (!db_layer_storage_is_engine(kind))
         return false;
     WCHAR feature[DB_NAME_OUT_UNITS] = {0};
     if (db_make_feature_table_name(conn, layer->layer_id, feature, DB_NAME_OUT_UNITS) != 0)
@@ -323,17 +333,17 @@ int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vect
     // spatial column's name (SHAPE.AREA > 0) fails on the state's view
     // alone: it is read once more with the feature table joined under that
     // name, as a query of the layer joins it.
-    std::u16string joined_from, joined_where;
-    const bool can_join =
-        t.clause != nullptr && ids == nullptr && featureJoin(v, alias, &joined_from, &joined_where);
+    std::u16string joined_from, joined_where, reached;
+    const bool can_join = t.clause != nullptr && ids == nullptr &&
+                          featureJoin(v, alias, t.clause, &joined_from, &joined_where, &reached);
     rc = readRows(v, alias, t.filter, t.clause, u"", u"", params, ids, id_count, out, !can_join);
     if (rc == 0 || !can_join)
         return rc;
     out->clear();
     DB_stream_clear_xerr(stream);
     db_clear_zel_error(conn);
-    return readRows(v, alias, t.filter, t.clause, joined_from, joined_where, params, ids, id_count,
-                    out, true);
+    return readRows(v, alias, t.filter, reached.empty() ? t.clause : reached.c_str(), joined_from,
+                    joined_where, params, ids, id_count, out, true);
 }
 
 // The versions the read's statement selects (see readVersions): the state's

@@ -416,6 +416,108 @@ RETURNS mdsys.sdo_geometry LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$SELECT mdsys.sdo_geometry(g.sdo_gtype, to_srid, g.sdo_point, g.sdo_elem_info,
                             g.sdo_ordinates)$$;
 
+-- ---- Measures and counts ----------------------------------------------------------
+
+-- The area, the length (of lines; the boundary's of polygons), the lowest
+-- and highest ordinate of a dimension (1-based position within a vertex)
+-- over the vertices, in the plane of the geometry's own units. The
+-- tolerance changes nothing here. NULL for a NULL geometry.
+CREATE SCHEMA sdo_geom;
+GRANT USAGE ON SCHEMA sdo_geom TO PUBLIC;
+CREATE FUNCTION sdo_geom.sdo_area(g mdsys.sdo_geometry, tolerance numeric)
+RETURNS float8 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT public.st_area(mdsys.sdo_geom(g))$$;
+
+CREATE FUNCTION sdo_geom.sdo_length(g mdsys.sdo_geometry, tolerance numeric)
+RETURNS float8 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT public.st_length(x) + public.st_perimeter(x) FROM (SELECT mdsys.sdo_geom(g) x) p$$;
+
+-- The ordinates of dimension pos of every vertex (the point's own for a
+-- geometry kept in SDO_POINT).
+CREATE FUNCTION mdsys.sdo_ordinates_of(g mdsys.sdo_geometry, pos integer)
+RETURNS SETOF numeric LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    d integer := CASE WHEN g.sdo_gtype >= 1000 THEN div(g.sdo_gtype, 1000)::integer ELSE 2 END;
+BEGIN
+    IF g IS NULL OR pos < 1 OR pos > d THEN
+        RETURN;
+    END IF;
+    IF g.sdo_ordinates IS NULL OR cardinality(g.sdo_ordinates) = 0 THEN
+        IF g.sdo_point IS NOT NULL THEN
+            RETURN NEXT CASE pos WHEN 1 THEN (g.sdo_point).x WHEN 2 THEN (g.sdo_point).y
+                                 ELSE (g.sdo_point).z END;
+        END IF;
+        RETURN;
+    END IF;
+    RETURN QUERY SELECT g.sdo_ordinates[k]
+                 FROM generate_series(pos, cardinality(g.sdo_ordinates), d) k;
+END $$;
+
+CREATE FUNCTION sdo_geom.sdo_min_mbr_ordinate(g mdsys.sdo_geometry, pos integer)
+RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT min(v) FROM mdsys.sdo_ordinates_of(g, pos) v$$;
+
+CREATE FUNCTION sdo_geom.sdo_max_mbr_ordinate(g mdsys.sdo_geometry, pos integer)
+RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$SELECT max(v) FROM mdsys.sdo_ordinates_of(g, pos) v$$;
+
+-- The geometry utilities (the database's SDO_UTIL package, kept apart from
+-- the engine's own package of that name): the number of vertices; the
+-- number of elements (a polygon with its holes is one, a compound element
+-- one); the number of rings. NULL for a NULL geometry.
+CREATE SCHEMA mdsys_sdo_util;
+GRANT USAGE ON SCHEMA mdsys_sdo_util TO PUBLIC;
+CREATE FUNCTION mdsys_sdo_util.getnumvertices(g mdsys.sdo_geometry)
+RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+SELECT CASE WHEN g IS NULL THEN NULL
+            WHEN g.sdo_ordinates IS NULL OR cardinality(g.sdo_ordinates) = 0 THEN
+                CASE WHEN g.sdo_point IS NULL THEN 0 ELSE 1 END
+            ELSE cardinality(g.sdo_ordinates)
+                 / CASE WHEN g.sdo_gtype >= 1000 THEN div(g.sdo_gtype, 1000)::integer ELSE 2 END
+       END
+$$;
+
+-- The element types of the geometry's elements, the sub-elements of a
+-- compound element left out.
+CREATE FUNCTION mdsys.sdo_element_types(g mdsys.sdo_geometry)
+RETURNS SETOF integer LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    i integer := 1;
+    etype integer;
+    n integer;
+BEGIN
+    IF g IS NULL OR g.sdo_elem_info IS NULL THEN
+        RETURN;
+    END IF;
+    n := cardinality(g.sdo_elem_info);
+    WHILE i + 2 <= n LOOP
+        etype := g.sdo_elem_info[i + 1];
+        RETURN NEXT etype;
+        IF etype IN (4, 1005, 2005) THEN
+            i := i + 3 * (1 + g.sdo_elem_info[i + 2]::integer);
+        ELSE
+            i := i + 3;
+        END IF;
+    END LOOP;
+END $$;
+
+CREATE FUNCTION mdsys_sdo_util.getnumelem(g mdsys.sdo_geometry)
+RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+SELECT CASE WHEN g IS NULL THEN NULL
+            WHEN g.sdo_elem_info IS NULL THEN CASE WHEN g.sdo_point IS NULL THEN 0 ELSE 1 END
+            ELSE (SELECT count(*)::integer FROM mdsys.sdo_element_types(g) t
+                  WHERE t NOT IN (2003, 2005))
+       END
+$$;
+
+CREATE FUNCTION mdsys_sdo_util.getnumrings(g mdsys.sdo_geometry)
+RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+SELECT CASE WHEN g IS NULL THEN NULL
+            ELSE (SELECT count(*)::integer FROM mdsys.sdo_element_types(g) t
+                  WHERE t IN (3, 1003, 2003, 1005, 2005))
+       END
+$$;
+
 -- ---- Geometry metadata ------------------------------------------------------------------
 
 CREATE TABLE mdsys.sdo_geom_metadata_table (
@@ -496,4 +598,4 @@ GRANT SELECT ON mdsys.cs_srs TO PUBLIC;
 CREATE FUNCTION oracompat.to_char(s text) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$SELECT s$$;
 
-GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA mdsys, sdo_tune, sdo_cs TO PUBLIC;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA mdsys, sdo_tune, sdo_cs, sdo_geom, mdsys_sdo_util TO PUBLIC;

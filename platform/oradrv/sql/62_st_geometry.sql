@@ -1224,9 +1224,17 @@ $$;
 -- ST_COMMIT_ROWS=k", in any case; without ST_SRID the srid of the column's
 -- first value). The caller must own the table; an srid that is no spatial
 -- reference of the type is refused.
-CREATE FUNCTION oracompat.st_note_domain_index(rel regclass, idx text, col text, params text)
+CREATE FUNCTION oracompat.st_note_domain_index(rel regclass, idx text, col text, params text,
+                                               itype_owner text DEFAULT NULL)
 RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
+  -- The index type's installation: the named owner's, else the session's
+  -- own, else this schema's (which every session reaches; a name of an
+  -- owner without an installation of its own finds it too).
+  io constant text := coalesce(
+    (SELECT x.owner FROM oracompat.st_install_objects x
+      WHERE x.kind = 'LIBRARY' AND x.owner IN (upper(itype_owner), upper(session_user::text))
+      ORDER BY x.owner = upper(itype_owner) DESC LIMIT 1), 'ORACOMPAT');
   r record;
   p text := upper(coalesce(params, ''));
   num constant text := '([-+]?[0-9]*\.?[0-9]+(?:E[-+]?[0-9]+)?)';
@@ -1241,6 +1249,12 @@ BEGIN
     FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = rel;
   IF NOT FOUND OR NOT pg_has_role(session_user, r.owner, 'USAGE') THEN
     RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'not the owner of the table';
+  END IF;
+  -- The index type of the installation's catalogue (ORA-29833).
+  IF NOT EXISTS (SELECT 1 FROM oracompat.st_indextypes x
+                  WHERE x.owner = io AND x.indextype_name = 'ST_SPATIAL_INDEX') THEN
+    RAISE EXCEPTION USING ERRCODE = '42704',
+      MESSAGE = format('indextype %s.ST_SPATIAL_INDEX does not exist', io);
   END IF;
   SELECT a.attname, upper(t.typname) INTO cname, ctype
     FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid
@@ -1319,14 +1333,22 @@ CREATE EVENT TRIGGER st_metadata_dropped ON sql_drop
 -- sequences, triggers, views and the index table's two supporting types).
 -- The template's installation (owner ORACOMPAT) is complete.
 -- The installation DDL of an instance's set-up (CREATE OR REPLACE LIBRARY
--- st_vexlib, CREATE OPERATOR, CREATE INDEXTYPE, ASSOCIATE STATISTICS,
--- CREATE PUBLIC SYNONYM, the metadata schema's CREATE statements and their
--- drops, the removal's DROP TYPE and DROP PACKAGE) comes here through
--- st_install_ddl; the dictionary (ALL_TYPE_VERSIONS, USER_OPERATORS, the
--- packages' and type bodies' releases) shows only what exists.
+-- st_vexlib, ASSOCIATE STATISTICS, CREATE PUBLIC SYNONYM, the metadata
+-- schema's CREATE statements and their drops, the removal's DROP TYPE,
+-- DROP PACKAGE, DROP OPERATOR and DROP INDEXTYPE) comes here through
+-- st_install_ddl, CREATE OPERATOR through st_install_operator and CREATE
+-- INDEXTYPE through st_install_indextype (below); the dictionary
+-- (ALL_TYPE_VERSIONS, USER_OPERATORS, USER_OPBINDINGS, USER_INDEXTYPES,
+-- USER_ASSOCIATIONS, ALL_SYNONYMS, the packages' and type bodies'
+-- releases) shows only what exists.
+-- A public synonym's row names what it stands for (target, OWNER.NAME), a
+-- statistics association's its statistics type; made orders the public
+-- synonyms of one name (the latest made resolves it).
+CREATE SEQUENCE oracompat.st_install_seq;
 CREATE TABLE oracompat.st_install_objects (kind text, name text,
                                            owner text NOT NULL DEFAULT 'ORACOMPAT',
-                                           release integer, version_text text,
+                                           release integer, version_text text, target text,
+                                           made bigint NOT NULL DEFAULT 0,
                                            PRIMARY KEY (owner, kind, name));
 INSERT INTO oracompat.st_install_objects
 SELECT 'TYPE', n FROM unnest(ARRAY['ST_GEOMETRY', 'ST_POINT', 'ST_CURVE', 'ST_SURFACE',
@@ -1373,6 +1395,8 @@ SELECT 'SYNONYM', upper(n) FROM unnest(ARRAY['ST_Geometry', 'ST_Point', 'ST_Curv
   'ST_MinY', 'ST_MaxY', 'ST_MinZ', 'ST_MaxZ', 'ST_MinM', 'ST_MaxM', 'ST_Length', 'ST_Srid',
   'ST_X', 'ST_Y', 'ST_Z', 'ST_M', 'ST_EnvIntersects', 'USER_ST_GEOMETRY_COLUMNS',
   'ALL_ST_GEOMETRY_COLUMNS', 'USER_ST_GEOM_INDEX']) AS y(n);
+UPDATE oracompat.st_install_objects SET target = 'ORACOMPAT.' || name WHERE kind = 'SYNONYM';
+UPDATE oracompat.st_install_objects SET target = 'ST_DOMAIN_STATS' WHERE kind = 'STATISTICS';
 GRANT SELECT ON oracompat.st_install_objects TO PUBLIC;
 
 -- Whether this schema's own installation (the template's) holds the object,
@@ -1419,7 +1443,7 @@ REVOKE ALL ON FUNCTION oracompat.st_install_owner FROM PUBLIC;
 -- caller's to run, which the answer true says (a CREATE when the
 -- installation's table exists, a DROP when the schema has one).
 CREATE FUNCTION oracompat.st_install_ddl(verb text, kind text, name text, replace boolean,
-                                         owner text DEFAULT NULL)
+                                         owner text DEFAULT NULL, target text DEFAULT NULL)
 RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   k constant text := upper(kind);
@@ -1427,6 +1451,7 @@ DECLARE
   o constant text := oracompat.st_install_owner(owner);
   there boolean;
   r record;
+  base oid;
 BEGIN
   IF k = 'OPERATOR' THEN
     there := EXISTS (SELECT 1 FROM oracompat.st_operators x
@@ -1447,13 +1472,48 @@ BEGIN
       RAISE EXCEPTION USING ERRCODE = '42710',
         MESSAGE = 'name is already used by an existing object';
     END IF;
-    IF k = 'OPERATOR' THEN
-      INSERT INTO oracompat.st_operators (operator_name, owner) VALUES (n, o)
-        ON CONFLICT DO NOTHING;
-    ELSE
-      INSERT INTO oracompat.st_install_objects (kind, name, owner) VALUES (k, n, o)
-        ON CONFLICT DO NOTHING;
+    -- (An operator and an index type are made with what they consist of.)
+    IF k IN ('OPERATOR', 'INDEXTYPE') THEN
+      RAISE EXCEPTION USING ERRCODE = '42601',
+        MESSAGE = format('%s %s needs its bindings', k, n);
     END IF;
+    IF k = 'SYNONYM' AND (NOT EXISTS (
+         SELECT 1 FROM oracompat.st_install_objects x
+          WHERE x.owner = 'ORACOMPAT' AND x.kind = 'SYNONYM' AND x.name = n)
+         OR (position('.' IN coalesce(target, '')) > 0
+             AND upper(split_part(target, '.', 1)) <> o)) THEN
+      RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'insufficient privileges';
+    END IF;
+    IF k = 'SYNONYM' THEN
+      -- What it stands for: an object of the owner's schema.
+      INSERT INTO oracompat.st_install_objects (kind, name, owner, target, made)
+      VALUES (k, n, o, CASE WHEN position('.' IN coalesce(target, '')) > 0 THEN upper(target)
+                            ELSE o || '.' || upper(coalesce(target, n)) END,
+              nextval('oracompat.st_install_seq'))
+      ON CONFLICT ON CONSTRAINT st_install_objects_pkey DO UPDATE SET target = EXCLUDED.target,
+                                                    made = EXCLUDED.made;
+      PERFORM oracompat.st_synonym_resolve(n);
+      RETURN false;
+    END IF;
+    -- A statistics association: its object and its statistics type the
+    -- owner's installation's (ORA-04043 otherwise).
+    IF k = 'STATISTICS' AND o <> 'ORACOMPAT' AND (
+         (st_install_ddl.target IS NOT NULL AND NOT EXISTS (
+            SELECT 1 FROM oracompat.st_install_objects x
+             WHERE x.owner = o AND x.kind = 'TYPE' AND x.name = upper(st_install_ddl.target)))
+         OR (split_part(n, ' ', 1) IN ('TYPES', 'PACKAGES') AND NOT EXISTS (
+            SELECT 1 FROM oracompat.st_install_objects x
+             WHERE x.owner = o AND x.kind = rtrim(split_part(n, ' ', 1), 'S')
+               AND x.name = split_part(n, ' ', 2)))
+         OR (split_part(n, ' ', 1) = 'INDEXTYPES' AND NOT EXISTS (
+            SELECT 1 FROM oracompat.st_indextypes x
+             WHERE x.owner = o AND x.indextype_name = split_part(n, ' ', 2)))) THEN
+      RAISE EXCEPTION USING ERRCODE = '42704',
+        MESSAGE = format('object of the association %s (%s) does not exist', n,
+                         coalesce(upper(target), '-'));
+    END IF;
+    INSERT INTO oracompat.st_install_objects (kind, name, owner, target) VALUES (k, n, o, upper(target))
+      ON CONFLICT ON CONSTRAINT st_install_objects_pkey DO UPDATE SET target = EXCLUDED.target;
     -- A metadata table or view of the owner's schema: the database's,
     -- reached under the owner's name (owner.ST_SPATIAL_REFERENCES ...).
     IF k IN ('TABLE', 'VIEW') AND o <> 'ORACOMPAT'
@@ -1480,7 +1540,14 @@ BEGIN
   END IF;
   IF upper(verb) = 'DROP' THEN
     IF k = 'OPERATOR' THEN
+      PERFORM oracompat.st_drop_operator_functions(o, n);
       DELETE FROM oracompat.st_operators x WHERE x.owner = o AND x.operator_name = n;
+    ELSIF k = 'INDEXTYPE' THEN
+      DELETE FROM oracompat.st_indextype_operators x
+       WHERE x.owner = o AND x.indextype_name = n;
+      DELETE FROM oracompat.st_indextypes x WHERE x.owner = o AND x.indextype_name = n;
+      DELETE FROM oracompat.st_install_objects x
+       WHERE x.owner = o AND x.kind = k AND x.name = n;
     ELSE
       DELETE FROM oracompat.st_install_objects x
        WHERE x.owner = o AND (x.kind = k OR x.kind = k || ' BODY') AND x.name = n;
@@ -1488,11 +1555,18 @@ BEGIN
     IF k IN ('TABLE', 'VIEW') AND o <> 'ORACOMPAT' AND EXISTS (
          SELECT 1 FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
           WHERE s.nspname = lower(o) AND c.relname = lower(n) AND c.relkind = 'v') THEN
-      EXECUTE format('DROP VIEW %I.%I', lower(o), lower(n));
+      -- (A public synonym's view of it goes along and the synonym's name
+      -- is resolved again.)
+      EXECUTE format('DROP VIEW %I.%I CASCADE', lower(o), lower(n));
+      PERFORM oracompat.st_synonym_resolve(x.name) FROM oracompat.st_install_objects x
+       WHERE x.kind = 'SYNONYM' AND x.target = o || '.' || n;
     END IF;
     IF k = 'TABLE' AND NOT EXISTS (SELECT 1 FROM oracompat.st_install_objects x
                                     WHERE x.kind = 'TABLE' AND x.name = n) THEN
       EXECUTE format('DELETE FROM oracompat.%I', lower(n));
+    END IF;
+    IF k = 'SYNONYM' THEN
+      PERFORM oracompat.st_synonym_resolve(n);
     END IF;
     -- A dropped type, index type or package takes its statistics
     -- association along.
@@ -1506,6 +1580,25 @@ BEGIN
       IF k = 'TYPE' AND EXISTS (SELECT 1 FROM pg_type t JOIN pg_namespace s
                                     ON s.oid = t.typnamespace
                                  WHERE s.nspname = lower(o) AND t.typname = lower(n)) THEN
+        -- Tables' columns of the type or of its subtypes keep their
+        -- values: they take the library's stored form, which the type
+        -- names (the drop would take the columns along otherwise).
+        base := format('%I.%I', lower(o), lower(n))::regtype::oid;
+        WHILE (SELECT t.typtype FROM pg_type t WHERE t.oid = base) = 'd' LOOP
+          base := (SELECT t.typbasetype FROM pg_type t WHERE t.oid = base);
+        END LOOP;
+        FOR r IN WITH RECURSIVE d(oid) AS (
+                   SELECT format('%I.%I', lower(o), lower(n))::regtype::oid
+                   UNION SELECT t.oid FROM pg_type t JOIN d ON t.typbasetype = d.oid)
+                 SELECT a.attrelid::regclass AS rel, a.attname FROM pg_attribute a
+                   JOIN pg_class c ON c.oid = a.attrelid
+                  WHERE a.atttypid IN (SELECT d.oid FROM d) AND a.attnum > 0
+                    AND NOT a.attisdropped AND c.relkind IN ('r', 'p')
+                    AND base = 'oracompat.st_geometry'::regtype
+        LOOP
+          EXECUTE format('ALTER TABLE %s ALTER COLUMN %I TYPE oracompat.st_geometry', r.rel,
+                         r.attname);
+        END LOOP;
         EXECUTE format('DROP TYPE %I.%I CASCADE', lower(o), lower(n));
       END IF;
       FOR r IN SELECT p.oid::regprocedure AS sig, p.prokind FROM pg_proc p
@@ -1929,3 +2022,383 @@ BEGIN
   END LOOP;
 END
 $$;
+
+-- ---- Operators, the index type, public synonyms and statistics of an installation ----------
+
+-- Each binding of an installation's operator: its argument types and
+-- result as the statement gave them, the package function it names
+-- (USING) and the routine of the owner's schema that is the operator's
+-- binding: "owner.ST_EnvIntersects(...)" (the owner's schema is first on
+-- its sessions' search path, so the owner's sessions reach it without the
+-- owner's name). The routine forwards to the library's own function of
+-- the operator's name and the binding's argument types where the library
+-- has one (the envelope search, which the planner inlines down to the
+-- domain index's box overlap), else to the package function itself; it
+-- names it by its identity (a body bound when made), and it belongs to
+-- the installer, not to the owner, as the library's code does.
+CREATE TABLE oracompat.st_operator_bindings (owner text, operator_name text, binding_no integer,
+                                             arg_types text, return_type text,
+                                             function_name text, routine regprocedure,
+                                             PRIMARY KEY (owner, operator_name, binding_no));
+GRANT SELECT ON oracompat.st_operator_bindings TO PUBLIC;
+
+-- The routines of an owner's operator dropped with its bindings (the
+-- template's operators are the library's own functions and have none).
+CREATE FUNCTION oracompat.st_drop_operator_functions(o text, n text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN DELETE FROM oracompat.st_operator_bindings b
+            WHERE b.owner = o AND b.operator_name = n RETURNING b.routine LOOP
+    IF r.routine IS NOT NULL AND EXISTS (SELECT 1 FROM pg_proc p WHERE p.oid = r.routine) THEN
+      -- (with the public synonyms' routines that call it)
+      EXECUTE format('DROP FUNCTION %s CASCADE', r.routine);
+    END IF;
+  END LOOP;
+  DISCARD PLANS; -- (statements planned with the routine find it gone)
+  PERFORM oracompat.st_synonym_resolve(x.name) FROM oracompat.st_install_objects x
+   WHERE x.kind = 'SYNONYM' AND x.target = o || '.' || n;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_drop_operator_functions FROM PUBLIC;
+
+-- CREATE [OR REPLACE] OPERATOR [owner.]name BINDING (types) RETURN type
+-- USING package.function [, (types) RETURN type USING ...]: bindings are
+-- the argument type lists, returns the result types and usings the
+-- package functions, one each a binding. The owner's installation must
+-- hold the package function (its package body's entry; PLS-00201
+-- otherwise); an operator the owner has fails (ORA-00955) unless
+-- replaced, when its bindings are made anew.
+CREATE FUNCTION oracompat.st_install_operator(owner text, name text, replace boolean,
+                                              bindings text[], returns text[], usings text[])
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  o constant text := oracompat.st_install_owner(owner);
+  n constant text := upper(name);
+  k integer;
+  pkg text;
+  fn text;
+  nargs integer;
+  shared oid;
+  impl regprocedure;
+  argtypes text;
+  pass text;
+  f record;
+  routine regprocedure;
+BEGIN
+  IF coalesce(array_length(bindings, 1), 0) = 0
+     OR array_length(bindings, 1) <> coalesce(array_length(usings, 1), 0)
+     OR array_length(bindings, 1) <> coalesce(array_length(returns, 1), 0) THEN
+    RAISE EXCEPTION USING ERRCODE = '42601',
+      MESSAGE = format('operator %s needs a function for each binding', n);
+  END IF;
+  IF EXISTS (SELECT 1 FROM oracompat.st_operators x WHERE x.owner = o AND x.operator_name = n) THEN
+    IF NOT replace THEN
+      RAISE EXCEPTION USING ERRCODE = '42710',
+        MESSAGE = 'name is already used by an existing object';
+    END IF;
+    PERFORM oracompat.st_drop_operator_functions(o, n);
+  END IF;
+  INSERT INTO oracompat.st_operators (operator_name, owner) VALUES (n, o) ON CONFLICT DO NOTHING;
+  FOR k IN 1 .. array_length(bindings, 1) LOOP
+    pkg := lower(split_part(usings[k], '.', 1));
+    fn := lower(split_part(usings[k], '.', 2));
+    nargs := coalesce(array_length(string_to_array(nullif(bindings[k], ''), ','), 1), 0);
+    SELECT p.oid INTO shared FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace
+     WHERE s.nspname = pkg AND p.proname = fn AND p.pronargs = nargs AND p.prokind = 'f';
+    IF shared IS NULL OR (o <> 'ORACOMPAT' AND NOT EXISTS (
+         SELECT 1 FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace
+          WHERE s.nspname = lower(o) AND p.proname = pkg || '.' || fn
+            AND p.pronargs = nargs)) THEN
+      RAISE EXCEPTION USING ERRCODE = '42883',
+        MESSAGE = format('identifier %s.%s must be declared', upper(pkg), upper(fn));
+    END IF;
+    routine := NULL;
+    IF o <> 'ORACOMPAT' THEN
+      SELECT string_agg(format_type(t.oid, NULL), ', ' ORDER BY a.i),
+             string_agg('$' || a.i, ', ' ORDER BY a.i)
+        INTO argtypes, pass
+        FROM pg_proc p, unnest(p.proargtypes::oid[]) WITH ORDINALITY AS a(t, i)
+        JOIN pg_type t ON t.oid = a.t
+       WHERE p.oid = shared;
+      impl := to_regprocedure(format('oracompat.%I(%s)', lower(n), coalesce(argtypes, '')));
+      IF impl IS NULL THEN
+        impl := shared::regprocedure;
+      END IF;
+      SELECT p.provolatile, p.proparallel, p.prorettype,
+             format('%I.%I', s.nspname, p.proname) AS called INTO f
+        FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace WHERE p.oid = impl;
+      EXECUTE format('CREATE OR REPLACE FUNCTION %I.%I(%s) RETURNS %s LANGUAGE sql %s PARALLEL %s '
+                     'BEGIN ATOMIC %s; END', lower(o), lower(n), coalesce(argtypes, ''),
+                     format_type(f.prorettype, NULL),
+                     CASE f.provolatile WHEN 'i' THEN 'IMMUTABLE' WHEN 's' THEN 'STABLE'
+                                        ELSE 'VOLATILE' END,
+                     CASE f.proparallel WHEN 's' THEN 'SAFE' WHEN 'r' THEN 'RESTRICTED'
+                                        ELSE 'UNSAFE' END,
+                     format('SELECT %s(%s)', f.called, coalesce(pass, '')));
+      routine := to_regprocedure(format('%I.%I(%s)', lower(o), lower(n), coalesce(argtypes, '')));
+      EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO PUBLIC', routine);
+    END IF;
+    INSERT INTO oracompat.st_operator_bindings VALUES (o, n, k, upper(bindings[k]),
+                                                       upper(returns[k]), upper(usings[k]), routine)
+      ON CONFLICT ON CONSTRAINT st_operator_bindings_pkey DO UPDATE
+        SET arg_types = EXCLUDED.arg_types, return_type = EXCLUDED.return_type,
+            function_name = EXCLUDED.function_name, routine = EXCLUDED.routine;
+  END LOOP;
+  DISCARD PLANS; -- (statements planned before find the owner's operator)
+  PERFORM oracompat.st_synonym_resolve(x.name) FROM oracompat.st_install_objects x
+   WHERE x.kind = 'SYNONYM' AND x.target = o || '.' || n;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_install_operator FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_install_operator TO PUBLIC;
+
+-- The operators' bindings as the dictionary lists them.
+CREATE VIEW oracompat.user_opbindings AS
+  SELECT b.owner, b.operator_name, b.binding_no AS "binding#", b.function_name,
+         b.return_type, b.arg_types AS binding_arguments
+    FROM oracompat.st_operator_bindings b WHERE b.owner = oracompat.st_session_owner();
+CREATE VIEW oracompat.all_opbindings AS
+  SELECT b.owner, b.operator_name, b.binding_no AS "binding#", b.function_name,
+         b.return_type, b.arg_types AS binding_arguments
+    FROM oracompat.st_operator_bindings b;
+GRANT SELECT ON oracompat.user_opbindings, oracompat.all_opbindings TO PUBLIC;
+
+-- Public synonyms. Each installation's CREATE PUBLIC SYNONYM keeps a row
+-- of its own (kind SYNONYM, the target it names); the latest made of a
+-- name's rows resolves the name: schema public_synonyms, on every
+-- session's search path behind the session's own schema, holds for it a
+-- routine forwarding to each routine of the target's name in the target's
+-- schema (an operator's bindings, a constructor) and a view of the
+-- target's table or view, of those the installation made (the
+-- installer's, not objects an owner made itself under the name). A name
+-- whose rows are gone, or whose target is the template's (this schema's
+-- names, on every path), has none there. A type is not aliased (a column
+-- declared through the synonym would take the synonym's own type): a type
+-- name resolves to the stored form. Only the library's names are public
+-- synonyms, and only for the creating owner's own objects (ORA-01031):
+-- the schema stands before pg_catalog on every path.
+CREATE SCHEMA public_synonyms;
+GRANT USAGE ON SCHEMA public_synonyms TO PUBLIC;
+
+CREATE FUNCTION oracompat.st_synonym_resolve(synonym text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  n constant text := lower(synonym);
+  w record;
+  r record;
+  towner text;
+  tname text;
+  kind "char";
+BEGIN
+  FOR r IN SELECT p.oid::regprocedure AS sig FROM pg_proc p
+             JOIN pg_namespace s ON s.oid = p.pronamespace
+            WHERE s.nspname = 'public_synonyms' AND p.proname = n LOOP
+    EXECUTE format('DROP FUNCTION %s', r.sig);
+  END LOOP;
+  IF to_regclass(format('public_synonyms.%I', n)) IS NOT NULL THEN
+    EXECUTE format('DROP VIEW public_synonyms.%I', n);
+  END IF;
+  DISCARD PLANS;
+  SELECT x.owner, x.target INTO w FROM oracompat.st_install_objects x
+   WHERE x.kind = 'SYNONYM' AND x.name = upper(synonym) ORDER BY x.made DESC LIMIT 1;
+  IF NOT FOUND OR w.target IS NULL THEN
+    RETURN;
+  END IF;
+  towner := lower(split_part(w.target, '.', 1));
+  tname := lower(split_part(w.target, '.', 2));
+  IF towner = 'oracompat' THEN
+    RETURN;
+  END IF;
+  FOR r IN SELECT p.oid, p.provolatile, p.proparallel, p.pronargs FROM pg_proc p
+             JOIN pg_namespace s ON s.oid = p.pronamespace
+             JOIN pg_roles m ON m.oid = p.proowner
+            WHERE s.nspname = towner AND p.proname = tname AND p.prokind = 'f' AND m.rolsuper LOOP
+    EXECUTE format('CREATE FUNCTION public_synonyms.%I(%s) RETURNS %s LANGUAGE sql %s PARALLEL %s '
+                   'BEGIN ATOMIC %s; END', n, pg_get_function_identity_arguments(r.oid),
+                   pg_get_function_result(r.oid),
+                   CASE r.provolatile WHEN 'i' THEN 'IMMUTABLE' WHEN 's' THEN 'STABLE'
+                                      ELSE 'VOLATILE' END,
+                   CASE r.proparallel WHEN 's' THEN 'SAFE' WHEN 'r' THEN 'RESTRICTED'
+                                      ELSE 'UNSAFE' END,
+                   format('SELECT %I.%I(%s)', towner, tname,
+                          (SELECT coalesce(string_agg('$' || i, ', '), '')
+                             FROM generate_series(1, r.pronargs) i)));
+    EXECUTE format('GRANT EXECUTE ON FUNCTION public_synonyms.%I(%s) TO PUBLIC', n,
+                   pg_get_function_identity_arguments(r.oid));
+  END LOOP;
+  SELECT c.relkind INTO kind FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
+    JOIN pg_roles m ON m.oid = c.relowner
+   WHERE s.nspname = towner AND c.relname = tname AND c.relkind IN ('r', 'v') AND m.rolsuper;
+  IF kind IS NOT NULL THEN
+    -- (The installer's, as the view it reads: no owner may replace it.)
+    EXECUTE format('CREATE VIEW public_synonyms.%I AS SELECT * FROM %I.%I', n, towner, tname);
+    EXECUTE format('GRANT SELECT ON public_synonyms.%I TO PUBLIC', n);
+  END IF;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_synonym_resolve FROM PUBLIC;
+
+-- Every name resolved again (what resolves a name whose rows went another
+-- way than DROP PUBLIC SYNONYM goes too).
+CREATE FUNCTION oracompat.st_synonyms_refresh() RETURNS void
+LANGUAGE sql SET search_path = pg_catalog, pg_temp AS $$
+  SELECT oracompat.st_synonym_resolve(n) FROM (
+    SELECT p.proname::text FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace
+     WHERE s.nspname = 'public_synonyms'
+    UNION SELECT c.relname::text FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
+     WHERE s.nspname = 'public_synonyms'
+    UNION SELECT lower(x.name) FROM oracompat.st_install_objects x
+     WHERE x.kind = 'SYNONYM' AND x.owner <> 'ORACOMPAT') AS t(n);
+$$;
+REVOKE ALL ON FUNCTION oracompat.st_synonyms_refresh FROM PUBLIC;
+
+-- The public synonyms as the dictionary lists them: the one that
+-- resolves each name.
+CREATE VIEW oracompat.all_synonyms AS
+  SELECT 'PUBLIC'::text AS owner, x.name AS synonym_name, split_part(x.target, '.', 1) AS table_owner,
+         split_part(x.target, '.', 2) AS table_name, NULL::text AS db_link
+    FROM oracompat.st_install_objects x
+   WHERE x.kind = 'SYNONYM' AND x.made = (SELECT max(y.made) FROM oracompat.st_install_objects y
+                                           WHERE y.kind = 'SYNONYM' AND y.name = x.name);
+GRANT SELECT ON oracompat.all_synonyms TO PUBLIC;
+
+-- Index types: CREATE [OR REPLACE] INDEXTYPE [owner.]name FOR operator
+-- (types), ... USING implementation type [WITH LOCAL RANGE PARTITION], its
+-- operators (NAME(TYPES)) the owner's, its implementation type the owner's
+-- installation's (ORA-29833 and PLS-00201 like failures otherwise).
+CREATE TABLE oracompat.st_indextypes (owner text, indextype_name text,
+                                      implementation_name text, partitioning text,
+                                      PRIMARY KEY (owner, indextype_name));
+CREATE TABLE oracompat.st_indextype_operators (owner text, indextype_name text,
+                                               operator_name text, binding text,
+                                               PRIMARY KEY (owner, indextype_name, operator_name,
+                                                            binding));
+INSERT INTO oracompat.st_indextypes VALUES ('ORACOMPAT', 'ST_SPATIAL_INDEX', 'ST_DOMAIN_METHODS',
+                                            'RANGE');
+INSERT INTO oracompat.st_indextype_operators
+SELECT 'ORACOMPAT', 'ST_SPATIAL_INDEX', split_part(b, '(', 1), b FROM unnest(ARRAY[
+  'ST_ENVINTERSECTS(ST_GEOMETRY,NUMBER,NUMBER,NUMBER,NUMBER)',
+  'ST_ENVINTERSECTS(ST_GEOMETRY,ST_GEOMETRY)', 'ST_OVERLAPS(ST_GEOMETRY,ST_GEOMETRY)',
+  'ST_INTERSECTS(ST_GEOMETRY,ST_GEOMETRY)', 'ST_CONTAINS(ST_GEOMETRY,ST_GEOMETRY)',
+  'ST_CROSSES(ST_GEOMETRY,ST_GEOMETRY)', 'ST_DISJOINT(ST_GEOMETRY,ST_GEOMETRY)',
+  'ST_DISTANCE(ST_GEOMETRY,ST_GEOMETRY)', 'ST_EQUALS(ST_GEOMETRY,ST_GEOMETRY)',
+  'ST_ORDERINGEQUALS(ST_GEOMETRY,ST_GEOMETRY)', 'ST_TOUCHES(ST_GEOMETRY,ST_GEOMETRY)',
+  'ST_WITHIN(ST_GEOMETRY,ST_GEOMETRY)', 'ST_RELATE(ST_GEOMETRY,ST_GEOMETRY,VARCHAR2)']) AS b;
+
+-- One operator binding of an index type: the operator the owner's.
+CREATE FUNCTION oracompat.st_indextype_add(o text, n text, binding text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  b constant text := upper(regexp_replace(binding, '\s', '', 'g'));
+  op constant text := split_part(b, '(', 1);
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM oracompat.st_operators x
+                  WHERE x.owner = o AND x.operator_name = op) THEN
+    RAISE EXCEPTION USING ERRCODE = '42883',
+      MESSAGE = format('operator %s.%s of index type %s does not exist', o, op, n);
+  END IF;
+  INSERT INTO oracompat.st_indextype_operators VALUES (o, n, op, b) ON CONFLICT DO NOTHING;
+END $$;
+
+CREATE FUNCTION oracompat.st_install_indextype(owner text, name text, replace boolean,
+                                               operators text[], implementation text,
+                                               partitioning text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  o constant text := oracompat.st_install_owner(owner);
+  n constant text := upper(name);
+  b text;
+BEGIN
+  IF EXISTS (SELECT 1 FROM oracompat.st_indextypes x
+              WHERE x.owner = o AND x.indextype_name = n) AND NOT replace THEN
+    RAISE EXCEPTION USING ERRCODE = '42710',
+      MESSAGE = 'name is already used by an existing object';
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                  WHERE x.owner = o AND x.kind = 'TYPE' AND x.name = upper(implementation)) THEN
+    RAISE EXCEPTION USING ERRCODE = '42704',
+      MESSAGE = format('implementation type %s does not exist', upper(implementation));
+  END IF;
+  DELETE FROM oracompat.st_indextype_operators x WHERE x.owner = o AND x.indextype_name = n;
+  INSERT INTO oracompat.st_indextypes VALUES (o, n, upper(implementation), upper(partitioning))
+    ON CONFLICT ON CONSTRAINT st_indextypes_pkey DO UPDATE
+      SET implementation_name = EXCLUDED.implementation_name,
+          partitioning = EXCLUDED.partitioning;
+  FOREACH b IN ARRAY operators LOOP
+    PERFORM oracompat.st_indextype_add(o, n, b);
+  END LOOP;
+  INSERT INTO oracompat.st_install_objects (kind, name, owner) VALUES ('INDEXTYPE', n, o)
+    ON CONFLICT DO NOTHING;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_install_indextype FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_install_indextype TO PUBLIC;
+
+-- ALTER INDEXTYPE [owner.]name ADD operator(types) | DROP operator(types)
+-- | USING implementation type.
+CREATE FUNCTION oracompat.st_alter_indextype(owner text, name text, action text, what text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  o constant text := oracompat.st_install_owner(owner);
+  n constant text := upper(name);
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM oracompat.st_indextypes x
+                  WHERE x.owner = o AND x.indextype_name = n) THEN
+    RAISE EXCEPTION USING ERRCODE = '42704', MESSAGE = format('indextype %s does not exist', n);
+  END IF;
+  CASE upper(action)
+  WHEN 'ADD' THEN
+    PERFORM oracompat.st_indextype_add(o, n, what);
+  WHEN 'DROP' THEN
+    DELETE FROM oracompat.st_indextype_operators x
+     WHERE x.owner = o AND x.indextype_name = n
+       AND x.binding = upper(regexp_replace(what, '\s', '', 'g'));
+  WHEN 'USING' THEN
+    IF NOT EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                    WHERE x.owner = o AND x.kind = 'TYPE' AND x.name = upper(what)) THEN
+      RAISE EXCEPTION USING ERRCODE = '42704',
+        MESSAGE = format('implementation type %s does not exist', upper(what));
+    END IF;
+    UPDATE oracompat.st_indextypes x SET implementation_name = upper(what)
+     WHERE x.owner = o AND x.indextype_name = n;
+  ELSE
+    NULL; -- (a grant's check: the index type exists)
+  END CASE;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_alter_indextype FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_alter_indextype TO PUBLIC;
+
+-- The index types and their operators as the dictionary lists them; the
+-- session's own installation's (else this schema's) for USER_.
+CREATE VIEW oracompat.all_indextypes AS
+  SELECT i.owner, i.indextype_name, i.owner AS implementation_schema, i.implementation_name,
+         2::integer AS interface_version, 1::integer AS implementation_version,
+         (SELECT count(*) FROM oracompat.st_indextype_operators p
+           WHERE p.owner = i.owner AND p.indextype_name = i.indextype_name)::integer
+           AS number_of_operators,
+         i.partitioning
+    FROM oracompat.st_indextypes i;
+CREATE VIEW oracompat.user_indextypes AS
+  SELECT * FROM oracompat.all_indextypes WHERE owner = oracompat.st_session_owner();
+CREATE VIEW oracompat.all_indextype_operators AS
+  SELECT p.owner, p.indextype_name, p.owner AS operator_schema, p.operator_name,
+         (row_number() OVER (PARTITION BY p.owner, p.indextype_name, p.operator_name
+                             ORDER BY p.binding))::integer AS "binding#", p.binding
+    FROM oracompat.st_indextype_operators p;
+CREATE VIEW oracompat.user_indextype_operators AS
+  SELECT * FROM oracompat.all_indextype_operators WHERE owner = oracompat.st_session_owner();
+GRANT SELECT ON oracompat.st_indextypes, oracompat.st_indextype_operators,
+  oracompat.all_indextypes, oracompat.user_indextypes, oracompat.all_indextype_operators,
+  oracompat.user_indextype_operators TO PUBLIC;
+
+-- The statistics associations (ASSOCIATE STATISTICS WITH TYPES ST_GEOMETRY
+-- USING st_domain_stats ...) as the dictionary lists them.
+CREATE VIEW oracompat.all_associations AS
+  SELECT x.owner AS object_owner, split_part(x.name, ' ', 2) AS object_name,
+         NULL::text AS column_name,
+         CASE split_part(x.name, ' ', 1) WHEN 'TYPES' THEN 'TYPE' WHEN 'INDEXTYPES' THEN 'INDEXTYPE'
+              WHEN 'PACKAGES' THEN 'PACKAGE' WHEN 'FUNCTIONS' THEN 'FUNCTION'
+              ELSE split_part(x.name, ' ', 1) END AS object_type,
+         x.owner AS statstype_schema, x.target AS statstype_name
+    FROM oracompat.st_install_objects x WHERE x.kind = 'STATISTICS';
+CREATE VIEW oracompat.user_associations AS
+  SELECT * FROM oracompat.all_associations WHERE object_owner = oracompat.st_session_owner();
+GRANT SELECT ON oracompat.all_associations, oracompat.user_associations TO PUBLIC;

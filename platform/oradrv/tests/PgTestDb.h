@@ -61,8 +61,9 @@ struct PgTestDb {
         PQsetNoticeProcessor(
             c, [](void*, const char*) {}, nullptr);
         std::string create = "CREATE DATABASE " + database + " TEMPLATE zel_ora_tpl";
-        std::string path = "ALTER DATABASE " + database +
-                           " SET search_path = \"$user\", oracle, oracompat, pg_catalog, public";
+        std::string path =
+            "ALTER DATABASE " + database +
+            " SET search_path = \"$user\", public_synonyms, oracle, oracompat, pg_catalog, public";
         PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + database).c_str()));
         PGresult* r = PQexec(c, create.c_str());
         bool created = PQresultStatus(r) == PGRES_COMMAND_OK;

@@ -24,11 +24,11 @@ TEST(OraToPgSdo, TranslatesByRule) {
          "(oracompat.st_envbox(SHAPE))'; PERFORM "
          "oracompat.st_note_domain_index('ALICE.ROADS'::regclass, "
          "'A7_SX', 'SHAPE', 'ST_GRIDS=1000.000000000000,0.000000000000,0.000000000000 ST_SRID=3 "
-         "ST_COMMIT_ROWS=10000'); END$orastidx$"},
+         "ST_COMMIT_ROWS=10000', 'ZEL'); END$orastidx$"},
         {"CREATE INDEX A7_SX ON ROADS(SHAPE) INDEXTYPE IS ST_SPATIAL_INDEX",
          "DO $orastidx$BEGIN EXECUTE 'CREATE INDEX A7_SX ON ROADS USING gist "
          "(oracompat.st_envbox(SHAPE))'; PERFORM oracompat.st_note_domain_index('ROADS'::regclass, "
-         "'A7_SX', 'SHAPE', NULL); END$orastidx$"},
+         "'A7_SX', 'SHAPE', NULL, NULL); END$orastidx$"},
         {"CREATE INDEX st_area_idx7$ ON ALICE.ROADS(SHAPE.area)",
          "CREATE INDEX st_area_idx7$ ON ALICE.ROADS (((SHAPE).area))"},
         {"CREATE INDEX st_len_idx7$ ON ROADS(SHAPE.len)",

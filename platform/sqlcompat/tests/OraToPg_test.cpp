@@ -949,16 +949,41 @@ TEST(OraToPg, TheStGeometryInstallationGoesToItsInstaller) {
         {"CREATE OR REPLACE OPERATOR ST_Area BINDING(ST_GEOMETRY) RETURN NUMBER USING "
          "st_geometry_operators.ST_Area_f,(ST_GEOMETRY,VARCHAR2) RETURN NUMBER USING "
          "st_geometry_operators.st_areaunits_f",
-         "SELECT oracompat.st_install_ddl('CREATE', 'OPERATOR', 'ST_AREA', true)"},
+         "SELECT oracompat.st_install_operator(NULL, 'ST_AREA', true, "
+         "ARRAY['ST_GEOMETRY', 'ST_GEOMETRY,VARCHAR2']::text[], ARRAY['NUMBER', "
+         "'NUMBER']::text[], ARRAY['ST_GEOMETRY_OPERATORS.ST_AREA_F', "
+         "'ST_GEOMETRY_OPERATORS.ST_AREAUNITS_F']::text[])"},
+        {"create or replace operator st_x binding (zel.st_geometry) return number using "
+         "zel.st_geometry_operators.st_x_f",
+         "SELECT oracompat.st_install_operator(NULL, 'ST_X', true, ARRAY['ST_GEOMETRY']::text[], "
+         "ARRAY['NUMBER']::text[], ARRAY['ST_GEOMETRY_OPERATORS.ST_X_F']::text[])"},
+        {"CREATE OR REPLACE INDEXTYPE ST_Spatial_Index FOR "
+         "ST_EnvIntersects(ST_GEOMETRY,NUMBER,NUMBER,NUMBER,NUMBER),ST_Relate(ST_GEOMETRY,ST_"
+         "GEOMETRY,varchar2) USING st_domain_methods WITH LOCAL RANGE PARTITION",
+         "SELECT oracompat.st_install_indextype(NULL, 'ST_SPATIAL_INDEX', true, "
+         "ARRAY['ST_ENVINTERSECTS(ST_GEOMETRY,NUMBER,NUMBER,NUMBER,NUMBER)', "
+         "'ST_RELATE(ST_GEOMETRY,ST_GEOMETRY,VARCHAR2)']::text[], 'ST_DOMAIN_METHODS', 'RANGE')"},
+        {"ALTER indextype st_spatial_index ADD st_overlaps(st_geometry,st_geometry)",
+         "SELECT oracompat.st_alter_indextype(NULL, 'ST_SPATIAL_INDEX', 'ADD', "
+         "'ST_OVERLAPS(ST_GEOMETRY,ST_GEOMETRY)')"},
+        {"alter indextype st_spatial_index using st_domain_methods",
+         "SELECT oracompat.st_alter_indextype(NULL, 'ST_SPATIAL_INDEX', 'USING', "
+         "'ST_DOMAIN_METHODS')"},
         {"drop operator ZEL.st_envintersects force",
          "SELECT oracompat.st_install_ddl('DROP', 'OPERATOR', 'ST_ENVINTERSECTS', false, 'ZEL')"},
         {"CREATE PUBLIC SYNONYM ST_Point FOR ST_Point",
-         "SELECT oracompat.st_install_ddl('CREATE', 'SYNONYM', 'ST_POINT', false)"},
+         "SELECT oracompat.st_install_ddl('CREATE', 'SYNONYM', 'ST_POINT', false, NULL, "
+         "'ST_POINT')"},
+        {"CREATE PUBLIC SYNONYM USER_ST_GEOM_INDEX FOR zel.USER_ST_GEOM_INDEX_V",
+         "SELECT oracompat.st_install_ddl('CREATE', 'SYNONYM', 'USER_ST_GEOM_INDEX', false, NULL, "
+         "'ZEL.USER_ST_GEOM_INDEX_V')"},
+        {"DROP PUBLIC SYNONYM ST_Point",
+         "SELECT oracompat.st_install_ddl('DROP', 'SYNONYM', 'ST_POINT', false)"},
         {"DROP INDEXTYPE ST_SPATIAL_INDEX FORCE",
          "SELECT oracompat.st_install_ddl('DROP', 'INDEXTYPE', 'ST_SPATIAL_INDEX', false)"},
         {"ASSOCIATE STATISTICS WITH PACKAGES zel.st_domain_operators USING zel.st_domain_stats",
          "SELECT oracompat.st_install_ddl('CREATE', 'STATISTICS', 'PACKAGES "
-         "ST_DOMAIN_OPERATORS', true)"},
+         "ST_DOMAIN_OPERATORS', true, NULL, 'ST_DOMAIN_STATS')"},
         {"drop type ZEL.st_multipolygon force",
          "SELECT oracompat.st_install_ddl('DROP', 'TYPE', 'ST_MULTIPOLYGON', false, 'ZEL')"},
         {"drop package ZEL.spx_util",
@@ -979,6 +1004,17 @@ TEST(OraToPg, TheStGeometryInstallationGoesToItsInstaller) {
         std::string err;
         ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
         EXPECT_EQ(t.text, c.pg) << c.oracle;
+    }
+    // An operator or index type without what it consists of is not
+    // translated.
+    for (const char* broken :
+         {"CREATE OR REPLACE OPERATOR ST_X BINDING(ST_GEOMETRY) RETURN NUMBER",
+          "CREATE OPERATOR ST_X BINDING(ST_GEOMETRY) RETURN NUMBER USING st_x_f",
+          "CREATE OR REPLACE INDEXTYPE ST_Spatial_Index FOR ST_Within(ST_GEOMETRY,ST_GEOMETRY)"}) {
+        Translation t;
+        std::string err;
+        EXPECT_FALSE(translateOracle(broken, t, err)) << broken << ": " << t.text;
+        EXPECT_NE(err.find("no rule translates"), std::string::npos) << broken << ": " << err;
     }
     // Named with an owner, the metadata's tables are the owner's own.
     Translation t;

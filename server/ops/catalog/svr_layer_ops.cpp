@@ -845,10 +845,11 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
     if (rc != 0)
         return rc;
     if (kind != ZE_SPATIALINDEX_GRID && kind != ZE_SPATIALINDEX_AUTOMATIC &&
-        kind != ZE_SPATIALINDEX_NONE)
+        kind != ZE_SPATIALINDEX_NONE && kind != ZE_SPATIALINDEX_RTREE)
         return ZE_INDEX_TYPE;
-    if (kind == ZE_SPATIALINDEX_AUTOMATIC) {
-        // No estimator: the stored grid stays.
+    if (kind == ZE_SPATIALINDEX_AUTOMATIC || kind == ZE_SPATIALINDEX_RTREE) {
+        // No estimator: the stored grid stays. An R-tree is the database's
+        // own index of its spatial type: there is no grid to change.
         layer->grid[0] = stored.grid[0];
         layer->grid[1] = stored.grid[1];
         layer->grid[2] = stored.grid[2];
@@ -916,7 +917,8 @@ int svAlterSteps(srvr_info* handle, const _ZE_LayerRecord& stored, _ZE_LayerReco
             return rc;
         }
     }
-    if (layer->grid[0] <= 0)
+    // (An R-tree's entries are no grid sizes: its flag stays as stored.)
+    if (layer->grid[0] <= 0 && kind != ZE_SPATIALINDEX_RTREE)
         layer->eflags |= ZE_LAYER_NO_INDEX_FLAG;
     // Annotation and CAD.
     const ULONG added = layer->eflags & ~stored.eflags, gone = stored.eflags & ~layer->eflags;

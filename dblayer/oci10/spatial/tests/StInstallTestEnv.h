@@ -37,10 +37,18 @@ struct StHome : insttest::TempHome {
 // make theirs (what other owners' statements registered forgotten first);
 // shown again, and the instances' removed from the register.
 struct TemplateInstallationHidden {
+    // Other owners' operator bindings and index types, and what their
+    // public synonyms made.
+    static constexpr const char* kOthersForgotten =
+        "DELETE FROM oracompat.st_operator_bindings WHERE owner <> 'ORACOMPAT'; DELETE FROM "
+        "oracompat.st_indextype_operators WHERE owner <> 'ORACOMPAT'; DELETE FROM "
+        "oracompat.st_indextypes WHERE owner <> 'ORACOMPAT'; SELECT "
+        "oracompat.st_synonyms_refresh(); ";
     TemplateInstallationHidden() {
         EXPECT_TRUE(insttest::raw(
             "DELETE FROM oracompat.st_install_objects WHERE owner <> 'ORACOMPAT'; DELETE FROM "
-            "oracompat.st_operators WHERE owner <> 'ORACOMPAT'; "
+            "oracompat.st_operators WHERE owner <> 'ORACOMPAT'; " +
+            std::string(kOthersForgotten) +
             "DROP TABLE IF EXISTS oracompat.st_kept_types; CREATE TABLE oracompat.st_kept_types "
             "AS SELECT * FROM oracompat.st_install_objects WHERE owner = 'ORACOMPAT' AND kind = "
             "'TYPE'; DELETE FROM oracompat.st_install_objects WHERE owner = 'ORACOMPAT' AND kind "
@@ -49,7 +57,9 @@ struct TemplateInstallationHidden {
     ~TemplateInstallationHidden() {
         EXPECT_TRUE(insttest::raw(
             "DELETE FROM oracompat.st_install_objects WHERE owner <> 'ORACOMPAT'; DELETE FROM "
-            "oracompat.st_operators WHERE owner <> 'ORACOMPAT'; INSERT INTO "
+            "oracompat.st_operators WHERE owner <> 'ORACOMPAT'; " +
+            std::string(kOthersForgotten) +
+            "INSERT INTO "
             "oracompat.st_install_objects SELECT * FROM oracompat.st_kept_types ON CONFLICT DO "
             "NOTHING; DROP TABLE oracompat.st_kept_types"));
     }

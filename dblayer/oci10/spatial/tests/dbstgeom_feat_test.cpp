@@ -1142,3 +1142,324 @@ TEST(StSearch, AnInstalledEngineHomeMakesTheInstallationFromItsOwnFiles) {
     sttest::removeOwnInstallation(c);
     EXPECT_TRUE(raw(kUnused));
 }
+
+namespace stgeomfeat_test {
+
+// PostgreSQL's text run as a role (its names resolved as that role's
+// sessions resolve them): the first value of its last result, "<error>"
+// when it failed.
+std::string asRole(const char* role, const std::string& sql) {
+    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                         oratest::PgTestDb::get().database.c_str());
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
+    PGresult* r =
+        PQexec(c, ("SET SESSION AUTHORIZATION " + std::string(role) + "; " + sql).c_str());
+    std::string out = "<error>";
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        out = PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? PQgetvalue(r, 0, 0) : "";
+    else
+        ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+// The object ids of the countries' rows a condition selects, as a role's
+// session runs it ("" the test's own ids text).
+std::string idsWhere(const char* role, const std::string& condition) {
+    return asRole(role, "SELECT coalesce(string_agg(objectid::text, ',' ORDER BY objectid), '') "
+                        "FROM zel.st_qry WHERE " +
+                            condition);
+}
+
+// The ids of a brute force by the shape library, only rows with a shape.
+std::set<int32_t> brute(StCountries& t, const srchtest::Filter& f, int method, bool truth,
+                        const char* relation) {
+    std::set<int32_t> out;
+    for (int32_t id : srchtest::bruteForce(t.l, f, method, truth, relation))
+        if (!t.stored[id].empty())
+            out.insert(id);
+    return out;
+}
+
+std::string joined(const std::set<int32_t>& ids) {
+    std::string s;
+    for (int32_t id : ids)
+        s += (s.empty() ? "" : ",") + std::to_string(id);
+    return s;
+}
+
+// The box and relation searches of the countries' layer through an
+// owner's own operators ("owner.ST_EnvIntersects(...) = 1" ...) against
+// the shape library's brute force; the rows found.
+size_t operatorsEqualBruteForce(StCountries& t, const char* owner, bool withBox = false) {
+    using namespace srchtest;
+    SCOPED_TRACE(owner);
+    const std::string o = owner;
+    size_t found = 0;
+    const SG_ENVELOPE boxes[] = {{-52.1, -10.1, -51.9, -9.9},
+                                 {-20.0003, -10.0007, 40.0011, 50.0013}};
+    for (const SG_ENVELOPE& b : boxes) {
+        Filter f(t.l.layer->coordref, b);
+        const std::set<int32_t> want = brute(t, f, SM_ENVP, true, nullptr);
+        char window[160];
+        std::snprintf(window, sizeof window, "%.17g, %.17g, %.17g, %.17g", b.minx, b.miny, b.maxx,
+                      b.maxy);
+        EXPECT_EQ(idsWhere("zel", o + ".ST_EnvIntersects(shape, " + window + ") = 1"),
+                  joined(want));
+        found += want.size();
+    }
+    // Each relation with a country (row 42) and (with boxes) with a box of
+    // central Europe, the shape library relating them as the method or
+    // matrix says.
+    const SG_ENVELOPE many = {5.0001, 45.0003, 20.0007, 55.0011};
+    char polygon[400];
+    std::snprintf(polygon, sizeof polygon,
+                  "oracompat.st_geomfromtext('POLYGON ((%.17g %.17g, %.17g %.17g, %.17g %.17g, "
+                  "%.17g %.17g, %.17g %.17g))', (SELECT (shape).srid::integer FROM zel.st_qry "
+                  "WHERE objectid = 42))",
+                  many.minx, many.miny, many.minx, many.maxy, many.maxx, many.maxy, many.maxx,
+                  many.miny, many.minx, many.miny);
+    const Filter country(t.l.layer->coordref, t.l.shapes[41]), box(t.l.layer->coordref, many);
+    const struct {
+        const Filter& f;
+        std::string value;
+    } queries[] = {{country, "(SELECT shape FROM zel.st_qry WHERE objectid = 42)"}, {box, polygon}};
+    size_t touches = 0, within = 0;
+    for (const auto& q : queries) {
+        if (&q.f == &box && !withBox)
+            continue;
+        SCOPED_TRACE(q.value);
+        const Filter& f = q.f;
+        const std::set<int32_t> any = brute(t, f, SM_ET_OR_AI, true, nullptr);
+        const std::set<int32_t> inner = brute(t, f, SM_AI, true, nullptr);
+        std::set<int32_t> touching;
+        for (int32_t id : any)
+            if (!inner.count(id))
+                touching.insert(id);
+        touches += touching.size();
+        const struct {
+            const char* relation;
+            std::set<int32_t> want;
+        } relations[] = {
+            {"ST_Intersects", any},
+            // (A row without a shape stands in no relation but this one.)
+            {"ST_Disjoint", srchtest::bruteForce(t.l, f, SM_ET_OR_AI, false, nullptr)},
+            {"ST_Touches", touching},
+            {"ST_Overlaps", brute(t, f, SM_CBM, true, "T*T***T**")},
+            {"ST_Equals", brute(t, f, SM_IDENTICAL, true, nullptr)},
+            {"ST_Within", brute(t, f, SM_CBM, true, "T*****FF*")},
+            {"ST_Contains", brute(t, f, SM_CBM, true, "T*F**F***")},
+            {"ST_Crosses", {}},
+        };
+        for (const auto& r : relations) {
+            SCOPED_TRACE(r.relation);
+            // (The box tells a relation from its converse.)
+            const std::string name = r.relation;
+            if (&q.f == &box && name != "ST_Within" && name != "ST_Contains")
+                continue;
+            EXPECT_EQ(idsWhere("zel", o + "." + r.relation + "(shape, " + q.value + ") = 1"),
+                      joined(r.want));
+            found += r.want.size();
+            if (name == "ST_Within")
+                within += r.want.size();
+        }
+    }
+    EXPECT_GT(touches, 0u);
+    EXPECT_GT(within, withBox ? 4u : 0u);
+    return found;
+}
+
+// What of an owner's catalogue the dictionary shows its sessions: its
+// index type with its operators' count and implementation, its statistics
+// associations, its operators' bindings and their routines.
+std::string catalogueOf(const char* role) {
+    return asRole(
+        role, "SELECT (SELECT string_agg(indextype_name || ' ' || number_of_operators || ' ' || "
+              "implementation_name, ',') FROM oracompat.user_indextypes) || '/' || (SELECT "
+              "string_agg(object_type || ' ' || object_name || ' ' || statstype_name, ',' ORDER "
+              "BY object_type, object_name) FROM oracompat.user_associations) || '/' || "
+              "(SELECT count(*) FROM oracompat.user_opbindings) || '/' || (SELECT count(*) "
+              "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = "
+              "current_user AND p.proname LIKE 'st\\_%' AND p.proname NOT LIKE '%.%' AND "
+              "p.proname <> 'st_geometry')");
+}
+
+// Where a role's sessions find the envelope operator of a window, and
+// the routine it calls (none: the library's own).
+std::string envIntersectsOf(const char* role) {
+    return asRole(role, "SELECT p.pronamespace::regnamespace || ': ' || coalesce((SELECT "
+                        "string_agg(d.refobjid::regprocedure::text, ',') FROM pg_depend d WHERE "
+                        "d.classid = 'pg_proc'::regclass AND d.objid = p.oid AND d.refclassid = "
+                        "'pg_proc'::regclass), 'the library') FROM pg_proc p WHERE p.oid = "
+                        "'st_envintersects(oracompat.st_geometry, float8, float8, float8, "
+                        "float8)'::regprocedure");
+}
+
+} // namespace stgeomfeat_test
+
+// Two owners' installations (zel, alice), each made by its instance's
+// set-up: each owner's operators are routines of its own schema
+// ("zel.ST_EnvIntersects(...) = 1" reaching the library's envelope search,
+// inlined to the domain index's box overlap), its index type and
+// statistics associations are rows of the dictionary its sessions read,
+// and the public synonyms resolve the names for a user without an
+// installation (bob) to the latest installation's. The countries' layer
+// is searched by box and by each relation through each owner's operators
+// as the shape library's brute force finds. Removing alice's installation
+// removes exactly its own objects: zel's operators, catalogue rows and
+// searches stay, and the synonyms resolve to zel's; with both removed the
+// names resolve to the template's library again.
+TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    StHome home;
+    TemplateInstallationHidden hidden;
+    CatalogLayer layers[2];
+    const char* const roles[2] = {"zel", "alice"};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(connectUser(layers[k], roles[k]));
+        ASSERT_NO_FATAL_FAILURE(check(layers[k]));
+    }
+    for (CatalogLayer& c : layers)
+        ASSERT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0)
+            << edittest::utf8(c->xerr.err_msg1) << " " << edittest::utf8(c->xerr.err_msg2);
+    const std::string catalogue =
+        "ST_SPATIAL_INDEX 13 ST_DOMAIN_METHODS/INDEXTYPE ST_SPATIAL_INDEX ST_DOMAIN_STATS,PACKAGE "
+        "ST_DOMAIN_OPERATORS ST_DOMAIN_STATS,PACKAGE ST_RELATION_OPERATORS ST_DOMAIN_STATS,TYPE "
+        "ST_GEOMETRY ST_DOMAIN_STATS/";
+    const std::string zelCatalogue = catalogueOf("zel");
+    EXPECT_EQ(zelCatalogue.substr(0, catalogue.size()), catalogue);
+    EXPECT_EQ(catalogueOf("alice"), zelCatalogue);
+    // 60 operators, ST_Area and ST_EnvIntersects with two bindings each.
+    EXPECT_EQ(zelCatalogue.substr(catalogue.size()), "62/62");
+    const std::string window4 = "(st_geometry,double precision,double precision,double "
+                                "precision,double precision)";
+    // (Their own schemas' type of the name comes first for the owners.)
+    const std::string shared = ": oracompat.st_envintersects(oracompat." + window4.substr(1);
+    EXPECT_EQ(envIntersectsOf("zel"), "zel" + shared);
+    EXPECT_EQ(envIntersectsOf("alice"), "alice" + shared);
+    // The last made installation's synonyms resolve for bob.
+    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: alice.st_envintersects" + window4);
+    EXPECT_EQ(one("SELECT table_owner || '.' || table_name FROM oracompat.all_synonyms WHERE "
+                  "synonym_name = 'ST_ENVINTERSECTS'"),
+              "ALICE.ST_ENVINTERSECTS");
+
+    StCountries t;
+    t.typeOwner = "ZEL";
+    ASSERT_NO_FATAL_FAILURE(t.load());
+    ASSERT_TRUE(raw("GRANT SELECT ON zel.st_qry TO alice, bob"));
+    EXPECT_GT(operatorsEqualBruteForce(t, "zel", true), 20u);
+    EXPECT_GT(operatorsEqualBruteForce(t, "alice"), 20u);
+    EXPECT_GT(searchEqualsBruteForce(t), 20u);
+    // bob's envelope search through the synonym, down to the box overlap.
+    const char window[] = "ST_EnvIntersects(shape, -20.0003, -10.0007, 40.0011, 50.0013) = 1";
+    EXPECT_EQ(
+        asRole("bob", std::string("SELECT count(*) FROM zel.st_qry WHERE ") + window),
+        std::to_string(
+            brute(t, Filter(t.l.layer->coordref, SG_ENVELOPE{-20.0003, -10.0007, 40.0011, 50.0013}),
+                  SM_ENVP, true, nullptr)
+                .size()));
+    EXPECT_NE(
+        asRole("bob",
+               std::string("EXPLAIN (FORMAT JSON) SELECT objectid FROM zel.st_qry WHERE ") + window)
+            .find("&&"),
+        std::string::npos);
+    // A view through its synonym: the owner's geometry columns.
+    EXPECT_EQ(asRole("bob", "SELECT p.relnamespace::regnamespace::text FROM pg_class p WHERE "
+                            "p.oid = 'user_st_geom_index'::regclass"),
+              "public_synonyms");
+
+    // The domain index of zel's index type: refused while zel's
+    // installation lacks it, made once it is there again.
+    {
+        CatalogLayer& c = layers[0];
+        const std::string srid = one("SELECT (shape).srid FROM zel.st_qry WHERE objectid = 42");
+        const std::string index = "CREATE INDEX st_qry_sx ON st_qry(shape) INDEXTYPE IS "
+                                  "ZEL.ST_SPATIAL_INDEX PARAMETERS('ST_GRIDS=10 ST_SRID=" +
+                                  srid + "')";
+        EXPECT_EQ(as(c, "DROP INDEXTYPE ST_SPATIAL_INDEX FORCE"), 0);
+        EXPECT_EQ(catalogueOf("zel").find("ST_SPATIAL_INDEX 13"), std::string::npos);
+        EXPECT_NE(as(c, index.c_str()), 0);
+        ASSERT_EQ(db_stgeom_create_domain_index(c.get()), 0);
+        // An association needs its statistics type.
+        EXPECT_NE(as(c, "ASSOCIATE STATISTICS WITH TYPES ST_GEOMETRY USING st_no_stats"), 0);
+        EXPECT_EQ(catalogueOf("zel"), zelCatalogue);
+        EXPECT_EQ(as(c, index.c_str()), 0);
+        EXPECT_EQ(one("SELECT index_name FROM oracompat.st_geometry_index WHERE table_name = "
+                      "'ST_QRY'"),
+                  "ST_QRY_SX");
+    }
+    EXPECT_GT(operatorsEqualBruteForce(t, "zel"), 20u);
+
+    // Public synonyms only of the library's names and of the owner's own
+    // objects; a routine an owner made itself under a name is not what
+    // the name's synonym resolves to (the library's own then is).
+    {
+        CatalogLayer& c = layers[1];
+        EXPECT_NE(as(c, "CREATE PUBLIC SYNONYM upper FOR upper"), 0);
+        EXPECT_NE(as(c, "CREATE PUBLIC SYNONYM ST_Point FOR zel.ST_Point"), 0);
+        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(oracompat.st_geometry) CASCADE; SET SESSION "
+                        "AUTHORIZATION alice; CREATE FUNCTION alice.st_x(oracompat.st_geometry) "
+                        "RETURNS numeric LANGUAGE sql AS 'SELECT 666'"));
+        EXPECT_EQ(as(c, "DROP PUBLIC SYNONYM ST_X"), 0);
+        EXPECT_EQ(as(c, "CREATE PUBLIC SYNONYM ST_X FOR ST_X"), 0);
+        EXPECT_EQ(asRole("bob", "SELECT ST_X(oracompat.st_geomfromtext('POINT (7 8)', (SELECT "
+                                "(shape).srid::integer FROM zel.st_qry WHERE objectid = 42)))"),
+                  "7");
+        EXPECT_EQ(asRole("bob", "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                                "p.pronamespace WHERE n.nspname = 'public_synonyms' AND "
+                                "p.proname IN ('upper', 'st_x')"),
+                  "0");
+        // (Not the installation's: the removal leaves it.)
+        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(oracompat.st_geometry)"));
+    }
+
+    // alice's removal takes exactly its own objects.
+    {
+        CatalogLayer& c = layers[1];
+        db_stgeom_remove_all(c.get());
+        db_stgeom_drop_library(c.get());
+        EXPECT_EQ(as(c, "DROP TYPE ST_FUNCS_ARRAY"), 0);
+    }
+    EXPECT_EQ(asRole("alice",
+                     "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                     "p.pronamespace WHERE n.nspname = 'alice' AND p.proname LIKE 'st\\_%'"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM oracompat.st_indextypes WHERE owner = 'ALICE'"), "0");
+    EXPECT_EQ(catalogueOf("zel"), zelCatalogue);
+    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: zel.st_envintersects" + window4);
+    EXPECT_GT(operatorsEqualBruteForce(t, "zel"), 20u);
+    EXPECT_GT(searchEqualsBruteForce(t), 20u);
+
+    // zel's too: the names are the template's library's again. The
+    // columns of zel's type and subtype keep their values in the
+    // library's stored form.
+    ASSERT_TRUE(raw("DROP TABLE IF EXISTS zel.st_pts; CREATE TABLE zel.st_pts (p zel.st_point); "
+                    "INSERT INTO zel.st_pts SELECT shape FROM zel.st_qry WHERE objectid = 42"));
+    const char kValues[] =
+        "SELECT count(shape) || ' ' || md5(string_agg((shape).points::text, ',' ORDER BY "
+        "objectid)) || ' ' || (SELECT count(p) FROM zel.st_pts) FROM zel.st_qry";
+    const std::string values = one(kValues);
+    {
+        CatalogLayer& c = layers[0];
+        db_stgeom_remove_all(c.get());
+        db_stgeom_drop_library(c.get());
+        EXPECT_EQ(as(c, "DROP TYPE ST_FUNCS_ARRAY"), 0);
+    }
+    EXPECT_EQ(one(kValues), values);
+    EXPECT_EQ(values.substr(values.size() - 2), " 1");
+    EXPECT_EQ(one("SELECT string_agg(udt_schema || '.' || udt_name, ',' ORDER BY table_name) FROM "
+                  "information_schema.columns WHERE table_schema = 'zel' AND table_name IN "
+                  "('st_qry', 'st_pts') AND column_name IN ('shape', 'p')"),
+              "oracompat.st_geometry,oracompat.st_geometry");
+    ASSERT_TRUE(raw("DROP TABLE zel.st_pts"));
+    EXPECT_EQ(envIntersectsOf("bob"), "oracompat: the library");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                  "WHERE n.nspname = 'public_synonyms'"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM oracompat.st_operator_bindings WHERE owner <> 'ORACOMPAT'"),
+              "0");
+    startWithout({"TABLE zel.st_qry"});
+}

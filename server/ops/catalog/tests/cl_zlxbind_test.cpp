@@ -466,6 +466,69 @@ TEST_F(ClZlxBind, AnExportedLayerLoadsIntoNewAndExistingTables) {
     freeRows(got);
 }
 
+// A layer raised to high precision (its shapes stored before the raise
+// kept on the former grid) exported to a file and loaded into a new table
+// made from the file's description: the new layer is of high precision and
+// every row and shape reads back as the raised layer reads it.
+TEST_F(ClZlxBind, ARaisedLayerExportsAndLoadsItsShapes) {
+    ASSERT_EQ(ZE_coordref_set_precision(ref_, 32), 0);
+    ASSERT_NO_FATAL_FAILURE(makeSource());
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kSrc, kColumn, l), 0);
+    ZE_COORDREF high = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&high), 0);
+    ASSERT_EQ(ZE_coordref_duplicate(ref_, high), 0);
+    ASSERT_EQ(ZE_coordref_set_precision(high, 64), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(high, -400, -400, 100000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_high_precision(c_, l, high), 0);
+    EXPECT_EQ(ZE_layer_alter(c_, l), 0);
+    ZE_layerinfo_free(l);
+    ZE_coordref_free(high);
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kSrc, kColumn, l), 0);
+    ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref_), 0);
+    ZE_layerinfo_free(l);
+    LONG precision = 0;
+    ASSERT_EQ(ZE_coordref_get_precision(ref_, &precision), 0);
+    ASSERT_EQ(precision, 64);
+    freeRows(source_);
+    source_ = readRows(c_, kSrc, ref_);
+    ASSERT_EQ(source_.size(), kRows);
+
+    ZelTestDir dir;
+    const std::string file = dir.file("raised.zlx");
+    ASSERT_NO_FATAL_FAILURE(exportSource(file));
+    {
+        Opened f(c_, file, messages_.f);
+        ZE_LAYERINFO layer = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &layer), 0);
+        const LFLOAT automatic[4] = {0, 0, 0, -5};
+        ASSERT_EQ(ZE_zlxfile_set_new_layerinfo(f.o, u"", kNew, kColumn, nullptr, 0, automatic,
+                                               kSharedFlagsNone, "B", 1, 0, layer),
+                  0);
+        ASSERT_EQ(ZE_zlxfile_create_table(f.o, kNew, nullptr, layer, nullptr, nullptr), 0)
+            << messages_.text();
+        int load_only = -1;
+        ASSERT_EQ(ZE_zlxfile_open_layer(f.o, kNew, kColumn, 2, &load_only), 0) << f.error();
+        ASSERT_NO_FATAL_FAILURE(load(c_, f.o, kNew, 2));
+        ZE_layerinfo_free(layer);
+    }
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, kNew, kColumn, l), 0);
+    ZE_COORDREF made = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&made), 0);
+    ASSERT_EQ(ZE_layerinfo_get_coordref(l, made), 0);
+    ZE_layerinfo_free(l);
+    precision = 0;
+    EXPECT_EQ(ZE_coordref_get_precision(made, &precision), 0);
+    EXPECT_EQ(precision, 64);
+    ZE_coordref_free(made);
+    Rows got = readRows(c_, kNew, ref_);
+    EXPECT_EQ(difference(source_, got), "");
+    freeRows(got);
+}
+
 // What refuses a load: a target of another coordinate reference (-24 with
 // the match's text), a user without rights on the target (-25 with the
 // missing rights), an operation out of range (-66), a key column that is
