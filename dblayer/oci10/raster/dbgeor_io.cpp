@@ -18,6 +18,7 @@
 #include "OraDriver.h"
 #include "ZelXMLDocument.h"
 #include "dbconn.h"
+#include "dbdelete.h"
 #include "dbinsert.h"
 #include "dbname.h"
 #include "dbobject.h"
@@ -1076,6 +1077,29 @@ int32_t levelOf(int32_t size, int32_t block) {
     return int32_t(std::log(double(size) / double(block)) / std::log(2.0));
 }
 
+// Runs a read of the rows the condition selects; a condition that names a
+// column the table lacks (an attribute of the layer's shapes, SHAPE.AREA)
+// is read once more with the attributes reached as the table's delete
+// reaches them. Not for a condition with a row's key.
+template <class Read>
+void byShapeAttributes(_DB_StreamRecord* stream, const ZE_RASCOLINFO& rascol,
+                       const std::u16string& where, bool keyed, Read read) {
+    try {
+        read(where);
+    } catch (const ZelOCIError& e) {
+        WCHAR target[DB_EDIT_TARGET_UNITS] = {0};
+        DB_table_make_name(stream->conn, rascol.owner, rascol.table, target);
+        std::u16string reached;
+        if (e.error.code != 904 || keyed ||
+            !db_delete_shape_attributes_clause(stream, rascol.owner, target, where.c_str(),
+                                               &reached))
+            throw;
+        DB_stream_clear_xerr(stream);
+        db_clear_zel_error(stream->conn);
+        read(reached);
+    }
+}
+
 // The source of a raster query: the table under the alias t when the
 // condition names its columns by that alias and no row's key is bound, else
 // the column of the rows the condition selects.
@@ -1319,44 +1343,47 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     DB_RasterBandList list{};
     const int rc = onStream(stream, "DB_geor_query_update_raster()", [&] {
         const WCHAR* c = rascol->column;
-        ZelSQLString sql;
-        sql.add("SELECT ");
-        addMetadataColumns(sql, c);
-        sql.add(", t.").add(c).add(".rasterid ");
-        // The versioned read's condition is whole: the stream's parameters
-        // belong to the client's clause.
-        addRasterSource(sql, c, table, where, keyed != nullptr || in_state);
-        ZelCursor st(stream->conn);
-        DB_SDA_DEF& sda = *st.descriptor();
-        prepareSlot(&sda, in_state ? 0 : 1 + stream->param_count, 21, sql.c_str());
-        DB_GeorState g;
-        defineMetadata(stream->conn, &sda, g, 1);
         int32_t id = 0;
-        int16_t id_ind = 0;
-        defineInt(&sda, 21, &id, &id_ind);
-        if (!in_state) {
-            const int prc = db_stream_set_parameter_values(stream, &sda);
-            if (prc != 0)
-                throw int(prc);
-        }
-        int32_t key = 0;
-        if (keyed != nullptr && keyed->num_columns > 0) {
-            char name[16];
-            std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
-            key = ZES_row_last_int32(keyed);
-            bindInt(&sda, name, &key);
-        }
-        if (executeSlot(&sda, 1, false) == 1403)
-            throw int(DB_GEOR_NO_RASTER);
-        if (id_ind == -1) {
-            id = 0;
-        } else {
-            processMetadata(stream, g, 0, id, list);
-            for (int32_t i = 0; i < list.count; ++i)
-                list.bands[i].column_id = rascol->id;
-        }
-        if (fetchSlot(&sda, 1) == 0)
-            throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
+        byShapeAttributes(
+            stream, *rascol, where, keyed != nullptr || in_state, [&](const std::u16string& w) {
+                ZelSQLString sql;
+                sql.add("SELECT ");
+                addMetadataColumns(sql, c);
+                sql.add(", t.").add(c).add(".rasterid ");
+                // The versioned read's condition is whole: the stream's parameters
+                // belong to the client's clause.
+                addRasterSource(sql, c, table, w, keyed != nullptr || in_state);
+                ZelCursor st(stream->conn);
+                DB_SDA_DEF& sda = *st.descriptor();
+                prepareSlot(&sda, in_state ? 0 : 1 + stream->param_count, 21, sql.c_str());
+                DB_GeorState g;
+                defineMetadata(stream->conn, &sda, g, 1);
+                int16_t id_ind = 0;
+                defineInt(&sda, 21, &id, &id_ind);
+                if (!in_state) {
+                    const int prc = db_stream_set_parameter_values(stream, &sda);
+                    if (prc != 0)
+                        throw int(prc);
+                }
+                int32_t key = 0;
+                if (keyed != nullptr && keyed->num_columns > 0) {
+                    char name[16];
+                    std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
+                    key = ZES_row_last_int32(keyed);
+                    bindInt(&sda, name, &key);
+                }
+                if (executeSlot(&sda, 1, false) == 1403)
+                    throw int(DB_GEOR_NO_RASTER);
+                if (id_ind == -1) {
+                    id = 0;
+                } else {
+                    processMetadata(stream, g, 0, id, list);
+                    for (int32_t i = 0; i < list.count; ++i)
+                        list.bands[i].column_id = rascol->id;
+                }
+                if (fetchSlot(&sda, 1) == 0)
+                    throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
+            });
         if (in_state && id > 0) {
             // The version's own copy of its raster, under a new id: other
             // states and the base keep the raster it held.
@@ -1386,6 +1413,39 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
 
 namespace {
 
+// The raster ids of the base rows the condition selects (the stream's
+// parameters bound when with_params; keyed: the row's key bound).
+std::vector<int32_t> rasterIdsWhere(_DB_StreamRecord* stream, const WCHAR* c,
+                                    const std::u16string& table, const std::u16string& where,
+                                    const STREAM_ROW* keyed, bool with_params) {
+    std::vector<int32_t> ids;
+    ZelSQLString sql;
+    sql.add("SELECT t.").add(c).add(".rasterid ");
+    addRasterSource(sql, c, table, where, keyed != nullptr);
+    ZelCursor st(stream->conn);
+    DB_SDA_DEF& sda = *st.descriptor();
+    prepareSlot(&sda, with_params ? 1 + stream->param_count : 1, 1, sql.c_str());
+    int32_t id = 0;
+    int16_t ind = 0;
+    defineInt(&sda, 1, &id, &ind);
+    if (with_params) {
+        const int prc = db_stream_set_parameter_values(stream, &sda);
+        if (prc != 0)
+            throw int(prc);
+    }
+    int32_t key = 0;
+    if (keyed != nullptr && keyed->num_columns > 0) {
+        char name[16];
+        std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
+        key = ZES_row_last_int32(keyed);
+        bindInt(&sda, name, &key);
+    }
+    for (int got = executeSlot(&sda, 1, false); got != 1403; got = fetchSlot(&sda, 1))
+        if (ind != -1 && id > 0)
+            ids.push_back(id);
+    return ids;
+}
+
 // The rasters of the base rows the condition selects (the stream's
 // parameters bound when with_params; keyed: the row's key bound) handed to
 // the versions that hold them too, as copies.
@@ -1394,32 +1454,9 @@ void copyForVersions(_DB_StreamRecord* stream, const ZE_REGINFO& reg, const ZE_R
     const std::u16string table = std::u16string(rascol.owner) + u"." + rascol.table;
     const WCHAR* c = rascol.column;
     std::vector<int32_t> ids;
-    {
-        ZelSQLString sql;
-        sql.add("SELECT t.").add(c).add(".rasterid ");
-        addRasterSource(sql, c, table, where, keyed != nullptr);
-        ZelCursor st(stream->conn);
-        DB_SDA_DEF& sda = *st.descriptor();
-        prepareSlot(&sda, with_params ? 1 + stream->param_count : 1, 1, sql.c_str());
-        int32_t id = 0;
-        int16_t ind = 0;
-        defineInt(&sda, 1, &id, &ind);
-        if (with_params) {
-            const int prc = db_stream_set_parameter_values(stream, &sda);
-            if (prc != 0)
-                throw int(prc);
-        }
-        int32_t key = 0;
-        if (keyed != nullptr && keyed->num_columns > 0) {
-            char name[16];
-            std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
-            key = ZES_row_last_int32(keyed);
-            bindInt(&sda, name, &key);
-        }
-        for (int got = executeSlot(&sda, 1, false); got != 1403; got = fetchSlot(&sda, 1))
-            if (ind != -1 && id > 0)
-                ids.push_back(id);
-    }
+    byShapeAttributes(stream, rascol, where, keyed != nullptr, [&](const std::u16string& w) {
+        ids = rasterIdsWhere(stream, c, table, w, keyed, with_params);
+    });
     for (const int32_t id : ids)
         giveVersionsACopy(stream, reg, rascol, id);
     if (!ids.empty() && !db_is_user_trans(stream->conn))

@@ -1800,4 +1800,169 @@ TEST_F(ClGeoRaster, EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn) {
     }
 }
 
+// A multiversioned table with a GeoRaster column and a layer (binary, ST and
+// SDO kinds), rows 1 .. 5 with rectangles 0.02 r wide and their own rasters,
+// a state whose versions share them. Outside the state a delete by the
+// shapes' area and a delete stream by their length take exactly the rows a
+// brute force over the fetched shapes names; the state still reads every
+// row's raster pixel for pixel.
+TEST_F(ClGeoRaster, BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters) {
+    const LONG tile = 32;
+    ZE_COORDREF lref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&lref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(lref, -400, -400, 1000000), 0);
+    struct Case {
+        const char* name;
+        ULONG storage;
+    };
+    for (const Case& k : {Case{"binary", 0x1000000}, Case{"ST_GEOMETRY", 0x4000000},
+                          Case{"SDO_GEOMETRY", 0x8000000}}) {
+        SCOPED_TRACE(k.name);
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 2, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, k.storage));
+        ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
+        SHORT ind = 2;
+        {
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"SHAPE", u"IMAGE"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 3, cols), 0);
+            for (LONG r = 1; r <= 5; ++r) {
+                ZE_SHAPE shape = nullptr;
+                ASSERT_EQ(ZE_shape_create(lref, &shape), 0);
+                const double x = -110.0 + r / 10.0;
+                const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+                ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+                image.next = 0;
+                ZE_RASTERATTR* attr = rasterOf(image, tile);
+                EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+                EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+                EXPECT_EQ(ZE_stream_bind_input_column(s, 3, attr, &ind), 0);
+                EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+                ZE_rasterattr_free(attr);
+                ZE_shape_free(shape);
+            }
+            ZE_stream_free(s);
+        }
+        VersionedUndo undo(c);
+        undo.states.assign(1, 0);
+        ZE_INT64& state = undo.states[0];
+        ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
+        ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
+        ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+        ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+        ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        {
+            // Every row's version in the state, holding the base row's raster.
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+            const WCHAR* val_only[] = {u"VAL"};
+            ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID > 0"), 0);
+            LONG val = 7;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+        }
+        // The rows outside the state with their shapes' area and length.
+        struct Seen {
+            LONG id;
+            double area, length;
+        };
+        auto fetched = [&]() {
+            std::vector<Seen> seen;
+            ZE_STREAM s = nullptr;
+            EXPECT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"SHAPE"};
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+            EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_SHAPE shape = nullptr;
+            EXPECT_EQ(ZE_shape_create(lref, &shape), 0);
+            while (ZE_stream_fetch(s) == 0) {
+                Seen v{0, 0, 0};
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &v.id), 0);
+                EXPECT_EQ(ZE_stream_get_shape(s, 2, shape), 0);
+                EXPECT_EQ(ZE_shape_get_area(shape, 0, &v.area), 0);
+                EXPECT_EQ(ZE_shape_get_length(shape, 0, &v.length), 0);
+                seen.push_back(v);
+            }
+            ZE_shape_free(shape);
+            ZE_stream_free(s);
+            return seen;
+        };
+        auto ids = [](const std::vector<Seen>& seen, const std::function<bool(const Seen&)>& keep) {
+            std::vector<LONG> out;
+            for (const Seen& v : seen)
+                if (keep(v))
+                    out.push_back(v.id);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        auto attrName = [&](LONG code) {
+            WCHAR name[ZE_LAYER_ATTR_NAME_LEN] = {0};
+            EXPECT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_geor_t", u"shape", code, name), 0);
+            return std::u16string(name);
+        };
+        std::vector<Seen> before = fetched();
+        ASSERT_EQ(before.size(), 5u);
+        // Areas 0.001 r: the two largest go by a plain delete.
+        const std::vector<LONG> kept_by_area =
+            ids(before, [](const Seen& v) { return !(v.area > 0.0035); });
+        ASSERT_EQ(kept_by_area.size(), 3u);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const std::u16string larger = attrName(10) + u" > 0.0035";
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", larger.c_str()), 0) << extError(s);
+        ZE_stream_free(s);
+        std::vector<Seen> after = fetched();
+        EXPECT_EQ(ids(after, [](const Seen&) { return true; }), kept_by_area);
+        // Lengths 0.1 + 0.04 r: the shortest goes by a delete stream.
+        const std::vector<LONG> kept_by_length =
+            ids(after, [](const Seen& v) { return !(v.length < 0.15); });
+        ASSERT_EQ(kept_by_length.size(), 2u);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const std::u16string shorter = attrName(11) + u" < 0.15";
+        ASSERT_EQ(ZE_stream_delete_tableW(s, u"cl_geor_t", shorter.c_str()), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        EXPECT_EQ(ids(fetched(), [](const Seen&) { return true; }), kept_by_length);
+
+        // The state reads every row and its raster as it was.
+        for (LONG r = 1; r <= 5; ++r) {
+            SCOPED_TRACE("row " + std::to_string(r));
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(r));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            ZE_RASTERATTR* got = nullptr;
+            EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            ZE_rasterattr_free(got);
+            const TilesRead tiles = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(tiles.end, ZE_FINISHED);
+            EXPECT_TRUE(tiles.cells == image.pixels);
+            ZE_stream_free(s);
+        }
+        ASSERT_EQ(ZE_state_delete64(c, state), 0);
+        state = 0;
+    }
+    ZE_coordref_free(lref);
+}
+
 } // namespace clgeoraster
