@@ -1343,47 +1343,44 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     DB_RasterBandList list{};
     const int rc = onStream(stream, "DB_geor_query_update_raster()", [&] {
         const WCHAR* c = rascol->column;
+        ZelSQLString sql;
+        sql.add("SELECT ");
+        addMetadataColumns(sql, c);
+        sql.add(", t.").add(c).add(".rasterid ");
+        // The versioned read's condition is whole: the stream's parameters
+        // belong to the client's clause.
+        addRasterSource(sql, c, table, where, keyed != nullptr || in_state);
+        ZelCursor st(stream->conn);
+        DB_SDA_DEF& sda = *st.descriptor();
+        prepareSlot(&sda, in_state ? 0 : 1 + stream->param_count, 21, sql.c_str());
+        DB_GeorState g;
+        defineMetadata(stream->conn, &sda, g, 1);
         int32_t id = 0;
-        byShapeAttributes(
-            stream, *rascol, where, keyed != nullptr || in_state, [&](const std::u16string& w) {
-                ZelSQLString sql;
-                sql.add("SELECT ");
-                addMetadataColumns(sql, c);
-                sql.add(", t.").add(c).add(".rasterid ");
-                // The versioned read's condition is whole: the stream's parameters
-                // belong to the client's clause.
-                addRasterSource(sql, c, table, w, keyed != nullptr || in_state);
-                ZelCursor st(stream->conn);
-                DB_SDA_DEF& sda = *st.descriptor();
-                prepareSlot(&sda, in_state ? 0 : 1 + stream->param_count, 21, sql.c_str());
-                DB_GeorState g;
-                defineMetadata(stream->conn, &sda, g, 1);
-                int16_t id_ind = 0;
-                defineInt(&sda, 21, &id, &id_ind);
-                if (!in_state) {
-                    const int prc = db_stream_set_parameter_values(stream, &sda);
-                    if (prc != 0)
-                        throw int(prc);
-                }
-                int32_t key = 0;
-                if (keyed != nullptr && keyed->num_columns > 0) {
-                    char name[16];
-                    std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
-                    key = ZES_row_last_int32(keyed);
-                    bindInt(&sda, name, &key);
-                }
-                if (executeSlot(&sda, 1, false) == 1403)
-                    throw int(DB_GEOR_NO_RASTER);
-                if (id_ind == -1) {
-                    id = 0;
-                } else {
-                    processMetadata(stream, g, 0, id, list);
-                    for (int32_t i = 0; i < list.count; ++i)
-                        list.bands[i].column_id = rascol->id;
-                }
-                if (fetchSlot(&sda, 1) == 0)
-                    throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
-            });
+        int16_t id_ind = 0;
+        defineInt(&sda, 21, &id, &id_ind);
+        if (!in_state) {
+            const int prc = db_stream_set_parameter_values(stream, &sda);
+            if (prc != 0)
+                throw int(prc);
+        }
+        int32_t key = 0;
+        if (keyed != nullptr && keyed->num_columns > 0) {
+            char name[16];
+            std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
+            key = ZES_row_last_int32(keyed);
+            bindInt(&sda, name, &key);
+        }
+        if (executeSlot(&sda, 1, false) == 1403)
+            throw int(DB_GEOR_NO_RASTER);
+        if (id_ind == -1) {
+            id = 0;
+        } else {
+            processMetadata(stream, g, 0, id, list);
+            for (int32_t i = 0; i < list.count; ++i)
+                list.bands[i].column_id = rascol->id;
+        }
+        if (fetchSlot(&sda, 1) == 0)
+            throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
         if (in_state && id > 0) {
             // The version's own copy of its raster, under a new id: other
             // states and the base keep the raster it held.

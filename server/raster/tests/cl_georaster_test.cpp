@@ -1914,13 +1914,37 @@ TEST_F(ClGeoRaster, BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters) 
             EXPECT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_geor_t", u"shape", code, name), 0);
             return std::u16string(name);
         };
+        // The cells of row r's raster as `at` reads them.
+        auto cellsOf = [&](ZE_INT64 at, LONG r) {
+            std::vector<unsigned char> cells;
+            ZE_STREAM s = nullptr;
+            EXPECT_EQ(ZE_stream_create(c, &s), 0);
+            EXPECT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(r));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            if (ZE_stream_fetch(s) == 0) {
+                ZE_RASTERATTR* got = nullptr;
+                EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+                EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+                ZE_rasterattr_free(got);
+                const TilesRead tiles = readTiles(s, nullptr, image.width, image.height, tile);
+                EXPECT_EQ(tiles.end, ZE_FINISHED);
+                cells = tiles.cells;
+            }
+            ZE_stream_free(s);
+            return cells;
+        };
         std::vector<Seen> before = fetched();
         ASSERT_EQ(before.size(), 5u);
+        ZE_STREAM s = nullptr;
         // Areas 0.001 r: the two largest go by a plain delete.
         const std::vector<LONG> kept_by_area =
             ids(before, [](const Seen& v) { return !(v.area > 0.0035); });
         ASSERT_EQ(kept_by_area.size(), 3u);
-        ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
         const std::u16string larger = attrName(10) + u" > 0.0035";
         EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", larger.c_str()), 0) << extError(s);
@@ -1939,26 +1963,8 @@ TEST_F(ClGeoRaster, BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters) 
         EXPECT_EQ(ids(fetched(), [](const Seen&) { return true; }), kept_by_length);
 
         // The state reads every row and its raster as it was.
-        for (LONG r = 1; r <= 5; ++r) {
-            SCOPED_TRACE("row " + std::to_string(r));
-            ASSERT_EQ(ZE_stream_create(c, &s), 0);
-            EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-            const WCHAR* cols[] = {u"ID", u"IMAGE"};
-            const WCHAR* tables[] = {u"cl_geor_t"};
-            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(r));
-            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
-            EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
-            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
-            ASSERT_EQ(ZE_stream_fetch(s), 0);
-            ZE_RASTERATTR* got = nullptr;
-            EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
-            EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
-            ZE_rasterattr_free(got);
-            const TilesRead tiles = readTiles(s, nullptr, image.width, image.height, tile);
-            EXPECT_EQ(tiles.end, ZE_FINISHED);
-            EXPECT_TRUE(tiles.cells == image.pixels);
-            ZE_stream_free(s);
-        }
+        for (LONG r = 1; r <= 5; ++r)
+            EXPECT_TRUE(cellsOf(state, r) == image.pixels) << "row " << r;
         ASSERT_EQ(ZE_state_delete64(c, state), 0);
         state = 0;
     }
