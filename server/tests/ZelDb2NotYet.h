@@ -29,6 +29,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClGeoRaster.AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
+    {"ClGeoRaster.ReplacingUpdatesByTheShapesAttributesWriteTheirRowsRasters", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     // Log files and keysets.
     // Locks.
     // States and versions, versioned reads and edits.

@@ -59,6 +59,7 @@ struct DB_GeorState {
     void* value = nullptr;
     void* nil = nullptr;
     bool prepared = false;     // value holds the row's raster
+    bool bound_value = false;  // the last bind took value (not the NULL object)
     std::string metadata_text; // the last document built
 };
 
@@ -968,10 +969,17 @@ int db_geor_bind_row(_DB_StreamRecord* s, DB_SDA_DEF* sda, const int16_t* indica
             void* object = value ? g.value : g.nil;
             void* ind = indicatorOf(s->conn, object, sda);
             g.prepared = false;
+            g.bound_value = value;
             check(sda, db_sda_bind_object_by_name(sda, name, g.tdo, &object, kObjectCode, &ind));
         });
     }
     return 0;
+}
+
+void db_geor_rebind_row(_DB_StreamRecord* s) {
+    DB_RasterStream* r = s != nullptr ? db_raster_stream(s) : nullptr;
+    if (r != nullptr && r->geor != nullptr && r->geor->bound_value)
+        r->geor->prepared = true;
 }
 
 int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t* id) {

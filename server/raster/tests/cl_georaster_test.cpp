@@ -1962,11 +1962,113 @@ TEST_F(ClGeoRaster, BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters) 
         ZE_stream_free(s);
         EXPECT_EQ(ids(fetched(), [](const Seen&) { return true; }), kept_by_length);
 
+        // A replacing update of the raster by the shapes' area: the larger
+        // of the two rows left takes the new raster, the other keeps its own.
+        const LONG replaced = kept_by_length.back();
+        GeoTiff second = image;
+        for (unsigned char& p : second.pixels)
+            p = static_cast<unsigned char>(255 - p);
+        second.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(second, tile);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const std::u16string largest = attrName(10) + u" > 0.0025";
+        const WCHAR* image_only[] = {u"IMAGE"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, largest.c_str()), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        for (const LONG r : kept_by_length)
+            EXPECT_TRUE(cellsOf(0, r) == (r == replaced ? second.pixels : image.pixels))
+                << "row " << r;
+
         // The state reads every row and its raster as it was.
         for (LONG r = 1; r <= 5; ++r)
             EXPECT_TRUE(cellsOf(state, r) == image.pixels) << "row " << r;
         ASSERT_EQ(ZE_state_delete64(c, state), 0);
         state = 0;
+    }
+    ZE_coordref_free(lref);
+}
+
+// A replacing update of a plain table's raster by the shapes' area (the
+// statement retried through the layer's feature table) writes the row it
+// selects with the new raster and leaves the others theirs.
+TEST_F(ClGeoRaster, ReplacingUpdatesByTheShapesAttributesWriteTheirRowsRasters) {
+    const LONG tile = 32;
+    ZE_COORDREF lref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&lref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(lref, -400, -400, 1000000), 0);
+    struct Case {
+        const char* name;
+        ULONG storage;
+    };
+    GeoTiff second = image;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    for (const Case& k : {Case{"binary", 0x1000000}, Case{"ST_GEOMETRY", 0x4000000},
+                          Case{"SDO_GEOMETRY", 0x8000000}}) {
+        SCOPED_TRACE(k.name);
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, k.storage));
+        ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
+        SHORT ind = 2;
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"SHAPE", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 3, cols), 0);
+        for (LONG r = 1; r <= 4; ++r) {
+            // Areas 0.001 r.
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(lref, &shape), 0);
+            const double x = -110.0 + r / 10.0;
+            const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            image.next = 0;
+            ZE_RASTERATTR* attr = rasterOf(image, tile);
+            EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+            EXPECT_EQ(ZE_stream_bind_input_column(s, 3, attr, &ind), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_rasterattr_free(attr);
+            ZE_shape_free(shape);
+        }
+        ZE_stream_free(s);
+
+        WCHAR area[ZE_LAYER_ATTR_NAME_LEN] = {0};
+        ASSERT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_geor_t", u"shape", 10, area), 0);
+        const std::u16string larger = std::u16string(area) + u" > 0.0035";
+        second.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(second, tile);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, larger.c_str()), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+
+        for (LONG r = 1; r <= 4; ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* read[] = {u"ID", u"IMAGE"};
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(r));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            ASSERT_EQ(ZE_stream_queryW(s, 2, read, &q), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            ZE_rasterattr_free(got);
+            const TilesRead tiles = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(tiles.end, ZE_FINISHED);
+            EXPECT_TRUE(tiles.cells == (r == 4 ? second.pixels : image.pixels));
+            ZE_stream_free(s);
+        }
     }
     ZE_coordref_free(lref);
 }
