@@ -185,12 +185,38 @@ int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE*
 // names; otherwise the one row its where clause selects): its raster id (0
 // for a NULL raster, with no bands) and its band records, read from its
 // metadata document (a malloc block the caller frees). The raster becomes the
-// stream's for DB_stream_save_conflict_tile. -326 on a multiversioned table,
-// -235 without the row, -83 for more than one row, -446 for metadata the
-// engine does not read.
+// stream's for DB_stream_save_conflict_tile. On a multiversioned table
+// edited in the edit state of `state` (its source state) the row is the
+// version that state sees, and the raster is the version's own copy of it:
+// a new raster id whose level-0 blocks are copied from the version's raster,
+// which *raster_id and the bands name; the copy is the mosaic's to edit and
+// the version's row to take, the raster the version held stays as it is for
+// every other state (DB_geor_end_mosaic keep 3 removes the copy again).
+// Outside a state (state null or of state 0) the base row's raster is edited
+// in place; versions of the adds table that hold it too take a copy of it
+// first (every level, under a new raster id). Copies are committed outside a
+// user transaction. -235 without the row, -83 for more than one row, -446
+// for metadata the engine does not read.
 int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
-                                const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row,
-                                LONG* raster_id, ZE_RASBANDINFO** bands, LONG* count);
+                                const _DB_StateSelect* state, const STREAM_ROW* row,
+                                const ZE_RASCOLINFO* rascol, int by_row, LONG* raster_id,
+                                ZE_RASBANDINFO** bands, LONG* count);
+// Before the base rows of a multiversioned table that an update or delete
+// stream selects (by_row: the row its key names; otherwise its where clause,
+// every row without one) lose their rasters outside a state: the versions of
+// the adds table that hold one of those rasters take a copy of it (every
+// level, under a new raster id), committed outside a user transaction, so
+// that the raster the column's trigger removes with the base row is no
+// state's any more. rascol null: the registration's raster column, when it
+// is of the DBMS's raster type (0 at once otherwise). 0 at once for a table
+// that is not multiversioned.
+int DB_geor_copy_for_versions(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                              const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row);
+// The same before the base rows the condition selects (null: every row) are
+// deleted outside a state, for the registration's raster column when it is
+// of the DBMS's raster type (0 at once otherwise).
+int DB_geor_copy_for_versions_where(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                    const WCHAR* where);
 // The raster's live level-0 blocks moved by whole blocks (the raster grew to
 // the left or upwards), committed outside a user transaction.
 int DB_geor_move_blocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id,
@@ -207,7 +233,9 @@ int DB_geor_set_aside_blocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, L
 // `old_blocks`, those with a hidden twin and the `placed` ones), then the
 // hidden blocks made live again. keep 2 (the raster was cut again): every
 // live and hidden level-0 block deleted, the blocks set aside before and the
-// hidden pyramid made live again. Committed outside a user transaction.
+// hidden pyramid made live again. keep 3 (the raster is a state's copy that
+// no row took): every block of it deleted, live or hidden. Committed outside
+// a user transaction.
 int DB_geor_end_mosaic(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id, int keep,
                        const ENVELOPE* old_blocks, const DB_RASTER_TILE* placed, LONG placed_count);
 int DB_stream_init_raster_query(_DB_StreamRecord* stream);

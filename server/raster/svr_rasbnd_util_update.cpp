@@ -103,16 +103,8 @@ void RasterUpdate::run() {
         m_channelState = ZEL_RAS_STATE_IDLE;
     SvEditStream* e = m_stream->edit;
     LONG raster_id = 0;
-    // A versioned edit reads the row as its edit state sees it.
-    const _DB_StateSelect* selection = state_select_of(m_stream);
     _DB_StateSelect edit_state{};
-    if (isVersioned() && (selection == nullptr || selection->source_state_id == 0)) {
-        edit_state.select_type = SV_SELECT_SOURCE;
-        edit_state.source_state_id = e->editState.state_id;
-        edit_state.source_lineage_name = e->editState.lineage_name;
-        edit_state.layer_table_index = -1;
-        selection = &edit_state;
-    }
+    const _DB_StateSelect* selection = editSelection(&edit_state);
     int rc = DB_stream_query_raster_id(
         m_stream->dbStream, e != nullptr ? &e->registration : nullptr, selection, nullptr,
         e != nullptr ? &e->row : nullptr, m_rowUpdate ? 1 : 0, &raster_id);
@@ -143,6 +135,22 @@ void RasterUpdate::run() {
         mosaicOperationImp();
     else
         updateOperationImp();
+}
+
+// A versioned edit reads the row as its edit state sees it: the stream's
+// state selection, or one of the edit state made in *scratch.
+const _DB_StateSelect* RasterUpdate::editSelection(_DB_StateSelect* scratch) const {
+    const _DB_StateSelect* selection = state_select_of(m_stream);
+    const SvEditStream* e = m_stream->edit;
+    if (e != nullptr && isVersioned() &&
+        (selection == nullptr || selection->source_state_id == 0)) {
+        scratch->select_type = SV_SELECT_SOURCE;
+        scratch->source_state_id = e->editState.state_id;
+        scratch->source_lineage_name = e->editState.lineage_name;
+        scratch->layer_table_index = -1;
+        selection = scratch;
+    }
+    return selection;
 }
 
 void RasterUpdate::rollback() {
@@ -258,6 +266,13 @@ void RasterUpdate::pyramidOperationCommit() {
 // ---- GeoRaster columns -------------------------------------------------------------------
 
 void RasterUpdate::georUpdateOperationImp() {
+    // Outside a state the base row's raster leaves with the row's update
+    // (the column's trigger removes its blocks): the versions of the states
+    // that hold it keep a copy.
+    SvEditStream* e = m_stream->edit;
+    if (e != nullptr && !isVersioned() && (e->registration.flags & sv_edit::kRegMultiversion) != 0)
+        ::check(DB_geor_copy_for_versions(m_stream->dbStream, &e->registration, &e->row, &m_column,
+                                          m_rowUpdate ? 1 : 0));
     createRaster();
     setRasterValue(m_rasterColumnIndex);
     writeRasterBandList();
@@ -282,6 +297,9 @@ void RasterUpdate::georPyramidOperationImp() {
 // The rows' raster objects keep their raster id through a mosaic, so the
 // column's trigger keeps their blocks; what the mosaic displaces is hidden
 // by the database layer under the negated raster id until the steps below.
+// In a state of a multiversioned table the mosaic edits the version's own
+// copy of the raster (a new raster id the version's row then takes): the
+// raster the version held stays whole for the other states and the base.
 void RasterUpdate::georMosaicOperationImp() {
     m_channelState = ZEL_RAS_STATE_IDLE;
     srvr_info* h = ownerOf(m_stream);
@@ -289,9 +307,11 @@ void RasterUpdate::georMosaicOperationImp() {
     LONG raster_id = 0;
     ZE_RASBANDINFO* list = nullptr;
     LONG count = 0;
+    _DB_StateSelect edit_state{};
+    const _DB_StateSelect* selection = isVersioned() ? editSelection(&edit_state) : nullptr;
     int rc =
         DB_geor_query_update_raster(m_stream->dbStream, e != nullptr ? &e->registration : nullptr,
-                                    e != nullptr ? &e->row : nullptr, &m_column,
+                                    selection, e != nullptr ? &e->row : nullptr, &m_column,
                                     m_rowUpdate ? 1 : 0, &raster_id, &list, &count);
     if (rc == kNoSuchRaster)
         rc = kNoRowsUpdated;
@@ -306,6 +326,10 @@ void RasterUpdate::georMosaicOperationImp() {
     m_oldBands = list;
     m_oldBandCount = count;
     m_rasterId = raster_id;
+    // A state's copy goes again if the mosaic or the row's write fails.
+    m_georCopy = selection != nullptr;
+    if (m_georCopy)
+        m_rollbackStep = &RasterUpdate::georMosaicRollback;
     checkMosaicPrerequisites();
     // The client codes its tiles as the band list says, which is the old
     // raster's compression: stored blocks are decoded and coded again only
@@ -537,9 +561,14 @@ void RasterUpdate::georMosaicCommit() {
 }
 
 void RasterUpdate::georMosaicRollback() {
+    srvr_info* h = ownerOf(m_stream);
+    if (m_georCopy) {
+        ::check(
+            DB_geor_end_mosaic(h->dbConnection, m_column.id, m_rasterId, 3, nullptr, nullptr, 0));
+        return;
+    }
     if (!m_blocksMoved)
         return;
-    srvr_info* h = ownerOf(m_stream);
     if (m_reblocked) {
         ::check(
             DB_geor_end_mosaic(h->dbConnection, m_column.id, m_rasterId, 2, nullptr, nullptr, 0));

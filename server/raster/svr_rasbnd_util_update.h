@@ -51,6 +51,7 @@ class RasterUpdate : public RasterInsert {
     void mosaicOperationRollback();
     void mosaicOperationCommit();
     void georMosaicRollback();
+    const _DB_StateSelect* editSelection(_DB_StateSelect* scratch) const;
     void georMosaicCommit();
 
     void checkMosaicPrerequisites();
@@ -110,6 +111,8 @@ class RasterUpdate : public RasterInsert {
     // cut again (pixels the old ones move by), set aside until the end.
     bool m_reblock = false;
     bool m_reblocked = false;
+    // The mosaic edits a state's own copy of the version's raster.
+    bool m_georCopy = false;
     long m_shiftPixelsLeft = 0;
     long m_shiftPixelsUp = 0;
     bool m_georCompressed = false;

@@ -9,9 +9,9 @@ int db_geor_prepare_metadata(_DB_StreamRecord* stream, const ZE_RASTERATTR* attr
     return DB_ERR_NOT_SUPPORTED;
 }
 
-int DB_geor_query_update_raster(_DB_StreamRecord*, const ZE_REGINFO*, const STREAM_ROW*,
-                                const ZE_RASCOLINFO*, int, LONG* raster_id, ZE_RASBANDINFO** bands,
-                                LONG* count) {
+int DB_geor_query_update_raster(_DB_StreamRecord*, const ZE_REGINFO*, const _DB_StateSelect*,
+                                const STREAM_ROW*, const ZE_RASCOLINFO*, int, LONG* raster_id,
+                                ZE_RASBANDINFO** bands, LONG* count) {
     if (raster_id != nullptr)
         *raster_id = 0;
     if (bands != nullptr)

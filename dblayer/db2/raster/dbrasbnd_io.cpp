@@ -837,3 +837,14 @@ int DB_geor_update_pyramid(_DB_StreamRecord*, const ZE_REGINFO*, const STREAM_RO
                            const ZE_RASCOLINFO*, const ZE_RASTERATTR*, int) {
     return 0;
 }
+
+// Before a multiversioned table's base rows lose their rasters: DB2 keeps
+// no raster of the DBMS's raster type, so no state's raster is at stake.
+int DB_geor_copy_for_versions(_DB_StreamRecord*, const ZE_REGINFO*, const STREAM_ROW*,
+                              const ZE_RASCOLINFO*, int) {
+    return 0;
+}
+
+int DB_geor_copy_for_versions_where(_DB_StreamRecord*, const ZE_REGINFO*, const WCHAR*) {
+    return 0;
+}

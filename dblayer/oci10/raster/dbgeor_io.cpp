@@ -18,7 +18,9 @@
 #include "OraDriver.h"
 #include "ZelXMLDocument.h"
 #include "dbconn.h"
+#include "dbdelete.h"
 #include "dbinsert.h"
+#include "dbname.h"
 #include "dbobject.h"
 #include "dboci.h"
 #include "dbparams.h"
@@ -26,8 +28,11 @@
 #include "dbraster_io_int.h"
 #include "dbraster_names.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
+#include "dbtrans_io.h"
 #include "dbutil.h"
 #include "dbvalue.h"
+#include "dbvedit.h"
 #include "zeldb_catalog.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -54,6 +59,7 @@ struct DB_GeorState {
     void* value = nullptr;
     void* nil = nullptr;
     bool prepared = false;     // value holds the row's raster
+    bool bound_value = false;  // the last bind took value (not the NULL object)
     std::string metadata_text; // the last document built
 };
 
@@ -963,10 +969,17 @@ int db_geor_bind_row(_DB_StreamRecord* s, DB_SDA_DEF* sda, const int16_t* indica
             void* object = value ? g.value : g.nil;
             void* ind = indicatorOf(s->conn, object, sda);
             g.prepared = false;
+            g.bound_value = value;
             check(sda, db_sda_bind_object_by_name(sda, name, g.tdo, &object, kObjectCode, &ind));
         });
     }
     return 0;
+}
+
+void db_geor_rebind_row(_DB_StreamRecord* s) {
+    DB_RasterStream* r = s != nullptr ? db_raster_stream(s) : nullptr;
+    if (r != nullptr && r->geor != nullptr && r->geor->bound_value)
+        r->geor->prepared = true;
 }
 
 int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t* id) {
@@ -1070,6 +1083,29 @@ int32_t levelOf(int32_t size, int32_t block) {
     if (block <= 0 || block >= size)
         return 0;
     return int32_t(std::log(double(size) / double(block)) / std::log(2.0));
+}
+
+// Runs a read of the rows the condition selects; a condition that names a
+// column the table lacks (an attribute of the layer's shapes, SHAPE.AREA)
+// is read once more with the attributes reached as the table's delete
+// reaches them. Not for a condition with a row's key.
+template <class Read>
+void byShapeAttributes(_DB_StreamRecord* stream, const ZE_RASCOLINFO& rascol,
+                       const std::u16string& where, bool keyed, Read read) {
+    try {
+        read(where);
+    } catch (const ZelOCIError& e) {
+        WCHAR target[DB_EDIT_TARGET_UNITS] = {0};
+        DB_table_make_name(stream->conn, rascol.owner, rascol.table, target);
+        std::u16string reached;
+        if (e.error.code != 904 || keyed ||
+            !db_delete_shape_attributes_clause(stream, rascol.owner, target, where.c_str(),
+                                               &reached))
+            throw;
+        DB_stream_clear_xerr(stream);
+        db_clear_zel_error(stream->conn);
+        read(reached);
+    }
 }
 
 // The source of a raster query: the table under the alias t when the
@@ -1188,28 +1224,130 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
     });
 }
 
+namespace {
+
+// The blocks of raster `from` (its level-0 blocks alone, or every level)
+// copied under raster `to` in the column's raster data table.
+void copyBlocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t from, int32_t to,
+                bool every_level) {
+    WCHAR rdt[260] = {0};
+    db_make_sdo_raster_table_name(conn, nullptr, rastercolumn_id, rdt);
+    ZelSQLString sql;
+    sql.add("INSERT INTO ").add(rdt).add(" ").line();
+    sql.add("(rasterId, pyramidLevel, bandBlockNumber, rowBlockNumber, columnBlockNumber, ");
+    sql.add("blockMBR, rasterBlock) ").line();
+    sql.add("SELECT :to_id, pyramidLevel, bandBlockNumber, rowBlockNumber, columnBlockNumber, ");
+    sql.add("blockMBR, rasterBlock FROM ").add(rdt).line();
+    sql.add(" WHERE rasterId = :from_id AND pyramidLevel ").add(every_level ? ">= 0" : "= 0");
+    ZelCursor st(conn);
+    int32_t ids[2] = {to, from};
+    prepareSlot(st.descriptor(), 2, 0, sql.c_str());
+    bindInt(st.descriptor(), ":to_id", &ids[0]);
+    bindInt(st.descriptor(), ":from_id", &ids[1]);
+    executeSlot(st.descriptor(), 1, false);
+}
+
+// A raster id no raster of the column has yet.
+int32_t newRasterId(_DB_ConnectionRecord* conn, LONG rastercolumn_id) {
+    int32_t max = 0;
+    const int rc = db_geor_max_raster_id(conn, rastercolumn_id, &max);
+    if (rc != 0)
+        throw int(rc);
+    if (max >= 0x7fffffff)
+        throw int(-237); // "Maximum raster number exceeded"
+    return max + 1;
+}
+
+// A base row's raster that versions in the adds table hold too: those
+// versions take a copy of it (every level, under a new raster id), so that
+// the base row's raster is its own to edit in place.
+void giveVersionsACopy(_DB_StreamRecord* s, const ZE_REGINFO& reg, const ZE_RASCOLINFO& rascol,
+                       int32_t id) {
+    _DB_ConnectionRecord* conn = s->conn;
+    WCHAR adds[DB_NAME_OUT_UNITS] = {0};
+    db_make_adds_table_name(int(reg.id), reg.owner, adds);
+    const WCHAR* c = rascol.column;
+    ZelSQLString held;
+    held.add("SELECT COUNT(*) FROM ").add(adds).add(" zel__ WHERE zel__.").add(c);
+    held.add(".rasterid = :raster_id");
+    int32_t raster = id, users = 0;
+    {
+        ZelCursor st(conn);
+        prepareSlot(st.descriptor(), 1, 1, held.c_str());
+        bindInt(st.descriptor(), ":raster_id", &raster);
+        defineInt(st.descriptor(), 1, &users);
+        executeSlot(st.descriptor(), 1, false);
+    }
+    if (users == 0)
+        return;
+    const int32_t copy = newRasterId(conn, rascol.id);
+    copyBlocks(conn, rascol.id, id, copy, true);
+    ZelSQLString moved;
+    moved.add("UPDATE ").add(adds).add(" zel__ SET ").add(c).add(".rasterid = :copy_id ");
+    moved.add("WHERE zel__.").add(c).add(".rasterid = :raster_id");
+    int32_t to = copy;
+    ZelCursor st(conn);
+    prepareSlot(st.descriptor(), 2, 0, moved.c_str());
+    bindInt(st.descriptor(), ":copy_id", &to);
+    bindInt(st.descriptor(), ":raster_id", &raster);
+    executeSlot(st.descriptor(), 1, false);
+}
+
+} // namespace
+
 int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
-                                const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row,
-                                LONG* raster_id, ZE_RASBANDINFO** bands, LONG* count) {
+                                const _DB_StateSelect* state, const STREAM_ROW* row,
+                                const ZE_RASCOLINFO* rascol, int by_row, LONG* raster_id,
+                                ZE_RASBANDINFO** bands, LONG* count) {
     if (stream == nullptr || stream->conn == nullptr || rascol == nullptr || raster_id == nullptr ||
         bands == nullptr || count == nullptr)
         return ZE_INVALID_POINTER;
     *raster_id = 0;
     *bands = nullptr;
     *count = 0;
-    if (registration != nullptr && registration->id > 0 &&
-        (registration->flags & DB_REG_MULTIVERSION) != 0)
-        return DB_GEOR_MULTIVERSION;
+    const bool versioned = registration != nullptr && registration->id > 0 &&
+                           (registration->flags & DB_REG_MULTIVERSION) != 0;
+    // Outside a state the base row is edited, its raster in place.
+    const bool in_state = versioned && state != nullptr && state->source_state_id > 0;
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)
         return DB_ERR_NO_MEMORY;
     r->mosaic_raster_id = 0;
-    const std::u16string table = std::u16string(rascol->owner) + u"." + rascol->table;
+    std::u16string table = std::u16string(rascol->owner) + u"." + rascol->table;
     const DB_EditStream* e = stream->edit;
-    const std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
+    std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
+    const STREAM_ROW* keyed = by_row ? row : nullptr;
+    if (in_state) {
+        // The version the edit state sees: the base row or an adds row,
+        // read by its row id (and state).
+        int32_t version_row = 0;
+        int64_t version = 0;
+        const int vrc =
+            db_vedit_update_version(stream, registration, state, row, &version_row, &version);
+        if (vrc != 0)
+            return vrc;
+        if (version_row <= 0)
+            return DB_GEOR_NO_RASTER;
+        if (db_column_check_name(stream->conn, registration->rowid_column) != 0)
+            return DB_ERR_NOT_IDENTIFIER;
+        if (version != 0) {
+            WCHAR adds[DB_NAME_OUT_UNITS] = {0};
+            db_make_adds_table_name(int(registration->id), registration->owner, adds);
+            table = adds;
+        }
+        char key[96];
+        if (version != 0)
+            std::snprintf(key, sizeof key, " = %d AND ZEL_STATE_ID = %lld", int(version_row),
+                          static_cast<long long>(version));
+        else
+            std::snprintf(key, sizeof key, " = %d", int(version_row));
+        where = std::u16string(registration->rowid_column);
+        for (const char* p = key; *p != 0; ++p)
+            where += char16_t(*p);
+        keyed = nullptr;
+    }
     if (where.empty())
         return ZE_INVALID_POINTER;
-    const STREAM_ROW* keyed = by_row ? row : nullptr;
     DB_RasterBandList list{};
     const int rc = onStream(stream, "DB_geor_query_update_raster()", [&] {
         const WCHAR* c = rascol->column;
@@ -1217,18 +1355,22 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         sql.add("SELECT ");
         addMetadataColumns(sql, c);
         sql.add(", t.").add(c).add(".rasterid ");
-        addRasterSource(sql, c, table, where, keyed != nullptr);
+        // The versioned read's condition is whole: the stream's parameters
+        // belong to the client's clause.
+        addRasterSource(sql, c, table, where, keyed != nullptr || in_state);
         ZelCursor st(stream->conn);
         DB_SDA_DEF& sda = *st.descriptor();
-        prepareSlot(&sda, 1 + stream->param_count, 21, sql.c_str());
+        prepareSlot(&sda, in_state ? 0 : 1 + stream->param_count, 21, sql.c_str());
         DB_GeorState g;
         defineMetadata(stream->conn, &sda, g, 1);
         int32_t id = 0;
         int16_t id_ind = 0;
         defineInt(&sda, 21, &id, &id_ind);
-        const int prc = db_stream_set_parameter_values(stream, &sda);
-        if (prc != 0)
-            throw int(prc);
+        if (!in_state) {
+            const int prc = db_stream_set_parameter_values(stream, &sda);
+            if (prc != 0)
+                throw int(prc);
+        }
         int32_t key = 0;
         if (keyed != nullptr && keyed->num_columns > 0) {
             char name[16];
@@ -1247,6 +1389,19 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
         }
         if (fetchSlot(&sda, 1) == 0)
             throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
+        if (in_state && id > 0) {
+            // The version's own copy of its raster, under a new id: other
+            // states and the base keep the raster it held.
+            const int32_t copy = newRasterId(stream->conn, rascol->id);
+            copyBlocks(stream->conn, rascol->id, id, copy, false);
+            id = copy;
+            for (int32_t i = 0; i < list.count; ++i)
+                list.bands[i].raster_id = copy;
+        } else if (versioned && id > 0) {
+            giveVersionsACopy(stream, *registration, *rascol, id);
+        }
+        if (versioned && id > 0 && !db_is_user_trans(stream->conn))
+            commitConnection(stream->conn);
         r->mosaic_raster_id = id;
         *raster_id = id;
     });
@@ -1259,4 +1414,116 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     *bands = list.bands;
     *count = list.count;
     return 0;
+}
+
+namespace {
+
+// The raster ids of the base rows the condition selects (the stream's
+// parameters bound when with_params; keyed: the row's key bound).
+std::vector<int32_t> rasterIdsWhere(_DB_StreamRecord* stream, const WCHAR* c,
+                                    const std::u16string& table, const std::u16string& where,
+                                    const STREAM_ROW* keyed, bool with_params) {
+    std::vector<int32_t> ids;
+    ZelSQLString sql;
+    sql.add("SELECT t.").add(c).add(".rasterid ");
+    addRasterSource(sql, c, table, where, keyed != nullptr);
+    ZelCursor st(stream->conn);
+    DB_SDA_DEF& sda = *st.descriptor();
+    prepareSlot(&sda, with_params ? 1 + stream->param_count : 1, 1, sql.c_str());
+    int32_t id = 0;
+    int16_t ind = 0;
+    defineInt(&sda, 1, &id, &ind);
+    if (with_params) {
+        const int prc = db_stream_set_parameter_values(stream, &sda);
+        if (prc != 0)
+            throw int(prc);
+    }
+    int32_t key = 0;
+    if (keyed != nullptr && keyed->num_columns > 0) {
+        char name[16];
+        std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
+        key = ZES_row_last_int32(keyed);
+        bindInt(&sda, name, &key);
+    }
+    for (int got = executeSlot(&sda, 1, false); got != 1403; got = fetchSlot(&sda, 1))
+        if (ind != -1 && id > 0)
+            ids.push_back(id);
+    return ids;
+}
+
+// The rasters of the base rows the condition selects (the stream's
+// parameters bound when with_params; keyed: the row's key bound) handed to
+// the versions that hold them too, as copies.
+void copyForVersions(_DB_StreamRecord* stream, const ZE_REGINFO& reg, const ZE_RASCOLINFO& rascol,
+                     const std::u16string& where, const STREAM_ROW* keyed, bool with_params) {
+    const std::u16string table = std::u16string(rascol.owner) + u"." + rascol.table;
+    const WCHAR* c = rascol.column;
+    std::vector<int32_t> ids;
+    byShapeAttributes(stream, rascol, where, keyed != nullptr, [&](const std::u16string& w) {
+        ids = rasterIdsWhere(stream, c, table, w, keyed, with_params);
+    });
+    for (const int32_t id : ids)
+        giveVersionsACopy(stream, reg, rascol, id);
+    if (!ids.empty() && !db_is_user_trans(stream->conn))
+        commitConnection(stream->conn);
+}
+
+bool multiversionedRegistration(const ZE_REGINFO* reg) {
+    return reg != nullptr && reg->id > 0 && (reg->flags & DB_REG_MULTIVERSION) != 0;
+}
+
+} // namespace
+
+namespace {
+
+// The registration's raster column when it is of the DBMS's raster type:
+// true with *out, false without one (0 in *rc) or on failure.
+bool georColumnOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, ZE_RASCOLINFO* out, int* rc) {
+    *rc = 0;
+    if ((reg->flags & DB_REG_HAS_RASTER) == 0)
+        return false;
+    *rc = db_registration_rastercolumn(conn, reg, out);
+    db_coordref_free(&out->coordref);
+    return *rc == 0 && db_raster_storage_kind(out->mask) == DB_RASTER_GEORASTER;
+}
+
+} // namespace
+
+int DB_geor_copy_for_versions(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                              const STREAM_ROW* row, const ZE_RASCOLINFO* rascol, int by_row) {
+    if (stream == nullptr || stream->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    if (!multiversionedRegistration(registration))
+        return 0;
+    ZE_RASCOLINFO own{};
+    if (rascol == nullptr) {
+        int rc = 0;
+        if (!georColumnOf(stream->conn, registration, &own, &rc))
+            return rc;
+        rascol = &own;
+    }
+    const DB_EditStream* e = stream->edit;
+    const std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
+    if (where.empty() && by_row)
+        return ZE_INVALID_POINTER;
+    return onStream(stream, "DB_geor_copy_for_versions()", [&] {
+        copyForVersions(stream, *registration, *rascol, where.empty() ? u"1 = 1" : where,
+                        by_row ? row : nullptr, true);
+    });
+}
+
+int DB_geor_copy_for_versions_where(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                                    const WCHAR* where) {
+    if (stream == nullptr || stream->conn == nullptr || registration == nullptr)
+        return ZE_INVALID_POINTER;
+    if (!multiversionedRegistration(registration))
+        return 0;
+    ZE_RASCOLINFO rascol{};
+    int rc = 0;
+    if (!georColumnOf(stream->conn, registration, &rascol, &rc))
+        return rc;
+    const std::u16string condition = where != nullptr && where[0] != 0 ? where : u"1 = 1";
+    return onStream(stream, "DB_geor_copy_for_versions_where()", [&] {
+        copyForVersions(stream, *registration, rascol, condition, nullptr, false);
+    });
 }

@@ -68,6 +68,11 @@ int db_geor_pixel_query(_DB_StreamRecord* stream, LONG raster_id, LONG band, LON
 int db_geor_bind_row(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const int16_t* indicators,
                      bool update);
 
+// After a statement that took the row's raster object failed without
+// writing the row and is made again (an update retried through the layer's
+// feature table): the next bind takes the same object.
+void db_geor_rebind_row(_DB_StreamRecord* stream);
+
 // The highest raster id of a GeoRaster column (0 when none): 0 or the code.
 int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t* id);
 

@@ -161,7 +161,7 @@ int DB_geor_set_aside_blocks(_DB_ConnectionRecord* conn, LONG rastercolumn_id, L
 int DB_geor_end_mosaic(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG raster_id, int keep,
                        const ENVELOPE* old_blocks, const DB_RASTER_TILE* placed,
                        LONG placed_count) {
-    if (raster_id <= 0 || keep < 0 || keep > 2 || (keep == 0 && old_blocks == nullptr) ||
+    if (raster_id <= 0 || keep < 0 || keep > 3 || (keep == 0 && old_blocks == nullptr) ||
         (placed_count > 0 && placed == nullptr) || placed_count < 0)
         return ZE_INVALID_POINTER;
     return onConnection(conn, "DB_geor_end_mosaic()", [&] {
@@ -169,6 +169,14 @@ int DB_geor_end_mosaic(_DB_ConnectionRecord* conn, LONG rastercolumn_id, LONG ra
         rdtName(conn, rastercolumn_id, table);
         static const char* const kId[1] = {":raster_id"};
         int32_t id[1] = {int32_t(raster_id)};
+        if (keep == 3) {
+            // A state's copy that no row took: nothing of it is kept.
+            ZelSQLString all;
+            all.add("DELETE FROM ").add(table).add(" WHERE ABS(rasterId) = :raster_id");
+            BlockStatement(conn).run(all.c_str(), kId, id, 1);
+            commitOutsideTransaction(conn);
+            return;
+        }
         if (keep == 2) {
             // The raster was cut again onto a new block grid: every live
             // level-0 block is the mosaic's, every hidden level-0 block one

@@ -242,6 +242,8 @@ int S_update_business_table(_DB_StreamRecord* stream, DB_EditStream* e, const in
             return rc;
         freeSda(e);
         e->update_prepared = 0;
+        // The retry writes the row's raster the failed statement took.
+        db_geor_rebind_row(stream);
     }
     return rc;
 }

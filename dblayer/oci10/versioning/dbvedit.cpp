@@ -1203,53 +1203,95 @@ int DB_stream_execute_update_state(_DB_StreamRecord* stream, const ZE_REGINFO* r
     }
 }
 
+namespace {
+
+// The one version of the row a versioned update stream (where-clause,
+// set-row or row-by-row form) edits, as the edit state of `state` sees it
+// (its raster id in the shape's place): 0 with *found false when no row is
+// selected, -83 for more than one.
+int updateRowVersion(_DB_StreamRecord* stream, const ZE_REGINFO* reg, const _DB_StateSelect* state,
+                     const STREAM_ROW* row, Version* out, bool* found) {
+    *found = false;
+    Context* c = contextOf(stream);
+    if (c == nullptr || state == nullptr || state->source_state_id <= 0 || reg->id != c->reg.id ||
+        c->raster < 0 || c->form == kOrdered)
+        return kBadPointer;
+    DB_stream_clear_xerr(stream);
+    _DB_ConnectionRecord* conn = stream->conn;
+    ZE_STATEINFO info{};
+    info.state_id = state->source_state_id;
+    info.lineage_name = state->source_lineage_name;
+    View view{stream, &c->reg, &info};
+    view.shape_column = c->raster_id.c_str(); // the raster id in its place
+    std::vector<Version> rows;
+    int rc = 0;
+    int32_t named = 0;
+    switch (c->form) {
+    case kWhere:
+        rc = readVersions(view, c->has_where ? c->where.c_str() : nullptr, true, &rows);
+        break;
+    case kSetRow:
+        rc = readListedVersions(view, &c->row_id, 1, &rows);
+        break;
+    default: {
+        const int16_t last = static_cast<int16_t>(c->count - 1);
+        if (row == nullptr || row->values == nullptr || row->num_columns != c->count ||
+            !rowIdOf(c->defs[last].zel_type, row->values[last], &named))
+            return kBadValue;
+        rc = readListedVersions(view, &named, 1, &rows);
+        break;
+    }
+    }
+    if (rc != 0 || rows.empty())
+        return rc;
+    // One raster is written for one row.
+    if (rows.size() > 1) {
+        ZES_print_zelerr(conn->error_log, 0, "\nError: %s\n       %s\n",
+                         "DB_stream_query_raster_id", "selection not unique");
+        return DB_RASTER_SELECTION_NOT_UNIQUE;
+    }
+    *out = rows[0];
+    *found = true;
+    return 0;
+}
+
+} // namespace
+
+int db_vedit_update_version(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
+                            const _DB_StateSelect* state, const STREAM_ROW* row, int32_t* row_id,
+                            int64_t* version) {
+    if (stream == nullptr || stream->conn == nullptr || reg == nullptr || row_id == nullptr ||
+        version == nullptr)
+        return kBadPointer;
+    *row_id = 0;
+    *version = 0;
+    try {
+        Version v{};
+        bool found = false;
+        const int rc = updateRowVersion(stream, reg, state, row, &v, &found);
+        if (rc == 0 && found) {
+            *row_id = v.row;
+            *version = v.state;
+        }
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return DB_ERR_NO_MEMORY;
+    }
+}
+
 int db_vedit_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* reg,
                              const _DB_StateSelect* state, const STREAM_ROW* row, LONG* raster_id) {
     if (stream == nullptr || stream->conn == nullptr || reg == nullptr || raster_id == nullptr)
         return kBadPointer;
     *raster_id = 0;
-    Context* c = contextOf(stream);
-    if (c == nullptr || state == nullptr || state->source_state_id <= 0 || reg->id != c->reg.id ||
-        c->raster < 0 || c->form == kOrdered)
-        return kBadPointer;
     try {
-        DB_stream_clear_xerr(stream);
         _DB_ConnectionRecord* conn = stream->conn;
-        ZE_STATEINFO info{};
-        info.state_id = state->source_state_id;
-        info.lineage_name = state->source_lineage_name;
-        View view{stream, &c->reg, &info};
-        view.shape_column = c->raster_id.c_str(); // the raster id in its place
-        std::vector<Version> rows;
-        int rc = 0;
-        int32_t named = 0;
-        switch (c->form) {
-        case kWhere:
-            rc = readVersions(view, c->has_where ? c->where.c_str() : nullptr, true, &rows);
-            break;
-        case kSetRow:
-            rc = readListedVersions(view, &c->row_id, 1, &rows);
-            break;
-        default: {
-            const int16_t last = static_cast<int16_t>(c->count - 1);
-            if (row == nullptr || row->values == nullptr || row->num_columns != c->count ||
-                !rowIdOf(c->defs[last].zel_type, row->values[last], &named))
-                return kBadValue;
-            rc = readListedVersions(view, &named, 1, &rows);
-            break;
-        }
-        }
-        if (rc != 0)
+        Version v{};
+        bool found = false;
+        int rc = updateRowVersion(stream, reg, state, row, &v, &found);
+        if (rc != 0 || !found)
             return rc;
-        if (rows.empty())
-            return 0;
-        // One raster is written for one row.
-        if (rows.size() > 1) {
-            ZES_print_zelerr(conn->error_log, 0, "\nError: %s\n       %s\n",
-                             "DB_stream_query_raster_id", "selection not unique");
-            return DB_RASTER_SELECTION_NOT_UNIQUE;
-        }
-        const Version& v = rows[0];
+        const Context* c = contextOf(stream);
         if (v.shape <= 0 || v.state != state->source_state_id)
             return 0; // no raster, or an older version's: the version gets its own
         // The version's raster, unless another row or version holds it too.

@@ -80,3 +80,9 @@ struct _DB_StateSelect;
 struct STREAM_ROW;
 int db_vedit_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                              const _DB_StateSelect* state, const STREAM_ROW* row, LONG* raster_id);
+// The version of that row the edit state sees: its row id and the state
+// that wrote it (0: the base row); *row_id 0 when no row is selected. -83
+// when more than one row is selected; -65, -66, -12, -51 as above.
+int db_vedit_update_version(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
+                            const _DB_StateSelect* state, const STREAM_ROW* row, int32_t* row_id,
+                            int64_t* version);

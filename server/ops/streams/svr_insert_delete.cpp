@@ -171,6 +171,16 @@ int finishVersioned(_SV_StreamRecord* stream, int rc) {
     return rc;
 }
 
+// Outside a state a multiversioned table's base rows take their rasters of
+// the DBMS's raster type with them (the column's trigger removes the
+// blocks): the versions of the states that hold one keep a copy of it.
+int keepVersionsRasters(_SV_StreamRecord* stream, const ZE_REGINFO& reg, const WCHAR* where) {
+    const int rc = DB_geor_copy_for_versions_where(stream->dbStream, &reg, where);
+    if (rc != 0)
+        S_record_stream_error(stream, mem(rc));
+    return mem(rc);
+}
+
 } // namespace
 
 int delete_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id) {
@@ -189,6 +199,15 @@ int delete_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id) {
         return finishVersioned(stream, rc);
     }
     rc = locksOfIds(stream, reg, 1, &row_id);
+    if (rc == 0 && (reg.flags & kRegMultiversion) != 0) {
+        WCHAR column[DB_EDIT_NAME_UNITS] = {0};
+        rc = db_edit_row_id_column(&reg, column);
+        std::u16string key = column;
+        const std::string n = " = " + std::to_string(static_cast<long>(row_id));
+        key.append(n.begin(), n.end());
+        if (rc == 0)
+            rc = keepVersionsRasters(stream, reg, key.c_str());
+    }
     if (rc == 0)
         rc = DB_stream_delete_row(stream->dbStream, &reg, row_id);
     return finish(stream, rc);
@@ -220,6 +239,8 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
     if (rc != 0)
         return finish(stream, rc);
     rc = locksOfWhere(stream, reg, has_where ? where : nullptr);
+    if (rc == 0)
+        rc = keepVersionsRasters(stream, reg, has_where ? where : nullptr);
     // The database layer's delete: a clause naming the columns of a
     // layer's feature rows takes them, and the documents and rasters the
     // rows let go follow them. Nothing deleted is not a failure here.
@@ -272,20 +293,20 @@ int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const
         rc = locksOfIds(stream, reg, count, ids);
     // Row ids are integers: written as numbers, a statement per thousand.
     for (LONG at = 0; rc == 0 && at < count; at += kIdsPerStatement) {
-        std::u16string sql = u"DELETE FROM ";
-        sql += name;
-        sql += u" WHERE ";
-        sql += column;
-        sql += u" IN (";
+        std::u16string condition = column;
+        condition += u" IN (";
         LONG end = count - at < kIdsPerStatement ? count : at + kIdsPerStatement;
         for (LONG i = at; i < end; ++i) {
             if (i > at)
-                sql += u",";
+                condition += u",";
             std::string n = std::to_string(static_cast<long>(ids[i]));
-            sql.append(n.begin(), n.end());
+            condition.append(n.begin(), n.end());
         }
-        sql += u")";
-        rc = runDelete(stream, sql, nullptr);
+        condition += u")";
+        rc = keepVersionsRasters(stream, reg, condition.c_str());
+        if (rc == 0)
+            rc = runDelete(stream, u"DELETE FROM " + std::u16string(name) + u" WHERE " + condition,
+                           nullptr);
     }
     return finish(stream, withOrphans(stream, reg, rc));
 }
@@ -334,6 +355,13 @@ int execute_delete_table(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     const bool state = e->editState.state_id != 0;
     rc = locksOfWhere(stream, e->registration, e->lockWhere, state ? &e->editState : nullptr,
                       S_edit_has_parameters(e));
+    if (rc == 0 && !state && (e->registration.flags & kRegMultiversion) != 0) {
+        // The base rows' rasters that states hold stay theirs.
+        rc =
+            mem(DB_geor_copy_for_versions(stream->dbStream, &e->registration, nullptr, nullptr, 0));
+        if (rc != 0)
+            S_record_stream_error(stream, rc);
+    }
     if (rc == 0)
         rc = state ? S_vedit_execute_delete(stream, e)
                    : DB_stream_execute_delete_table(stream->dbStream, &e->registration);

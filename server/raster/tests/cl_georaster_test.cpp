@@ -1265,4 +1265,812 @@ TEST_F(ClGeoRaster, LargeBlocksNeedARasterBufferThatHoldsABlock) {
     }
 }
 
+// A mosaic in a child state of a multiversioned table whose rows carry a
+// shape of a layer, a document of an XML column and a GeoRaster raster: the
+// child's version takes its own copy of the raster (its blocks copied under
+// a new raster id) and the mosaic edits the copy, so that the child reads
+// the two GeoTIFFs side by side pixel for pixel while its parent (and the
+// blocks of its raster) stay as they were; the row's shape and document
+// read the same in both. A second mosaic in the child edits its own version
+// again and leaves no older copy behind, and a mosaic refused after its copy
+// was made leaves none either. Then the child is removed (its copy's blocks
+// go, the raster data table counts the parent's alone), or the tree is
+// compressed with a version at the child, its parent trimmed into it or the
+// child saved to the base (the parent's raster goes, the copy stays and
+// reads back where the row now lies).
+TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
+    const std::string data = std::getenv("ORU_SHARED_DATA");
+    GeoTiff west, east;
+    ASSERT_TRUE(west.read(data + "/mapserver-msautotest/raster/west.tif"));
+    ASSERT_TRUE(east.read(data + "/mapserver-msautotest/raster/east.tif"));
+    ASSERT_EQ(west.height, east.height);
+    clean();
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+    ZE_COORDREF degrees = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&degrees), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(degrees, -400, -400, 1000000), 0);
+    struct FreeRef {
+        ZE_COORDREF r;
+        ~FreeRef() { ZE_coordref_free(r); }
+    } free_ref{degrees};
+    ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", degrees));
+    ZE_XMLCOLUMNINFO xml = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&xml), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(xml, u"cl_geor_t", u"doc"), 0);
+    const int xml_made = ZE_xmlcolumn_create(c, xml);
+    ZE_xmlcolumninfo_free(xml);
+    ASSERT_EQ(xml_made, 0);
+    VersionedUndo undo(c);
+    ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
+    createGeoRasterColumn(c, u"cl_geor_t", degrees);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> col =
+        rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
+    ASSERT_EQ(col.size(), 1u);
+    const std::string blocks = "zel.zel_rdt_" + col[0];
+    auto count = [&](const std::string& condition) {
+        const std::vector<std::string> n =
+            rows("SELECT count(*) FROM " + blocks + " WHERE " + condition);
+        return n.size() == 1 ? std::stol(n[0]) : -1L;
+    };
+    auto newState = [&](ZE_INT64 parent) {
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ZE_INT64 id = 0;
+        EXPECT_EQ(ZE_stateinfo_create(&in), 0);
+        EXPECT_EQ(ZE_stateinfo_create(&out), 0);
+        EXPECT_EQ(ZE_state_create64(c, in, parent, out), 0);
+        EXPECT_EQ(ZE_stateinfo_get_id64(out, &id), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        undo.states.push_back(id);
+        return id;
+    };
+    const LONG tile = 64, h = east.height, w = west.width + east.width;
+    const long east_blocks = (east.width / tile) * (h / tile);
+    const long both_blocks = (w / tile) * (h / tile);
+    const std::string text = "<row><name>east</name></row>";
+    SHORT ind = 2;
+    std::u16string where;
+
+    // The row as `state` reads it: its raster's id, band width and cells,
+    // its shape's envelope and its document.
+    struct Read {
+        LONG raster_id = 0, width = 0;
+        std::vector<unsigned char> cells;
+        ZE_ENVELOPE box{};
+        std::string doc;
+    };
+    auto read = [&](ZE_INT64 state, LONG width) {
+        Read out;
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        const WCHAR* cols[] = {u"ID", u"SHAPE", u"DOC", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+        EXPECT_EQ(ZE_stream_queryW(s, 4, cols, &q), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        if (ZE_stream_fetch(s) != 0) {
+            ADD_FAILURE() << "no row in state " << state;
+            ZE_stream_free(s);
+            return out;
+        }
+        ZE_SHAPE shape = nullptr;
+        EXPECT_EQ(ZE_shape_create(degrees, &shape), 0);
+        EXPECT_EQ(ZE_stream_get_shape(s, 2, shape), 0);
+        EXPECT_EQ(ZE_shape_get_extent(shape, 0, &out.box), 0);
+        ZE_shape_free(shape);
+        ZE_XMLDOCHANDLE doc = nullptr;
+        EXPECT_EQ(ZE_xmldoc_create(&doc), 0);
+        EXPECT_EQ(ZE_stream_get_xml(s, 3, &doc->stored), 0);
+        LONG length = 0;
+        EXPECT_EQ(ZE_xmldoc_get_length(doc, &length), 0);
+        out.doc.assign(size_t(std::max<LONG>(length, 0)), '\0');
+        EXPECT_EQ(ZE_xmldoc_get_text(doc, out.doc.data()), 0);
+        ZE_xmldoc_free(doc);
+        ZE_RASTERATTR* got = nullptr;
+        EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 4, got), 0);
+        out.raster_id = got->raster_id;
+        if (got->bands == 1)
+            out.width = got->band_list[0]->values[ZE_RASBAND_WIDTH];
+        ZE_rasterattr_free(got);
+        TilesRead tiles = readTiles(s, nullptr, width, h, tile);
+        EXPECT_EQ(tiles.end, ZE_FINISHED);
+        EXPECT_EQ(tiles.seen, std::vector<int>(tiles.seen.size(), 1));
+        out.cells = tiles.cells;
+        EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+        ZE_stream_free(s);
+        return out;
+    };
+    // A mosaic of the image into the row in the state.
+    auto mosaic = [&](ZE_INT64 state, GeoTiff& im, int expect = 0) {
+        im.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(im, tile);
+        EXPECT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()), 0);
+        EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        const int rc = ZE_stream_execute(s);
+        EXPECT_EQ(rc, expect) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        return rc;
+    };
+    // The images side by side, as the child's raster should read.
+    auto sideBySide = [&](const GeoTiff& left) {
+        std::vector<unsigned char> cells(static_cast<size_t>(w * h));
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x)
+                cells[static_cast<size_t>(y * w + x)] =
+                    x < left.width
+                        ? left.pixels[static_cast<size_t>(y * left.width + x)]
+                        : east.pixels[static_cast<size_t>(y * east.width + x - left.width)];
+        return cells;
+    };
+    GeoTiff dark = west;
+    for (unsigned char& p : dark.pixels)
+        p = static_cast<unsigned char>(255 - p);
+
+    struct Case {
+        const char* what;
+        std::function<int(ZE_INT64 parent, ZE_INT64 child)> end;
+        bool parent_kept;
+        bool on_base; // the row lies in the base afterwards
+    };
+    // A new version named `name` at the state.
+    auto version = [&](const WCHAR* name, ZE_INT64 at) {
+        ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+        int rc = ZE_versioninfo_create(&def);
+        if (rc == 0)
+            rc = ZE_versioninfo_create(&v);
+        if (rc == 0)
+            rc = ZE_versioninfo_create(&stored);
+        WCHAR full[ZE_VERSION_FULL_NAME_LEN] = {0};
+        ZE_INT64 def_state = -1;
+        if (rc == 0)
+            rc = ZE_version_get_infoW(c, u"DEFAULT", def);
+        if (rc == 0)
+            rc = ZE_versioninfo_get_nameW(def, full);
+        if (rc == 0)
+            rc = ZE_versioninfo_get_state_id64(def, &def_state);
+        if (rc == 0)
+            rc = ZE_versioninfo_set_nameW(v, name);
+        if (rc == 0)
+            rc = ZE_versioninfo_set_parent_nameW(v, full);
+        if (rc == 0)
+            rc = ZE_versioninfo_set_state_id64(v, def_state);
+        if (rc == 0)
+            rc = ZE_version_create(c, v, FALSE, stored);
+        if (rc == 0)
+            rc = ZE_version_change_state64(c, stored, at);
+        ZE_versioninfo_free(def);
+        ZE_versioninfo_free(v);
+        ZE_versioninfo_free(stored);
+        return rc;
+    };
+    struct DropVersion {
+        ZE_CONNECTION c;
+        ~DropVersion() { ZE_version_deleteW(c, u"CL_GEOR_KEEP"); }
+    } drop_version{c};
+    const Case cases[] = {
+        {"compress the tree",
+         [&](ZE_INT64, ZE_INT64 k) {
+             // A version at the child keeps it; the parent folds into it.
+             const int rc = version(u"CL_GEOR_KEEP", k);
+             return rc != 0 ? rc : ZE_state_compress_tree(c);
+         },
+         false, false},
+        {"remove the child state", [&](ZE_INT64, ZE_INT64 k) { return ZE_state_delete64(c, k); },
+         true, false},
+        {"trim the parent into the child",
+         [&](ZE_INT64 p, ZE_INT64 k) { return ZE_state_trim_tree64(c, p, k); }, false, false},
+        {"save the child to the base",
+         [&](ZE_INT64, ZE_INT64 k) {
+             // The table takes saves of its states to the base.
+             int rc = ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg);
+             if (rc == 0)
+                 rc = ZE_reginfo_set_base_save(undo.reg, TRUE);
+             if (rc == 0)
+                 rc = ZE_registration_alter(c, undo.reg);
+             return rc != 0 ? rc : ZE_state_save_to_base64(c, k, TRUE);
+         },
+         false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const long earlier = count("true");
+        // The parent's row: a square, a document and the eastern GeoTIFF.
+        const ZE_INT64 parent = newState(0);
+        {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(degrees, &shape), 0);
+            const ZE_ENVELOPE square{-110.0, 46.0, -109.95, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&square, shape), 0);
+            ZE_XMLDOCHANDLE doc = nullptr;
+            ASSERT_EQ(ZE_xmldoc_create(&doc), 0);
+            ASSERT_EQ(ZE_xmldoc_set_text(doc, static_cast<LONG>(text.size()), text.data()), 0);
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, parent, 0, 0), 0);
+            // ID is the registration's row id, which the engine gives.
+            const WCHAR* cols[] = {u"SHAPE", u"DOC"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+            EXPECT_EQ(ZE_stream_set_shape(s, 1, shape), 0);
+            EXPECT_EQ(ZE_stream_set_xml(s, 2, &doc->stored), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_last_inserted_row_id(s, &id), 0);
+            ZE_stream_free(s);
+            ZE_xmldoc_free(doc);
+            ZE_shape_free(shape);
+            ASSERT_GT(id, 0);
+            where = u"ID = ";
+            for (char d : std::to_string(id))
+                where += char16_t(d);
+            // The raster comes into the state's own version of the row.
+            east.next = 0;
+            ZE_RASTERATTR* attr = rasterOf(east, tile);
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, parent, 0, 0), 0);
+            const WCHAR* image_only[] = {u"IMAGE"};
+            ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()), 0);
+            EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+        }
+        ASSERT_EQ(ZE_state_close64(c, parent), 0);
+        ASSERT_EQ(count("true"), earlier + east_blocks);
+        const ZE_INT64 child = newState(parent);
+        const Read before = read(parent, east.width);
+        ASSERT_GT(before.raster_id, 0);
+        EXPECT_TRUE(before.cells == east.pixels);
+        EXPECT_EQ(before.doc, text);
+
+        ASSERT_EQ(mosaic(child, west), 0);
+        const Read mosaicked = read(child, w);
+        EXPECT_NE(mosaicked.raster_id, before.raster_id);
+        EXPECT_EQ(mosaicked.width, w);
+        EXPECT_TRUE(mosaicked.cells == sideBySide(west));
+        EXPECT_EQ(mosaicked.doc, text);
+        EXPECT_DOUBLE_EQ(mosaicked.box.minx, before.box.minx);
+        EXPECT_DOUBLE_EQ(mosaicked.box.maxy, before.box.maxy);
+        const Read parent_after = read(parent, east.width);
+        EXPECT_EQ(parent_after.raster_id, before.raster_id);
+        EXPECT_EQ(parent_after.width, east.width);
+        EXPECT_TRUE(parent_after.cells == east.pixels);
+        const std::string parent_id = std::to_string(before.raster_id);
+        EXPECT_EQ(count("rasterid = " + parent_id), east_blocks);
+        EXPECT_EQ(count("rasterid = " + std::to_string(mosaicked.raster_id)), both_blocks);
+        EXPECT_EQ(count("rasterid < 0 OR pyramidlevel <> 0"), 0);
+
+        // The western half replaced in the child's own version: a new copy,
+        // the child's earlier one gone.
+        ASSERT_EQ(mosaic(child, dark), 0);
+        const Read again = read(child, w);
+        EXPECT_TRUE(again.cells == sideBySide(dark));
+        const std::string copy_id = std::to_string(again.raster_id);
+        EXPECT_EQ(count("rasterid = " + std::to_string(mosaicked.raster_id)), 0);
+        EXPECT_EQ(count("rasterid = " + copy_id), both_blocks);
+        EXPECT_EQ(count("true"), earlier + east_blocks + both_blocks);
+        EXPECT_TRUE(read(parent, east.width).cells == east.pixels);
+        // An image of another cell size is refused once the child's next
+        // copy is made: the copy goes again, the child keeps its raster.
+        GeoTiff coarse = west;
+        coarse.transform[1] *= 2;
+        coarse.transform[5] *= 2;
+        EXPECT_EQ(mosaic(child, coarse, -303), -303); // mosaicking is not allowed
+        EXPECT_EQ(count("true"), earlier + east_blocks + both_blocks);
+        EXPECT_EQ(read(child, w).raster_id, again.raster_id);
+
+        ASSERT_EQ(k.end(parent, child), 0);
+        EXPECT_EQ(count("rasterid = " + parent_id), k.parent_kept ? east_blocks : 0);
+        EXPECT_EQ(count("rasterid = " + copy_id), k.parent_kept ? 0 : both_blocks);
+        EXPECT_EQ(count("true"), earlier + (k.parent_kept ? east_blocks : both_blocks));
+        if (k.parent_kept) {
+            EXPECT_TRUE(read(parent, east.width).cells == east.pixels);
+        } else {
+            const Read now = read(k.on_base ? 0 : child, w);
+            EXPECT_EQ(now.raster_id, again.raster_id);
+            EXPECT_TRUE(now.cells == sideBySide(dark));
+            EXPECT_EQ(now.doc, text);
+        }
+    }
+}
+
+// A mosaic of a multiversioned table's base row outside a state, whose
+// raster a state's version holds too (the state changed another column of
+// the row): the base row's raster is edited in place and reads back with the
+// patch pixel for pixel, while the state's version takes a copy of the old
+// raster and reads the GeoTIFF as it was; removing the state takes the
+// copy's blocks, and the raster data table holds the base raster's alone. A
+// replacing update of the base row's raster, or a delete of the row (by a
+// condition or a delete stream's parameter), outside a state leaves a state
+// that shares it its raster likewise.
+TEST_F(ClGeoRaster, EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn) {
+    const LONG tile = 16;
+    clean();
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+    ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 2, defs, nullptr), 0);
+    createGeoRasterColumn(c, u"cl_geor_t", ref);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> col =
+        rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
+    ASSERT_EQ(col.size(), 1u);
+    const std::string blocks = "zel.zel_rdt_" + col[0];
+    auto count = [&](const std::string& condition) {
+        const std::vector<std::string> n =
+            rows("SELECT count(*) FROM " + blocks + " WHERE " + condition);
+        return n.size() == 1 ? std::stol(n[0]) : -1L;
+    };
+    SHORT ind = 2;
+    {
+        image.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(image, tile);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+        LONG id = 1;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    const long per_raster = ((image.width + tile - 1) / tile) * ((image.height + tile - 1) / tile);
+    ASSERT_EQ(count("true"), per_raster);
+    VersionedUndo undo(c);
+    undo.states.assign(1, 0);
+    ZE_INT64& state = undo.states[0];
+    ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
+    // The base rows may be written outside a state.
+    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
+    ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
+    ZE_STATEINFO *in = nullptr, *out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+    // The state's version of the row holds the base row's raster.
+    auto setVal = [&](ZE_INT64 at, LONG val) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        ASSERT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
+        const WCHAR* val_only[] = {u"VAL"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID = 1"), 0);
+        ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+    };
+    ASSERT_NO_FATAL_FAILURE(setVal(state, 5));
+    ASSERT_EQ(count("true"), per_raster);
+
+    // The row's raster as `at` reads it: its id and cells.
+    auto read = [&](ZE_INT64 at, LONG* raster_id) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        EXPECT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        std::vector<unsigned char> cells;
+        if (ZE_stream_fetch(s) == 0) {
+            ZE_RASTERATTR* got = nullptr;
+            EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            *raster_id = got->raster_id;
+            ZE_rasterattr_free(got);
+            const TilesRead tiles = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(tiles.end, ZE_FINISHED);
+            cells = tiles.cells;
+        }
+        ZE_stream_free(s);
+        return cells;
+    };
+    LONG base_id = 0, state_id = 0;
+    ASSERT_TRUE(read(0, &base_id) == image.pixels);
+
+    // A patch of inverted cells over the base row's raster, outside a state.
+    GeoTiff patch = image;
+    const LONG px = 10, py = 12, pw = 30, ph = 25;
+    patch.width = pw;
+    patch.height = ph;
+    patch.transform[0] = image.transform[0] + px * image.transform[1];
+    patch.transform[3] = image.transform[3] + py * image.transform[5];
+    patch.pixels.resize(static_cast<size_t>(pw * ph));
+    std::vector<unsigned char> patched = image.pixels;
+    for (LONG y = 0; y < ph; ++y)
+        for (LONG x = 0; x < pw; ++x) {
+            const size_t at = static_cast<size_t>((py + y) * image.width + px + x);
+            const unsigned char v = static_cast<unsigned char>(255 - image.pixels[at]);
+            patch.pixels[static_cast<size_t>(y * pw + x)] = v;
+            patched[at] = v;
+        }
+    patch.next = 0;
+    ZE_RASTERATTR* attr = rasterOf(patch, tile);
+    ASSERT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* image_only[] = {u"IMAGE"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+
+    LONG after = 0;
+    EXPECT_TRUE(read(0, &after) == patched);
+    EXPECT_EQ(after, base_id);
+    EXPECT_TRUE(read(state, &state_id) == image.pixels);
+    EXPECT_NE(state_id, base_id);
+    EXPECT_EQ(count("rasterid = " + std::to_string(base_id)), per_raster);
+    EXPECT_EQ(count("rasterid = " + std::to_string(state_id)), per_raster);
+    EXPECT_EQ(count("rasterid < 0"), 0);
+
+    // The state removed: its copy goes.
+    ASSERT_EQ(ZE_state_delete64(c, state), 0);
+    EXPECT_EQ(count("true"), per_raster);
+    EXPECT_TRUE(read(0, &after) == patched);
+
+    // A new state shares the base row's raster again; the base row's raster
+    // replaced outside a state: the state keeps the patched raster.
+    in = out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+    ASSERT_NO_FATAL_FAILURE(setVal(state, 6));
+    GeoTiff second = image;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    second.next = 0;
+    attr = rasterOf(second, tile);
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+    EXPECT_TRUE(read(0, &after) == second.pixels);
+    EXPECT_NE(after, base_id);
+    EXPECT_TRUE(read(state, &state_id) == patched);
+    EXPECT_EQ(count("true"), 2 * per_raster);
+    ASSERT_EQ(ZE_state_delete64(c, state), 0);
+    EXPECT_EQ(count("true"), per_raster);
+    EXPECT_EQ(count("rasterid = " + std::to_string(after)), per_raster);
+
+    // The base row deleted outside a state, by a condition or by a delete
+    // stream's parameter: a state that shares its raster still reads it, and
+    // takes it when it goes.
+    for (const bool by_parameter : {false, true}) {
+        SCOPED_TRACE(by_parameter ? "by a parameter" : "by a condition");
+        if (by_parameter) {
+            // The row again, with the second image.
+            second.next = 0;
+            attr = rasterOf(second, tile);
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+            LONG id = 1;
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+            ASSERT_EQ(count("true"), per_raster);
+        }
+        in = out = nullptr;
+        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+        ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+        ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        ASSERT_NO_FATAL_FAILURE(setVal(state, 7));
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        if (by_parameter) {
+            LONG id = 1;
+            SHORT present = 2;
+            ASSERT_EQ(ZE_stream_delete_tableW(s, u"cl_geor_t", u"ID = ?"), 0);
+            ASSERT_EQ(ZE_stream_set_dynamic_bindW(s, 1, ZE_INT32_TYPE, 0, &id, &present), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        } else {
+            EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", u"ID = 1"), 0) << extError(s);
+        }
+        ZE_stream_free(s);
+        EXPECT_EQ(rows("SELECT count(*) FROM zel.cl_geor_t"), (std::vector<std::string>{"0"}));
+        EXPECT_TRUE(read(state, &state_id) == second.pixels);
+        EXPECT_EQ(count("true"), per_raster);
+        ASSERT_EQ(ZE_state_delete64(c, state), 0);
+        EXPECT_EQ(count("true"), 0);
+    }
+}
+
+// A multiversioned table with a GeoRaster column and a layer (binary, ST and
+// SDO kinds), rows 1 .. 5 with rectangles 0.02 r wide and their own rasters,
+// a state whose versions share them. Outside the state a delete by the
+// shapes' area and a delete stream by their length take exactly the rows a
+// brute force over the fetched shapes names; the state still reads every
+// row's raster pixel for pixel.
+TEST_F(ClGeoRaster, BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters) {
+    const LONG tile = 32;
+    ZE_COORDREF lref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&lref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(lref, -400, -400, 1000000), 0);
+    struct Case {
+        const char* name;
+        ULONG storage;
+    };
+    for (const Case& k : {Case{"binary", 0x1000000}, Case{"ST_GEOMETRY", 0x4000000},
+                          Case{"SDO_GEOMETRY", 0x8000000}}) {
+        SCOPED_TRACE(k.name);
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 2, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, k.storage));
+        ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
+        SHORT ind = 2;
+        {
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"SHAPE", u"IMAGE"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 3, cols), 0);
+            for (LONG r = 1; r <= 5; ++r) {
+                ZE_SHAPE shape = nullptr;
+                ASSERT_EQ(ZE_shape_create(lref, &shape), 0);
+                const double x = -110.0 + r / 10.0;
+                const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+                ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+                image.next = 0;
+                ZE_RASTERATTR* attr = rasterOf(image, tile);
+                EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+                EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+                EXPECT_EQ(ZE_stream_bind_input_column(s, 3, attr, &ind), 0);
+                EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+                ZE_rasterattr_free(attr);
+                ZE_shape_free(shape);
+            }
+            ZE_stream_free(s);
+        }
+        VersionedUndo undo(c);
+        undo.states.assign(1, 0);
+        ZE_INT64& state = undo.states[0];
+        ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
+        ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
+        ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+        ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+        ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        {
+            // Every row's version in the state, holding the base row's raster.
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+            const WCHAR* val_only[] = {u"VAL"};
+            ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID > 0"), 0);
+            LONG val = 7;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+        }
+        // The rows outside the state with their shapes' area and length.
+        struct Seen {
+            LONG id;
+            double area, length;
+        };
+        auto fetched = [&]() {
+            std::vector<Seen> seen;
+            ZE_STREAM s = nullptr;
+            EXPECT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"SHAPE"};
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID > 0")};
+            EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_SHAPE shape = nullptr;
+            EXPECT_EQ(ZE_shape_create(lref, &shape), 0);
+            while (ZE_stream_fetch(s) == 0) {
+                Seen v{0, 0, 0};
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &v.id), 0);
+                EXPECT_EQ(ZE_stream_get_shape(s, 2, shape), 0);
+                EXPECT_EQ(ZE_shape_get_area(shape, 0, &v.area), 0);
+                EXPECT_EQ(ZE_shape_get_length(shape, 0, &v.length), 0);
+                seen.push_back(v);
+            }
+            ZE_shape_free(shape);
+            ZE_stream_free(s);
+            return seen;
+        };
+        auto ids = [](const std::vector<Seen>& seen, const std::function<bool(const Seen&)>& keep) {
+            std::vector<LONG> out;
+            for (const Seen& v : seen)
+                if (keep(v))
+                    out.push_back(v.id);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        auto attrName = [&](LONG code) {
+            WCHAR name[ZE_LAYER_ATTR_NAME_LEN] = {0};
+            EXPECT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_geor_t", u"shape", code, name), 0);
+            return std::u16string(name);
+        };
+        // The cells of row r's raster as `at` reads them.
+        auto cellsOf = [&](ZE_INT64 at, LONG r) {
+            std::vector<unsigned char> cells;
+            ZE_STREAM s = nullptr;
+            EXPECT_EQ(ZE_stream_create(c, &s), 0);
+            EXPECT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(r));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            if (ZE_stream_fetch(s) == 0) {
+                ZE_RASTERATTR* got = nullptr;
+                EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+                EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+                ZE_rasterattr_free(got);
+                const TilesRead tiles = readTiles(s, nullptr, image.width, image.height, tile);
+                EXPECT_EQ(tiles.end, ZE_FINISHED);
+                cells = tiles.cells;
+            }
+            ZE_stream_free(s);
+            return cells;
+        };
+        std::vector<Seen> before = fetched();
+        ASSERT_EQ(before.size(), 5u);
+        ZE_STREAM s = nullptr;
+        // Areas 0.001 r: the two largest go by a plain delete.
+        const std::vector<LONG> kept_by_area =
+            ids(before, [](const Seen& v) { return !(v.area > 0.0035); });
+        ASSERT_EQ(kept_by_area.size(), 3u);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const std::u16string larger = attrName(10) + u" > 0.0035";
+        EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", larger.c_str()), 0) << extError(s);
+        ZE_stream_free(s);
+        std::vector<Seen> after = fetched();
+        EXPECT_EQ(ids(after, [](const Seen&) { return true; }), kept_by_area);
+        // Lengths 0.1 + 0.04 r: the shortest goes by a delete stream.
+        const std::vector<LONG> kept_by_length =
+            ids(after, [](const Seen& v) { return !(v.length < 0.15); });
+        ASSERT_EQ(kept_by_length.size(), 2u);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const std::u16string shorter = attrName(11) + u" < 0.15";
+        ASSERT_EQ(ZE_stream_delete_tableW(s, u"cl_geor_t", shorter.c_str()), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        EXPECT_EQ(ids(fetched(), [](const Seen&) { return true; }), kept_by_length);
+
+        // A replacing update of the raster by the shapes' area: the larger
+        // of the two rows left takes the new raster, the other keeps its own.
+        const LONG replaced = kept_by_length.back();
+        GeoTiff second = image;
+        for (unsigned char& p : second.pixels)
+            p = static_cast<unsigned char>(255 - p);
+        second.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(second, tile);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const std::u16string largest = attrName(10) + u" > 0.0025";
+        const WCHAR* image_only[] = {u"IMAGE"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, largest.c_str()), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        for (const LONG r : kept_by_length)
+            EXPECT_TRUE(cellsOf(0, r) == (r == replaced ? second.pixels : image.pixels))
+                << "row " << r;
+
+        // The state reads every row and its raster as it was.
+        for (LONG r = 1; r <= 5; ++r)
+            EXPECT_TRUE(cellsOf(state, r) == image.pixels) << "row " << r;
+        ASSERT_EQ(ZE_state_delete64(c, state), 0);
+        state = 0;
+    }
+    ZE_coordref_free(lref);
+}
+
+// A replacing update of a plain table's raster by the shapes' area (the
+// statement retried through the layer's feature table) writes the row it
+// selects with the new raster and leaves the others theirs.
+TEST_F(ClGeoRaster, ReplacingUpdatesByTheShapesAttributesWriteTheirRowsRasters) {
+    const LONG tile = 32;
+    ZE_COORDREF lref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&lref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(lref, -400, -400, 1000000), 0);
+    struct Case {
+        const char* name;
+        ULONG storage;
+    };
+    GeoTiff second = image;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    for (const Case& k : {Case{"binary", 0x1000000}, Case{"ST_GEOMETRY", 0x4000000},
+                          Case{"SDO_GEOMETRY", 0x8000000}}) {
+        SCOPED_TRACE(k.name);
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, k.storage));
+        ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
+        SHORT ind = 2;
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"SHAPE", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 3, cols), 0);
+        for (LONG r = 1; r <= 4; ++r) {
+            // Areas 0.001 r.
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(lref, &shape), 0);
+            const double x = -110.0 + r / 10.0;
+            const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            image.next = 0;
+            ZE_RASTERATTR* attr = rasterOf(image, tile);
+            EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+            EXPECT_EQ(ZE_stream_bind_input_column(s, 3, attr, &ind), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_rasterattr_free(attr);
+            ZE_shape_free(shape);
+        }
+        ZE_stream_free(s);
+
+        WCHAR area[ZE_LAYER_ATTR_NAME_LEN] = {0};
+        ASSERT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_geor_t", u"shape", 10, area), 0);
+        const std::u16string larger = std::u16string(area) + u" > 0.0035";
+        second.next = 0;
+        ZE_RASTERATTR* attr = rasterOf(second, tile);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, larger.c_str()), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+
+        for (LONG r = 1; r <= 4; ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* read[] = {u"ID", u"IMAGE"};
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(r));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            ASSERT_EQ(ZE_stream_queryW(s, 2, read, &q), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            ZE_rasterattr_free(got);
+            const TilesRead tiles = readTiles(s, nullptr, image.width, image.height, tile);
+            EXPECT_EQ(tiles.end, ZE_FINISHED);
+            EXPECT_TRUE(tiles.cells == (r == 4 ? second.pixels : image.pixels));
+            ZE_stream_free(s);
+        }
+    }
+    ZE_coordref_free(lref);
+}
+
 } // namespace clgeoraster
