@@ -41,7 +41,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
     // Found when the remaining client suites joined the DB2 run.
-    {"ClZlxBind.ARaisedLayerExportsItsAnnotatedAndCadShapes", "DB2's raise to high precision loses the shapes' annotation (the raised layer reads them without it)"},
+    {"ClZlxBind.ARaisedLayerExportsItsAnnotatedAndCadShapes", "DB2's raise to high precision loses the shapes' annotation and CAD (the raised layer reads them without either)"},
 };
 // clang-format on
 

@@ -194,15 +194,16 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
     target->numofpts = value->numofpts;
     target->entity = value->entity;
     // The column's annotation text travels beside the feature.
-    const bool anno = ZES_comp_feature_has_anno(target) != 0 ||
-                      ((flags & ZE_EFLAG_ANNOTATION) && value->anno != nullptr);
+    // The buffer's own parts say what the feature carries: the target may be
+    // a fresh shape without annotation or CAD records of its own.
+    const bool anno = (target->comp[5] & 4) != 0;
     if (anno && target->anno == nullptr)
         rc = ZES_anno_create(&target->anno);
     else if (!anno && target->anno != nullptr) {
         ZES_anno_free(target->anno);
         target->anno = nullptr;
     }
-    const bool cad = ZES_comp_feature_has_cad(target) != 0;
+    const bool cad = ZES_comp_feature_entity_has_cad(target) != 0;
     if (rc == 0 && cad && target->cad == nullptr)
         rc = ZES_cad_create(&target->cad);
     else if (!cad && target->cad != nullptr)
@@ -221,6 +222,8 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
         return ZES_client_code(rc);
     if (anno && value->anno != nullptr)
         std::memcpy(target->anno->text, value->anno->text, sizeof target->anno->text);
+    else if (anno)
+        target->anno->text[0] = 0;
     // The shape and its annotation's two shapes carry the column's reference.
     SG_COORDREF ref = s->coordrefs != nullptr ? s->coordrefs[c] : nullptr;
     if (ref != nullptr) {

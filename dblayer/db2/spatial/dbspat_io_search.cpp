@@ -377,7 +377,7 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
         // when the query does not select it; the row id follows unless the
         // query selects it.
         int32_t next = (q->user_columns >= 0 ? q->user_columns : q->num_columns) +
-                       db_query_xml_document_count(q);
+                       db_query_xml_document_count(q) + q->annotation_added;
         if (exact && q->shape_index < 0) {
             select += db2sys::sqlf(", %s.%s(%U) %U ", "DB2GSE",
                                    s->conn->db2_major == 8 && s->conn->db2_minor == 1 ? "AsZel"

@@ -57,6 +57,10 @@ enum {
     DB_QUERY_ROW_ID_UNRESOLVED = -144 // ZE_ROW_ID names no table of the query
 };
 
+// The longest argument of the select list's shape item ({alias}.{column} or
+// the column as written).
+constexpr int DB_QUERY_SHAPE_ARG_UNITS = 400;
+
 // One result column's fetch buffer.
 struct DB_QueryColumn {
     int16_t host_type;      // CLI buffer type of the bind or read
@@ -121,6 +125,13 @@ struct DB_QueryStream {
     // shape for the exact test, the row id the shapes' feature ids read.
     int32_t shape_added;
     int32_t rowid_added;
+    // The layer's annotation texts (DB2GSE.ZelAnnotation of the shape's
+    // argument), selected behind the client's columns and the documents of
+    // their XML columns when the layer keeps annotation: annotation_pos is
+    // that result column (-1 none), shape_arg the argument of the shape item.
+    int32_t annotation_added;
+    int32_t annotation_pos;
+    WCHAR shape_arg[DB_QUERY_SHAPE_ARG_UNITS];
     // The automatic log of the rows (read at the first execution), and
     // whether its key column was added after the client's columns.
     int32_t autolog_set;

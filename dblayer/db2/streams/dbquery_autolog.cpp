@@ -180,7 +180,7 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q) {
             return rc;
         q->param_first_marker = first_marker;
         q->user_columns = client;
-        const int32_t position = client + db_query_xml_document_count(q);
+        const int32_t position = client + db_query_xml_document_count(q) + q->annotation_added;
         if (key) {
             q->logid_pos = position;
             q->logid_added = 1;

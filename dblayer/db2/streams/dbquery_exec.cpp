@@ -26,6 +26,7 @@
 #include "zelerrlog.h"
 #include "zelrecdefs.h"
 #include "zelrow.h"
+#include "zelshape.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -357,6 +358,38 @@ int dqeExecute(_DB_StreamRecord* s, DB_QueryStream* q, const char* who) {
     return dqeMapExecute(&q->def);
 }
 
+// The annotation text the statement selected beside the shape into the
+// shape's annotation (empty for a shape without one).
+void dqeCopyAnnotation(DB_QueryStream* q, void** values) {
+    if (!q->annotation_added || q->annotation_pos < 0 || q->annotation_pos >= q->num_columns ||
+        q->annotation_pos >= q->col_count || q->shape_index < 0 || values == nullptr ||
+        (q->user_columns >= 0 && q->shape_index >= q->user_columns))
+        return;
+    auto* shape = static_cast<ZE_SHAPE>(values[q->shape_index]);
+    if (shape == nullptr || shape->anno == nullptr)
+        return;
+    WCHAR* text = shape->anno->text;
+    text[0] = 0;
+    const DB_QueryColumn& c = q->cols[q->annotation_pos];
+    if (c.ind == SQL_NULL_DATA || c.data == nullptr || c.bytes <= 0)
+        return;
+    int64_t n = c.ind == SQL_NO_TOTAL || c.ind > c.bytes ? c.bytes : c.ind;
+    if (c.host_type == SQL_C_WCHAR) {
+        n /= 2;
+        if (n > ZE_ANNO_TEXT_LEN - 1)
+            n = ZE_ANNO_TEXT_LEN - 1;
+        std::memcpy(text, c.data, size_t(n) * sizeof(WCHAR));
+        text[n] = 0;
+    } else if (c.host_type == SQL_C_CHAR) {
+        if (n > ZE_ANNO_TEXT_LEN - 1)
+            n = ZE_ANNO_TEXT_LEN - 1;
+        const auto* p = static_cast<const unsigned char*>(c.data);
+        for (int64_t k = 0; k < n; ++k)
+            text[k] = p[k];
+        text[n] = 0;
+    }
+}
+
 // The fetched row into the server's slots.
 int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* indicators) {
     for (int i = 0; i < q->num_columns; ++i) {
@@ -442,6 +475,7 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
             return DB_ERR_INVALID_DATA_TYPE;
         }
     }
+    dqeCopyAnnotation(q, values);
     return 0;
 }
 
@@ -492,8 +526,8 @@ int DB_stream_prepare_sql(_DB_StreamRecord* s, const WCHAR* sql, int) {
     db_SQLstring_reset(&q->sql_text);
     if (db_SQLstring_concatW(&q->sql_text, sql) != 0)
         return ZE_OUT_OF_SVMEM;
-    q->user_columns = q->shape_index = q->rowid_pos = q->logid_pos = -1;
-    q->shape_added = q->rowid_added = q->logid_added = 0;
+    q->user_columns = q->shape_index = q->rowid_pos = q->logid_pos = q->annotation_pos = -1;
+    q->shape_added = q->rowid_added = q->logid_added = q->annotation_added = 0;
     q->fetch_shapes = 0;
     q->versioned = nullptr;
     q->version_markers = q->logfile_marker = q->keyset_marker = 0;

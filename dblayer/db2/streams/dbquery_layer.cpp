@@ -3,6 +3,7 @@
 // extender's engine buffer, ZE_ROW_ID as the registered row-id column) and
 // the copy of a fetched shape into the server's shape record.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,6 +38,14 @@ constexpr int64_t kDqlHeaderBytes = 8;
 // The server runs version 8.1 of the database: the shape comes whole.
 const char* dqlShapeFunction(const _DB_ConnectionRecord* conn) {
     return conn->db2_major == 8 && conn->db2_minor == 1 ? "AsZel" : "ZelPoints";
+}
+
+// The shape item's argument, for the annotation item that follows the
+// client's columns.
+void dqlShapeArg(DB_QueryStream* q, const std::u16string& arg) {
+    const size_t n = std::min(arg.size(), size_t(DB_QUERY_SHAPE_ARG_UNITS - 1));
+    std::memcpy(q->shape_arg, arg.data(), n * sizeof(WCHAR));
+    q->shape_arg[n] = 0;
 }
 
 int dqlAdd(SQLStringBuilder* b, const std::u16string& item) {
@@ -103,6 +112,7 @@ int dqlExpandLayer(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder* b, 
                 q->shape_index = *pos;
                 q->shape_eflags = LONG(layer->eflags);
                 q->fetch_shapes = 1;
+                dqlShapeArg(q, db2sys::sqlf("%U.%U", ref.c_str(), name));
                 rc = dqlAdd(b, db2sys::sqlf("%s.%s(%U.%U) %U", "DB2GSE", dqlShapeFunction(s->conn),
                                             ref.c_str(), name, name));
             } else {
@@ -294,9 +304,12 @@ int db_query_layer_item(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder
         q->shape_index = position;
         q->shape_eflags = LONG(layer->eflags);
         q->fetch_shapes = 1;
-        if (entry != nullptr)
+        if (entry != nullptr) {
+            dqlShapeArg(q, db2sys::sqlf("%U.%U", entry->alias, name));
             return dqlAdd(b, db2sys::sqlf("%s.%s(%U.%U) %U", "DB2GSE", dqlShapeFunction(s->conn),
                                           entry->alias, name, name));
+        }
+        dqlShapeArg(q, column);
         return dqlAdd(
             b, db2sys::sqlf("%s.%s(%U) %U", "DB2GSE", dqlShapeFunction(s->conn), column, name));
     } catch (const std::bad_alloc&) {

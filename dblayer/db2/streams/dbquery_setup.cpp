@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "dbconn.h"
@@ -12,9 +14,11 @@
 #include "dbspat_io_search.h"
 #include "dbstate_select.h"
 #include "dbstream.h"
+#include "dbsystab_util.h"
 #include "zelconfig.h"
 #include "zeldata.h"
 #include "zelrecdefs.h"
+#include "zelshape.h"
 #include "zelwstr.h"
 
 namespace {
@@ -161,6 +165,9 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     db_SQLstring_reset(b);
     q->fetch_shapes = 0;
     q->shape_index = -1;
+    q->annotation_added = 0;
+    q->annotation_pos = -1;
+    q->shape_arg[0] = 0;
     q->user_columns = int32_t(info->num_columns);
     int rc = db_SQLstring_concat(b, "select ");
     if (info->num_columns <= 0 || info->columns == nullptr)
@@ -221,6 +228,18 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     // The documents of the selected XML columns come with the rows.
     if (rc == 0)
         rc = S_add_xml_select_columns(s, q, b, widths.data(), pos);
+    // The annotation texts of a layer that keeps them travel beside its shapes.
+    if (rc == 0 && s->layer != nullptr && q->fetch_shapes && q->shape_index >= 0 &&
+        q->shape_arg[0] != 0 && (q->shape_eflags & ZE_EFLAG_ANNOTATION) != 0) {
+        try {
+            rc = db_SQLstring_concatW(
+                b, db2sys::sqlf("%s.ZelAnnotation(%U), ", "DB2GSE", q->shape_arg).c_str());
+        } catch (const std::bad_alloc&) {
+            return ZE_OUT_OF_SVMEM;
+        }
+        q->annotation_added = 1;
+        q->annotation_pos = pos + db_query_xml_document_count(q);
+    }
     if (rc != 0)
         return rc;
     // ", " at the end: the comma becomes a blank, the blank goes.
@@ -328,8 +347,8 @@ int S_make_sql_stmt(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REGINFO* re
         // its XML columns.
         db2cli::SQLSMALLINT result_columns = 0;
         if (db2cli::SQL_SUCCEEDED(db2cli::SQLNumResultCols(q->def.hstmt, &result_columns)) &&
-            result_columns - db_query_xml_document_count(q) > 0)
-            q->user_columns = result_columns - db_query_xml_document_count(q);
+            result_columns - db_query_xml_document_count(q) - q->annotation_added > 0)
+            q->user_columns = result_columns - db_query_xml_document_count(q) - q->annotation_added;
     }
     // The markers of the statement: the log file's data id, those of the
     // version filters, the client's dynamic parameters in the where clause,
@@ -394,6 +413,7 @@ DB_QueryStream* db_query_stream(_DB_StreamRecord* s, int create) {
         return nullptr;
     db_cli_init(s->conn, &q->def);
     q->rowid_pos = q->logid_pos = q->shape_index = q->user_columns = -1;
+    q->annotation_pos = -1;
     q->array_bytes = -1;
     s->query.record = q;
     s->query.release = dqsRelease;

@@ -347,6 +347,15 @@ int S_init_insert_update(_SV_StreamRecord* stream, const WCHAR* table, SHORT cou
         e->row.num_columns = 0;
         return mem(rc) == ZE_INTERNAL_NOMEM ? kNoMemory : mem(rc);
     }
+    // The shapes of a layer with annotation get an annotation record: the
+    // feature's text arrives into it beside the feature.
+    for (SHORT i = 0; layers != nullptr && i < count; ++i) {
+        auto* shape = static_cast<ZE_SHAPE>(e->row.value_storage[i]);
+        if (defs[i].zel_type == ZE_SHAPE_TYPE && layers[i] != nullptr && shape != nullptr &&
+            (static_cast<LONG>(layers[i]->eflags) & ZE_EFLAG_ANNOTATION) != 0 &&
+            shape->anno == nullptr && ZES_anno_create(&shape->anno) != 0)
+            return kNoMemory;
+    }
     return 0;
 }
 

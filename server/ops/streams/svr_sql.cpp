@@ -19,6 +19,7 @@
 #include "zellayer.h"
 #include "zelrecords.h"
 #include "zelschema.h"
+#include "zelshape.h"
 #include "zelsock.h"
 #include "zelstrmbuf.h"
 #include "zelwire.h"
@@ -378,14 +379,25 @@ int serveColumns(_SV_StreamRecord* stream, const _ZE_QueryInfo* description,
     return 0;
 }
 
-// The shape columns read with their layer's entity flags.
-void setShapeFlags(_SV_StreamRecord* stream) {
+// The shape columns read with their layer's entity flags; the shapes of a
+// layer with annotation get an annotation record, which the layer fills
+// with each feature's text.
+int setShapeFlags(_SV_StreamRecord* stream) {
     SvQueryState* q = stream->query;
     const _ZE_LayerRecord* layer = S_query_shape_layer(stream);
     for (SHORT i = 0; layer != nullptr && q->row.shape_flags != nullptr && i < q->row.num_columns;
-         ++i)
-        if (q->row.column_defs[i].zel_type == ZE_SHAPE_TYPE)
-            q->row.shape_flags[i] = static_cast<LONG>(layer->eflags);
+         ++i) {
+        if (q->row.column_defs[i].zel_type != ZE_SHAPE_TYPE)
+            continue;
+        q->row.shape_flags[i] = static_cast<LONG>(layer->eflags);
+        auto* shape = q->row.value_storage != nullptr
+                          ? static_cast<ZE_SHAPE>(q->row.value_storage[i])
+                          : nullptr;
+        if (shape != nullptr && (q->row.shape_flags[i] & ZE_EFLAG_ANNOTATION) != 0 &&
+            shape->anno == nullptr && ZES_anno_create(&shape->anno) != 0)
+            return ZE_OUT_OF_SVMEM;
+    }
+    return 0;
 }
 
 // Clients up to release 88999 know neither 64-bit integers nor UUIDs: the
@@ -600,7 +612,7 @@ int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description
     if (rc == 0)
         rc = allocateRow(stream);
     if (rc == 0)
-        setShapeFlags(stream);
+        rc = setShapeFlags(stream);
     if (rc == 0)
         rc = describeForOlderClient(stream);
     if (rc == 0)

@@ -7,6 +7,7 @@
 // with rasters exported and loaded with every pyramid level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -121,7 +122,8 @@ std::string difference(const Rows& want, const Rows& got) {
 }
 
 // What a row's shape carries beside its geometry: its annotation's text
-// and placement (a point's coordinates) and its CAD bytes, as text.
+// and placement (a point's coordinates), its leader line's extent and its CAD
+// bytes, as text.
 std::map<LONG, std::string> annoAndCad(const Rows& rows, ZE_COORDREF ref) {
     std::map<LONG, std::string> out;
     for (const auto& [id, r] : rows) {
@@ -143,6 +145,15 @@ std::map<LONG, std::string> annoAndCad(const Rows& rows, ZE_COORDREF ref) {
                 text += xy;
             }
             ZE_shape_free(at);
+            ZE_SHAPE leader = nullptr;
+            EXPECT_EQ(ZE_shape_create(ref, &leader), 0);
+            if (ZE_anno_get_leader(a, leader) == 0 && ZE_shape_get_extent(leader, 0, &e) == 0) {
+                char box[160];
+                std::snprintf(box, sizeof box, " leader %.9f %.9f %.9f %.9f", e.minx, e.miny,
+                              e.maxx, e.maxy);
+                text += box;
+            }
+            ZE_shape_free(leader);
             ZE_anno_free(a);
         }
         if (ZE_shape_has_cad(r.shape)) {
@@ -375,6 +386,13 @@ class ClZlxBind : public ClStreamFixture {
                 ASSERT_EQ(ZE_anno_create(&a), 0);
                 ASSERT_EQ(ZE_anno_set_textW(a, name.c_str()), 0);
                 ASSERT_EQ(ZE_anno_set_placement(a, at), 0);
+                ZE_SHAPE leader = nullptr;
+                ASSERT_EQ(ZE_shape_create(ref_, &leader), 0);
+                const ZE_POINT ends[2] = {corner, {e.maxx, e.miny}};
+                const LONG offsets[1] = {0};
+                ASSERT_EQ(ZE_shape_generate_line(2, 1, offsets, ends, nullptr, nullptr, leader), 0);
+                ASSERT_EQ(ZE_anno_set_leader(a, leader), 0);
+                ZE_shape_free(leader);
                 ASSERT_EQ(ZE_shape_set_anno(shape, a), 0);
                 ZE_anno_free(a);
                 ZE_shape_free(at);
@@ -608,8 +626,21 @@ TEST_F(ClZlxBind, ARaisedLayerExportsItsAnnotatedAndCadShapes) {
     ASSERT_EQ(ZE_coordref_set_precision(ref_, 32), 0);
     ASSERT_NO_FATAL_FAILURE(makeSource(true));
     const std::map<LONG, std::string> stored = annoAndCad(source_, ref_);
-    ASSERT_NE(stored.at(1).find(" at -110."), std::string::npos) << stored.at(1);
-    ASSERT_EQ(stored.at(2), "");
+    // The query stream reads back the annotation's text and placement and
+    // the CAD bytes each odd row was inserted with; even rows have neither.
+    for (const auto& [id, text] : stored) {
+        if (id % 2 == 0) {
+            EXPECT_EQ(text, "") << id;
+            continue;
+        }
+        const std::string label = "street number " + std::to_string(id) + " at -1";
+        const std::string cad = "; CAD of street " + std::to_string(id);
+        EXPECT_EQ(text.compare(0, label.size(), label), 0) << id << ": " << text;
+        EXPECT_NE(text.find(" leader -1"), std::string::npos) << id << ": " << text;
+        EXPECT_GE(text.size(), label.size() + cad.size()) << id << ": " << text;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), cad.size())), cad)
+            << id << ": " << text;
+    }
     ZE_LAYERINFO l = nullptr;
     ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
     ASSERT_EQ(ZE_layer_get_infoW(c_, kSrc, kColumn, l), 0);
