@@ -173,16 +173,6 @@ int stStatement(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer,
 // Whether the version filter of one of the selection's tables reads the
 // log file: a versioned selection with an entry of the log file's
 // registration.
-bool filterReadsLog(const _DB_StateSelect* state, const _ZE_LogFile* log) {
-    if (state == nullptr || log == nullptr || log->registration_id == 0 ||
-        !db_state_select_is_versioned(state))
-        return false;
-    for (int32_t i = 0; i < state->table_count; ++i)
-        if (state->tables[i].registration_id == log->registration_id)
-            return true;
-    return false;
-}
-
 // The column a log file of the table holds the ids of, under the name ref
 // gives the table: its registered row-id column (a column log file's: its
 // target column).
@@ -251,31 +241,10 @@ int DB_layer_get_stats_by_logfile(_DB_ConnectionRecord* conn, LONG layer_id,
         // The log file is read by the version filter of its registration's
         // table when the selection versions it; otherwise it is joined
         // here, and no filter reads it.
-        const bool by_filter = filterReadsLog(state, log);
+        const bool by_filter = db_state_select_filter_reads_log(state, log);
         _DB_StateSelect sel;
         _ZE_LogFile filter_log;
-        if (state != nullptr) {
-            sel = *state;
-            sel.log_file = nullptr;
-            if (by_filter) {
-                filter_log = *log;
-                // The features of a layer kept in the table's own column
-                // are its rows: the filter compares the row ids.
-                if (in_row) {
-                    filter_log.spatial_column[0] = 0;
-                    for (int32_t i = 0; i < state->table_count; ++i) {
-                        const _DB_StateSelectTable& e = state->tables[i];
-                        if (e.registration_id == log->registration_id &&
-                            e.row_id_column != nullptr &&
-                            filter_log.registration.rowid_column[0] == 0)
-                            ZES_wstrncpy(filter_log.registration.rowid_column, e.row_id_column, 31);
-                    }
-                    filter_log.registration.rowid_column[31] = 0;
-                }
-                sel.log_file = &filter_log;
-            }
-            state = &sel;
-        }
+        state = db_state_select_for_log(state, log, by_filter, in_row, &sel, &filter_log);
         DB_LogConstruct joined;
         ZE_SQL_CONSTRUCTW with_log;
         if (log) {

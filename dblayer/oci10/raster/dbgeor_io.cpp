@@ -1152,12 +1152,7 @@ void dimension(_DB_StreamRecord* s, const ZE_RASCOLINFO& rascol, const std::u16s
     int rc = db_stream_set_parameter_values(s, &sda);
     if (rc != 0)
         throw int(rc);
-    if (row != nullptr && row->num_columns > 0) {
-        char name[16];
-        std::snprintf(name, sizeof name, ":a%d", int(row->num_columns));
-        key = ZES_row_last_int32(row);
-        bindInt(&sda, name, &key);
-    }
+    bindRowKey(&sda, row, &key);
     if (executeSlot(&sda, 1, false) == 1403)
         throw int(DB_GEOR_NO_RASTER);
 }
@@ -1213,12 +1208,7 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
         if (rc != 0)
             throw int(rc);
         int32_t key = 0;
-        if (keyed != nullptr && keyed->num_columns > 0) {
-            char name[16];
-            std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
-            key = ZES_row_last_int32(keyed);
-            bindInt(&sda, name, &key);
-        }
+        bindRowKey(&sda, keyed, &key);
         if (executeSlot(&sda, 1, false) == 1403)
             throw int(DB_GEOR_NO_RASTER);
     });
@@ -1372,12 +1362,7 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
                 throw int(prc);
         }
         int32_t key = 0;
-        if (keyed != nullptr && keyed->num_columns > 0) {
-            char name[16];
-            std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
-            key = ZES_row_last_int32(keyed);
-            bindInt(&sda, name, &key);
-        }
+        bindRowKey(&sda, keyed, &key);
         if (executeSlot(&sda, 1, false) == 1403)
             throw int(DB_GEOR_NO_RASTER);
         if (id_ind == -1) {
@@ -1439,12 +1424,7 @@ std::vector<int32_t> rasterIdsWhere(_DB_StreamRecord* stream, const WCHAR* c,
             throw int(prc);
     }
     int32_t key = 0;
-    if (keyed != nullptr && keyed->num_columns > 0) {
-        char name[16];
-        std::snprintf(name, sizeof name, ":a%d", int(keyed->num_columns));
-        key = ZES_row_last_int32(keyed);
-        bindInt(&sda, name, &key);
-    }
+    bindRowKey(&sda, keyed, &key);
     for (int got = executeSlot(&sda, 1, false); got != 1403; got = fetchSlot(&sda, 1))
         if (ind != -1 && id > 0)
             ids.push_back(id);

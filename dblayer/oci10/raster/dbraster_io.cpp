@@ -3,6 +3,7 @@
 #include "dbraster_io.h"
 #include "dbgeor_io.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,6 +19,7 @@
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelrecdefs.h"
+#include "zelrow.h"
 #include "zelwstr.h"
 
 namespace dbraster {
@@ -40,6 +42,15 @@ void prepareSlot(DB_SDA_DEF* sda, int binds, int defines, const WCHAR* sql) {
 
 void bindInt(DB_SDA_DEF* sda, const char* name, int32_t* value) {
     ZelCursor(sda).bindByName(name, value, sizeof *value, oradrv::ext::INT, nullptr, nullptr);
+}
+
+void bindRowKey(DB_SDA_DEF* sda, const STREAM_ROW* row, int32_t* key) {
+    if (row == nullptr || row->num_columns <= 0)
+        return;
+    char name[16];
+    std::snprintf(name, sizeof name, ":a%d", int(row->num_columns));
+    *key = ZES_row_last_int32(row);
+    bindInt(sda, name, key);
 }
 
 void defineInt(DB_SDA_DEF* sda, int position, int32_t* value, int16_t* ind) {

@@ -19,6 +19,7 @@
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
+struct STREAM_ROW;
 struct _DB_StreamRecord;
 
 namespace dbraster {
@@ -46,6 +47,9 @@ bool slotPrepared(const DB_SDA_DEF* sda);
 // Prepares the text on the slot with the numbers of binds and defines.
 void prepareSlot(DB_SDA_DEF* sda, int binds, int defines, const WCHAR* sql);
 void bindInt(DB_SDA_DEF* sda, const char* name, int32_t* value);
+// Binds the row key a keyed statement names last (":a<n>", n the row's
+// columns) to *key, the row's last value; nothing for no row.
+void bindRowKey(DB_SDA_DEF* sda, const STREAM_ROW* row, int32_t* key);
 void defineInt(DB_SDA_DEF* sda, int position, int32_t* value, int16_t* ind = nullptr);
 // Executes (iterations rows or, for a select, the first fetch of that many
 // rows) with or without commit: 0 or 1403.

@@ -692,38 +692,17 @@ int DB_envelope_get_by_logfile(_DB_ConnectionRecord* conn, _ZE_LayerRecord* laye
         // table when the selection versions that table: the statement then
         // adds no condition of its own. Otherwise no filter reads it and
         // the statement's condition restricts the rows.
-        bool by_filter = false;
-        for (int32_t i = 0; state != nullptr && log->registration_id != 0 &&
-                            db_state_select_is_versioned(state) && i < state->table_count;
-             ++i)
-            by_filter = by_filter || state->tables[i].registration_id == log->registration_id;
+        const bool by_filter = db_state_select_filter_reads_log(state, log);
         _DB_StateSelect sel;
         _ZE_LogFile filter_log;
-        if (state != nullptr) {
-            sel = *state;
-            sel.log_file = nullptr;
-            if (by_filter) {
-                filter_log = *log;
-                // The features of a layer kept in the table's own column
-                // are its rows: the filter compares the row ids.
-                int32_t kind = 0;
-                if (const int rc = kindOf(conn, layer, &kind))
-                    return rc;
-                if (kind == DB_LAYER_STORAGE_SQLTYPE) {
-                    filter_log.spatial_column[0] = 0;
-                    for (int32_t i = 0; i < state->table_count; ++i) {
-                        const _DB_StateSelectTable& e = state->tables[i];
-                        if (e.registration_id == log->registration_id &&
-                            e.row_id_column != nullptr &&
-                            filter_log.registration.rowid_column[0] == 0)
-                            ZES_wstrncpy(filter_log.registration.rowid_column, e.row_id_column, 31);
-                    }
-                    filter_log.registration.rowid_column[31] = 0;
-                }
-                sel.log_file = &filter_log;
-            }
-            state = &sel;
-        }
+        // The features of a layer kept in the table's own column are its
+        // rows: the filter compares the row ids.
+        int32_t kind = 0;
+        if (by_filter && state != nullptr)
+            if (const int rc = kindOf(conn, layer, &kind))
+                return rc;
+        state = db_state_select_for_log(state, log, by_filter, kind == DB_LAYER_STORAGE_SQLTYPE,
+                                        &sel, &filter_log);
         if (by_filter)
             return DB_layer_calculate_envelope(conn, layer, construct, state, 0, envelope, zmin,
                                                zmax);

@@ -72,6 +72,40 @@ bool db_state_select_is_versioned(const _DB_StateSelect* state) {
     return false;
 }
 
+bool db_state_select_filter_reads_log(const _DB_StateSelect* state, const _ZE_LogFile* log) {
+    if (state == nullptr || log == nullptr || log->registration_id == 0 ||
+        !db_state_select_is_versioned(state))
+        return false;
+    for (int32_t i = 0; i < state->table_count; ++i)
+        if (state->tables[i].registration_id == log->registration_id)
+            return true;
+    return false;
+}
+
+_DB_StateSelect* db_state_select_for_log(const _DB_StateSelect* state, const _ZE_LogFile* log,
+                                         bool by_filter, bool in_row, _DB_StateSelect* sel,
+                                         _ZE_LogFile* filter_log) {
+    if (state == nullptr)
+        return nullptr;
+    *sel = *state;
+    sel->log_file = nullptr;
+    if (by_filter) {
+        *filter_log = *log;
+        if (in_row) {
+            filter_log->spatial_column[0] = 0;
+            for (int32_t i = 0; i < state->table_count; ++i) {
+                const _DB_StateSelectTable& e = state->tables[i];
+                if (e.registration_id == log->registration_id && e.row_id_column != nullptr &&
+                    filter_log->registration.rowid_column[0] == 0)
+                    ZES_wstrncpy(filter_log->registration.rowid_column, e.row_id_column, 31);
+            }
+            filter_log->registration.rowid_column[31] = 0;
+        }
+        sel->log_file = filter_log;
+    }
+    return sel;
+}
+
 int32_t db_state_select_entry_of(_DB_ConnectionRecord* conn, const _DB_StateSelect* state,
                                  const WCHAR* owner, const WCHAR* table) {
     if (!db_state_select_is_versioned(state) || owner == nullptr || table == nullptr)

@@ -20,6 +20,7 @@ struct _DB_ConnectionRecord;
 struct _DB_StreamRecord;
 struct _DB_StateSelect;
 struct _ZE_LayerRecord;
+struct _ZE_LogFile;
 struct ZE_ERRLOG;
 struct ZE_COLUMN_DEFW;
 
@@ -28,6 +29,18 @@ struct ZE_COLUMN_DEFW;
 // Whether the selection versions any table (a type other than 0 and 1 with
 // an entry that carries a registration).
 bool db_state_select_is_versioned(const _DB_StateSelect* state);
+// Whether the version filter of the log file's registered table reads the
+// log file: the selection versions that table. A statement by the log file
+// then adds no condition of its own.
+bool db_state_select_filter_reads_log(const _DB_StateSelect* state, const _ZE_LogFile* log);
+// The selection a statement by a log file reads through: a copy of state in
+// *sel without a log file, or with *filter_log (a copy of the log file) when
+// by_filter; in_row (the layer's shapes kept in the table's own column, each
+// row its own feature) makes the filter compare the entry's registered row
+// ids. Null when state is.
+_DB_StateSelect* db_state_select_for_log(const _DB_StateSelect* state, const _ZE_LogFile* log,
+                                         bool by_filter, bool in_row, _DB_StateSelect* sel,
+                                         _ZE_LogFile* filter_log);
 // The entry of the selection that stands for owner.table (the query's
 // table at `position`), or -1 when the table is not versioned.
 int32_t db_state_select_entry_of(_DB_ConnectionRecord* conn, const _DB_StateSelect* state,

@@ -415,24 +415,6 @@ namespace {
 
 constexpr int kInvalidColumnValue = -41; // "Invalid column value"
 
-// "{8-4-4-4-12}" in hexadecimal digits of either case, and nothing after.
-bool uuidText(const WCHAR* u) {
-    for (int k = 0; k < ZE_UUID_TEXT_LEN; ++k) {
-        const WCHAR c = u[k];
-        if (k == 0 || k == ZE_UUID_TEXT_LEN - 1) {
-            if (c != (k == 0 ? u'{' : u'}'))
-                return false;
-        } else if (k == 9 || k == 14 || k == 19 || k == 24) {
-            if (c != u'-')
-                return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
-                     (c >= u'A' && c <= u'F'))) {
-            return false;
-        }
-    }
-    return u[ZE_UUID_TEXT_LEN] == 0;
-}
-
 } // namespace
 
 int sql_describe_for_client(const srvr_info* owner, SHORT count, ZE_COLUMN_DEFW* defs,
@@ -483,7 +465,7 @@ int sql_row_from_client(STREAM_ROW* row, const unsigned char* int64_as_double) {
             continue;
         if (int64_as_double[i] == SV_CLIENT_UUID_AS_STRING) {
             // The string must be a UUID in the engine's text form.
-            if (!uuidText(static_cast<const WCHAR*>(row->values[i])))
+            if (!ssa_uuid_text(static_cast<const WCHAR*>(row->values[i])))
                 return kInvalidColumnValue;
             continue;
         }

@@ -726,26 +726,6 @@ void ssaRasterRelease(STREAM_ROW* row) {
     }
 }
 
-bool ssaUuidText(const WCHAR* u) {
-    for (int k = 0; k < ZE_UUID_TEXT_LEN; ++k) {
-        const WCHAR c = u[k];
-        if (k == 0) {
-            if (c != u'{')
-                return false;
-        } else if (k == ZE_UUID_TEXT_LEN - 1) {
-            if (c != u'}')
-                return false;
-        } else if (k == 9 || k == 14 || k == 19 || k == 24) {
-            if (c != u'-')
-                return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
-                     (c >= u'A' && c <= u'F'))) {
-            return false;
-        }
-    }
-    return u[ZE_UUID_TEXT_LEN] == 0;
-}
-
 int ssaCheckRasterUuid(STREAM_ROW* row) {
     for (SHORT i = 0; i < row->num_columns; ++i) {
         const LONG type = row->column_defs[i].zel_type;
@@ -754,7 +734,7 @@ int ssaCheckRasterUuid(STREAM_ROW* row) {
         if (row->values[i] == nullptr || row->values[i] != row->value_storage[i])
             return kInvalidValue;
         if (type == ZE_UUID_TYPE) {
-            if (!ssaUuidText(static_cast<const WCHAR*>(row->values[i])))
+            if (!ssa_uuid_text(static_cast<const WCHAR*>(row->values[i])))
                 return kInvalidValue;
             continue;
         }
@@ -787,6 +767,26 @@ LONG ssaRasterColumnOf(const STREAM_ROW* row) {
 }
 
 } // namespace
+
+bool ssa_uuid_text(const WCHAR* u) {
+    for (int k = 0; k < ZE_UUID_TEXT_LEN; ++k) {
+        const WCHAR c = u[k];
+        if (k == 0) {
+            if (c != u'{')
+                return false;
+        } else if (k == ZE_UUID_TEXT_LEN - 1) {
+            if (c != u'}')
+                return false;
+        } else if (k == 9 || k == 14 || k == 19 || k == 24) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
+                     (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return u[ZE_UUID_TEXT_LEN] == 0;
+}
 
 int SSA_stream_fetch(_SV_StreamRecord* stream) {
     SvSsa* p = stream != nullptr ? stream->ssa : nullptr;

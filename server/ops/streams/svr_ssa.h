@@ -122,6 +122,9 @@ bool ssa_produces_rows(const _SV_StreamRecord* stream);
 // stream reads the raster column the plug-in's rasters belong to. 0, -113
 // when the plug-in has handed out no raster yet, or the layer's code.
 int ssa_raster_tile_column(_SV_StreamRecord* stream);
+// A UUID's text: "{8-4-4-4-12}" in hexadecimal digits of either case, and
+// nothing after.
+bool ssa_uuid_text(const WCHAR* u);
 bool ssa_filters_rows(const _SV_StreamRecord* stream);
 // Puts the coordinate references of the current row's shape columns into
 // the row buffer (a plug-in's rows): 0 or the put's failure.
