@@ -26,7 +26,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClGeoRaster.ATableWithRastersBecomesMultiversioned", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.BlocksOfRastersNoStateHoldsLeaveTheRasterDataTable", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.LargeBlocksNeedARasterBufferThatHoldsABlock", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
-    {"ClRaisedLayer.AViewLayerOfTheTableIsReadAndSearchedAsTheTable", "the DB2 layer's view layer keeps the table's former reference after the raise (no secondary reference; its shapes read moved)"},
     {"ClGeoRaster.AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},

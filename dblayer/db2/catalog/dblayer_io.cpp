@@ -866,10 +866,18 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
     DB_instance_clear_xerr(conn);
     int32_t given_srid = 0;
     SgCoordRefGetSrId(layer->coordref, &given_srid);
-    const bool move = given_srid == 0 && (layer->layer_flags & kLyMoveShapes) != 0;
+    bool move = given_srid == 0 && (layer->layer_flags & kLyMoveShapes) != 0;
     if (move) {
         // The shapes go first, inside the caller's transaction: a failure
         // rolls it back and leaves every shape and the definition as it was.
+        _ZE_LayerRecord* previous = nullptr;
+        int rc = DB_layer_get_info(conn, nullptr, layer->layer_id, &previous);
+        if (rc != 0)
+            return rc;
+        // A layer already raised keeps its shapes where they are.
+        move = (previous->layer_flags & kLyMoveShapes) == 0;
+    }
+    if (move) {
         _ZE_LayerRecord* previous = nullptr;
         int rc = DB_layer_get_info(conn, nullptr, layer->layer_id, &previous);
         if (rc != 0)
@@ -894,6 +902,24 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
             return rc;
         }
     }
+    // A raised layer keeps its former reference as its secondary one, and
+    // its view layers take it from it; a record without one (or with the
+    // mark of a missing one) clears it.
+    int32_t secondary_srid = 0;
+    bool no_secondary = true;
+    if (layer->secondary_coordref != nullptr) {
+        int32_t flags = 0;
+        SgCoordRefGetFlags(layer->secondary_coordref, &flags);
+        if ((flags & DB_COORDREF_NOT_SET) == 0) {
+            LONG found = 0;
+            if (db_find_srid(conn, layer->secondary_coordref, &found) != 0) {
+                db_transaction_rollback(conn);
+                return ZE_DBMS_ERROR;
+            }
+            secondary_srid = static_cast<int32_t>(found);
+            no_secondary = false;
+        }
+    }
     {
         LyProcCall call(conn, "zel_update_layer", "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
         if (call.rc != 0) {
@@ -902,7 +928,9 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
         }
         int32_t id = static_cast<int32_t>(layer->layer_id);
         int32_t eflags = static_cast<int32_t>(layer->eflags);
-        int32_t mask = static_cast<int32_t>(layer->layer_flags & ~ULONG(kLyMoveShapes));
+        // The mark stays with the secondary reference it announces.
+        const ULONG kept = no_secondary ? ~ULONG(kLyMoveShapes) : ~ULONG(0);
+        int32_t mask = static_cast<int32_t>(layer->layer_flags & kept);
         int32_t array_size = layer->optimal_array_size;
         int32_t minimum = static_cast<int32_t>(layer->minimum_id), none = 0;
         const ZE_ZMEXTENT& zm = layer->zmextent;
@@ -923,7 +951,7 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
         call.integer(&array_size, array_size == 0);
         call.integer(&none, true);
         call.integer(&minimum);
-        call.integer(&none, true);
+        call.integer(&secondary_srid, no_secondary);
         if (const int failure = call.run(); failure != 0)
             return failure;
     }
@@ -935,12 +963,14 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
     WCHAR layers[DB_NAME_OUT_UNITS], rasters[DB_NAME_OUT_UNITS];
     db_make_layer_table_name(conn, layers);
     db_make_rascol_table_name(conn, rasters);
-    WCHAR sql[3 * DB_NAME_OUT_UNITS + 320];
+    WCHAR sql[4 * DB_NAME_OUT_UNITS + 400];
     ZES_wsprintf(sql,
                  "SELECT COUNT (DISTINCT a.layer_id) + COUNT (DISTINCT b.rastercolumn_id) FROM %U "
                  "a LEFT OUTER JOIN      %U b ON (a.srid = b.srid) WHERE (a.srid = (SELECT srid "
-                 "FROM %U WHERE layer_id = %d)) ",
-                 layers, rasters, layers, static_cast<int>(layer->layer_id));
+                 "FROM %U WHERE layer_id = %d) OR a.secondary_srid = (SELECT srid FROM %U WHERE "
+                 "layer_id = %d)) ",
+                 layers, rasters, layers, static_cast<int>(layer->layer_id), layers,
+                 static_cast<int>(layer->layer_id));
     int32_t users = 0;
     {
         DB_CLI_DEF def;
