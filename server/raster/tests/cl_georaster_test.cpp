@@ -197,6 +197,31 @@ class ClGeoRaster : public ClStreamFixture {
         ZE_rastercolumn_deleteW(c, u"cl_geor_t", u"image");
         ZE_table_deleteW(c, u"cl_geor_t");
     }
+    // Rows 1 .. rows of cl_geor_t (ID, SHAPE, IMAGE): rectangles 0.02 r
+    // wide (areas 0.001 r) in lref, each with its own raster of the image.
+    void insertRectangles(ZE_COORDREF lref, LONG rows, LONG tile) {
+        SHORT ind = 2;
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"SHAPE", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 3, cols), 0);
+        for (LONG r = 1; r <= rows; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(lref, &shape), 0);
+            const double x = -110.0 + r / 10.0;
+            const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
+            image.next = 0;
+            ZE_RASTERATTR* attr = rasterOf(image, tile);
+            EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
+            EXPECT_EQ(ZE_stream_bind_input_column(s, 3, attr, &ind), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_rasterattr_free(attr);
+            ZE_shape_free(shape);
+        }
+        ZE_stream_free(s);
+    }
     ZE_CONNECTION c = nullptr;
     ZE_COORDREF ref = nullptr;
     LONG column = 0;
@@ -1824,29 +1849,7 @@ TEST_F(ClGeoRaster, BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters) 
         ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 2, defs, nullptr), 0);
         ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, k.storage));
         ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
-        SHORT ind = 2;
-        {
-            ZE_STREAM s = nullptr;
-            ASSERT_EQ(ZE_stream_create(c, &s), 0);
-            const WCHAR* cols[] = {u"ID", u"SHAPE", u"IMAGE"};
-            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 3, cols), 0);
-            for (LONG r = 1; r <= 5; ++r) {
-                ZE_SHAPE shape = nullptr;
-                ASSERT_EQ(ZE_shape_create(lref, &shape), 0);
-                const double x = -110.0 + r / 10.0;
-                const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
-                ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
-                image.next = 0;
-                ZE_RASTERATTR* attr = rasterOf(image, tile);
-                EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
-                EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
-                EXPECT_EQ(ZE_stream_bind_input_column(s, 3, attr, &ind), 0);
-                EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
-                ZE_rasterattr_free(attr);
-                ZE_shape_free(shape);
-            }
-            ZE_stream_free(s);
-        }
+        ASSERT_NO_FATAL_FAILURE(insertRectangles(lref, 5, tile));
         VersionedUndo undo(c);
         undo.states.assign(1, 0);
         ZE_INT64& state = undo.states[0];
@@ -1970,6 +1973,7 @@ TEST_F(ClGeoRaster, BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters) 
             p = static_cast<unsigned char>(255 - p);
         second.next = 0;
         ZE_RASTERATTR* attr = rasterOf(second, tile);
+        SHORT ind = 2;
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
         const std::u16string largest = attrName(10) + u" > 0.0025";
         const WCHAR* image_only[] = {u"IMAGE"};
@@ -2014,34 +2018,15 @@ TEST_F(ClGeoRaster, ReplacingUpdatesByTheShapesAttributesWriteTheirRowsRasters) 
         ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
         ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, k.storage));
         ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
-        SHORT ind = 2;
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        const WCHAR* cols[] = {u"ID", u"SHAPE", u"IMAGE"};
-        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 3, cols), 0);
-        for (LONG r = 1; r <= 4; ++r) {
-            // Areas 0.001 r.
-            ZE_SHAPE shape = nullptr;
-            ASSERT_EQ(ZE_shape_create(lref, &shape), 0);
-            const double x = -110.0 + r / 10.0;
-            const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
-            ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
-            image.next = 0;
-            ZE_RASTERATTR* attr = rasterOf(image, tile);
-            EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
-            EXPECT_EQ(ZE_stream_set_shape(s, 2, shape), 0);
-            EXPECT_EQ(ZE_stream_bind_input_column(s, 3, attr, &ind), 0);
-            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
-            ZE_rasterattr_free(attr);
-            ZE_shape_free(shape);
-        }
-        ZE_stream_free(s);
+        ASSERT_NO_FATAL_FAILURE(insertRectangles(lref, 4, tile));
 
         WCHAR area[ZE_LAYER_ATTR_NAME_LEN] = {0};
         ASSERT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_geor_t", u"shape", 10, area), 0);
         const std::u16string larger = std::u16string(area) + u" > 0.0035";
         second.next = 0;
         ZE_RASTERATTR* attr = rasterOf(second, tile);
+        SHORT ind = 2;
+        ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
         const WCHAR* image_only[] = {u"IMAGE"};
         ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, larger.c_str()), 0);
