@@ -378,6 +378,14 @@ std::string describeRow(IOruRow* row) {
     return out;
 }
 
+// A search of every record, through the test window when filtered.
+TOruRef<IOruQuery> everyRecord(bool filtered) {
+    if (filtered)
+        return TOruRef<IOruQuery>(spatialQuery("#ALL#", "", kWindow, 0).take());
+    return TOruRef<IOruQuery>(
+        new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
+}
+
 } // namespace
 
 TEST(CShpCursorImpl, FeaturesStillHeldNeverChangeUnderTheirHolders) {
@@ -389,12 +397,7 @@ TEST(CShpCursorImpl, FeaturesStillHeldNeverChangeUnderTheirHolders) {
         CursorImplLayer l(k.layer);
         if (!l.fc)
             GTEST_SKIP() << "shared data not present";
-        auto query = [&]() -> TOruRef<IOruQuery> {
-            if (k.filtered)
-                return TOruRef<IOruQuery>(spatialQuery("#ALL#", "", kWindow, 0).take());
-            return TOruRef<IOruQuery>(
-                new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
-        };
+        auto query = [&]() { return everyRecord(k.filtered); };
         // Every row held to the end: each one made anew.
         std::vector<std::string> want;
         {
@@ -464,12 +467,7 @@ TEST(CShpCursorImpl, FeaturesMadeWithoutValuesReadThemFromTheirRecords) {
         CursorImplLayer l(k.layer);
         if (!l.fc)
             GTEST_SKIP() << "shared data not present";
-        auto query = [&]() -> TOruRef<IOruQuery> {
-            if (k.filtered)
-                return TOruRef<IOruQuery>(spatialQuery("#ALL#", "", kWindow, 0).take());
-            return TOruRef<IOruQuery>(
-                new COruQueryImpl(COruUString("#ALL#"), COruUString(), COruUString()));
-        };
+        auto query = [&]() { return everyRecord(k.filtered); };
         std::vector<std::string> want;
         {
             TOruRef<IOruQuery> q = query();
