@@ -1848,7 +1848,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
 
     // One pipeline: [BEGIN], SAVEPOINT, [the prepare], every row, RELEASE,
     // [COMMIT]. A failing command makes the server skip the rest.
-    enum class Step { Begin, Savepoint, Prepare, Row, Release, Commit };
+    enum class Step { Begin, Savepoint, Prepare, Row, Release, Probe, Commit };
     PGconn* conn = session_.conn();
     if (PQenterPipelineMode(conn) != 1) {
         session_.lose();
@@ -1884,8 +1884,20 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             steps.push_back(Step::Row);
     }
     const bool commitToo = txn && mode == ExecMode::CommitOnSuccess && badRow == params.size();
+    // A block that opens the transaction may have written nothing: Oracle
+    // then holds nothing for it, while PostgreSQL would keep the locks of
+    // every table the block and the reads after it touched until the
+    // session commits, and another session's DDL on them would wait that
+    // long. Whether it wrote (or took a lock that lasts to the commit) is
+    // asked in the same round trip; a transaction that did neither ends.
+    const bool probe = txn && !session_.inTxn() && tr_.runAs == RunAs::Block && !commitToo;
     if (txn)
         command("RELEASE SAVEPOINT oradrv_sp", Step::Release);
+    if (probe)
+        command("SELECT pg_catalog.pg_current_xact_id_if_assigned() IS NULL AND NOT EXISTS "
+                "(SELECT 1 FROM pg_catalog.pg_locks WHERE pid = pg_catalog.pg_backend_pid() "
+                "AND locktype = 'advisory')",
+                Step::Probe);
     if (commitToo)
         command("COMMIT", Step::Commit);
     PipelineResults res;
@@ -1894,6 +1906,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
 
     int st = kSuccess;
     bool savepointSet = false, released = false;
+    bool wroteNothing = false;
     uint32_t done = 0;
     std::vector<PGresult*> tuples;
     for (size_t j = 0; j < res.r.size(); ++j) {
@@ -1937,6 +1950,9 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         }
         case Step::Release:
             released = true;
+            break;
+        case Step::Probe:
+            wroteNothing = PQntuples(res.r[j]) == 1 && *PQgetvalue(res.r[j], 0, 0) == 't';
             break;
         case Step::Commit:
             session_.noTxn();
@@ -1986,7 +2002,8 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         return kError;
     }
     keepRows(std::move(tuples), rs);
-    if (mode == ExecMode::CommitOnSuccess && !commitToo && session_.commit() != kSuccess)
+    if (((mode == ExecMode::CommitOnSuccess && !commitToo) || wroteNothing) &&
+        session_.commit() != kSuccess)
         return (err_ = session_.err(), kError);
     return kSuccess;
 }

@@ -1686,6 +1686,50 @@ TEST(PgOraDriver, AQueryOutsideATransactionLeavesNoLockBehind) {
     EXPECT_EQ(run(*other, "DROP TABLE qlk"), 0);
 }
 
+// A block that writes nothing holds nothing once it returns, nor do the
+// queries after it; one that writes keeps its transaction (and its locks)
+// until the session ends it.
+TEST(PgOraDriver, ABlockThatWritesNothingLeavesNoLockBehind) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE blk (id NUMBER(10) PRIMARY KEY)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO blk VALUES (1)"), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    auto other = s->secondSession(500); // its lock waits end with ORA-54
+    ASSERT_TRUE(other) << s->error().text;
+    auto idleInTransaction = [&] {
+        return scalar(*other, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                              "current_database() AND state = 'idle in transaction'");
+    };
+
+    EXPECT_EQ(run(*s, "DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM blk; END;"), 0);
+    EXPECT_EQ(idleInTransaction(), 0);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM blk"), 1);
+    EXPECT_EQ(idleInTransaction(), 0);
+    EXPECT_EQ(run(*other, "ALTER TABLE blk ADD (name VARCHAR2(10))"), 0);
+
+    // The block's writes stay the session's to commit or undo.
+    EXPECT_EQ(run(*s, "BEGIN INSERT INTO blk (id) VALUES (2); END;"), 0);
+    EXPECT_EQ(idleInTransaction(), 1);
+    EXPECT_EQ(run(*other, "ALTER TABLE blk ADD (other VARCHAR2(10))"), 54);
+    ASSERT_EQ(s->rollback(), kSuccess);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM blk"), 1);
+
+    // So do the rows it locks.
+    EXPECT_EQ(run(*s, "DECLARE n NUMBER; BEGIN SELECT id INTO n FROM blk WHERE id = 1 "
+                      "FOR UPDATE; END;"),
+              0);
+    EXPECT_EQ(run(*other, "UPDATE blk SET id = 10 WHERE id = 1"), 54);
+    ASSERT_EQ(s->commit(), kSuccess);
+
+    // Inside a transaction a block is part of it, whatever it does.
+    ASSERT_EQ(run(*s, "INSERT INTO blk (id) VALUES (3)"), 0);
+    EXPECT_EQ(run(*s, "DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM blk; END;"), 0);
+    EXPECT_EQ(idleInTransaction(), 1);
+    ASSERT_EQ(s->rollback(), kSuccess);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM blk"), 1);
+}
+
 // An array insert failing at row k keeps rows 0..k-1 of it, with the work
 // the transaction did before, and reports row k's failure.
 TEST(PgOraDriver, AnArrayExecuteFailingAtARowKeepsExactlyTheRowsBeforeIt) {
