@@ -194,7 +194,10 @@ int CDbfTable::fail(int code, const char* key, const COruUString& first,
 // The .dbf of a table: "<name>.dbf" in the directory, or the one entry whose
 // name equals it ignoring case (join expressions are upper-cased, files
 // rarely are).
-bool CDbfTable::tablePath(const COruUString& name, COruUString& path, std::string& native) const {
+// Without `probe` the exact name is given as it stands (the caller's open
+// tells whether it is there).
+bool CDbfTable::tablePath(const COruUString& name, COruUString& path, std::string& native,
+                          bool probe) const {
     path = m_directory;
     COruUString file(name);
     file.append(u".dbf");
@@ -203,6 +206,8 @@ bool CDbfTable::tablePath(const COruUString& name, COruUString& path, std::strin
     if (veloru_getFileSystemPath(path, buf) != 0)
         return false;
     native = buf;
+    if (!probe)
+        return true;
     struct stat st;
     if (::stat(native.c_str(), &st) == 0)
         return true;
@@ -309,7 +314,9 @@ int CDbfTable::open(const COruUString& directory, const COruUString& name,
         fail(DBF_NOTOPEN, "msgOPENFAIL", name);
         return DBF_NOTOPEN;
     }
-    if (!tablePath(name, m_path, m_nativePath)) {
+    // The exact name is opened first; only when that fails is the
+    // directory asked for the name in another case.
+    if (!tablePath(name, m_path, m_nativePath, false)) {
         fail(DBF_NOTOPEN, "msgOPENFAIL", name);
         return DBF_NOTOPEN;
     }
@@ -317,7 +324,17 @@ int CDbfTable::open(const COruUString& directory, const COruUString& name,
     // the header check asks: it is made (with its own open and read) only to
     // tell why an open failed.
     auto master = std::make_unique<xb::XbTable>();
-    if (master->open(m_nativePath) != xb::XB_OK) {
+    int opened = master->open(m_nativePath);
+    if (opened != xb::XB_OK) {
+        const std::string exact = m_nativePath;
+        if (!tablePath(name, m_path, m_nativePath)) {
+            fail(DBF_NOTOPEN, "msgOPENFAIL", name);
+            return DBF_NOTOPEN;
+        }
+        if (m_nativePath != exact)
+            opened = master->open(m_nativePath);
+    }
+    if (opened != xb::XB_OK) {
         if (!clearProductionIndexFlag(m_path)) {
             fail(DBF_VALIDATIONFAILED, "msgVALIDATIONFAILED", m_path);
             return DBF_NOTOPEN;

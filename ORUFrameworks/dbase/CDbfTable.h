@@ -173,7 +173,8 @@ class CDbfTable : public COruAllocated {
     void buildFieldList(const COruUString& subfields);
     int fail(int code, const char* key, const COruUString& first,
              const COruUString* second = nullptr);
-    bool tablePath(const COruUString& name, COruUString& path, std::string& native) const;
+    bool tablePath(const COruUString& name, COruUString& path, std::string& native,
+                   bool probe = true) const;
     xb::XbTable* openTable(const COruUString& name, COruUString& path);
     void openAttributeIndex();
     // Makes the attribute index of the master table and opens it. 0 or a

@@ -41,37 +41,68 @@ CShpFileReader* CShpFilePool::open(const char* utf8Path, const char* mode, int c
     m_lastOpenError = 0;
     if (!utf8Path || !*utf8Path)
         return nullptr;
-    char resolved[PATH_MAX];
-    if (!::realpath(utf8Path, resolved))
-        return nullptr;
-    struct stat st;
-    if (!statPath(resolved, st))
-        return nullptr;
+    // A checking reader watches the file its path led to at open, and a
+    // relative path would follow the working directory: both are known by
+    // their real path. Any other by its absolute path as given, which
+    // spares resolving every component of it at each open.
+    std::string known;
+    if (checkChanges || utf8Path[0] != '/') {
+        char resolved[PATH_MAX];
+        if (!::realpath(utf8Path, resolved))
+            return nullptr;
+        known = resolved;
+    } else {
+        known = utf8Path;
+    }
 
+    // An entry of the same path is shared while it is still the same file.
     CShpSharedFile* shared = m_head;
-    while (shared && !(shared->m_path == resolved && shared->m_dev == st.st_dev &&
-                       shared->m_ino == st.st_ino && shared->m_fd >= 0))
+    while (shared && !(shared->m_path == known && shared->m_fd >= 0))
         shared = shared->m_next;
     if (shared) {
-        shared->addRef();
+        struct stat st;
+        if (!statPath(known.c_str(), st))
+            return nullptr;
+        while (shared && !(shared->m_path == known && shared->m_dev == st.st_dev &&
+                           shared->m_ino == st.st_ino && shared->m_fd >= 0))
+            shared = shared->m_next;
         // A file rewritten in place keeps its identity but not its length:
         // each open takes the length anew, so new readers see the file as
         // it is now while older ones go on.
-        if (shared->m_length >= 0)
+        if (shared)
             shared->m_length = int64_t(st.st_size);
+    }
+    if (shared) {
+        shared->addRef();
     } else {
-        shared = new CShpSharedFile();
-        if (!shared)
+        // A path no entry has is opened at once, its identity read from the
+        // open file. A plain reader then shares the entry of the same file
+        // reached by another path (a link, dots), if there is one.
+        auto* fresh = new CShpSharedFile();
+        if (!fresh)
             return nullptr;
-        if (!shared->open(resolved)) {
-            delete shared;
+        if (!fresh->open(known)) {
+            delete fresh;
             return nullptr;
         }
-        shared->m_next = m_head;
-        if (m_head)
-            m_head->m_prev = shared;
-        m_head = shared;
-        shared->m_linked = true;
+        CShpSharedFile* same = nullptr;
+        if (!checkChanges)
+            for (CShpSharedFile* f = m_head; f && !same; f = f->m_next)
+                if (f->m_fd >= 0 && f->m_dev == fresh->m_dev && f->m_ino == fresh->m_ino)
+                    same = f;
+        if (same) {
+            same->m_length = fresh->m_length;
+            same->addRef();
+            delete fresh;
+            shared = same;
+        } else {
+            shared = fresh;
+            shared->m_next = m_head;
+            if (m_head)
+                m_head->m_prev = shared;
+            m_head = shared;
+            shared->m_linked = true;
+        }
     }
 
     CShpFileReader* reader = new (std::nothrow) CShpFileReader();
@@ -81,6 +112,7 @@ CShpFileReader* CShpFilePool::open(const char* utf8Path, const char* mode, int c
     }
     reader->m_shared = shared;
     reader->m_checkChanges = checkChanges;
+    reader->m_openLength = shared->m_length;
     if (checkChanges) {
         // The stamp is that of the file the reader really reads.
         struct stat fst;

@@ -8,9 +8,12 @@ class CShpSharedFile;
 
 // Process-wide pool of read-only files shared by the feature classes, cursors
 // and spatial indexes of the shapefile library: one open file per real file,
-// whatever the number of readers. Files are matched by their real path
-// (links resolved, exact case) and by identity, so two different files never
-// share an entry and a file replaced on disk gets a fresh one.
+// whatever the number of readers. Files are matched by their path (the real
+// path, links resolved, for checking readers and relative paths; else the
+// absolute path as given, exact case) and by identity, so two different files
+// never share an entry and a file replaced on disk gets a fresh one; a plain
+// reader of a file another path already opened (a link, dots) shares that
+// entry.
 class CShpFilePool {
   public:
     CShpFilePool() = default;

@@ -57,7 +57,11 @@ bool CShpFileReader::readThroughWindow(int64_t offset, void* buffer, int64_t byt
     // one, so that scattered reads do not pay for bytes they skip.
     const bool forward =
         m_windowLength > 0 && offset >= m_windowStart && offset <= end + kShpWindowMax;
-    const int64_t want = std::max(bytes, forward ? kShpWindowMax : kShpWindowMin);
+    int64_t want = std::max(bytes, forward ? kShpWindowMax : kShpWindowMin);
+    // The window's extra bytes stop at the file's known end (a small file's
+    // header is then one read, not a second one that finds the end).
+    if (m_openLength >= 0 && want > bytes)
+        want = std::max(bytes, std::min(want, m_openLength - offset));
     m_windowStart = offset;
     m_windowLength = m_shared->readAt(offset, m_window.get(), want);
     if (m_windowLength < bytes)

@@ -68,4 +68,7 @@ class CShpFileReader {
     uint64_t m_stampDev = 0;
     int m_error = 0;
     int m_checkChanges = 0;
+    // The file's length when this reader was opened (-1: unknown), which
+    // bounds the read-ahead of its window.
+    int64_t m_openLength = -1;
 };

@@ -198,12 +198,24 @@ int CShpShapeFileImpl::open() {
         return m_lastError;
     }
 
+    // The main and index files by their lower-case names first (the open
+    // itself tells whether they are there); when one is missing, by the
+    // names the directory spells.
     const std::string base = basePath();
-    const std::string shp = sideFile(base, ".shp", ".SHP");
-    const std::string shx = sideFile(base, ".shx", ".SHX");
+    std::string shp = base + ".shp";
+    std::string shx = base + ".shx";
+    rc = m_reader.open(shp.c_str(), shx.c_str(), m_checkChanges);
+    if (rc == CShpShapeReader::ERR_OPEN) {
+        const std::string shpFound = sideFile(base, ".shp", ".SHP");
+        const std::string shxFound = sideFile(base, ".shx", ".SHX");
+        if (shpFound != shp || shxFound != shx) {
+            shp = shpFound;
+            shx = shxFound;
+            rc = m_reader.open(shp.c_str(), shx.c_str(), m_checkChanges);
+        }
+    }
     m_shpPath = shp;
     m_shxPath = shx;
-    rc = m_reader.open(shp.c_str(), shx.c_str(), m_checkChanges);
     if (rc != 0) {
         m_lastError = rc == CShpShapeReader::ERR_CHANGED ? -2 : -1;
         if (rc == CShpShapeReader::ERR_OPEN)

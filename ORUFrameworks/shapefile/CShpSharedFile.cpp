@@ -22,6 +22,7 @@ bool CShpSharedFile::open(const std::string& realPath) {
     m_fd = fd;
     m_dev = st.st_dev;
     m_ino = st.st_ino;
+    m_length = int64_t(st.st_size);
     m_path = realPath;
     return true;
 }

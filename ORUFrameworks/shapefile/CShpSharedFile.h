@@ -26,11 +26,11 @@ class CShpSharedFile : public CRefCnt {
     int64_t readAt(int64_t offset, void* buffer, int64_t bytes) const;
 
     int m_fd = -1;
-    int64_t m_length = -1; // cached on first request
+    int64_t m_length = -1; // taken at open and at each later open of the file
     dev_t m_dev = 0;
     ino_t m_ino = 0;
     CShpSharedFile* m_next = nullptr;
     CShpSharedFile* m_prev = nullptr;
     bool m_linked = false; // in the pool's list (false once cleared)
-    std::string m_path;    // the real path (symbolic links and dots resolved)
+    std::string m_path;    // the real path, or the absolute path a reader gave
 };

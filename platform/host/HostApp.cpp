@@ -17,6 +17,7 @@
 #include "HostLog.h"
 #include "HostObjects.h"
 #include "HostServices.h"
+#include "HostXml.h"
 #include "kellinit.h"
 #include "kellthread.h"
 
@@ -145,6 +146,7 @@ void HostApp::stop() {
         m_log = nullptr;
     }
     if (m_xercesUp) {
+        hostxml::dropKeptParsers();
         xercesc::XMLPlatformUtils::Terminate();
         m_xercesUp = false;
     }

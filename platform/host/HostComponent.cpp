@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "COruUString.h"
 #include "HostConfig.h"
 #include "HostJob.h"
@@ -15,6 +17,8 @@ struct HostComponent::Worker {
     std::thread thread;
     HostStatus* status = nullptr;
     std::deque<std::shared_ptr<HostJob>> own; // administration for this worker
+    std::condition_variable wake;             // signalled when taken off the idle stack
+    bool woken = false;
     // Start-up handshake.
     bool ready = false;
     bool ok = false;
@@ -102,6 +106,9 @@ void HostComponent::stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
+        m_idle.clear();
+        for (auto& w : m_workers)
+            w->wake.notify_all();
     }
     m_cv.notify_all();
     for (auto& w : m_workers) {
@@ -128,8 +135,19 @@ void HostComponent::submit(const std::shared_ptr<HostJob>& job) {
             return;
         }
         m_queue.push_back(job);
+        if (!m_idle.empty())
+            wakeIdle(m_idle.back());
     }
-    m_cv.notify_all();
+}
+
+// Takes an idle worker off the stack and wakes it (under the mutex).
+void HostComponent::wakeIdle(Worker* worker) {
+    auto it = std::find(m_idle.begin(), m_idle.end(), worker);
+    if (it == m_idle.end())
+        return;
+    m_idle.erase(it);
+    worker->woken = true;
+    worker->wake.notify_one();
 }
 
 void HostComponent::submitTo(int index, const std::shared_ptr<HostJob>& job) {
@@ -139,9 +157,10 @@ void HostComponent::submitTo(int index, const std::shared_ptr<HostJob>& job) {
             job->complete();
             return;
         }
-        m_workers[static_cast<std::size_t>(index)]->own.push_back(job);
+        Worker* worker = m_workers[static_cast<std::size_t>(index)].get();
+        worker->own.push_back(job);
+        wakeIdle(worker);
     }
-    m_cv.notify_all();
 }
 
 void HostComponent::interrupt(const std::shared_ptr<HostJob>& job) {
@@ -180,7 +199,17 @@ void HostComponent::run(Worker* worker) {
         std::shared_ptr<HostJob> job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cv.wait(lock, [&] { return m_stopping || !worker->own.empty() || !m_queue.empty(); });
+            while (!m_stopping && worker->own.empty() && m_queue.empty()) {
+                m_idle.push_back(worker);
+                worker->woken = false;
+                worker->wake.wait(lock, [&] { return worker->woken || m_stopping; });
+                if (!worker->woken) {
+                    // Stopping: off the stack, if still on it.
+                    auto it = std::find(m_idle.begin(), m_idle.end(), worker);
+                    if (it != m_idle.end())
+                        m_idle.erase(it);
+                }
+            }
             if (!worker->own.empty()) {
                 job = worker->own.front();
                 worker->own.pop_front();

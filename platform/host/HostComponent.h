@@ -67,5 +67,10 @@ class HostComponent {
     std::condition_variable m_cv;
     std::deque<std::shared_ptr<HostJob>> m_queue; // for any worker
     std::vector<std::unique_ptr<Worker>> m_workers;
+    // Workers waiting for a job, the one that went idle last at the end: a
+    // job wakes that one alone (its memory is the likeliest still in the
+    // processor's caches) instead of every waiting worker.
+    std::vector<Worker*> m_idle;
+    void wakeIdle(Worker* worker);
     bool m_stopping = false;
 };

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -59,10 +61,61 @@ bool hostXmlHasDoctype(DOMDocument* document) {
     return document && document->getDoctype() != nullptr;
 }
 
+// XML parsers kept for the next documents: making one (and deleting it)
+// costs more than reading a request of a few hundred bytes, and every
+// request is read by a document. At most a few, one a thread at work.
+class KeptParsers {
+  public:
+    std::unique_ptr<XercesDOMParser> take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_parsers.empty())
+            return std::make_unique<XercesDOMParser>();
+        std::unique_ptr<XercesDOMParser> parser = std::move(m_parsers.back());
+        m_parsers.pop_back();
+        return parser;
+    }
+    void give(std::unique_ptr<XercesDOMParser> parser) {
+        if (!parser)
+            return;
+        parser->resetDocumentPool();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_parsers.size() < kMaxKept)
+            m_parsers.push_back(std::move(parser));
+    }
+    void drop() {
+        std::vector<std::unique_ptr<XercesDOMParser>> gone;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        gone.swap(m_parsers);
+    }
+
+  private:
+    static constexpr std::size_t kMaxKept = 16;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<XercesDOMParser>> m_parsers;
+};
+
+KeptParsers& keptParsers() {
+    // Never destroyed: the parsers must go before the XML library is shut
+    // down, which dropKeptParsers does.
+    static KeptParsers* kept = new KeptParsers();
+    return *kept;
+}
+
 } // namespace
 
+void dropKeptParsers() {
+    keptParsers().drop();
+}
+
+Document::~Document() {
+    keptParsers().give(std::move(m_parser));
+}
+
 bool Document::parse(const std::string& bytes, std::string& error) {
-    m_parser = std::make_unique<XercesDOMParser>();
+    if (m_parser)
+        m_parser->resetDocumentPool();
+    else
+        m_parser = keptParsers().take();
     HostXmlErrors errors;
     HostXmlNoEntities resolver;
     SecurityManager security;

@@ -14,6 +14,11 @@ namespace hostxml {
 // A parsed document; the parser owns it.
 class Document {
   public:
+    Document() = default;
+    // The XML parser goes back to the kept ones (its document let go).
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
     // Parses `bytes`; false with `error` set when the text is not well formed
     // XML or declares a DTD or an external entity.
     bool parse(const std::string& bytes, std::string& error);
@@ -24,6 +29,10 @@ class Document {
   private:
     std::unique_ptr<xercesc::XercesDOMParser> m_parser;
 };
+
+// Deletes the XML parsers kept for later documents; called before the XML
+// library is shut down.
+void dropKeptParsers();
 
 std::string utf8(const XMLCh* text);
 std::u16string utf16(const std::string& text);

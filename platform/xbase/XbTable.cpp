@@ -1,5 +1,6 @@
 #include "XbTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -130,9 +131,13 @@ int XbTable::readHeader() {
     m_fileSize = fileSize;
     if (fileSize < 32)
         return XB_ERR_FORMAT;
-    unsigned char h[32];
-    if (!readFully(m_fd, h, 32, 0))
+    // The 32 header bytes and, in the same read, the field descriptors of
+    // any table whose header fits the first 4 KB.
+    unsigned char first[4096];
+    const size_t firstBytes = static_cast<size_t>(std::min<uint64_t>(fileSize, sizeof first));
+    if (!readFully(m_fd, first, firstBytes, 0))
         return XB_ERR_OPEN;
+    const unsigned char* h = first;
     m_version = h[0];
     m_recCount = le32(h + 4);
     m_headerLength = le16(h + 8);
@@ -143,7 +148,9 @@ int XbTable::readHeader() {
         return XB_ERR_FORMAT;
 
     std::vector<unsigned char> desc(m_headerLength - 32u);
-    if (!readFully(m_fd, desc.data(), desc.size(), 32))
+    if (m_headerLength <= firstBytes)
+        std::memcpy(desc.data(), first + 32, desc.size());
+    else if (!readFully(m_fd, desc.data(), desc.size(), 32))
         return XB_ERR_OPEN;
     m_fields.clear();
     uint32_t offset = 0;

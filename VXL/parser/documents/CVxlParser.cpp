@@ -196,7 +196,13 @@ int CVxlParser::parseFile(const char* path) {
 
 int CVxlParser::parseInput(InputKind kind, const void* data, size_t length) {
     oruRelease(m_pDocument);
-    newDomParser();
+    // The XML parser is made once and kept from document to document (its
+    // settings stay, every parse starts afresh); the last document's nodes
+    // are let go here.
+    if (m_pDomParser)
+        m_pDomParser->resetDocumentPool();
+    else
+        newDomParser();
     m_handler.resetErrors();
     m_pResolver->m_refused = false;
 

@@ -104,6 +104,30 @@ TEST_F(VxlDocumentsTest, RoundTrips) {
     }
 }
 
+// One parser reads document after document: each one after a text that is
+// no XML, one with an outside entity and one that nests too deep is read as
+// it stands, and nothing of the one before stays.
+TEST_F(VxlDocumentsTest, EachDocumentAfterRefusedOnesIsReadAsItsOwn) {
+    const std::string good = "<VELXML><ADMIN><REMOVESERVICE name='world'/></ADMIN></VELXML>";
+    const std::string other = "<VELXML><ADMIN><REMOVESERVICE name='lakes'/></ADMIN></VELXML>";
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<A>";
+    const std::string refused[] = {
+        "<VELXML><ADMIN><REMOVESERVICE name='x'></ADMIN>",
+        "<?xml version='1.0'?><!DOCTYPE VELXML [<!ENTITY e SYSTEM 'file:///etc/passwd'>]>"
+        "<VELXML><ADMIN><REMOVESERVICE name='&e;'/></ADMIN></VELXML>",
+        "<VELXML>" + deep,
+    };
+    for (const std::string& bad : refused) {
+        EXPECT_NE(parse(bad), VXL_SUCCESS) << bad.substr(0, 80);
+        ASSERT_EQ(parse(good), VXL_SUCCESS) << error();
+        EXPECT_EQ(written(), "<REMOVESERVICE name=\"world\" />\r\n");
+        ASSERT_EQ(parse(other), VXL_SUCCESS) << error();
+        EXPECT_EQ(written(), "<REMOVESERVICE name=\"lakes\" />\r\n");
+    }
+}
+
 TEST_F(VxlDocumentsTest, RemoveServiceRefusesPathLikeNames) {
     for (const char* name : {"../etc", "a/b", "a\\b", "..", "x..y", "/abs", "a&#10;b", ""}) {
         std::string xml =

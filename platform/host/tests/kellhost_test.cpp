@@ -182,6 +182,44 @@ TEST_F(KellHost, AnswersOverHttpWithTheHostContract) {
     EXPECT_EQ(host.stop(), 0);
 }
 
+// A request wakes the worker that went idle last, not every waiting one:
+// requests sent one after another are answered by at most two workers (the
+// last one, or the one before it while the last is still on its way back),
+// while requests at the same time still spread over the workers.
+TEST_F(KellHost, RequestsInTurnAreAnsweredByTheWorkerIdleLast) {
+    ASSERT_TRUE(startHost(4)) << host.errors();
+    auto threadOf = [](const Answer& a) {
+        auto at = a.body.find("thread=\"");
+        return at == std::string::npos ? std::string()
+                                       : a.body.substr(at, a.body.find('"', at + 8) - at);
+    };
+    std::set<std::string> inTurn;
+    for (int i = 0; i < 30; ++i) {
+        Answer a = host.post("/velxml?ServiceName=world", kEcho);
+        ASSERT_EQ(a.status, 200) << a.body;
+        inTurn.insert(threadOf(a));
+    }
+    EXPECT_LE(inTurn.size(), 2u);
+    EXPECT_FALSE(inTurn.count(std::string()));
+
+    std::set<std::string> together;
+    for (int round = 0; round < 20 && together.size() < 4; ++round) {
+        std::vector<std::thread> clients;
+        std::vector<Answer> answers(4);
+        for (int k = 0; k < 4; ++k)
+            clients.emplace_back([&, k] {
+                answers[static_cast<std::size_t>(k)] = host.post(
+                    "/velxml?ServiceName=world", velxml("<REQUEST><PAUSE/><ECHO/></REQUEST>"));
+            });
+        for (auto& t : clients)
+            t.join();
+        for (const Answer& a : answers)
+            together.insert(threadOf(a));
+    }
+    EXPECT_EQ(together.size(), 4u);
+    EXPECT_EQ(host.stop(), 0);
+}
+
 TEST_F(KellHost, AdministrationOnlyOnTheAdministrationPath) {
     ASSERT_TRUE(startHost()) << host.errors();
     std::string add = addService("world", "<CONFIG/>");

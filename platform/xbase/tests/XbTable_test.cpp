@@ -87,6 +87,34 @@ TEST(XbTable, WriterRoundTrip) {
     EXPECT_EQ(w.create(dir.file("bad.dbf"), {}), XB_ERR_ARGS);
 }
 
+// Headers shorter and longer than the first read of a table (4 KB: 126
+// fields and more) give every field and every value.
+TEST(XbTable, HeadersOfEveryLengthReadTheirFieldsAndRecords) {
+    for (int count : {1, 100, 126, 127, 128, 200, 254}) {
+        SCOPED_TRACE(count);
+        XbTempDir dir;
+        std::vector<XbField> fields;
+        std::vector<std::string> row;
+        for (int i = 0; i < count; ++i) {
+            fields.push_back(xbField(("F" + std::to_string(i)).c_str(), i % 2 ? 'N' : 'C', 6));
+            row.push_back(i % 2 ? std::to_string(i) : "t" + std::to_string(i));
+        }
+        ASSERT_TRUE(xbWriteTable(dir.file("w.dbf"), fields, {row, row}));
+        XbTable t;
+        ASSERT_EQ(t.open(dir.file("w.dbf")), XB_OK);
+        ASSERT_EQ(t.fieldCount(), count);
+        EXPECT_EQ(t.recordCount(), 2u);
+        ASSERT_EQ(t.go(2), XB_OK);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(t.fields()[static_cast<std::size_t>(i)].name, "F" + std::to_string(i));
+            if (i % 2)
+                EXPECT_EQ(t.fieldNumber(i), double(i));
+            else
+                EXPECT_EQ(t.fieldString(i), "t" + std::to_string(i));
+        }
+    }
+}
+
 TEST(XbTable, EmptyTable) {
     XbTempDir dir;
     ASSERT_TRUE(xbWriteTable(dir.file("e.dbf"), {xbField("A", 'C', 4)}, {}));
