@@ -95,6 +95,21 @@ class PgRows final : public RowSource {
             starts_.push_back(total_);
             total_ += static_cast<size_t>(PQntuples(r));
         }
+        // Each column's type as it came in binary (0: in text), read once
+        // for every cell of the rows when all the results agree on it.
+        if (!results_.empty()) {
+            const int fields = PQnfields(results_[0]);
+            binaryTypes_.resize(static_cast<size_t>(fields > 0 ? fields : 0));
+            for (int c = 0; c < fields; ++c)
+                binaryTypes_[size_t(c)] =
+                    PQfformat(results_[0], c) == 1 ? PQftype(results_[0], c) : 0;
+            for (size_t k = 1; k < results_.size() && uniform_; ++k) {
+                uniform_ = PQnfields(results_[k]) == fields;
+                for (int c = 0; c < fields && uniform_; ++c)
+                    uniform_ = (PQfformat(results_[k], c) == 1 ? PQftype(results_[k], c) : 0) ==
+                               binaryTypes_[size_t(c)];
+            }
+        }
     }
     ~PgRows() override {
         for (PGresult* r : results_)
@@ -114,20 +129,27 @@ class PgRows final : public RowSource {
         *row = static_cast<int>(r - starts_[k]);
         return results_[k];
     }
+    // The column's type in res when it came in binary, else 0.
+    Oid binaryType(PGresult* res, int col) const {
+        if (uniform_ && col >= 0 && size_t(col) < binaryTypes_.size())
+            return binaryTypes_[size_t(col)];
+        return PQfformat(res, col) == 1 ? PQftype(res, col) : 0;
+    }
     bool integer(size_t r, size_t c, int64_t& out) const override {
         int row = 0;
         PGresult* res = locate(r, &row);
         const int col = static_cast<int>(c);
-        if (PQfformat(res, col) != 1 || PQgetisnull(res, row, col))
+        const Oid type = binaryType(res, col);
+        if (type == 0 || PQgetisnull(res, row, col))
             return false;
-        return binaryInteger(PQftype(res, col), PQgetvalue(res, row, col),
+        return binaryInteger(type, PQgetvalue(res, row, col),
                              static_cast<size_t>(PQgetlength(res, row, col)), out);
     }
     bool bytes(size_t r, size_t c, const char*& p, size_t& n) const override {
         int row = 0;
         PGresult* res = locate(r, &row);
         const int col = static_cast<int>(c);
-        if (PQfformat(res, col) != 1 || PQftype(res, col) != kBytea || PQgetisnull(res, row, col))
+        if (binaryType(res, col) != kBytea || PQgetisnull(res, row, col))
             return false;
         p = PQgetvalue(res, row, col);
         n = static_cast<size_t>(PQgetlength(res, row, col));
@@ -143,9 +165,9 @@ class PgRows final : public RowSource {
             return;
         const char* v = PQgetvalue(res, row, col);
         const size_t n = static_cast<size_t>(PQgetlength(res, row, col));
-        if (PQfformat(res, col) == 1) {
+        if (const Oid type = binaryType(res, col)) {
             // Only types binaryReadable() takes are asked for in binary.
-            if (!binaryValue(PQftype(res, col), v, n, out.data))
+            if (!binaryValue(type, v, n, out.data))
                 out.data.assign(v, n);
         } else if (kinds_[c] == ColKind::Bytes) {
             hexDecode(v, n, out.data);
@@ -162,6 +184,8 @@ class PgRows final : public RowSource {
     std::vector<ColKind> kinds_;
     std::vector<size_t> starts_; // the first row of each result
     size_t total_ = 0;
+    std::vector<Oid> binaryTypes_;
+    bool uniform_ = true;
 };
 
 // The results of one pipeline, one per command, in order.
