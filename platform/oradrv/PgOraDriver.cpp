@@ -34,11 +34,12 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText
               kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700, kNumericArr = 1231,
               kTid = 27, kTextArr = 1009;
 
-// A kept query whose last run returned at least this many rows is planned
-// for its values at its next run: about where a hash join of the rows
-// found, planned each time, costs less than joining them one by one
-// through indexes (see PgStmt::execute).
+// A kept query whose last two runs each returned at least this many rows
+// is planned for its values at its next run: about where a hash join of
+// the rows found, planned each time, costs less than joining them one by
+// one through indexes (see PgStmt::execute).
 constexpr size_t kPlanForValuesRows = 256;
+constexpr unsigned kPlanForValuesRuns = 2;
 
 // The type the translation gave a placeholder, 0 when it left it to the caller.
 Oid ruleType(const std::string& bindType) {
@@ -1870,11 +1871,13 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     // search by ranges of bound values (a grid's cells and an envelope) is
     // taken to find almost nothing and joined row by row through indexes,
     // which costs about twice a hash join when the search finds hundreds
-    // of rows (a map of a whole area). A query whose last run returned many
-    // rows is planned for its values at this run; a small search keeps the
-    // generic plan, which suits it and costs no planning.
+    // of rows (a map of a whole area). A query whose last two runs each
+    // returned many rows (maps of an area drawn again) is planned for its
+    // values at this run; small searches keep the generic plan, which suits
+    // them and costs no planning, and so does the search after one large
+    // search among small ones.
     const bool planForValues = query && !prepare && !types.empty() && params.size() == 1 &&
-                               server_ && server_->lastRows >= kPlanForValuesRows;
+                               server_ && server_->largeRuns >= kPlanForValuesRuns;
 
     // One pipeline: [BEGIN], SAVEPOINT, [the prepare], [the plan setting],
     // every row, [the setting reset], RELEASE, [COMMIT]. A failing command
@@ -2027,7 +2030,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         size_t rows = 0;
         for (PGresult* t : tuples)
             rows += static_cast<size_t>(PQntuples(t));
-        server_->lastRows = rows;
+        server_->largeRuns = rows >= kPlanForValuesRows ? server_->largeRuns + 1 : 0;
     }
     keepRows(std::move(tuples), rs);
     if (mode == ExecMode::CommitOnSuccess && !commitToo && session_.commit() != kSuccess)

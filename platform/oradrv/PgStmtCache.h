@@ -57,9 +57,10 @@ struct PgServerStmt {
     std::string text; // as prepared (translated)
     std::vector<uint32_t> types;
     PgDescribed described;
-    // The rows its last run returned (a query's): a query that returned many
-    // is planned for its values at its next run (see PgStmt::execute).
-    size_t lastRows = 0;
+    // How many of its last runs in a row returned many rows (a query's): a
+    // query that did so twice is planned for its values at its next run
+    // (see PgStmt::execute).
+    unsigned largeRuns = 0;
     bool given_up = false; // no longer in the cache: deallocated when its last handle lets go
 };
 

@@ -2217,11 +2217,11 @@ TEST(PgOraDriver, TextColumnsReadTheSameOnEveryRun) {
     }
 }
 
-// A kept query whose last run returned many rows is planned for its values
-// at its next run (the session's plan setting changed for that run alone):
-// every run reads its own rows, small and large in turn, and the session's
-// setting is as before after each, after a run that fails too, in a
-// transaction of the user's and outside one.
+// A kept query whose last two runs returned many rows each is planned for
+// its values at its next run (the session's plan setting changed for that
+// run alone): every run reads its own rows, small and large in turn, and the
+// session's setting is as before after each, after a run that fails too, in
+// a transaction of the user's and outside one.
 TEST(PgOraDriver, AQueryRunAgainAfterManyRowsReadsItsRowsAndLeavesTheSessionsPlanSetting) {
     ORA_NEED_PG();
     auto s = openPg(false);
