@@ -34,6 +34,13 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText
               kTimestamp = 1114, kTimestamptz = 1184, kNumeric = 1700, kNumericArr = 1231,
               kTid = 27, kTextArr = 1009;
 
+// A kept query whose last two runs each returned at least this many rows
+// is planned for its values at its next run: about where a hash join of
+// the rows found, planned each time, costs less than joining them one by
+// one through indexes (see PgStmt::execute).
+constexpr size_t kPlanForValuesRows = 256;
+constexpr unsigned kPlanForValuesRuns = 2;
+
 // The type the translation gave a placeholder, 0 when it left it to the caller.
 Oid ruleType(const std::string& bindType) {
     return bindType == "numeric[]" ? kNumericArr : bindType == "tid" ? kTid : 0;
@@ -938,6 +945,8 @@ class PgSession final : public OraSession {
     void describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& kind);
     // The oid of a type by its qualified name (cached); 0 when it has none.
     Oid typeOid(const char* name);
+    // True for a character type whose binary form is its text as is.
+    bool textSentAsIs(Oid oid);
 
     unsigned generation() const { return gen_; }
     // Counts the data definition the session ran: results described before
@@ -1155,6 +1164,18 @@ const TypeInfo& PgSession::typeInfo(Oid oid) {
         ti.baseTypmod = std::atoi(PQgetvalue(r.r, 0, 3));
     }
     return types_[oid] = ti;
+}
+
+bool PgSession::textSentAsIs(Oid oid) {
+    // The character types' binary form is their text in the client's
+    // encoding, as their output function writes it (padding included):
+    // the built-in ones and orafce's two.
+    if (oid == kText || oid == kVarchar || oid == kBpchar)
+        return true;
+    if (oid < 16384) // a built-in type of no such form
+        return false;
+    const TypeInfo& ti = typeInfo(oid);
+    return ti.schema == "oracle" && (ti.name == "varchar2" || ti.name == "nvarchar2");
 }
 
 Oid PgSession::typeOid(const char* name) {
@@ -1385,8 +1406,11 @@ void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
     for (int c = 0; c < nf; ++c)
         sig.push_back(PgColumnSig{PQftable(r, c), PQftablecol(r, c), PQftype(r, c), PQfmod(r, c),
                                   PQfname(r, c)});
-    server_->described = PgDescribed{session_.ddlCount(), std::move(sig), rs.cols, rs.kinds,
-                                     rs.originTable,      rs.originColumn};
+    bool binary = true;
+    for (const PgColumnSig& k : sig)
+        binary = binary && (binaryReadable(k.type) || session_.textSentAsIs(k.type));
+    server_->described = PgDescribed{session_.ddlCount(), std::move(sig),  rs.cols, rs.kinds,
+                                     rs.originTable,      rs.originColumn, binary};
 }
 
 void PgStmt::describeColumnsFromCatalogue(PGresult* r, ResultSet& rs) {
@@ -1863,16 +1887,27 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     // result types never change: the server refuses to run it otherwise).
     resultFormat_ = 0;
     const PgDescribed* described = prepare ? nullptr : keptDescription();
-    if (query && described) {
+    if (query && described && described->binary)
         resultFormat_ = 1;
-        for (const PgColumnSig& k : described->sig)
-            if (!binaryReadable(k.type))
-                resultFormat_ = 0;
-    }
 
-    // One pipeline: [BEGIN], SAVEPOINT, [the prepare], every row, RELEASE,
-    // [COMMIT]. A failing command makes the server skip the rest.
-    enum class Step { Begin, Savepoint, Prepare, Row, Release, Probe, Commit };
+    // A kept query with parameters plans once for any values (its generic
+    // plan) after its first runs. Its estimates cannot see the values: a
+    // search by ranges of bound values (a grid's cells and an envelope) is
+    // taken to find almost nothing and joined row by row through indexes,
+    // which costs about twice a hash join when the search finds hundreds
+    // of rows (a map of a whole area). A query whose last two runs each
+    // returned many rows (maps of an area drawn again) is planned for its
+    // values at this run; small searches keep the generic plan, which suits
+    // them and costs no planning, and so does the search after one large
+    // search among small ones.
+    const bool planForValues = query && !prepare && !types.empty() && params.size() == 1 &&
+                               server_ && server_->largeRuns >= kPlanForValuesRuns;
+
+    // One pipeline: [BEGIN], SAVEPOINT, [the prepare], [the plan setting],
+    // every row, [the setting reset], RELEASE, [the probe], [COMMIT]. A failing command
+    // makes the server skip the rest; the setting is then undone with the
+    // implicit transaction or the savepoint.
+    enum class Step { Begin, Savepoint, Prepare, Setting, Row, Release, Probe, Commit };
     PGconn* conn = session_.conn();
     if (PQenterPipelineMode(conn) != 1) {
         session_.lose();
@@ -1899,6 +1934,8 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     }
     size_t badRow = params.size(); // the first row whose row id is none
     const std::string name = prepare ? made->name : server_->name;
+    if (planForValues)
+        command("SET plan_cache_mode = force_custom_plan", Step::Setting);
     for (size_t i = 0; i < params.size() && sent; ++i) {
         if (!sendRow(name, params[i], types, sent)) {
             badRow = i;
@@ -1907,6 +1944,8 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         if (sent)
             steps.push_back(Step::Row);
     }
+    if (planForValues)
+        command("RESET plan_cache_mode", Step::Setting);
     const bool commitToo = txn && mode == ExecMode::CommitOnSuccess && badRow == params.size();
     // A block that opens the transaction may have written nothing: Oracle
     // then holds nothing for it, while PostgreSQL would keep the locks of
@@ -1972,6 +2011,8 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                 tuples.push_back(res.take(j)); // a query's rows, or an iteration's returned rows
             break;
         }
+        case Step::Setting:
+            break;
         case Step::Release:
             released = true;
             break;
@@ -2024,6 +2065,12 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         }
         err_ = saved;
         return kError;
+    }
+    if (query && server_) {
+        size_t rows = 0;
+        for (PGresult* t : tuples)
+            rows += static_cast<size_t>(PQntuples(t));
+        server_->largeRuns = rows >= kPlanForValuesRows ? server_->largeRuns + 1 : 0;
     }
     keepRows(std::move(tuples), rs);
     if (((mode == ExecMode::CommitOnSuccess && !commitToo) || wroteNothing) &&

@@ -46,6 +46,9 @@ struct PgDescribed {
     std::vector<ColKind> kinds;
     std::vector<uint32_t> originTable;
     std::vector<int16_t> originColumn;
+    // Every column's type has a binary form the driver reads: the rows are
+    // asked for in binary.
+    bool binary = false;
 };
 
 // One statement prepared on the server.
@@ -54,6 +57,10 @@ struct PgServerStmt {
     std::string text; // as prepared (translated)
     std::vector<uint32_t> types;
     PgDescribed described;
+    // How many of its last runs in a row returned many rows (a query's): a
+    // query that did so twice is planned for its values at its next run
+    // (see PgStmt::execute).
+    unsigned largeRuns = 0;
     bool given_up = false; // no longer in the cache: deallocated when its last handle lets go
 };
 

@@ -2191,6 +2191,165 @@ TEST(PgOraDriver, BinaryDefinesReadTheSameOnEveryRun) {
     ASSERT_EQ(run(*s, "DROP TABLE bvr"), 0);
 }
 
+// Text columns of a query run again (its rows then come in binary form,
+// text included) read as the first run's text rows did: each character set,
+// the fixed-size column's padding, Oracle's empty string as none, a value cut
+// at its define's size.
+TEST(PgOraDriver, TextColumnsReadTheSameOnEveryRun) {
+    ORA_NEED_PG();
+    for (const bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16);
+        auto s = openPg(utf16);
+        ASSERT_EQ(run(*s, "CREATE TABLE tvr (id NUMBER(10), v VARCHAR2(60), n NVARCHAR2(20), "
+                          "c CHAR(6), lr LONG RAW)"),
+                  0);
+        ASSERT_EQ(run(*s, "INSERT INTO tvr VALUES (1, 'Stra\u00dfe \u20ac', '\u65e5\u672c', 'ab', "
+                          "HEXTORAW('00FF'))"),
+                  0);
+        ASSERT_EQ(run(*s, "INSERT INTO tvr VALUES (2, '', NULL, NULL, NULL)"), 0);
+        ASSERT_EQ(run(*s, "INSERT INTO tvr VALUES (3, 'a longer value than its define holds', "
+                          "'x', 'abcdef', HEXTORAW('01'))"),
+                  0);
+        ASSERT_EQ(s->commit(), kSuccess);
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view("SELECT v, n, c, lr FROM tvr WHERE id >= :lo "
+                                              "ORDER BY id")),
+                  kSuccess)
+            << q->error().text;
+        const size_t unit = utf16 ? 2 : 1;
+        std::vector<std::string> first;
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            int64_t lo = 1;
+            q->bindByName(":lo", bindOf(&lo, 8, ext::INT));
+            char vals[4][3][48];
+            std::memset(vals, 0x5a, sizeof vals);
+            uint16_t lens[4][3] = {}, codes[4][3] = {};
+            int16_t inds[4][3] = {};
+            for (int c = 0; c < 4; ++c) {
+                DefineSpec d = defineOf(vals[c], c == 0 ? int32_t(12 * unit) : 48,
+                                        c == 3 ? ext::LBI : ext::CHR, lens[c], inds[c]);
+                d.rcode = codes[c];
+                d.valueSkip = 48;
+                d.rlenSkip = 2;
+                d.indSkip = 2;
+                d.rcodeSkip = 2;
+                q->define(static_cast<uint32_t>(c + 1), d);
+            }
+            ASSERT_EQ(q->execute(3, ExecMode::Default), kSuccessWithInfo) << q->error().text;
+            ASSERT_EQ(q->rowCount(), 3u);
+            std::vector<std::string> got;
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 3; ++r)
+                    got.push_back(
+                        std::to_string(inds[c][r]) + "/" + std::to_string(codes[c][r]) + "/" +
+                        (inds[c][r] == -1 ? std::string() : std::string(vals[c][r], lens[c][r])));
+            if (pass == 0) {
+                first = got;
+                // What the first (text) run read: the empty string is none,
+                // the long value cut at 12 characters, CHAR padded.
+                EXPECT_EQ(inds[0][1], -1);
+                EXPECT_EQ(codes[0][2], 1406);
+                EXPECT_EQ(lens[0][2], 12 * unit);
+                EXPECT_EQ(lens[2][0], 6 * unit);
+                EXPECT_EQ(inds[1][1], -1);
+            } else {
+                EXPECT_EQ(got, first);
+            }
+        }
+        ASSERT_EQ(run(*s, "DROP TABLE tvr"), 0);
+    }
+}
+
+// A kept query whose last two runs returned many rows each is planned for
+// its values at its next run (the session's plan setting changed for that
+// run alone): every run reads its own rows, small and large in turn, and the
+// session's setting is as before after each, after a run that fails too, in
+// a transaction of the user's and outside one.
+TEST(PgOraDriver, AQueryRunAgainAfterManyRowsReadsItsRowsAndLeavesTheSessionsPlanSetting) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE pfv_a (id NUMBER(10), k NUMBER(38))"), 0);
+    ASSERT_EQ(run(*s, "CREATE TABLE pfv_b (k NUMBER(38), name VARCHAR2(20))"), 0);
+    {
+        std::vector<int64_t> ids(1000), keys(1000);
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = static_cast<int64_t>(i + 1), keys[i] = ids[i] * 7;
+        for (const char* sql :
+             {"INSERT INTO pfv_a VALUES (:i, :k)", "INSERT INTO pfv_b VALUES (:k, 'n' || :i)"}) {
+            auto ins = s->newStatement();
+            ASSERT_EQ(ins->prepare(std::string_view(sql)), kSuccess) << ins->error().text;
+            ins->bindByName(":i", bindOf(ids.data(), 8, ext::INT));
+            ins->bindByName(":k", bindOf(keys.data(), 8, ext::INT));
+            ASSERT_EQ(ins->execute(1000, ExecMode::Default), kSuccess) << ins->error().text;
+        }
+    }
+    ASSERT_EQ(run(*s, "CREATE INDEX pfv_b_ix ON pfv_b (k)"), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    auto setting = [&]() {
+        auto q = s->newStatement();
+        EXPECT_EQ(
+            q->prepare(std::string_view("SELECT current_setting('plan_cache_mode') FROM dual")),
+            kSuccess);
+        char v[40] = {};
+        uint16_t len = 0;
+        q->define(1, defineOf(v, sizeof v, ext::CHR, &len));
+        EXPECT_EQ(q->execute(1, ExecMode::Default), kSuccess) << q->error().text;
+        return std::string(v, len);
+    };
+    const std::string before = setting();
+    auto q = s->newStatement();
+    ASSERT_EQ(q->prepare(std::string_view("SELECT a.id, b.name, 10 / :d FROM pfv_a a, pfv_b b "
+                                          "WHERE a.id >= :lo AND a.id <= :hi AND b.k = a.k "
+                                          "ORDER BY a.id")),
+              kSuccess)
+        << q->error().text;
+    const struct {
+        int64_t lo, hi, d;
+        bool inTxn;
+    } runs[] = {{1, 900, 1, false}, {5, 9, 1, false},   {1, 1000, 2, false}, {1, 1000, 1, false},
+                {1, 800, 0, false}, {3, 700, 1, false}, {1, 600, 1, true},   {2, 999, 0, true},
+                {1, 2, 1, true},    {1, 999, 1, false}, {1, 999, 1, false},  {4, 4, 5, false}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::to_string(r.lo) + ".." + std::to_string(r.hi) + " / " +
+                     std::to_string(r.d));
+        int64_t lo = r.lo, hi = r.hi, d = r.d;
+        q->bindByName(":lo", bindOf(&lo, 8, ext::INT));
+        q->bindByName(":hi", bindOf(&hi, 8, ext::INT));
+        q->bindByName(":d", bindOf(&d, 8, ext::INT));
+        std::vector<int64_t> ids(1001);
+        std::vector<char> names(1001 * 20);
+        std::vector<uint16_t> nameLens(1001);
+        std::vector<int64_t> quotients(1001);
+        q->define(1, defineOf(ids.data(), 8, ext::INT));
+        q->define(2, defineOf(names.data(), 20, ext::CHR, nameLens.data()));
+        q->define(3, defineOf(quotients.data(), 8, ext::INT));
+        if (r.inTxn) {
+            ASSERT_EQ(run(*s, "UPDATE pfv_a SET k = k WHERE id = 1"), 0); // a transaction begins
+        }
+        const int rc = q->execute(1001, ExecMode::Default);
+        if (r.d == 0) {
+            EXPECT_EQ(rc, kError);
+            EXPECT_EQ(q->error().code, 1476); // divisor is equal to zero
+        } else {
+            ASSERT_EQ(rc, kNoData) << q->error().text; // fewer rows than asked for
+            const uint64_t want = static_cast<uint64_t>(r.hi - r.lo + 1);
+            ASSERT_EQ(q->rowCount(), want);
+            for (uint64_t i = 0; i < want; ++i) {
+                ASSERT_EQ(ids[i], r.lo + static_cast<int64_t>(i));
+                ASSERT_EQ(std::string(&names[i * 20], nameLens[i]), "n" + std::to_string(ids[i]));
+                ASSERT_EQ(quotients[i], 10 / r.d);
+            }
+        }
+        if (r.inTxn) {
+            ASSERT_EQ(s->rollback(), kSuccess);
+        }
+        EXPECT_EQ(setting(), before);
+    }
+    ASSERT_EQ(run(*s, "DROP TABLE pfv_a"), 0);
+    ASSERT_EQ(run(*s, "DROP TABLE pfv_b"), 0);
+}
+
 TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
     ORA_NEED_PG();
     oratest::PgTestDb& db = oratest::PgTestDb::get();
