@@ -1531,7 +1531,13 @@ BEGIN
         MESSAGE = format('object of the association %s (%s) does not exist', n,
                          coalesce(upper(target), '-'));
     END IF;
-    INSERT INTO oracompat.st_install_objects (kind, name, owner, target) VALUES (k, n, o, upper(target))
+    -- A library names its file as written (CREATE LIBRARY n IS 'file'),
+    -- which its routines' use checks.
+    IF k = 'LIBRARY' AND coalesce(target, '') = '' THEN
+      RAISE EXCEPTION USING ERRCODE = '42601', MESSAGE = format('library %s names no file', n);
+    END IF;
+    INSERT INTO oracompat.st_install_objects (kind, name, owner, target)
+    VALUES (k, n, o, CASE WHEN k = 'LIBRARY' THEN target ELSE upper(target) END)
       ON CONFLICT ON CONSTRAINT st_install_objects_pkey DO UPDATE SET target = EXCLUDED.target;
     -- A metadata table or view of the owner's schema: the database's,
     -- reached under the owner's name (owner.ST_SPATIAL_REFERENCES ...).
@@ -1640,6 +1646,56 @@ GRANT EXECUTE ON FUNCTION oracompat.st_install_ddl TO PUBLIC;
 -- "package.member" in the owner's schema with the same arguments that
 -- calls it, as a call block names the member (owner.package.member). A
 -- name the library lacks is an error (PLS-00201).
+-- The use of a routine of an owner's package body that is a call into a
+-- library (AS LANGUAGE C LIBRARY name): the owner's library of that name
+-- must exist (ORA-06508 otherwise: the body's routines are not found once
+-- the library is dropped) and name a file the database can read, a shared
+-- object (ORA-06520 otherwise: the library cannot be loaded). The routines'
+-- code is this database's own; the file is what the library stands for.
+CREATE FUNCTION oracompat.st_library_check(o text, pkg text) RETURNS void
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  lib text;
+  file text;
+  head bytea;
+BEGIN
+  SELECT b.target, l.target INTO lib, file
+    FROM oracompat.st_install_objects b
+    LEFT JOIN oracompat.st_install_objects l
+      ON l.owner = b.owner AND l.kind = 'LIBRARY' AND l.name = b.target
+   WHERE b.owner = o AND b.kind = 'PACKAGE BODY' AND b.name = pkg;
+  IF lib IS NULL THEN
+    RETURN;
+  END IF;
+  IF file IS NULL THEN
+    RAISE EXCEPTION USING ERRCODE = 'ZL508',
+      MESSAGE = format('could not find program unit being called: %s.%s (library %s.%s does '
+                       'not exist)', o, pkg, o, lib);
+  END IF;
+  BEGIN
+    head := pg_read_binary_file(file, 0, 4, true);
+  EXCEPTION WHEN OTHERS THEN
+    head := NULL;
+  END;
+  IF head IS DISTINCT FROM '\x7f454c46'::bytea THEN
+    RAISE EXCEPTION USING ERRCODE = 'ZL520',
+      MESSAGE = format('error loading external library %s.%s: %s is not a readable shared '
+                       'object', o, lib, file);
+  END IF;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_library_check FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_library_check TO PUBLIC;
+
+-- The libraries as the dictionary lists them; the session's own for USER_.
+CREATE VIEW oracompat.all_libraries AS
+  SELECT x.owner, x.name AS library_name, x.target AS file_spec, 'Y'::text AS dynamic,
+         'VALID'::text AS status
+    FROM oracompat.st_install_objects x WHERE x.kind = 'LIBRARY';
+CREATE VIEW oracompat.user_libraries AS
+  SELECT library_name, file_spec, dynamic, status FROM oracompat.all_libraries
+   WHERE owner = upper(session_user::text);
+GRANT SELECT ON oracompat.all_libraries, oracompat.user_libraries TO PUBLIC;
+
 CREATE FUNCTION oracompat.st_make_entries(o text, pkg text, names text[])
 RETURNS integer LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -1694,6 +1750,12 @@ BEGIN
       WHEN r.prorettype = 'void'::regtype THEN 'PERFORM ' || routine || '(' || args || ');'
       ELSE 'RETURN ' || routine || '(' || args || ');'
     END;
+    -- A routine of a body that names a library checks it first.
+    IF EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                WHERE x.owner = o AND x.kind = 'PACKAGE BODY' AND x.name = upper(pkg)
+                  AND x.target IS NOT NULL) THEN
+      body := format('PERFORM oracompat.st_library_check(%L, %L); ', o, upper(pkg)) || body;
+    END IF;
     EXECUTE format('CREATE OR REPLACE %s %I.%I(%s)%s LANGUAGE plpgsql AS %L',
                    CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END,
                    lower(o), lower(pkg) || '.' || r.proname,
@@ -1901,6 +1963,8 @@ BEGIN
       MESSAGE = format('library %s does not exist', upper(library));
   END IF;
   PERFORM oracompat.st_register(o, 'PACKAGE BODY', n, true, NULL, NULL);
+  UPDATE oracompat.st_install_objects x SET target = upper(library)
+   WHERE x.owner = o AND x.kind = 'PACKAGE BODY' AND x.name = n;
   IF o <> 'ORACOMPAT' THEN
     PERFORM oracompat.st_make_entries(o, n, members);
   END IF;

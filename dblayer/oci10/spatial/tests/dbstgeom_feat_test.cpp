@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -1093,8 +1094,12 @@ TEST(StSearch, AnInstalledEngineHomeMakesTheInstallationFromItsOwnFiles) {
                                 "' --component st_geometry --prefix '" +
                                 home.path + "' >/dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0);
-    for (const char* file : {"st_geometry.sts", "st_geometry.stb", "st_geometry_operators.sps",
-                             "st_geometry_operators.spb", "st_domain_stats.stb"}) {
+    // (The database reads the library's file: the home is readable to the
+    // cluster's own user.)
+    chmod(home.path.c_str(), 0755);
+    for (const char* file :
+         {"st_geometry.sts", "st_geometry.stb", "st_geometry_operators.sps",
+          "st_geometry_operators.spb", "st_domain_stats.stb", "libst_vexlib.so"}) {
         struct stat s {};
         EXPECT_EQ(stat((home.path + "/lib/" + file).c_str(), &s), 0) << file;
     }
@@ -1458,4 +1463,71 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
     EXPECT_EQ(one("SELECT count(*) FROM oracompat.st_operator_bindings WHERE owner <> 'ORACOMPAT'"),
               "0");
     startWithout({"TABLE zel.st_qry"});
+}
+
+// An owner's library (CREATE LIBRARY ... IS 'file') is the file the routines
+// of its package bodies load: the dictionary lists it with its file, and a
+// routine's use checks that the library exists (ORA-06508 once it is
+// dropped) and that its file is a shared object the database can read
+// (ORA-06520 otherwise); made again, the routines answer again.
+TEST(StSearch, AnOwnersRoutinesLoadItsOwnLibraryWhenUsed) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    StHome home;
+    TemplateInstallationHidden hidden;
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(check(c));
+    ASSERT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0)
+        << edittest::utf8(c->xerr.err_msg1) << " " << edittest::utf8(c->xerr.err_msg2);
+    const std::string file = home.lib("libst_vexlib.so");
+    EXPECT_EQ(one("SELECT library_name || ' ' || file_spec FROM oracompat.all_libraries WHERE "
+                  "owner = 'ZEL'"),
+              "ST_VEXLIB " + file);
+    // A routine of zel's body of st_domain_operators (a call into the
+    // library): its answer (0 for no shape), or the error's number.
+    auto use = [&]() {
+        const std::string got =
+            one("SELECT zel.\"st_domain_operators.st_envintersects_env_f\"(NULL, 0, 0, 1, 1)");
+        return got.compare(0, 5, "<ORA-") == 0 ? got.substr(1, 9) : got;
+    };
+    EXPECT_EQ(use(), "0");
+    const std::string kept = file + ".kept";
+    struct Case {
+        const char* name;
+        std::function<void()> before, after;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"the file moved away", [&] { ASSERT_EQ(std::rename(file.c_str(), kept.c_str()), 0); },
+         [&] { ASSERT_EQ(std::rename(kept.c_str(), file.c_str()), 0); }, "ORA-06520"},
+        {"the file not a shared object",
+         [&] {
+             ASSERT_EQ(std::rename(file.c_str(), kept.c_str()), 0);
+             home.write("lib/libst_vexlib.so", "not a library\n");
+         },
+         [&] { ASSERT_EQ(std::rename(kept.c_str(), file.c_str()), 0); }, "ORA-06520"},
+        {"the library dropped", [&] { EXPECT_EQ(as(c, "DROP LIBRARY st_vexlib"), 0); },
+         [&] {
+             const std::string made = "CREATE OR REPLACE LIBRARY st_vexlib IS '" + file + "'";
+             EXPECT_EQ(as(c, made.c_str()), 0);
+         },
+         "ORA-06508"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.before();
+        EXPECT_EQ(use(), k.answer);
+        k.after();
+        EXPECT_EQ(use(), "0");
+    }
+    // Another library of the owner's, listed with its file and dropped.
+    EXPECT_EQ(as(c, "CREATE LIBRARY own_lib AS '/nowhere/libown.so'"), 0);
+    EXPECT_NE(as(c, "CREATE LIBRARY own_lib AS '/nowhere/libown.so'"), 0);
+    EXPECT_EQ(one("SELECT string_agg(library_name || ' ' || file_spec, ',' ORDER BY "
+                  "library_name) FROM oracompat.all_libraries WHERE owner = 'ZEL'"),
+              "OWN_LIB /nowhere/libown.so,ST_VEXLIB " + file);
+    EXPECT_EQ(as(c, "DROP LIBRARY own_lib"), 0);
+    EXPECT_NE(as(c, "DROP LIBRARY own_lib"), 0);
+    sttest::removeOwnInstallation(c);
 }
