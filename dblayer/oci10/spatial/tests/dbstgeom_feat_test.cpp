@@ -1287,14 +1287,15 @@ std::string catalogueOf(const char* role) {
               "p.proname <> 'st_geometry')");
 }
 
-// Where a role's sessions find the envelope operator of a window, and
-// the routine it calls (none: the library's own).
+// Where a role's sessions find the envelope operator of a window over the
+// type its sessions name ST_GEOMETRY, and the routine it calls (none: it is
+// code of its own).
 std::string envIntersectsOf(const char* role) {
     return asRole(role, "SELECT p.pronamespace::regnamespace || ': ' || coalesce((SELECT "
                         "string_agg(d.refobjid::regprocedure::text, ',') FROM pg_depend d WHERE "
                         "d.classid = 'pg_proc'::regclass AND d.objid = p.oid AND d.refclassid = "
-                        "'pg_proc'::regclass), 'the library') FROM pg_proc p WHERE p.oid = "
-                        "'st_envintersects(oracompat.st_geometry, float8, float8, float8, "
+                        "'pg_proc'::regclass), 'its own code') FROM pg_proc p WHERE p.oid = "
+                        "'st_envintersects(st_geometry, float8, float8, float8, "
                         "float8)'::regprocedure");
 }
 
@@ -1337,12 +1338,31 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
     EXPECT_EQ(zelCatalogue.substr(catalogue.size()), "62/62");
     const std::string window4 = "(st_geometry,double precision,double precision,double "
                                 "precision,double precision)";
-    // (Their own schemas' type of the name comes first for the owners.)
-    const std::string shared = ": oracompat.st_envintersects(oracompat." + window4.substr(1);
-    EXPECT_EQ(envIntersectsOf("zel"), "zel" + shared);
-    EXPECT_EQ(envIntersectsOf("alice"), "alice" + shared);
-    // The last made installation's synonyms resolve for bob.
-    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: alice.st_envintersects" + window4);
+    // Each owner's operator is its own code over its own type, calling its
+    // own copy of the library's code (the decoder among it), which lies in
+    // a schema of the installer's.
+    EXPECT_EQ(envIntersectsOf("zel"), "zel: its own code");
+    EXPECT_EQ(envIntersectsOf("alice"), "alice: its own code");
+    for (const char* owner : {"zel", "alice"}) {
+        const std::string o = owner;
+        EXPECT_EQ(one(("SELECT string_agg(p.proname || ' ' || (p.proargtypes[0] = '" + o +
+                       ".st_geometry'::regtype)::text || ' ' || (position('\"" + o +
+                       "$st\".st_geom(' IN p.prosrc) > 0 AND position('oracompat.st_geom(' IN "
+                       "p.prosrc) = 0)::text, ',' ORDER BY p.proname) FROM pg_proc p WHERE "
+                       "p.pronamespace = '" +
+                       o + "'::regnamespace AND p.proname IN ('st_intersects', 'st_within')")
+                          .c_str()),
+                  "st_intersects true true,st_within true true");
+        EXPECT_EQ(one(("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                       "p.pronamespace JOIN pg_roles r ON r.oid = n.nspowner WHERE n.nspname = '" +
+                       o + "$st' AND r.rolsuper AND p.proname IN ('st_geom', 'st_points_system')")
+                          .c_str()),
+                  "2");
+    }
+    // The last made installation's synonyms resolve for bob: a value of
+    // the stored form reaches alice's routine.
+    EXPECT_EQ(envIntersectsOf("bob"),
+              "public_synonyms: alice.st_envintersects(alice." + window4.substr(1));
     EXPECT_EQ(one("SELECT table_owner || '.' || table_name FROM oracompat.all_synonyms WHERE "
                   "synonym_name = 'ST_ENVINTERSECTS'"),
               "ALICE.ST_ENVINTERSECTS");
@@ -1401,8 +1421,8 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
         CatalogLayer& c = layers[1];
         EXPECT_NE(as(c, "CREATE PUBLIC SYNONYM upper FOR upper"), 0);
         EXPECT_NE(as(c, "CREATE PUBLIC SYNONYM ST_Point FOR zel.ST_Point"), 0);
-        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(oracompat.st_geometry) CASCADE; SET SESSION "
-                        "AUTHORIZATION alice; CREATE FUNCTION alice.st_x(oracompat.st_geometry) "
+        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(alice.st_geometry) CASCADE; SET SESSION "
+                        "AUTHORIZATION alice; CREATE FUNCTION alice.st_x(alice.st_geometry) "
                         "RETURNS numeric LANGUAGE sql AS 'SELECT 666'"));
         EXPECT_EQ(as(c, "DROP PUBLIC SYNONYM ST_X"), 0);
         EXPECT_EQ(as(c, "CREATE PUBLIC SYNONYM ST_X FOR ST_X"), 0);
@@ -1414,7 +1434,7 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
                                 "p.proname IN ('upper', 'st_x')"),
                   "0");
         // (Not the installation's: the removal leaves it.)
-        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(oracompat.st_geometry)"));
+        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(alice.st_geometry)"));
     }
 
     // alice's removal takes exactly its own objects.
@@ -1430,7 +1450,8 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
               "0");
     EXPECT_EQ(one("SELECT count(*) FROM oracompat.st_indextypes WHERE owner = 'ALICE'"), "0");
     EXPECT_EQ(catalogueOf("zel"), zelCatalogue);
-    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: zel.st_envintersects" + window4);
+    EXPECT_EQ(envIntersectsOf("bob"),
+              "public_synonyms: zel.st_envintersects(zel." + window4.substr(1));
     EXPECT_GT(operatorsEqualBruteForce(t, "zel"), 20u);
     EXPECT_GT(searchEqualsBruteForce(t), 20u);
 
@@ -1456,7 +1477,7 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
                   "('st_qry', 'st_pts') AND column_name IN ('shape', 'p')"),
               "oracompat.st_geometry,oracompat.st_geometry");
     ASSERT_TRUE(raw("DROP TABLE zel.st_pts"));
-    EXPECT_EQ(envIntersectsOf("bob"), "oracompat: the library");
+    EXPECT_EQ(envIntersectsOf("bob"), "oracompat: its own code");
     EXPECT_EQ(one("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                   "WHERE n.nspname = 'public_synonyms'"),
               "0");
