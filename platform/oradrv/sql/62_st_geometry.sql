@@ -1760,9 +1760,7 @@ BEGIN
     IF o = 'ORACOMPAT' THEN
       routine := quote_ident(lower(pkg)) || '.' || quote_ident(r.proname);
     ELSE
-      EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', lower(o) || '$' || lower(pkg));
-      EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', lower(o) || '$' || lower(pkg));
-      PERFORM oracompat.st_copy_routine(o, r.oid, lower(o) || '$' || lower(pkg), r.proname);
+      PERFORM oracompat.st_copy_routine(o, r.oid, oracompat.st_code_schema(o, pkg), r.proname);
       routine := quote_ident(lower(o) || '$' || lower(pkg)) || '.' || quote_ident(r.proname);
     END IF;
     body := CASE
@@ -1852,15 +1850,21 @@ LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
 $$;
 REVOKE ALL ON FUNCTION oracompat.st_code_routines FROM PUBLIC;
 
--- The schema of an owner's copy of the library's code: the installer's
--- (no login may add a routine to it that the copies would reach), its
--- routines executable by all.
-CREATE FUNCTION oracompat.st_code_schema(o text) RETURNS text
+-- The schema of an owner's copy of the library's code (part st) or of a
+-- package's routines (part the package): the installer's (no login may add
+-- a routine to it that the copies would reach: a schema of the name that a
+-- login made is refused, ORA-01031), its routines executable by all.
+CREATE FUNCTION oracompat.st_code_schema(o text, part text DEFAULT 'st') RETURNS text
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-  sch constant text := lower(o) || '$st';
+  sch constant text := lower(o) || '$' || lower(part);
 BEGIN
   EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', sch);
+  IF NOT (SELECT r.rolsuper FROM pg_namespace n JOIN pg_roles r ON r.oid = n.nspowner
+           WHERE n.nspname = sch) THEN
+    RAISE EXCEPTION USING ERRCODE = '42501',
+      MESSAGE = format('insufficient privileges: schema %s is not the installation''s', sch);
+  END IF;
   EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', sch);
   RETURN sch;
 END $$;

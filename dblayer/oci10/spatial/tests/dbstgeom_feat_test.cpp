@@ -1551,4 +1551,15 @@ TEST(StSearch, AnOwnersRoutinesLoadItsOwnLibraryWhenUsed) {
     EXPECT_EQ(as(c, "DROP LIBRARY own_lib"), 0);
     EXPECT_NE(as(c, "DROP LIBRARY own_lib"), 0);
     sttest::removeOwnInstallation(c);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'zel$%'"), "0");
+
+    // The schema of the owner's copy of the code is the installer's: one of
+    // the name that another login made is refused, and nothing runs there.
+    ASSERT_TRUE(raw("CREATE SCHEMA \"zel$st\" AUTHORIZATION alice"));
+    c->install_flags = DB_INSTALL_STGEOM_CREATE;
+    EXPECT_NE(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_proc WHERE pronamespace = '\"zel$st\"'::regnamespace"),
+              "0");
+    ASSERT_TRUE(raw("DROP SCHEMA \"zel$st\" CASCADE"));
+    sttest::removeOwnInstallation(c);
 }
