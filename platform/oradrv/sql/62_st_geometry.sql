@@ -1850,14 +1850,14 @@ LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
 $$;
 REVOKE ALL ON FUNCTION oracompat.st_code_routines FROM PUBLIC;
 
--- The schema of an owner's copy of the library's code (part st) or of a
--- package's routines (part the package): the installer's (no login may add
+-- The schema of an owner's copy of the library's code (suffix st) or of a
+-- package's routines (suffix the package): the installer's (no login may add
 -- a routine to it that the copies would reach: a schema of the name that a
 -- login made is refused, ORA-01031), its routines executable by all.
-CREATE FUNCTION oracompat.st_code_schema(o text, part text DEFAULT 'st') RETURNS text
+CREATE FUNCTION oracompat.st_code_schema(o text, suffix text DEFAULT 'st') RETURNS text
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-  sch constant text := lower(o) || '$' || lower(part);
+  sch constant text := lower(o) || '$' || lower(suffix);
 BEGIN
   EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', sch);
   IF NOT (SELECT r.rolsuper FROM pg_namespace n JOIN pg_roles r ON r.oid = n.nspowner
