@@ -228,8 +228,9 @@ class ClGeoRaster : public ClStreamFixture {
         std::vector<unsigned char> cells;
         ZE_STREAM s = nullptr;
         EXPECT_EQ(ZE_stream_create(c, &s), 0);
-        if (at != 0)
+        if (at != 0) {
             EXPECT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
+        }
         const WCHAR* cols[] = {u"ID", u"IMAGE"};
         const WCHAR* tables[] = {u"cl_geor_t"};
         const std::u16string where = u"ID = " + zelclient::wide(std::to_string(r));
@@ -2174,8 +2175,9 @@ TEST_F(ClGeoRaster, ReplacingUpdatesOfSeveralRowsGiveEachRowItsOwnRaster) {
                 SHORT ind = 2;
                 ZE_STREAM s = nullptr;
                 ASSERT_EQ(ZE_stream_create(c, &s), 0);
-                if (table == kState)
+                if (table == kState) {
                     ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+                }
                 const WCHAR* image_only[] = {u"IMAGE"};
                 ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()),
                           0);
@@ -2192,10 +2194,11 @@ TEST_F(ClGeoRaster, ReplacingUpdatesOfSeveralRowsGiveEachRowItsOwnRaster) {
                     EXPECT_TRUE(cellsOf(0, r, tile) ==
                                 (replaced && replaced_in_base ? second.pixels : image.pixels))
                         << "row " << r << " outside the state";
-                    if (table != kPlain)
+                    if (table != kPlain) {
                         EXPECT_TRUE(cellsOf(state, r, tile) ==
                                     (replaced && !replaced_in_base ? second.pixels : image.pixels))
                             << "row " << r << " in the state";
+                    }
                 }
                 // Each raster its own id and whole set of blocks: the base's
                 // five, and the state's three (copies the base edit left the
@@ -2315,9 +2318,10 @@ TEST_F(ClGeoRaster, MosaicsByTheShapesAttributesMergeIntoTheRowTheySelect) {
             ZE_rasterattr_free(attr);
             for (LONG r = 1; r <= 3; ++r) {
                 EXPECT_TRUE(cellsOf(0, r, tile) == (r == 3 ? merged : image.pixels)) << "row " << r;
-                if (versioned)
+                if (versioned) {
                     EXPECT_TRUE(cellsOf(state, r, tile) == image.pixels)
                         << "row " << r << " in the state";
+                }
             }
             if (state != 0) {
                 ASSERT_EQ(ZE_state_delete64(c, state), 0);
