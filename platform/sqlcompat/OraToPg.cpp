@@ -1779,14 +1779,33 @@ bool stInstallation(const Edit& e, std::string_view sql, Translation& out, std::
                 stringLiteral(target.size() == 2 ? target[0] + "." + target[1] : target[0]) + ")";
             return true;
         }
-        for (const char* kind : {"OPERATOR", "INDEXTYPE", "LIBRARY"})
+        for (const char* kind : {"OPERATOR", "INDEXTYPE"})
             if (e.word(i, kind)) {
                 size_t n = i + 1;
                 const std::string name = nameAt(n);
-                if (name.empty() || (std::string(kind) == "LIBRARY" && name != "ST_VEXLIB"))
+                if (name.empty())
                     return false;
                 return call(verb, kind, name, replace);
             }
+        // A library and the file it stands for: CREATE [OR REPLACE] LIBRARY
+        // [owner.]name IS|AS 'file'; DROP LIBRARY [owner.]name.
+        if (e.word(i, "LIBRARY")) {
+            size_t n = i + 1;
+            const std::string name = nameAt(n);
+            if (name.empty())
+                return false;
+            if (!create)
+                return n + 1 == e.size() && call(verb, "LIBRARY", name, replace);
+            const size_t f = n + 1;
+            if (!(e.word(f, "IS") || e.word(f, "AS")) || f + 2 != e.size() ||
+                e.toks[f + 1].kind != TokKind::String)
+                return false;
+            call(verb, "LIBRARY", name, replace);
+            out.text.pop_back();
+            out.text +=
+                std::string(owner.empty() ? ", NULL" : "") + ", " + tokenSql(e.toks[f + 1]) + ")";
+            return true;
+        }
         for (const char* kind : {"TYPE", "PACKAGE", "FUNCTION"}) {
             if (create || !e.word(1, kind) || (e.word(1, "PACKAGE") && e.word(2, "BODY")))
                 continue;
@@ -2359,17 +2378,14 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
             return noRule(sql, "ALTER SESSION", error);
         }
         // Objects the compatibility schema provides or PostgreSQL has no
-        // use for: packages (schemas of the template, executable by all),
-        // their compilation, and external libraries.
+        // use for: packages (schemas of the template, executable by all) and
+        // their compilation. (Libraries are the installation's objects.)
         if ((e.word(0, "ALTER") &&
              (e.word(1, "PACKAGE") || e.word(1, "TYPE") || e.word(1, "PROCEDURE") ||
               e.word(1, "FUNCTION")) &&
              e.word(e.size() - 1, "COMPILE")) ||
             (e.word(0, "ALTER") && e.word(1, "PACKAGE") && e.word(e.size() - 2, "COMPILE")) ||
-            (e.word(0, "DROP") && (e.word(1, "LIBRARY") || e.word(1, "PACKAGE"))) ||
-            (e.word(0, "CREATE") && e.word(1, "OR") && e.word(2, "REPLACE") &&
-             e.word(3, "LIBRARY")) ||
-            (e.word(0, "CREATE") && e.word(1, "LIBRARY")) ||
+            (e.word(0, "DROP") && e.word(1, "PACKAGE")) ||
             ((e.word(0, "GRANT") || e.word(0, "REVOKE")) && e.word(1, "EXECUTE") &&
              e.word(2, "ON"))) {
             out.runAs = RunAs::NoOp;

@@ -30,6 +30,8 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClGeoRaster.EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.ReplacingUpdatesByTheShapesAttributesWriteTheirRowsRasters", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
+    {"ClGeoRaster.ReplacingUpdatesOfSeveralRowsGiveEachRowItsOwnRaster", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
+    {"ClGeoRaster.MosaicsByTheShapesAttributesMergeIntoTheRowTheySelect", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     // Log files and keysets.
     // Locks.
     // States and versions, versioned reads and edits.

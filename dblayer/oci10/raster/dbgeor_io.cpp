@@ -60,6 +60,7 @@ struct DB_GeorState {
     void* nil = nullptr;
     bool prepared = false;     // value holds the row's raster
     bool bound_value = false;  // the last bind took value (not the NULL object)
+    bool written = false;      // a version's row took value since it was prepared
     std::string metadata_text; // the last document built
 };
 
@@ -792,6 +793,7 @@ void prepareMetadata(_DB_StreamRecord* s, const ZE_RASTERATTR& attr, const ZE_RA
     // stream's buffer, not in the object.
     ind->metadata = db_oci_xml_db_available() ? OCI_IND_NOTNULL : OCI_IND_NULL;
     g.metadata_text = text;
+    g.written = false;
     ind->spatialExtent._atomic = ind->spatialExtent.sdo_gtype = OCI_IND_NOTNULL;
     ind->spatialExtent.sdo_srid = OCI_IND_NULL;
     ind->spatialExtent.sdo_point._atomic = OCI_IND_NULL;
@@ -1033,6 +1035,13 @@ int db_geor_write_version_object(_DB_StreamRecord* s, const WCHAR* adds, const W
         return ZE_INVALID_POINTER;
     return onStream(s, "db_geor_write_version_object()", [&] {
         DB_GeorState& g = stateOf(s);
+        // The next version an update writes takes its own copy of the
+        // raster the version before it took.
+        if (value && !g.prepared && g.written && g.value != nullptr) {
+            const int rc = db_geor_copy_for_next_row(s);
+            if (rc != 0)
+                throw rc;
+        }
         if (value && (!g.prepared || g.value == nullptr))
             throw int(DB_GEOR_NO_RASTER);
         ZelSQLString sql;
@@ -1056,6 +1065,7 @@ int db_geor_write_version_object(_DB_StreamRecord* s, const WCHAR* adds, const W
         executeSlot(sda, 1, false);
         if (db_sda_get_rpc(sda) == 0)
             throw int(DB_NO_ROWS_UPDATED);
+        g.written = g.written || value;
     });
 }
 
@@ -1341,39 +1351,44 @@ int DB_geor_query_update_raster(_DB_StreamRecord* stream, const ZE_REGINFO* regi
     DB_RasterBandList list{};
     const int rc = onStream(stream, "DB_geor_query_update_raster()", [&] {
         const WCHAR* c = rascol->column;
-        ZelSQLString sql;
-        sql.add("SELECT ");
-        addMetadataColumns(sql, c);
-        sql.add(", t.").add(c).add(".rasterid ");
-        // The versioned read's condition is whole: the stream's parameters
-        // belong to the client's clause.
-        addRasterSource(sql, c, table, where, keyed != nullptr || in_state);
-        ZelCursor st(stream->conn);
-        DB_SDA_DEF& sda = *st.descriptor();
-        prepareSlot(&sda, in_state ? 0 : 1 + stream->param_count, 21, sql.c_str());
-        DB_GeorState g;
-        defineMetadata(stream->conn, &sda, g, 1);
         int32_t id = 0;
-        int16_t id_ind = 0;
-        defineInt(&sda, 21, &id, &id_ind);
-        if (!in_state) {
-            const int prc = db_stream_set_parameter_values(stream, &sda);
-            if (prc != 0)
-                throw int(prc);
-        }
-        int32_t key = 0;
-        bindRowKey(&sda, keyed, &key);
-        if (executeSlot(&sda, 1, false) == 1403)
-            throw int(DB_GEOR_NO_RASTER);
-        if (id_ind == -1) {
-            id = 0;
-        } else {
-            processMetadata(stream, g, 0, id, list);
-            for (int32_t i = 0; i < list.count; ++i)
-                list.bands[i].column_id = rascol->id;
-        }
-        if (fetchSlot(&sda, 1) == 0)
-            throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
+        // The row's raster and its bands; a condition that names the
+        // shapes' attributes is read again with them reached.
+        auto read = [&](const std::u16string& condition) {
+            ZelSQLString sql;
+            sql.add("SELECT ");
+            addMetadataColumns(sql, c);
+            sql.add(", t.").add(c).add(".rasterid ");
+            // The versioned read's condition is whole: the stream's
+            // parameters belong to the client's clause.
+            addRasterSource(sql, c, table, condition, keyed != nullptr || in_state);
+            ZelCursor st(stream->conn);
+            DB_SDA_DEF& sda = *st.descriptor();
+            prepareSlot(&sda, in_state ? 0 : 1 + stream->param_count, 21, sql.c_str());
+            DB_GeorState g;
+            defineMetadata(stream->conn, &sda, g, 1);
+            int16_t id_ind = 0;
+            defineInt(&sda, 21, &id, &id_ind);
+            if (!in_state) {
+                const int prc = db_stream_set_parameter_values(stream, &sda);
+                if (prc != 0)
+                    throw int(prc);
+            }
+            int32_t key = 0;
+            bindRowKey(&sda, keyed, &key);
+            if (executeSlot(&sda, 1, false) == 1403)
+                throw int(DB_GEOR_NO_RASTER);
+            if (id_ind == -1) {
+                id = 0;
+            } else {
+                processMetadata(stream, g, 0, id, list);
+                for (int32_t i = 0; i < list.count; ++i)
+                    list.bands[i].column_id = rascol->id;
+            }
+            if (fetchSlot(&sda, 1) == 0)
+                throw int(DB_RASTER_SELECTION_NOT_UNIQUE);
+        };
+        byShapeAttributes(stream, *rascol, where, keyed != nullptr || in_state, read);
         if (in_state && id > 0) {
             // The version's own copy of its raster, under a new id: other
             // states and the base keep the raster it held.
@@ -1505,5 +1520,92 @@ int DB_geor_copy_for_versions_where(_DB_StreamRecord* stream, const ZE_REGINFO* 
     const std::u16string condition = where != nullptr && where[0] != 0 ? where : u"1 = 1";
     return onStream(stream, "DB_geor_copy_for_versions_where()", [&] {
         copyForVersions(stream, *registration, rascol, condition, nullptr, false);
+    });
+}
+
+// ---- One raster written into several rows --------------------------------------------
+
+bool db_geor_value_pending(_DB_StreamRecord* s, const int16_t* indicators) {
+    if (s == nullptr || s->raster_storage != 2 || s->values == nullptr || indicators == nullptr)
+        return false;
+    DB_RasterStream* r = db_raster_stream(s);
+    if (r == nullptr || r->geor == nullptr || !r->geor->prepared || r->geor->value == nullptr)
+        return false;
+    const DB_ValueArea* a = s->values;
+    for (int32_t i = 0; i < a->columns; ++i)
+        if (a->defs[i].zel_type == ZE_RASTER_TYPE)
+            return indicators[i] == 2;
+    return false;
+}
+
+int db_geor_update_rows(_DB_StreamRecord* s, const WCHAR* owner, const WCHAR* target,
+                        const WCHAR* where, std::vector<std::u16string>* rows) {
+    if (s == nullptr || s->conn == nullptr || target == nullptr || where == nullptr ||
+        rows == nullptr)
+        return ZE_INVALID_POINTER;
+    rows->clear();
+    // A ROWID's text is short: a block and an entry.
+    constexpr int kUnits = 64;
+    auto read = [&](const std::u16string& w) {
+        rows->clear();
+        ZelSQLString sql;
+        if (w.compare(0, 2, u"t.") == 0)
+            sql.add("SELECT t.ROWID FROM ").add(target).add(" t WHERE ").add(w.c_str());
+        else
+            sql.add("SELECT ROWID FROM ").add(target).add(" WHERE (").add(w.c_str()).add(")");
+        ZelCursor st(s->conn);
+        DB_SDA_DEF& sda = *st.descriptor();
+        prepareSlot(&sda, 1 + s->param_count, 1, sql.c_str());
+        WCHAR id[kUnits + 1] = {0};
+        int16_t ind = 0;
+        uint16_t length = 0;
+        check(&sda, db_sda_define_by_pos(&sda, 1, id, kUnits * sizeof(WCHAR), oradrv::ext::CHR,
+                                         &ind, &length, nullptr));
+        const int prc = db_stream_set_parameter_values(s, &sda);
+        if (prc != 0)
+            throw int(prc);
+        for (int got = executeSlot(&sda, 1, false); got != 1403; got = fetchSlot(&sda, 1)) {
+            if (ind == -1)
+                continue;
+            const size_t units = std::min<size_t>(length / sizeof(WCHAR), kUnits);
+            std::u16string text(id, units);
+            while (!text.empty() && (text.back() == u' ' || text.back() == 0))
+                text.pop_back();
+            rows->push_back(text);
+        }
+    };
+    return onStream(s, "db_geor_update_rows()", [&] {
+        try {
+            read(where);
+        } catch (const ZelOCIError& e) {
+            std::u16string reached;
+            if (e.error.code != 904 ||
+                !db_delete_shape_attributes_clause(s, owner, target, where, &reached))
+                throw;
+            DB_stream_clear_xerr(s);
+            db_clear_zel_error(s->conn);
+            read(reached);
+        }
+    });
+}
+
+int db_geor_copy_for_next_row(_DB_StreamRecord* s) {
+    if (s == nullptr || s->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    DB_RasterStream* r = db_raster_stream(s);
+    if (r == nullptr || r->geor == nullptr || r->geor->value == nullptr)
+        return DB_GEOR_NO_RASTER;
+    return onStream(s, "db_geor_copy_for_next_row()", [&] {
+        DB_GeorState& g = *r->geor;
+        auto* v = static_cast<SDO_GEORASTER_TYPE*>(g.value);
+        int from = 0;
+        if (db_oci_NUMBER_to_int(s->conn, &v->rasterID, OCI_NUMBER_SIGNED, &from) != 0 || from <= 0)
+            throw int(DB_GEOR_NO_RASTER);
+        const int32_t copy = newRasterId(s->conn, s->rastercolumn_id);
+        copyBlocks(s->conn, s->rastercolumn_id, from, copy, true);
+        if (db_oci_NUMBER_from_int(s->conn, copy, OCI_NUMBER_SIGNED, &v->rasterID) != 0)
+            throw int(DB_ERR_DBMS);
+        g.prepared = true;
+        g.written = false;
     });
 }

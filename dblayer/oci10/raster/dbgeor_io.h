@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zeltypes.h"
 
@@ -72,6 +73,23 @@ int db_geor_bind_row(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const int16_t* i
 // writing the row and is made again (an update retried through the layer's
 // feature table): the next bind takes the same object.
 void db_geor_rebind_row(_DB_StreamRecord* stream);
+
+// Whether the stream's next update bind takes its raster object (the row's
+// raster was prepared and its indicator gives a value).
+bool db_geor_value_pending(_DB_StreamRecord* stream, const int16_t* indicators);
+
+// The rows a replacing update writes its raster into: the ROWIDs (as text)
+// of target's rows the condition selects, read with the stream's
+// parameters; a condition that names the layer's shapes' attributes
+// reaches them as the table's delete does. 0 or the code.
+int db_geor_update_rows(_DB_StreamRecord* stream, const WCHAR* owner, const WCHAR* target,
+                        const WCHAR* where, std::vector<std::u16string>* rows);
+
+// One raster written into several rows: after a row took the stream's
+// raster object, the object becomes the next row's own copy (the raster's
+// blocks of every level under a new raster id), which the next bind takes.
+// 0 or the code.
+int db_geor_copy_for_next_row(_DB_StreamRecord* stream);
 
 // The highest raster id of a GeoRaster column (0 when none): 0 or the code.
 int db_geor_max_raster_id(_DB_ConnectionRecord* conn, LONG rastercolumn_id, int32_t* id);

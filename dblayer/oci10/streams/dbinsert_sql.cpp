@@ -283,10 +283,14 @@ int db_edit_xml_masked(const DB_EditStream* e, const int32_t* xml_mask, int colu
 
 namespace {
 
-// The UPDATE by the where clause, or (join) the same SET list for the rows
+// The UPDATE by the where clause, or (Join) the same SET list for the rows
 // the clause selects through the layer's feature table, which takes the
-// spatial column's name as its alias.
-int genUpdate(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated, bool join) {
+// spatial column's name as its alias, or (RowId) for the one row a ROWID
+// bound as ":zel_row" names.
+enum class UpdateRows { Where, Join, RowId };
+
+int genUpdate(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated, UpdateRows rows) {
+    const bool join = rows == UpdateRows::Join;
     try {
         *out = nullptr;
         if (shape_updated)
@@ -347,6 +351,8 @@ int genUpdate(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated, bool jo
             if (has_where)
                 sql.a(" AND (").w(e->where).a(")");
             sql.a(")").eol();
+        } else if (rows == UpdateRows::RowId) {
+            sql.a(" WHERE ROWID = :zel_row").eol();
         } else if (has_where) {
             sql.a(" WHERE (").w(e->where).a(")").eol();
         }
@@ -361,7 +367,11 @@ int genUpdate(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated, bool jo
 } // namespace
 
 int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated) {
-    return genUpdate(stream, out, shape_updated, false);
+    return genUpdate(stream, out, shape_updated, UpdateRows::Where);
+}
+
+int S_gen_update_table_rowid_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated) {
+    return genUpdate(stream, out, shape_updated, UpdateRows::RowId);
 }
 
 int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated) {
@@ -383,7 +393,7 @@ int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* sha
                 return 0;
             WCHAR* const kept = e->where;
             e->where = &reached[0];
-            const int rc = genUpdate(stream, out, shape_updated, false);
+            const int rc = genUpdate(stream, out, shape_updated, UpdateRows::Where);
             e->where = kept;
             return rc;
         } catch (...) {
@@ -392,7 +402,7 @@ int S_gen_update_table_join_stmt(_DB_StreamRecord* stream, WCHAR** out, int* sha
     }
     if (!db_layer_storage_is_engine(kind))
         return 0;
-    return genUpdate(stream, out, shape_updated, true);
+    return genUpdate(stream, out, shape_updated, UpdateRows::Join);
 }
 
 int S_gen_update_table_row_stmt(_DB_StreamRecord* stream, int with_shape, const int32_t* xml_mask,

@@ -55,6 +55,8 @@ int db_edit_xml_masked(const DB_EditStream* e, const int32_t* xml_mask, int colu
 // XML columns take part as the edit's xml_mask says.
 // shape_updated is set to 1 when the statement sets a shape value.
 int S_gen_update_table_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated);
+// The same SET list for the one row whose ROWID is bound as ":zel_row".
+int S_gen_update_table_rowid_stmt(_DB_StreamRecord* stream, WCHAR** out, int* shape_updated);
 // The same SET list for the rows the where clause selects through the
 // layer's feature table (its alias the spatial column's name, so a clause
 // such as SHAPE.AREA > 10 names the feature row): " WHERE ROWID IN (SELECT

@@ -4,8 +4,11 @@
 #include "dbautolog.h"
 #include "dbgeor_io.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "OraDriver.h"
 #include "dbconn.h"
@@ -67,14 +70,16 @@ _ZE_ShapeRecord* stValue(const DB_EditStream* e, const int16_t* indicators, void
 // executes, counts the rows. An ST_GEOMETRY shape fills the statement's
 // object first, and its points go into every row's returned locator after.
 // 0, -1005, -38 (as it is), -51.
+// by_rowid: the statement names one row by its ROWID (no clause and none of
+// its parameters).
 int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
-                           void** values) {
+                           void** values, bool by_rowid = false) {
     int rc = db_edit_bind_held_back(stream, e, indicators, values, DB_EDIT_NUMBER_UPDATE);
     // A raster of the DBMS's raster type goes in as its object.
     if (rc == 0)
         rc = db_geor_bind_row(stream, &e->sda, indicators, true);
     // The where clause's parameters take this execution's values.
-    if (rc == 0 && db_stream_parameter_count(stream) > 0)
+    if (rc == 0 && !by_rowid && db_stream_parameter_count(stream) > 0)
         rc = db_stream_set_parameter_values(stream, &e->sda);
     if (rc != 0)
         return rc;
@@ -143,10 +148,13 @@ int bindVersionState(_DB_StreamRecord* stream, DB_EditStream* e) {
     return 0;
 }
 
+enum { kUpdateWhere = 0, kUpdateJoin = 1, kUpdateRowId = 2 };
+
 // Prepares the stream's UPDATE and binds the row's slots. 0 or the code of
 // the failing step (the Oracle error kept on the stream).
-// retry 1: the UPDATE through the layer's feature table (nothing is made
-// without a layer or a where clause: 0 and no statement).
+// retry kUpdateJoin: the UPDATE through the layer's feature table (nothing
+// is made without a layer or a where clause: 0 and no statement);
+// kUpdateRowId: the UPDATE of the row whose ROWID is bound as ":zel_row".
 int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, int retry) {
     WCHAR* sql = nullptr;
     int shape_updated = 0;
@@ -159,16 +167,19 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
     if (by_row)
         rc = S_gen_update_table_row_stmt(stream, shape_null || e->st_shape || e->sdo_shape ? 1 : 0,
                                          e->xml_mask, versioned, &sql, e->row_id_column);
-    else if (retry == 0)
+    else if (retry == kUpdateWhere)
         rc = S_gen_update_table_stmt(stream, &sql, &shape_updated);
+    else if (retry == kUpdateRowId)
+        rc = S_gen_update_table_rowid_stmt(stream, &sql, &shape_updated);
     else if (e->where != nullptr && e->where[0] != 0)
         rc = S_gen_update_table_join_stmt(stream, &sql, &shape_updated);
     if (rc != 0 || sql == nullptr)
         return rc;
     freeSda(e);
     db_sda_init(stream->conn, &e->sda);
-    e->sda.nbnd_cols = e->column_count + (e->has_lob ? 1 : 0) + db_stream_parameter_count(stream) +
-                       versioned + (e->st_shape || e->sdo_shape ? 1 : 0);
+    e->sda.nbnd_cols = e->column_count + (e->has_lob ? 1 : 0) +
+                       (retry == kUpdateRowId ? 1 : db_stream_parameter_count(stream)) + versioned +
+                       (e->st_shape || e->sdo_shape ? 1 : 0);
     rc = db_stream_prepare_stmt(stream, &e->sda, sql);
     std::free(sql);
     if (rc != 0) {
@@ -215,6 +226,56 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
     return 0;
 }
 
+// A replacing update of a raster of the DBMS's raster type whose condition
+// selects several rows: each row is written by its ROWID, the first with
+// the raster the stream wrote, every other with its own copy of it (a new
+// raster id, its blocks of every level), as the raster id is the row's own.
+// 1 when the condition selects one row or none (the update goes as one
+// statement), else 0 or the code.
+int S_update_raster_rows(_DB_StreamRecord* stream, DB_EditStream* e, const int16_t* indicators,
+                         void** values) {
+    if (!db_geor_value_pending(stream, indicators))
+        return 1;
+    const bool has_where = e->where != nullptr && e->where[0] != 0;
+    std::vector<std::u16string> rows;
+    int rc =
+        db_geor_update_rows(stream, e->owner, e->target, has_where ? e->where : u"1 = 1", &rows);
+    if (rc != 0 || rows.size() < 2)
+        return rc != 0 ? rc : 1;
+    freeSda(e);
+    e->update_prepared = 0;
+    struct Unprepare {
+        DB_EditStream* e;
+        ~Unprepare() {
+            freeSda(e);
+            e->update_prepared = 0;
+        }
+    } unprepare{e};
+    rc = S_init_update_table(stream, e, 0, kUpdateRowId);
+    if (rc != 0)
+        return rc;
+    if (!e->sda_ready)
+        return ZE_ATTR_NOEXIST;
+    WCHAR row[65] = {0};
+    uint16_t length = 0;
+    if (db_sda_bind_by_name(&e->sda, ":zel_row", row, sizeof row, oradrv::ext::CHR, nullptr,
+                            &length) != 0) {
+        db_stream_err(stream, db_sda_oci_error(&e->sda));
+        return DB_ERR_DBMS;
+    }
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const size_t units = std::min<size_t>(rows[k].size(), 64);
+        std::memset(row, 0, sizeof row);
+        std::memcpy(row, rows[k].data(), units * sizeof(WCHAR));
+        length = static_cast<uint16_t>(units * sizeof(WCHAR));
+        if (k > 0 && (rc = db_geor_copy_for_next_row(stream)) != 0)
+            return rc;
+        if ((rc = S_execute_update_table(stream, e, indicators, values, true)) != 0)
+            return rc;
+    }
+    return 0;
+}
+
 // The business row(s): prepared on the first execute, executed with the
 // current values on every one.
 // A where clause that names a column the table lacks (-38: a feature-table
@@ -227,10 +288,15 @@ int S_update_business_table(_DB_StreamRecord* stream, DB_EditStream* e, const in
         freeSda(e);
         e->update_prepared = 0;
     }
+    if (!by_row) {
+        const int rows = S_update_raster_rows(stream, e, indicators, values);
+        if (rows != 1)
+            return rows;
+    }
     if (e->update_prepared)
         return S_execute_update_table(stream, e, indicators, values);
     int rc = 0;
-    for (int retry = 0; retry < 2; ++retry) {
+    for (int retry = kUpdateWhere; retry <= kUpdateJoin; ++retry) {
         rc = S_init_update_table(stream, e, by_row, retry);
         if (rc == 0 && !e->sda_ready)
             return ZE_ATTR_NOEXIST;

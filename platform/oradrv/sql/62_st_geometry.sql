@@ -26,7 +26,11 @@
 -- (ORACOMPAT): an instance finds it installed by another owner and uses it.
 -- An instance's set-up may make its own in its administrative schema from
 -- the installation's source files (oracompat.st_install_type ..., below):
--- the owner's names over this library's code.
+-- the owner's type, and the owner's own copy of this library's code bound
+-- to it (its operators' routines in the owner's schema, the decoder and
+-- the rest of the code in a schema of the installer's, <owner>$st, each
+-- package's routines in <owner>$<package>), the routines of the package
+-- bodies checking the owner's library when they are used.
 -- Kept too: the text and binary forms of a value, and the constructive
 -- functions (ST_Buffer ...), which write a new value as the engine would
 -- (its points compressed, its attributes computed), from the geometry
@@ -1531,7 +1535,13 @@ BEGIN
         MESSAGE = format('object of the association %s (%s) does not exist', n,
                          coalesce(upper(target), '-'));
     END IF;
-    INSERT INTO oracompat.st_install_objects (kind, name, owner, target) VALUES (k, n, o, upper(target))
+    -- A library names its file as written (CREATE LIBRARY n IS 'file'),
+    -- which its routines' use checks.
+    IF k = 'LIBRARY' AND coalesce(target, '') = '' THEN
+      RAISE EXCEPTION USING ERRCODE = '42601', MESSAGE = format('library %s names no file', n);
+    END IF;
+    INSERT INTO oracompat.st_install_objects (kind, name, owner, target)
+    VALUES (k, n, o, CASE WHEN k = 'LIBRARY' THEN target ELSE upper(target) END)
       ON CONFLICT ON CONSTRAINT st_install_objects_pkey DO UPDATE SET target = EXCLUDED.target;
     -- A metadata table or view of the owner's schema: the database's,
     -- reached under the owner's name (owner.ST_SPATIAL_REFERENCES ...).
@@ -1618,6 +1628,10 @@ BEGIN
           EXECUTE format('ALTER TABLE %s ALTER COLUMN %I TYPE oracompat.st_geometry', r.rel,
                          r.attname);
         END LOOP;
+        -- (With the owner's copy of the library's code.)
+        IF n = 'ST_GEOMETRY' THEN
+          PERFORM oracompat.st_code_remove(o);
+        END IF;
         EXECUTE format('DROP TYPE %I.%I CASCADE', lower(o), lower(n));
       END IF;
       FOR r IN SELECT p.oid::regprocedure AS sig, p.prokind FROM pg_proc p
@@ -1626,6 +1640,10 @@ BEGIN
         EXECUTE format('DROP %s %s', CASE r.prokind WHEN 'p' THEN 'PROCEDURE'
                                                     ELSE 'FUNCTION' END, r.sig);
       END LOOP;
+      -- (The owner's copies of the package's routines.)
+      IF k = 'PACKAGE' THEN
+        EXECUTE format('DROP SCHEMA IF EXISTS %I CASCADE', lower(o) || '$' || lower(n));
+      END IF;
     END IF;
   END IF;
   RETURN false;
@@ -1640,6 +1658,56 @@ GRANT EXECUTE ON FUNCTION oracompat.st_install_ddl TO PUBLIC;
 -- "package.member" in the owner's schema with the same arguments that
 -- calls it, as a call block names the member (owner.package.member). A
 -- name the library lacks is an error (PLS-00201).
+-- The use of a routine of an owner's package body that is a call into a
+-- library (AS LANGUAGE C LIBRARY name): the owner's library of that name
+-- must exist (ORA-06508 otherwise: the body's routines are not found once
+-- the library is dropped) and name a file the database can read, a shared
+-- object (ORA-06520 otherwise: the library cannot be loaded). The routines'
+-- code is this database's own; the file is what the library stands for.
+CREATE FUNCTION oracompat.st_library_check(o text, pkg text) RETURNS void
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  lib text;
+  file text;
+  head bytea;
+BEGIN
+  SELECT b.target, l.target INTO lib, file
+    FROM oracompat.st_install_objects b
+    LEFT JOIN oracompat.st_install_objects l
+      ON l.owner = b.owner AND l.kind = 'LIBRARY' AND l.name = b.target
+   WHERE b.owner = o AND b.kind = 'PACKAGE BODY' AND b.name = pkg;
+  IF lib IS NULL THEN
+    RETURN;
+  END IF;
+  IF file IS NULL THEN
+    RAISE EXCEPTION USING ERRCODE = 'ZL508',
+      MESSAGE = format('could not find program unit being called: %s.%s (library %s.%s does '
+                       'not exist)', o, pkg, o, lib);
+  END IF;
+  BEGIN
+    head := pg_read_binary_file(file, 0, 4, true);
+  EXCEPTION WHEN OTHERS THEN
+    head := NULL;
+  END;
+  IF head IS DISTINCT FROM '\x7f454c46'::bytea THEN
+    RAISE EXCEPTION USING ERRCODE = 'ZL520',
+      MESSAGE = format('error loading external library %s.%s: %s is not a readable shared '
+                       'object', o, lib, file);
+  END IF;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_library_check FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.st_library_check TO PUBLIC;
+
+-- The libraries as the dictionary lists them; the session's own for USER_.
+CREATE VIEW oracompat.all_libraries AS
+  SELECT x.owner, x.name AS library_name, x.target AS file_spec, 'Y'::text AS dynamic,
+         'VALID'::text AS status
+    FROM oracompat.st_install_objects x WHERE x.kind = 'LIBRARY';
+CREATE VIEW oracompat.user_libraries AS
+  SELECT library_name, file_spec, dynamic, status FROM oracompat.all_libraries
+   WHERE owner = upper(session_user::text);
+GRANT SELECT ON oracompat.all_libraries, oracompat.user_libraries TO PUBLIC;
+
 CREATE FUNCTION oracompat.st_make_entries(o text, pkg text, names text[])
 RETURNS integer LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -1686,7 +1754,15 @@ BEGIN
         outs := outs || CASE WHEN outs = '' THEN '' ELSE ', ' END || ref;
       END IF;
     END LOOP;
-    routine := quote_ident(lower(pkg)) || '.' || quote_ident(r.proname);
+    -- An owner's own copy of the package's routine, bound to its type, in
+    -- the owner's schema of the package (this schema's installation calls
+    -- the library's).
+    IF o = 'ORACOMPAT' THEN
+      routine := quote_ident(lower(pkg)) || '.' || quote_ident(r.proname);
+    ELSE
+      PERFORM oracompat.st_copy_routine(o, r.oid, oracompat.st_code_schema(o, pkg), r.proname);
+      routine := quote_ident(lower(o) || '$' || lower(pkg)) || '.' || quote_ident(r.proname);
+    END IF;
     body := CASE
       WHEN r.prokind = 'p' THEN 'CALL ' || routine || '(' || args || ');'
       WHEN r.proretset THEN 'RETURN QUERY SELECT * FROM ' || routine || '(' || args || ');'
@@ -1694,16 +1770,24 @@ BEGIN
       WHEN r.prorettype = 'void'::regtype THEN 'PERFORM ' || routine || '(' || args || ');'
       ELSE 'RETURN ' || routine || '(' || args || ');'
     END;
+    -- A routine of a body that names a library checks it first.
+    IF EXISTS (SELECT 1 FROM oracompat.st_install_objects x
+                WHERE x.owner = o AND x.kind = 'PACKAGE BODY' AND x.name = upper(pkg)
+                  AND x.target IS NOT NULL) THEN
+      body := format('PERFORM oracompat.st_library_check(%L, %L); ', o, upper(pkg)) || body;
+    END IF;
     EXECUTE format('CREATE OR REPLACE %s %I.%I(%s)%s LANGUAGE plpgsql AS %L',
                    CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END,
                    lower(o), lower(pkg) || '.' || r.proname,
-                   pg_get_function_arguments(r.oid),
+                   oracompat.st_owner_typed(o, pg_get_function_arguments(r.oid)),
                    CASE WHEN r.prokind = 'p' THEN ''
-                        ELSE ' RETURNS ' || pg_get_function_result(r.oid) END,
+                        ELSE ' RETURNS ' ||
+                             oracompat.st_owner_typed(o, pg_get_function_result(r.oid)) END,
                    'BEGIN ' || body || ' END');
     EXECUTE format('GRANT EXECUTE ON %s %I.%I(%s) TO PUBLIC',
                    CASE r.prokind WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, lower(o),
-                   lower(pkg) || '.' || r.proname, pg_get_function_identity_arguments(r.oid));
+                   lower(pkg) || '.' || r.proname,
+                   oracompat.st_owner_typed(o, pg_get_function_identity_arguments(r.oid)));
     made := made + 1;
   END LOOP;
   IF made > 0 THEN
@@ -1747,6 +1831,120 @@ BEGIN
     SET release = EXCLUDED.release, version_text = EXCLUDED.version_text;
 END $$;
 REVOKE ALL ON FUNCTION oracompat.st_register FROM PUBLIC;
+
+-- The library's code an owner's installation holds its own copy of: the
+-- routines of this schema named st_... that are neither the installation's
+-- machinery nor the constructor (made with the owner's type), the domain
+-- index's expression st_envbox (the owner's envelope searches keep
+-- reaching the index the index type makes over it) or the support of
+-- "operator = 1" (st_truth_equals, an operator's function).
+CREATE FUNCTION oracompat.st_code_routines() RETURNS SETOF oid
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT p.oid FROM pg_proc p
+   WHERE p.pronamespace = 'oracompat'::regnamespace AND p.prokind = 'f'
+     AND p.proname LIKE 'st\_%' AND p.proname NOT LIKE '%.%'
+     AND p.proname NOT IN ('st_geometry', 'st_envbox', 'st_truth_equals', 'st_cref_type')
+     AND p.proname !~ ('^st_(install|register|make_entries|release_entry|session_owner|synonym|'
+                       'note_domain_index|drop_operator_functions|indextype_add|alter_indextype|'
+                       'gcol_names|forget_dropped|library_check|code_|copy_routine|owner_typed)')
+$$;
+REVOKE ALL ON FUNCTION oracompat.st_code_routines FROM PUBLIC;
+
+-- The schema of an owner's copy of the library's code (suffix st) or of a
+-- package's routines (suffix the package): the installer's (no login may add
+-- a routine to it that the copies would reach: a schema of the name that a
+-- login made is refused, ORA-01031), its routines executable by all.
+CREATE FUNCTION oracompat.st_code_schema(o text, suffix text DEFAULT 'st') RETURNS text
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  sch constant text := lower(o) || '$' || lower(suffix);
+BEGIN
+  EXECUTE format('CREATE SCHEMA IF NOT EXISTS %I', sch);
+  IF NOT (SELECT r.rolsuper FROM pg_namespace n JOIN pg_roles r ON r.oid = n.nspowner
+           WHERE n.nspname = sch) THEN
+    RAISE EXCEPTION USING ERRCODE = '42501',
+      MESSAGE = format('insufficient privileges: schema %s is not the installation''s', sch);
+  END IF;
+  EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', sch);
+  RETURN sch;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_code_schema FROM PUBLIC;
+
+-- An owner's own copy of a routine (src): its text in schema sch (the
+-- owner's for an operator's routine, else the installer's schema of the
+-- owner's code or of its package) under name, bound to the owner's type,
+-- calling the owner's copies of the library's code (their names qualified
+-- by its code schema, which is first on a library routine's own search
+-- path).
+CREATE FUNCTION oracompat.st_copy_routine(o text, src oid, sch text, name text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  s constant text := quote_ident(lower(o));
+  c constant text := quote_ident(lower(o) || '$st');
+  q constant text := quote_ident(sch);
+  def text := pg_get_functiondef(src);
+  args text := pg_get_function_identity_arguments(src);
+  names text;
+BEGIN
+  def := regexp_replace(def, '^CREATE OR REPLACE (FUNCTION|PROCEDURE) [^(]+\(',
+                        'CREATE OR REPLACE \1 ' || q || '.' || quote_ident(name) || '(');
+  SELECT string_agg(DISTINCT p.proname::text, '|') INTO names FROM pg_proc p
+   WHERE p.oid IN (SELECT oracompat.st_code_routines());
+  def := regexp_replace(def, 'oracompat\.(' || names || ')\(', c || '.\1(', 'g');
+  def := regexp_replace(def, 'oracompat\.st_geometry\M', s || '.st_geometry', 'g');
+  args := regexp_replace(args, 'oracompat\.st_geometry\M', s || '.st_geometry', 'g');
+  -- (The library's own routines only: a package's keep their path.)
+  IF (SELECT p.pronamespace FROM pg_proc p WHERE p.oid = src) = 'oracompat'::regnamespace THEN
+    def := regexp_replace(def, 'SET search_path TO ''oracompat''',
+                          'SET search_path TO ' || quote_literal(lower(o) || '$st') ||
+                          ', ''oracompat''');
+  END IF;
+  PERFORM set_config('check_function_bodies', 'off', true);
+  EXECUTE def;
+  PERFORM set_config('check_function_bodies', 'on', true);
+  EXECUTE format('GRANT EXECUTE ON %s %s.%I(%s) TO PUBLIC',
+                 CASE (SELECT p.prokind FROM pg_proc p WHERE p.oid = src)
+                   WHEN 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, q, name, args);
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_copy_routine FROM PUBLIC;
+
+-- A signature's text with the owner's type for the library's.
+CREATE FUNCTION oracompat.st_owner_typed(o text, sig text) RETURNS text
+LANGUAGE sql IMMUTABLE AS
+$$SELECT regexp_replace(sig, 'oracompat\.st_geometry\M', quote_ident(lower(o)) || '.st_geometry',
+                        'g')$$;
+REVOKE ALL ON FUNCTION oracompat.st_owner_typed FROM PUBLIC;
+
+-- The owner's copy of the library's code (st_code_routines), made with its
+-- type; removed with it.
+CREATE FUNCTION oracompat.st_code_install(o text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT p.oid, p.proname::text AS n FROM pg_proc p
+            WHERE p.oid IN (SELECT oracompat.st_code_routines()) ORDER BY p.oid LOOP
+    PERFORM oracompat.st_copy_routine(o, r.oid, oracompat.st_code_schema(o), r.n);
+  END LOOP;
+  DISCARD PLANS;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_code_install FROM PUBLIC;
+
+CREATE FUNCTION oracompat.st_code_remove(o text) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN SELECT p.oid::regprocedure AS sig FROM pg_proc p
+            WHERE p.pronamespace = to_regnamespace(lower(o))
+              AND p.proname IN (SELECT q.proname FROM pg_proc q
+                                 WHERE q.oid IN (SELECT oracompat.st_code_routines())) LOOP
+    EXECUTE format('DROP FUNCTION IF EXISTS %s CASCADE', r.sig);
+  END LOOP;
+  EXECUTE format('DROP SCHEMA IF EXISTS %I CASCADE', lower(o) || '$st');
+  DISCARD PLANS;
+END $$;
+REVOKE ALL ON FUNCTION oracompat.st_code_remove FROM PUBLIC;
 
 -- An object type of the library in the owner's schema (CREATE TYPE
 -- owner.name AS OBJECT (...) or UNDER base): ST_GEOMETRY, whose attributes
@@ -1807,6 +2005,8 @@ BEGIN
     EXECUTE format('GRANT EXECUTE ON FUNCTION %I.st_geometry(float8, float8, float8, float8, '
                    'float8, float8, float8, float8, float8, float8, float8, float8, float8, '
                    'bytea) TO PUBLIC', lower(o));
+    -- The library's code, the owner's own.
+    PERFORM oracompat.st_code_install(o);
   ELSE
     FOR k IN 1 .. coalesce(array_length(attr_names, 1), 0) LOOP
       t := upper(attr_types[k]);
@@ -1901,6 +2101,8 @@ BEGIN
       MESSAGE = format('library %s does not exist', upper(library));
   END IF;
   PERFORM oracompat.st_register(o, 'PACKAGE BODY', n, true, NULL, NULL);
+  UPDATE oracompat.st_install_objects x SET target = upper(library)
+   WHERE x.owner = o AND x.kind = 'PACKAGE BODY' AND x.name = n;
   IF o <> 'ORACOMPAT' THEN
     PERFORM oracompat.st_make_entries(o, n, members);
   END IF;
@@ -2141,21 +2343,33 @@ BEGIN
         JOIN pg_type t ON t.oid = a.t
        WHERE p.oid = shared;
       impl := to_regprocedure(format('oracompat.%I(%s)', lower(n), coalesce(argtypes, '')));
-      IF impl IS NULL THEN
-        impl := shared::regprocedure;
+      -- The routine takes the owner's type.
+      argtypes := regexp_replace(coalesce(argtypes, ''), 'oracompat\.st_geometry\M',
+                                 quote_ident(lower(o)) || '.st_geometry', 'g');
+      IF impl IS NOT NULL AND impl IN (SELECT oracompat.st_code_routines()) THEN
+        -- The library's own function of the name: the owner's copy of it.
+        routine := to_regprocedure(format('%I.%I(%s)', lower(o), lower(n), argtypes));
+        IF routine IS NULL THEN
+          PERFORM oracompat.st_copy_routine(o, impl, lower(o), lower(n));
+          routine := to_regprocedure(format('%I.%I(%s)', lower(o), lower(n), argtypes));
+        END IF;
+      ELSE
+        IF impl IS NULL THEN
+          impl := shared::regprocedure;
+        END IF;
+        SELECT p.provolatile, p.proparallel, p.prorettype,
+               format('%I.%I', s.nspname, p.proname) AS called INTO f
+          FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace WHERE p.oid = impl;
+        EXECUTE format('CREATE OR REPLACE FUNCTION %I.%I(%s) RETURNS %s LANGUAGE sql %s '
+                       'PARALLEL %s BEGIN ATOMIC %s; END', lower(o), lower(n), argtypes,
+                       format_type(f.prorettype, NULL),
+                       CASE f.provolatile WHEN 'i' THEN 'IMMUTABLE' WHEN 's' THEN 'STABLE'
+                                          ELSE 'VOLATILE' END,
+                       CASE f.proparallel WHEN 's' THEN 'SAFE' WHEN 'r' THEN 'RESTRICTED'
+                                          ELSE 'UNSAFE' END,
+                       format('SELECT %s(%s)', f.called, coalesce(pass, '')));
+        routine := to_regprocedure(format('%I.%I(%s)', lower(o), lower(n), argtypes));
       END IF;
-      SELECT p.provolatile, p.proparallel, p.prorettype,
-             format('%I.%I', s.nspname, p.proname) AS called INTO f
-        FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace WHERE p.oid = impl;
-      EXECUTE format('CREATE OR REPLACE FUNCTION %I.%I(%s) RETURNS %s LANGUAGE sql %s PARALLEL %s '
-                     'BEGIN ATOMIC %s; END', lower(o), lower(n), coalesce(argtypes, ''),
-                     format_type(f.prorettype, NULL),
-                     CASE f.provolatile WHEN 'i' THEN 'IMMUTABLE' WHEN 's' THEN 'STABLE'
-                                        ELSE 'VOLATILE' END,
-                     CASE f.proparallel WHEN 's' THEN 'SAFE' WHEN 'r' THEN 'RESTRICTED'
-                                        ELSE 'UNSAFE' END,
-                     format('SELECT %s(%s)', f.called, coalesce(pass, '')));
-      routine := to_regprocedure(format('%I.%I(%s)', lower(o), lower(n), coalesce(argtypes, '')));
       EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO PUBLIC', routine);
     END IF;
     INSERT INTO oracompat.st_operator_bindings VALUES (o, n, k, upper(bindings[k]),
@@ -2228,13 +2442,21 @@ BEGIN
   IF towner = 'oracompat' THEN
     RETURN;
   END IF;
-  FOR r IN SELECT p.oid, p.provolatile, p.proparallel, p.pronargs FROM pg_proc p
+  -- (A routine bound to its owner's type takes the stored form here, which
+  -- every owner's type is made of: a user's value of any reaches it.)
+  FOR r IN SELECT p.oid, p.provolatile, p.proparallel, p.pronargs,
+                  regexp_replace(pg_get_function_identity_arguments(p.oid),
+                                 quote_ident(towner) || '\.st_geometry\M',
+                                 'oracompat.st_geometry', 'g') AS args,
+                  regexp_replace(pg_get_function_result(p.oid),
+                                 quote_ident(towner) || '\.st_geometry\M',
+                                 'oracompat.st_geometry', 'g') AS result
+             FROM pg_proc p
              JOIN pg_namespace s ON s.oid = p.pronamespace
              JOIN pg_roles m ON m.oid = p.proowner
             WHERE s.nspname = towner AND p.proname = tname AND p.prokind = 'f' AND m.rolsuper LOOP
     EXECUTE format('CREATE FUNCTION public_synonyms.%I(%s) RETURNS %s LANGUAGE sql %s PARALLEL %s '
-                   'BEGIN ATOMIC %s; END', n, pg_get_function_identity_arguments(r.oid),
-                   pg_get_function_result(r.oid),
+                   'BEGIN ATOMIC %s; END', n, r.args, r.result,
                    CASE r.provolatile WHEN 'i' THEN 'IMMUTABLE' WHEN 's' THEN 'STABLE'
                                       ELSE 'VOLATILE' END,
                    CASE r.proparallel WHEN 's' THEN 'SAFE' WHEN 'r' THEN 'RESTRICTED'
@@ -2242,8 +2464,7 @@ BEGIN
                    format('SELECT %I.%I(%s)', towner, tname,
                           (SELECT coalesce(string_agg('$' || i, ', '), '')
                              FROM generate_series(1, r.pronargs) i)));
-    EXECUTE format('GRANT EXECUTE ON FUNCTION public_synonyms.%I(%s) TO PUBLIC', n,
-                   pg_get_function_identity_arguments(r.oid));
+    EXECUTE format('GRANT EXECUTE ON FUNCTION public_synonyms.%I(%s) TO PUBLIC', n, r.args);
   END LOOP;
   SELECT c.relkind INTO kind FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
     JOIN pg_roles m ON m.oid = c.relowner

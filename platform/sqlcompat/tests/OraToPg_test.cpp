@@ -449,7 +449,7 @@ TEST(OraToPg, StorageOnlyDdlDoesNothing) {
     for (const char* noop :
          {"ALTER TABLE zel.t MOVE TABLESPACE x", "ALTER TABLE t NOLOGGING PCTFREE 5",
           "ANALYZE INDEX i VALIDATE STRUCTURE", "ALTER PACKAGE zel.p COMPILE BODY",
-          "GRANT EXECUTE ON zel.zel_util TO PUBLIC", "DROP LIBRARY st_lib"}) {
+          "GRANT EXECUTE ON zel.zel_util TO PUBLIC"}) {
         Translation t;
         std::string err;
         ASSERT_TRUE(translateOracle(noop, t, err)) << err;
@@ -943,9 +943,15 @@ TEST(OraToPg, TheStGeometryInstallationGoesToItsInstaller) {
         const char* pg;
     } cases[] = {
         {"CREATE OR REPLACE LIBRARY st_vexlib IS '/z/lib/libst_vexlib.so'",
-         "SELECT oracompat.st_install_ddl('CREATE', 'LIBRARY', 'ST_VEXLIB', true)"},
+         "SELECT oracompat.st_install_ddl('CREATE', 'LIBRARY', 'ST_VEXLIB', true, NULL, "
+         "'/z/lib/libst_vexlib.so')"},
+        {"CREATE LIBRARY alice.own_lib AS '/z/lib/it''s.so'",
+         "SELECT oracompat.st_install_ddl('CREATE', 'LIBRARY', 'OWN_LIB', false, 'ALICE', "
+         "'/z/lib/it''s.so')"},
         {"DROP LIBRARY st_vexlib",
          "SELECT oracompat.st_install_ddl('DROP', 'LIBRARY', 'ST_VEXLIB', false)"},
+        {"DROP LIBRARY alice.own_lib",
+         "SELECT oracompat.st_install_ddl('DROP', 'LIBRARY', 'OWN_LIB', false, 'ALICE')"},
         {"CREATE OR REPLACE OPERATOR ST_Area BINDING(ST_GEOMETRY) RETURN NUMBER USING "
          "st_geometry_operators.ST_Area_f,(ST_GEOMETRY,VARCHAR2) RETURN NUMBER USING "
          "st_geometry_operators.st_areaunits_f",

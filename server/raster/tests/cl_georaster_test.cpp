@@ -222,6 +222,34 @@ class ClGeoRaster : public ClStreamFixture {
         }
         ZE_stream_free(s);
     }
+    // The cells of row r of cl_geor_t as state `at` (0: the base) reads its
+    // raster; empty when the row has none.
+    std::vector<unsigned char> cellsOf(ZE_INT64 at, LONG r, LONG tile) {
+        std::vector<unsigned char> cells;
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        if (at != 0) {
+            EXPECT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
+        }
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        const std::u16string where = u"ID = " + zelclient::wide(std::to_string(r));
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        if (ZE_stream_fetch(s) == 0) {
+            ZE_RASTERATTR* got = nullptr;
+            EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            if (ZE_stream_get_raster(s, 2, got) == 0) {
+                const TilesRead tiles = readTiles(s, nullptr, image.width, image.height, tile);
+                EXPECT_EQ(tiles.end, ZE_FINISHED);
+                cells = tiles.cells;
+            }
+            ZE_rasterattr_free(got);
+        }
+        ZE_stream_free(s);
+        return cells;
+    }
     ZE_CONNECTION c = nullptr;
     ZE_COORDREF ref = nullptr;
     LONG column = 0;
@@ -2055,6 +2083,251 @@ TEST_F(ClGeoRaster, ReplacingUpdatesByTheShapesAttributesWriteTheirRowsRasters) 
             ZE_stream_free(s);
         }
     }
+    ZE_coordref_free(lref);
+}
+
+// A replacing update whose condition selects several rows gives every row
+// its own raster (its own raster id and blocks), pixel for pixel the new
+// image; the rows it leaves keep theirs. Plain tables, the base rows of a
+// multiversioned table whose state holds every row, and a state's rows; by
+// an attribute and by the shapes' area; binary, ST and SDO layers. A replaced
+// row's delete takes its blocks alone.
+TEST_F(ClGeoRaster, ReplacingUpdatesOfSeveralRowsGiveEachRowItsOwnRaster) {
+    const LONG tile = 32;
+    const LONG blocks = ((image.width + tile - 1) / tile) * ((image.height + tile - 1) / tile);
+    ZE_COORDREF lref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&lref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(lref, -400, -400, 1000000), 0);
+    GeoTiff second = image;
+    for (unsigned char& p : second.pixels)
+        p = static_cast<unsigned char>(255 - p);
+    struct Kind {
+        const char* name;
+        ULONG storage;
+    };
+    enum Table { kPlain, kBase, kState };
+    struct Condition {
+        const char* name;
+        bool by_area; // else by the rows' ids
+    };
+    // Rows 3 to 5 of five: ids above 2, areas above 0.0025.
+    const std::vector<LONG> selected{3, 4, 5};
+    for (const Kind& k : {Kind{"binary", 0x1000000}, Kind{"ST_GEOMETRY", 0x4000000},
+                          Kind{"SDO_GEOMETRY", 0x8000000}})
+        for (const Table table : {kPlain, kBase, kState})
+            for (const Condition& cond : {Condition{"by id", false}, Condition{"by area", true}}) {
+                SCOPED_TRACE(std::string(k.name) + ", " +
+                             (table == kPlain  ? "plain"
+                              : table == kBase ? "base rows"
+                                               : "in a state") +
+                             ", " + cond.name);
+                clean();
+                const ZE_COLUMN_DEFW defs[] = {
+                    zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                    zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+                ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 2, defs, nullptr), 0);
+                ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, k.storage));
+                ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
+                ASSERT_NO_FATAL_FAILURE(insertRectangles(lref, 5, tile));
+                const std::vector<std::string> id =
+                    rows("SELECT rastercolumn_id FROM zel.raster_columns "
+                         "WHERE table_name = 'CL_GEOR_T'");
+                ASSERT_EQ(id.size(), 1u);
+                const std::string rdt_of = "zel.zel_rdt_" + id[0];
+                VersionedUndo undo(c);
+                undo.states.assign(1, 0);
+                ZE_INT64& state = undo.states[0];
+                if (table != kPlain) {
+                    ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
+                    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
+                    ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
+                    ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
+                    ZE_STATEINFO *in = nullptr, *out = nullptr;
+                    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+                    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+                    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+                    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+                    ZE_stateinfo_free(in);
+                    ZE_stateinfo_free(out);
+                }
+                if (table == kBase) {
+                    // Every row's version in the state, holding the base
+                    // row's raster.
+                    ZE_STREAM s = nullptr;
+                    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+                    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+                    const WCHAR* val_only[] = {u"VAL"};
+                    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID > 0"), 0);
+                    LONG val = 7;
+                    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+                    EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+                    ZE_stream_free(s);
+                }
+                std::u16string where = u"ID > 2";
+                if (cond.by_area) {
+                    WCHAR area[ZE_LAYER_ATTR_NAME_LEN] = {0};
+                    ASSERT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_geor_t", u"shape", 10, area),
+                              0);
+                    where = std::u16string(area) + u" > 0.0025";
+                }
+                second.next = 0;
+                ZE_RASTERATTR* attr = rasterOf(second, tile);
+                SHORT ind = 2;
+                ZE_STREAM s = nullptr;
+                ASSERT_EQ(ZE_stream_create(c, &s), 0);
+                if (table == kState) {
+                    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+                }
+                const WCHAR* image_only[] = {u"IMAGE"};
+                ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()),
+                          0);
+                ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+                EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+                ZE_stream_free(s);
+                ZE_rasterattr_free(attr);
+
+                // The base and the state read each row's raster.
+                const bool replaced_in_base = table != kState;
+                for (LONG r = 1; r <= 5; ++r) {
+                    const bool replaced =
+                        std::find(selected.begin(), selected.end(), r) != selected.end();
+                    EXPECT_TRUE(cellsOf(0, r, tile) ==
+                                (replaced && replaced_in_base ? second.pixels : image.pixels))
+                        << "row " << r << " outside the state";
+                    if (table != kPlain) {
+                        EXPECT_TRUE(cellsOf(state, r, tile) ==
+                                    (replaced && !replaced_in_base ? second.pixels : image.pixels))
+                            << "row " << r << " in the state";
+                    }
+                }
+                // Each raster its own id and whole set of blocks: the base's
+                // five, and the state's three (copies the base edit left the
+                // state's versions, or the state's own new rasters).
+                EXPECT_EQ(rows("SELECT count(DISTINCT (image).rasterid) || ' ' || count(*) FROM "
+                               "zel.cl_geor_t"),
+                          (std::vector<std::string>{"5 5"}));
+                const std::string rasters = table == kPlain ? "5" : "8";
+                EXPECT_EQ(rows("SELECT count(*) || ' ' || min(n) || ' ' || max(n) FROM (SELECT "
+                               "rasterid, count(*) n FROM " +
+                               rdt_of + " GROUP BY rasterid) b"),
+                          (std::vector<std::string>{rasters + " " + std::to_string(blocks) + " " +
+                                                    std::to_string(blocks)}));
+                if (table == kPlain) {
+                    // A replaced row goes with its own blocks only.
+                    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+                    EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_geor_t", u"ID = 4"), 0)
+                        << extError(s);
+                    ZE_stream_free(s);
+                    EXPECT_EQ(rows("SELECT count(*) FROM " + rdt_of),
+                              (std::vector<std::string>{std::to_string(4 * blocks)}));
+                    for (const LONG r : {3L, 5L})
+                        EXPECT_TRUE(cellsOf(0, r, tile) == second.pixels) << "row " << r;
+                }
+                if (state != 0) {
+                    ASSERT_EQ(ZE_state_delete64(c, state), 0);
+                    state = 0;
+                }
+            }
+    ZE_coordref_free(lref);
+}
+
+// A mosaic outside a state whose condition names the shapes' area merges
+// the image into the one row it selects, pixel for pixel; the other rows
+// keep their rasters, and on a multiversioned table the state whose
+// versions hold the base rows' rasters reads them as they were.
+TEST_F(ClGeoRaster, MosaicsByTheShapesAttributesMergeIntoTheRowTheySelect) {
+    const LONG tile = 32;
+    ZE_COORDREF lref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&lref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(lref, -400, -400, 1000000), 0);
+    // The incoming image: a pattern over cells (17, 9) to (36, 20), across
+    // blocks of the 50 x 50 raster.
+    const LONG px = 17, py = 9, pw = 20, ph = 12;
+    ASSERT_GE(image.width, px + pw);
+    ASSERT_GE(image.height, py + ph);
+    GeoTiff in = image;
+    in.width = pw;
+    in.height = ph;
+    in.transform[0] = image.transform[0] + px * image.transform[1];
+    in.transform[3] = image.transform[3] + py * image.transform[5];
+    in.pixels.resize(static_cast<size_t>(pw * ph));
+    for (LONG y = 0; y < ph; ++y)
+        for (LONG x = 0; x < pw; ++x)
+            in.pixels[static_cast<size_t>(y * pw + x)] =
+                static_cast<unsigned char>(1 + (3 * x + 5 * y) % 250);
+    std::vector<unsigned char> merged = image.pixels;
+    for (LONG y = 0; y < ph; ++y)
+        for (LONG x = 0; x < pw; ++x)
+            merged[static_cast<size_t>((py + y) * image.width + px + x)] =
+                in.pixels[static_cast<size_t>(y * pw + x)];
+    struct Kind {
+        const char* name;
+        ULONG storage;
+    };
+    for (const Kind& k : {Kind{"binary", 0x1000000}, Kind{"ST_GEOMETRY", 0x4000000},
+                          Kind{"SDO_GEOMETRY", 0x8000000}})
+        for (const bool versioned : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (versioned ? ", multiversioned" : ", plain"));
+            clean();
+            const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                           zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+            ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 2, defs, nullptr), 0);
+            ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, k.storage));
+            ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
+            ASSERT_NO_FATAL_FAILURE(insertRectangles(lref, 3, tile));
+            VersionedUndo undo(c);
+            undo.states.assign(1, 0);
+            ZE_INT64& state = undo.states[0];
+            if (versioned) {
+                ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
+                ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
+                ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
+                ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
+                ZE_STATEINFO *si = nullptr, *so = nullptr;
+                ASSERT_EQ(ZE_stateinfo_create(&si), 0);
+                ASSERT_EQ(ZE_stateinfo_create(&so), 0);
+                ASSERT_EQ(ZE_state_create64(c, si, 0, so), 0);
+                ASSERT_EQ(ZE_stateinfo_get_id64(so, &state), 0);
+                ZE_stateinfo_free(si);
+                ZE_stateinfo_free(so);
+                ZE_STREAM s = nullptr;
+                ASSERT_EQ(ZE_stream_create(c, &s), 0);
+                ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+                const WCHAR* val_only[] = {u"VAL"};
+                ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID > 0"), 0);
+                LONG val = 7;
+                ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+                EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+                ZE_stream_free(s);
+            }
+            // Areas 0.001 r: the largest alone.
+            WCHAR area[ZE_LAYER_ATTR_NAME_LEN] = {0};
+            ASSERT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_geor_t", u"shape", 10, area), 0);
+            const std::u16string largest = std::u16string(area) + u" > 0.0025";
+            in.next = 0;
+            ZE_RASTERATTR* attr = rasterOf(in, tile);
+            ASSERT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
+            SHORT ind = 2;
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* image_only[] = {u"IMAGE"};
+            ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, largest.c_str()), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+            for (LONG r = 1; r <= 3; ++r) {
+                EXPECT_TRUE(cellsOf(0, r, tile) == (r == 3 ? merged : image.pixels)) << "row " << r;
+                if (versioned) {
+                    EXPECT_TRUE(cellsOf(state, r, tile) == image.pixels)
+                        << "row " << r << " in the state";
+                }
+            }
+            if (state != 0) {
+                ASSERT_EQ(ZE_state_delete64(c, state), 0);
+                state = 0;
+            }
+        }
     ZE_coordref_free(lref);
 }
 

@@ -21,13 +21,18 @@
 
 namespace sttest {
 
-// A private engine home whose lib holds the ST_GEOMETRY source files (and
-// etc the standard coordinate system of the set-up's load).
+// A private engine home whose lib holds the ST_GEOMETRY source files and the
+// library their package bodies name (and etc the standard coordinate system
+// of the set-up's load).
 struct StHome : insttest::TempHome {
     StHome() {
-        mkdir((path + "/lib").c_str(), 0700);
+        // The database reads the library's file: the home is readable to
+        // the cluster's own user.
+        chmod(path.c_str(), 0755);
+        mkdir((path + "/lib").c_str(), 0755);
         write("gcspcs.cref", "4326,?GCS_WGS_1984?,?EPSG?,?World?,?GEOGCS[\"GCS_WGS_1984\"]?\n");
-        const std::string cmd = "cp '" ZEL_STGEOM_SOURCES "'/*.s?? '" + path + "/lib/'";
+        const std::string cmd =
+            "cp '" ZEL_STGEOM_SOURCES "'/*.s?? '" ZEL_STGEOM_LIBRARY "' '" + path + "/lib/'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string lib(const std::string& name) const { return path + "/lib/" + name; }

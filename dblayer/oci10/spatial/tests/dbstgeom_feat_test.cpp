@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -1093,8 +1094,12 @@ TEST(StSearch, AnInstalledEngineHomeMakesTheInstallationFromItsOwnFiles) {
                                 "' --component st_geometry --prefix '" +
                                 home.path + "' >/dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0);
-    for (const char* file : {"st_geometry.sts", "st_geometry.stb", "st_geometry_operators.sps",
-                             "st_geometry_operators.spb", "st_domain_stats.stb"}) {
+    // (The database reads the library's file: the home is readable to the
+    // cluster's own user.)
+    chmod(home.path.c_str(), 0755);
+    for (const char* file :
+         {"st_geometry.sts", "st_geometry.stb", "st_geometry_operators.sps",
+          "st_geometry_operators.spb", "st_domain_stats.stb", "libst_vexlib.so"}) {
         struct stat s {};
         EXPECT_EQ(stat((home.path + "/lib/" + file).c_str(), &s), 0) << file;
     }
@@ -1282,14 +1287,15 @@ std::string catalogueOf(const char* role) {
               "p.proname <> 'st_geometry')");
 }
 
-// Where a role's sessions find the envelope operator of a window, and
-// the routine it calls (none: the library's own).
+// Where a role's sessions find the envelope operator of a window over the
+// type its sessions name ST_GEOMETRY, and the routine it calls (none: it is
+// code of its own).
 std::string envIntersectsOf(const char* role) {
     return asRole(role, "SELECT p.pronamespace::regnamespace || ': ' || coalesce((SELECT "
                         "string_agg(d.refobjid::regprocedure::text, ',') FROM pg_depend d WHERE "
                         "d.classid = 'pg_proc'::regclass AND d.objid = p.oid AND d.refclassid = "
-                        "'pg_proc'::regclass), 'the library') FROM pg_proc p WHERE p.oid = "
-                        "'st_envintersects(oracompat.st_geometry, float8, float8, float8, "
+                        "'pg_proc'::regclass), 'its own code') FROM pg_proc p WHERE p.oid = "
+                        "'st_envintersects(st_geometry, float8, float8, float8, "
                         "float8)'::regprocedure");
 }
 
@@ -1332,12 +1338,31 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
     EXPECT_EQ(zelCatalogue.substr(catalogue.size()), "62/62");
     const std::string window4 = "(st_geometry,double precision,double precision,double "
                                 "precision,double precision)";
-    // (Their own schemas' type of the name comes first for the owners.)
-    const std::string shared = ": oracompat.st_envintersects(oracompat." + window4.substr(1);
-    EXPECT_EQ(envIntersectsOf("zel"), "zel" + shared);
-    EXPECT_EQ(envIntersectsOf("alice"), "alice" + shared);
-    // The last made installation's synonyms resolve for bob.
-    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: alice.st_envintersects" + window4);
+    // Each owner's operator is its own code over its own type, calling its
+    // own copy of the library's code (the decoder among it), which lies in
+    // a schema of the installer's.
+    EXPECT_EQ(envIntersectsOf("zel"), "zel: its own code");
+    EXPECT_EQ(envIntersectsOf("alice"), "alice: its own code");
+    for (const char* owner : {"zel", "alice"}) {
+        const std::string o = owner;
+        EXPECT_EQ(one(("SELECT string_agg(p.proname || ' ' || (p.proargtypes[0] = '" + o +
+                       ".st_geometry'::regtype)::text || ' ' || (position('\"" + o +
+                       "$st\".st_geom(' IN p.prosrc) > 0 AND position('oracompat.st_geom(' IN "
+                       "p.prosrc) = 0)::text, ',' ORDER BY p.proname) FROM pg_proc p WHERE "
+                       "p.pronamespace = '" +
+                       o + "'::regnamespace AND p.proname IN ('st_intersects', 'st_within')")
+                          .c_str()),
+                  "st_intersects true true,st_within true true");
+        EXPECT_EQ(one(("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                       "p.pronamespace JOIN pg_roles r ON r.oid = n.nspowner WHERE n.nspname = '" +
+                       o + "$st' AND r.rolsuper AND p.proname IN ('st_geom', 'st_points_system')")
+                          .c_str()),
+                  "2");
+    }
+    // The last made installation's synonyms resolve for bob: a value of
+    // the stored form reaches alice's routine.
+    EXPECT_EQ(envIntersectsOf("bob"),
+              "public_synonyms: alice.st_envintersects(alice." + window4.substr(1));
     EXPECT_EQ(one("SELECT table_owner || '.' || table_name FROM oracompat.all_synonyms WHERE "
                   "synonym_name = 'ST_ENVINTERSECTS'"),
               "ALICE.ST_ENVINTERSECTS");
@@ -1396,8 +1421,8 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
         CatalogLayer& c = layers[1];
         EXPECT_NE(as(c, "CREATE PUBLIC SYNONYM upper FOR upper"), 0);
         EXPECT_NE(as(c, "CREATE PUBLIC SYNONYM ST_Point FOR zel.ST_Point"), 0);
-        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(oracompat.st_geometry) CASCADE; SET SESSION "
-                        "AUTHORIZATION alice; CREATE FUNCTION alice.st_x(oracompat.st_geometry) "
+        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(alice.st_geometry) CASCADE; SET SESSION "
+                        "AUTHORIZATION alice; CREATE FUNCTION alice.st_x(alice.st_geometry) "
                         "RETURNS numeric LANGUAGE sql AS 'SELECT 666'"));
         EXPECT_EQ(as(c, "DROP PUBLIC SYNONYM ST_X"), 0);
         EXPECT_EQ(as(c, "CREATE PUBLIC SYNONYM ST_X FOR ST_X"), 0);
@@ -1409,7 +1434,7 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
                                 "p.proname IN ('upper', 'st_x')"),
                   "0");
         // (Not the installation's: the removal leaves it.)
-        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(oracompat.st_geometry)"));
+        ASSERT_TRUE(raw("DROP FUNCTION alice.st_x(alice.st_geometry)"));
     }
 
     // alice's removal takes exactly its own objects.
@@ -1425,7 +1450,8 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
               "0");
     EXPECT_EQ(one("SELECT count(*) FROM oracompat.st_indextypes WHERE owner = 'ALICE'"), "0");
     EXPECT_EQ(catalogueOf("zel"), zelCatalogue);
-    EXPECT_EQ(envIntersectsOf("bob"), "public_synonyms: zel.st_envintersects" + window4);
+    EXPECT_EQ(envIntersectsOf("bob"),
+              "public_synonyms: zel.st_envintersects(zel." + window4.substr(1));
     EXPECT_GT(operatorsEqualBruteForce(t, "zel"), 20u);
     EXPECT_GT(searchEqualsBruteForce(t), 20u);
 
@@ -1451,11 +1477,89 @@ TEST(StSearch, EachOwnersOperatorsIndexTypeAndSynonymsAreItsOwn) {
                   "('st_qry', 'st_pts') AND column_name IN ('shape', 'p')"),
               "oracompat.st_geometry,oracompat.st_geometry");
     ASSERT_TRUE(raw("DROP TABLE zel.st_pts"));
-    EXPECT_EQ(envIntersectsOf("bob"), "oracompat: the library");
+    EXPECT_EQ(envIntersectsOf("bob"), "oracompat: its own code");
     EXPECT_EQ(one("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
                   "WHERE n.nspname = 'public_synonyms'"),
               "0");
     EXPECT_EQ(one("SELECT count(*) FROM oracompat.st_operator_bindings WHERE owner <> 'ORACOMPAT'"),
               "0");
     startWithout({"TABLE zel.st_qry"});
+}
+
+// An owner's library (CREATE LIBRARY ... IS 'file') is the file the routines
+// of its package bodies load: the dictionary lists it with its file, and a
+// routine's use checks that the library exists (ORA-06508 once it is
+// dropped) and that its file is a shared object the database can read
+// (ORA-06520 otherwise); made again, the routines answer again.
+TEST(StSearch, AnOwnersRoutinesLoadItsOwnLibraryWhenUsed) {
+    ORA_NEED_PG();
+    using namespace srchtest;
+    StHome home;
+    TemplateInstallationHidden hidden;
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    ASSERT_NO_FATAL_FAILURE(check(c));
+    ASSERT_EQ(DB_instance_stored_procedures_create(c.get(), nullptr), 0)
+        << edittest::utf8(c->xerr.err_msg1) << " " << edittest::utf8(c->xerr.err_msg2);
+    const std::string file = home.lib("libst_vexlib.so");
+    EXPECT_EQ(one("SELECT library_name || ' ' || file_spec FROM oracompat.all_libraries WHERE "
+                  "owner = 'ZEL'"),
+              "ST_VEXLIB " + file);
+    // A routine of zel's body of st_domain_operators (a call into the
+    // library): its answer (0 for no shape), or the error's number.
+    auto use = [&]() {
+        const std::string got =
+            one("SELECT zel.\"st_domain_operators.st_envintersects_env_f\"(NULL, 0, 0, 1, 1)");
+        return got.compare(0, 5, "<ORA-") == 0 ? got.substr(1, 9) : got;
+    };
+    EXPECT_EQ(use(), "0");
+    const std::string kept = file + ".kept";
+    struct Case {
+        const char* name;
+        std::function<void()> before, after;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"the file moved away", [&] { ASSERT_EQ(std::rename(file.c_str(), kept.c_str()), 0); },
+         [&] { ASSERT_EQ(std::rename(kept.c_str(), file.c_str()), 0); }, "ORA-06520"},
+        {"the file not a shared object",
+         [&] {
+             ASSERT_EQ(std::rename(file.c_str(), kept.c_str()), 0);
+             home.write("lib/libst_vexlib.so", "not a library\n");
+         },
+         [&] { ASSERT_EQ(std::rename(kept.c_str(), file.c_str()), 0); }, "ORA-06520"},
+        {"the library dropped", [&] { EXPECT_EQ(as(c, "DROP LIBRARY st_vexlib"), 0); },
+         [&] {
+             const std::string made = "CREATE OR REPLACE LIBRARY st_vexlib IS '" + file + "'";
+             EXPECT_EQ(as(c, made.c_str()), 0);
+         },
+         "ORA-06508"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.before();
+        EXPECT_EQ(use(), k.answer);
+        k.after();
+        EXPECT_EQ(use(), "0");
+    }
+    // Another library of the owner's, listed with its file and dropped.
+    EXPECT_EQ(as(c, "CREATE LIBRARY own_lib AS '/nowhere/libown.so'"), 0);
+    EXPECT_NE(as(c, "CREATE LIBRARY own_lib AS '/nowhere/libown.so'"), 0);
+    EXPECT_EQ(one("SELECT string_agg(library_name || ' ' || file_spec, ',' ORDER BY "
+                  "library_name) FROM oracompat.all_libraries WHERE owner = 'ZEL'"),
+              "OWN_LIB /nowhere/libown.so,ST_VEXLIB " + file);
+    EXPECT_EQ(as(c, "DROP LIBRARY own_lib"), 0);
+    EXPECT_NE(as(c, "DROP LIBRARY own_lib"), 0);
+    sttest::removeOwnInstallation(c);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'zel$%'"), "0");
+
+    // The schema of the owner's copy of the code is the installer's: one of
+    // the name that another login made is refused, and nothing runs there.
+    ASSERT_TRUE(raw("CREATE SCHEMA \"zel$st\" AUTHORIZATION alice"));
+    c->install_flags = DB_INSTALL_STGEOM_CREATE;
+    EXPECT_NE(DB_instance_stored_procedures_create(c.get(), nullptr), 0);
+    EXPECT_EQ(one("SELECT count(*) FROM pg_proc WHERE pronamespace = '\"zel$st\"'::regnamespace"),
+              "0");
+    ASSERT_TRUE(raw("DROP SCHEMA \"zel$st\" CASCADE"));
+    sttest::removeOwnInstallation(c);
 }
