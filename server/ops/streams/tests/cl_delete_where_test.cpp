@@ -509,8 +509,9 @@ TEST_F(ClDeleteWhere, RepeatedSearchesPastTheKeptStatementCountReadTheRowsOfABru
 // over the rows gives, whether its statement was kept, taken again by
 // another stream or the stream's own. In the second round each search also
 // runs on a third stream at the same time, its rows fetched in step with
-// the first's (a kept statement one stream runs is not another's). On the
-// binary, the ST_GEOMETRY and the SDO_GEOMETRY layer.
+// the first's (a kept statement one stream runs is not another's); in the
+// third a search of the shapes alone follows the first ten. On the binary,
+// the ST_GEOMETRY and the SDO_GEOMETRY layer.
 TEST_F(ClDeleteWhere, KeptSearchesReadTheShapesAndRastersOfABruteForce) {
     for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
         SCOPED_TRACE("storage " + std::to_string(storage));
@@ -609,6 +610,38 @@ TEST_F(ClDeleteWhere, KeptSearchesReadTheShapesAndRastersOfABruteForce) {
                         ZE_shape_free(filters[i].shape);
                         EXPECT_EQ(got[i], want) << "stream " << i;
                     }
+                    // The shapes alone (a map's query): the rows' rectangles.
+                    if (round != 2 || k > 1)
+                        continue;
+                    std::multiset<std::string> shapes, wantShapes;
+                    for (LONG r = 1; r <= 5; ++r) {
+                        const double x = -110.0 + r / 10.0;
+                        const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+                        if (e.minx <= b.maxx && e.maxx >= b.minx && e.miny <= b.maxy &&
+                            e.maxy >= b.miny)
+                            wantShapes.insert(rectangle(e.minx, e.miny, e.maxx, e.maxy));
+                    }
+                    ZE_FILTER f{};
+                    boxFilter(kTable, b, ref_, SM_ENVP, &f);
+                    const WCHAR* shapeOnly[] = {u"SHAPE"};
+                    ZE_SQL_CONSTRUCTW all{1, tables, nullptr};
+                    EXPECT_EQ(ZE_stream_queryW(streams[2], 1, shapeOnly, &all), 0);
+                    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(streams[2], 2, FALSE, 1, &f), 0);
+                    EXPECT_EQ(ZE_stream_execute(streams[2]), 0);
+                    int rc = 0;
+                    while ((rc = ZE_stream_fetch(streams[2])) == 0) {
+                        ZE_SHAPE shape = nullptr;
+                        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+                        EXPECT_EQ(ZE_stream_get_shape(streams[2], 1, shape), 0);
+                        ZE_ENVELOPE e{};
+                        EXPECT_EQ(ZE_shape_get_extent(shape, 0, &e), 0);
+                        ZE_shape_free(shape);
+                        shapes.insert(rectangle(e.minx, e.miny, e.maxx, e.maxy));
+                    }
+                    EXPECT_EQ(rc, ZE_FINISHED);
+                    EXPECT_EQ(ZE_stream_close(streams[2], TRUE), 0);
+                    ZE_shape_free(f.shape);
+                    EXPECT_EQ(shapes, wantShapes);
                 }
         for (ZE_STREAM s : streams)
             EXPECT_EQ(ZE_stream_free(s), 0);
