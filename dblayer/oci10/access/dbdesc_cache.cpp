@@ -242,14 +242,16 @@ void dcDefineOfRegistered(const ZE_COLUMNINFO& c, int32_t* type, int32_t* size) 
             *type = kDcLongRaw;
             *size = kDcLongRawPiece;
         } else {
+            // (A large object's pieces are read 60000 bytes at a time, as
+            // the DBMS describes it.)
             *type = kDcBlob;
-            *size = 0;
+            *size = kDcLongRawPiece;
         }
         break;
     case kDcZClob:
     case kDcNClob:
         *type = kDcClob;
-        *size = 0;
+        *size = kDcLongRawPiece;
         break;
     case kDcUuid:
         // The text with its terminator, in characters like every string.

@@ -649,4 +649,91 @@ TEST_F(ClDeleteWhere, KeptSearchesReadTheShapesAndRastersOfABruteForce) {
     }
 }
 
+// Queries of a layer's table that read its documents and large objects
+// (an XML column, a CLOB and a BLOB beside the layer and the raster
+// column), each condition three times on two streams in turn: every round
+// gives the rows, documents, texts and bytes a brute force over the rows
+// gives, whether the columns were described by the connection's describe
+// cache or by the database.
+TEST_F(ClDeleteWhere, QueriesOfDocumentsAndLargeObjectsReadTheirValuesAgainAndAgain) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(make(storage));
+        const ZE_COLUMN_DEFW note = zelclient::columnDef(u"NOTE", ZE_CLOB_TYPE, 0, 0, 1);
+        const ZE_COLUMN_DEFW body = zelclient::columnDef(u"BODY", ZE_BLOB_TYPE, 0, 0, 1);
+        ASSERT_EQ(ZE_table_add_columnW(c_, kTable, &note), 0);
+        ASSERT_EQ(ZE_table_add_columnW(c_, kTable, &body), 0);
+        ASSERT_TRUE(raw("UPDATE zel.cl_delw SET note = 'note ' || id, body = "
+                        "decode(lpad(to_hex((id * 7)::int), 6, '0'), 'hex') WHERE id <> 3"));
+        auto bytesOf = [](LONG r) {
+            const LONG v = r * 7;
+            return std::string{char(v >> 16), char((v >> 8) & 0xff), char(v & 0xff)};
+        };
+        ZE_STREAM streams[2] = {nullptr, nullptr};
+        for (ZE_STREAM& s : streams)
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"DOC", u"NOTE", u"BODY"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        int turn = 0;
+        for (int round = 0; round < 3; ++round)
+            for (LONG above : {LONG(-10), LONG(15), LONG(35), LONG(60)}) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", VAL > " + std::to_string(above));
+                std::set<std::string> want;
+                for (LONG r = 1; r <= 6; ++r)
+                    if (r * 10 > above)
+                        want.insert(std::to_string(r) + "|" + std::to_string(r * 10) +
+                                    "|<row n=\"" + std::to_string(r) + "\"/>|" +
+                                    (r == 3 ? std::string("-|-")
+                                            : "note " + std::to_string(r) + "|" + bytesOf(r)));
+                ZE_STREAM s = streams[turn];
+                turn = 1 - turn;
+                std::u16string where = u"VAL > " + zelclient::wide(std::to_string(above));
+                ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+                ASSERT_EQ(ZE_stream_queryW(s, 5, cols, &construct), 0);
+                ASSERT_EQ(ZE_stream_execute(s), 0);
+                std::set<std::string> got;
+                int rc = 0;
+                while ((rc = ZE_stream_fetch(s)) == 0) {
+                    LONG id = 0, val = 0;
+                    EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                    EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+                    ZE_XMLDOCHANDLE h = nullptr;
+                    ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+                    EXPECT_EQ(ZE_stream_get_xml(s, 3, &h->stored), 0);
+                    LONG length = 0;
+                    EXPECT_EQ(ZE_xmldoc_get_length(h, &length), 0);
+                    std::string text(size_t(length > 0 ? length : 0), '\0');
+                    EXPECT_EQ(ZE_xmldoc_get_text(h, text.data()), 0);
+                    ZE_xmldoc_free(h);
+                    std::string row =
+                        std::to_string(id) + "|" + std::to_string(val) + "|" + text.c_str() + "|";
+                    ZE_CLOB_INFO n{0, nullptr};
+                    const int nrc = ZE_stream_get_clobW(s, 4, &n);
+                    EXPECT_EQ(nrc, id == 3 ? -1004 : 0);
+                    if (nrc == 0 && n.clob_buffer != nullptr) {
+                        const std::u16string t(n.clob_buffer, size_t(n.clob_length) / 2);
+                        row += std::string(t.begin(), t.end());
+                    } else {
+                        row += "-";
+                    }
+                    ZES_free(n.clob_buffer);
+                    ZE_BLOB_INFO b{0, nullptr};
+                    const int brc = ZE_stream_get_blob(s, 5, &b);
+                    EXPECT_EQ(brc, id == 3 ? -1004 : 0);
+                    row += "|" + (brc == 0 && b.blob_buffer != nullptr
+                                      ? std::string(b.blob_buffer, size_t(b.blob_length))
+                                      : std::string("-"));
+                    ZES_free(b.blob_buffer);
+                    got.insert(row);
+                }
+                EXPECT_EQ(rc, ZE_FINISHED);
+                EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+                EXPECT_EQ(got, want);
+            }
+        for (ZE_STREAM s : streams)
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        clean();
+    }
+}
+
 } // namespace cldeletewhere
