@@ -219,6 +219,7 @@ void dcDefineOfRegistered(const ZE_COLUMNINFO& c, int32_t* type, int32_t* size) 
     switch (c.column_type) {
     case kDcInt16:
     case kDcInt32:
+    case kDcRaster: // the raster's id in the row
         *type = kDcInteger;
         *size = 4;
         break;

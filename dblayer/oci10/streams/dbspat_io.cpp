@@ -12,6 +12,7 @@
 #include "dbinstance_io.h"
 #include "dblayer_io.h"
 #include "dbname.h"
+#include "dbraster.h"
 #include "dbregistry_io.h"
 #include "dbrowlock_io.h"
 #include "dbs_registry.h"
@@ -23,6 +24,7 @@
 #include "dbvquery.h"
 #include "dbxml.h"
 #include "zeldata.h"
+#include "zeldb_raster.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelwstr.h"
@@ -300,8 +302,8 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 // with the checks of this set-up), or null: the query is then described by
 // the DBMS. Taken only for a select of registered columns of one registered
 // table whose registered columns describe it now as the entry does, with
-// nothing the statement adds to its select list (no shape or raster
-// columns, no keysets, row locks or engine columns), so that the
+// nothing the statement adds to its select list (no shape columns or
+// raster objects, no keysets, row locks or engine columns), so that the
 // statement's columns are the entry's one for one (a star: the entry's
 // columns in its order), long binary columns with the row ids their
 // statements read by behind them; a by clause orders or groups those
@@ -388,15 +390,20 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
                  entry->extra_count == 3 * longRaws + lobs + ownExtra &&
                  (star ? query->num_columns == 1 && entry->column_def_count > 0
                        : entry->column_def_count == query->num_columns) &&
-                 entry->spatial_index < 0 && entry->raster_index < 0;
+                 entry->spatial_index < 0;
     for (int32_t p : entry->positions)
         plain = plain && p < 0;
-    // XML columns are the ids of their documents and large objects their
-    // locators, as the DBMS describes them; a shape or raster column is
-    // left to the DBMS.
-    for (int32_t i = 0; plain && i < entry->column_def_count; ++i) {
-        const LONG t = entry->column_defs[i].zel_type;
-        plain = t != ZE_SHAPE_TYPE && t != ZE_RASTER_TYPE;
+    // XML columns are the ids of their documents, large objects their
+    // locators and a raster column its rasters' ids, as the DBMS describes
+    // them; a raster column of the DBMS's raster type (an object) and a
+    // shape column are left to the DBMS.
+    for (int32_t i = 0; plain && i < entry->column_def_count; ++i)
+        plain = entry->column_defs[i].zel_type != ZE_SHAPE_TYPE;
+    if (plain && entry->raster_index >= 0) {
+        ZE_RASCOLINFO raster{};
+        const int found = db_registration_rastercolumn(conn, &registration, &raster);
+        db_coordref_free(&raster.coordref);
+        plain = found == 0 && db_raster_storage_kind(raster.mask) != DB_RASTER_GEORASTER;
     }
     if (!plain || db_describe_cache_registry_agrees(cache, &q, entry) != 1) {
         db_clear_zel_error(conn);

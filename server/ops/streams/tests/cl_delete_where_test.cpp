@@ -649,12 +649,12 @@ TEST_F(ClDeleteWhere, KeptSearchesReadTheShapesAndRastersOfABruteForce) {
     }
 }
 
-// Queries of a layer's table that read its documents and large objects
-// (an XML column, a CLOB and a BLOB beside the layer and the raster
-// column), each condition three times on two streams in turn: every round
-// gives the rows, documents, texts and bytes a brute force over the rows
-// gives, whether the columns were described by the connection's describe
-// cache or by the database.
+// Queries of a layer's table that read its documents, large objects and
+// rasters (an XML column, a CLOB, a BLOB and the raster column beside the
+// layer), each condition three times on two streams in turn: every round
+// gives the rows, documents, texts, bytes and rasters a brute force over
+// the rows gives, whether the columns were described by the connection's
+// describe cache or by the database.
 TEST_F(ClDeleteWhere, QueriesOfDocumentsAndLargeObjectsReadTheirValuesAgainAndAgain) {
     for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
         SCOPED_TRACE("storage " + std::to_string(storage));
@@ -672,7 +672,7 @@ TEST_F(ClDeleteWhere, QueriesOfDocumentsAndLargeObjectsReadTheirValuesAgainAndAg
         ZE_STREAM streams[2] = {nullptr, nullptr};
         for (ZE_STREAM& s : streams)
             ASSERT_EQ(ZE_stream_create(c_, &s), 0);
-        const WCHAR* cols[] = {u"ID", u"VAL", u"DOC", u"NOTE", u"BODY"};
+        const WCHAR* cols[] = {u"ID", u"VAL", u"DOC", u"NOTE", u"BODY", u"IMAGE"};
         WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
         int turn = 0;
         for (int round = 0; round < 3; ++round)
@@ -684,12 +684,13 @@ TEST_F(ClDeleteWhere, QueriesOfDocumentsAndLargeObjectsReadTheirValuesAgainAndAg
                         want.insert(std::to_string(r) + "|" + std::to_string(r * 10) +
                                     "|<row n=\"" + std::to_string(r) + "\"/>|" +
                                     (r == 3 ? std::string("-|-")
-                                            : "note " + std::to_string(r) + "|" + bytesOf(r)));
+                                            : "note " + std::to_string(r) + "|" + bytesOf(r)) +
+                                    "|" + ras_);
                 ZE_STREAM s = streams[turn];
                 turn = 1 - turn;
                 std::u16string where = u"VAL > " + zelclient::wide(std::to_string(above));
                 ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
-                ASSERT_EQ(ZE_stream_queryW(s, 5, cols, &construct), 0);
+                ASSERT_EQ(ZE_stream_queryW(s, 6, cols, &construct), 0);
                 ASSERT_EQ(ZE_stream_execute(s), 0);
                 std::set<std::string> got;
                 int rc = 0;
@@ -724,6 +725,11 @@ TEST_F(ClDeleteWhere, QueriesOfDocumentsAndLargeObjectsReadTheirValuesAgainAndAg
                                       ? std::string(b.blob_buffer, size_t(b.blob_length))
                                       : std::string("-"));
                     ZES_free(b.blob_buffer);
+                    ZE_RASTERATTR* raster = nullptr;
+                    EXPECT_EQ(ZE_rasterattr_create(&raster, 0), 0);
+                    EXPECT_EQ(ZE_stream_get_raster(s, 6, raster), 0);
+                    row += "|" + std::to_string(raster->column_id);
+                    ZE_rasterattr_free(raster);
                     got.insert(row);
                 }
                 EXPECT_EQ(rc, ZE_FINISHED);
