@@ -219,6 +219,7 @@ void dcDefineOfRegistered(const ZE_COLUMNINFO& c, int32_t* type, int32_t* size) 
     switch (c.column_type) {
     case kDcInt16:
     case kDcInt32:
+    case kDcRaster: // the raster's id in the row
         *type = kDcInteger;
         *size = 4;
         break;
@@ -242,14 +243,16 @@ void dcDefineOfRegistered(const ZE_COLUMNINFO& c, int32_t* type, int32_t* size) 
             *type = kDcLongRaw;
             *size = kDcLongRawPiece;
         } else {
+            // (A large object's pieces are read 60000 bytes at a time, as
+            // the DBMS describes it.)
             *type = kDcBlob;
-            *size = 0;
+            *size = kDcLongRawPiece;
         }
         break;
     case kDcZClob:
     case kDcNClob:
         *type = kDcClob;
-        *size = 0;
+        *size = kDcLongRawPiece;
         break;
     case kDcUuid:
         // The text with its terminator, in characters like every string.

@@ -303,3 +303,22 @@ void db_cache_spatial_free_layer(_DB_ConnectionRecord* conn, int32_t layer_id) {
             e.layer_id = 0;
     }
 }
+
+void db_cache_spatial_drop_cursor(_DB_ConnectionRecord* conn, DB_SearchCursor* cursor) {
+    DB_CursorCaches& c = conn->cache;
+    for (int i = 0; cursor && c.spatial && i < c.spatial_entries_used; ++i) {
+        DB_SpatialCacheEntry& e = c.spatial[i];
+        for (DB_SearchCursor** at = &e.head; *at; at = &(*at)->next) {
+            if (*at != cursor)
+                continue;
+            *at = cursor->next;
+            db_search_cursor_free(cursor);
+            std::free(cursor);
+            --e.nodes;
+            --c.cursors_used;
+            if (!e.head)
+                e.layer_id = 0;
+            return;
+        }
+    }
+}

@@ -115,6 +115,7 @@ struct DB_SDO_BUFFERS {
     int32_t query_search = 0;       // the rows come from the search's statement
     int32_t query_id_position = -1; // the fetched row-id column of a search, -1 none
     DB_SDA_DEF* query_sda = nullptr;
+    struct DB_SearchCursor* query_kept = nullptr; // the cache's cursor query_sda is
     struct DB_SdoWindowBinds* query_window = nullptr;
 };
 

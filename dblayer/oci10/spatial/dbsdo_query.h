@@ -53,6 +53,24 @@ void db_query_search_restart(DB_SearchState* state);
 std::u16string db_query_search_text(_DB_StreamRecord* stream, const std::u16string& shape,
                                     const std::u16string& condition);
 
+// The statements of those searches are kept in the connection's spatial
+// cursor cache by their whole text (the window, parameters and state
+// values are bound at every run): the kept statement of the text when no
+// other stream runs it (*taken 1, nothing to prepare), a new kept cursor to
+// prepare the text on (*taken 0), or none (*cursor null: the stream's own
+// statement, when the budget is spent, the stream reads XML documents or a
+// GeoRaster, or the cache is off). 0 or -12.
+struct DB_SearchCursor;
+int db_query_search_cursor(_DB_StreamRecord* stream, const std::u16string& text,
+                           DB_SearchCursor** cursor, int* taken);
+// Gives back the kept cursor the stream ran (its arrays back to the
+// stream's own); a cursor whose prepare failed leaves the cache.
+void db_query_search_release(_DB_StreamRecord* stream, DB_SearchCursor** cursor, int failed);
+// The spatial-type parameters of a stream that takes a kept SDO_GEOMETRY
+// search: its geometry buffers, the feature built by each fetch, the shape
+// buffer of annotated layers, the fetch's counters reset. 0 or a code.
+int S_set_sqltype_attr_params(_DB_StreamRecord* stream);
+
 // One more fetch position behind the `count` described columns (the shape
 // a search's statement selects behind the query's own): 0 or -12.
 int db_query_add_hidden_column(_DB_StreamRecord* stream, int32_t count);

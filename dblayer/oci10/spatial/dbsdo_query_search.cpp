@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dbarray.h"
 #include "dbconn.h"
+#include "dbgeor_io.h"
 #include "dbget_layer.h"
 #include "dbname.h"
 #include "dboci.h"
@@ -59,7 +61,12 @@ int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     return rc;
 }
 
-void dropStatement(_DB_StreamRecord* s, DB_SDO_BUFFERS* x) {
+void dropStatement(_DB_StreamRecord* s, DB_SDO_BUFFERS* x, int failed = 0) {
+    if (x->query_kept != nullptr) {
+        // A kept statement stays prepared in the cache.
+        db_query_search_release(s, &x->query_kept, failed);
+        x->query_sda = nullptr;
+    }
     if (x->query_sda != nullptr) {
         db_sda_free(x->query_sda);
         delete x->query_sda;
@@ -183,6 +190,80 @@ std::u16string db_query_search_text(_DB_StreamRecord* s, const std::u16string& s
     return text;
 }
 
+int db_query_search_cursor(_DB_StreamRecord* s, const std::u16string& text,
+                           DB_SearchCursor** cursor, int* taken) {
+    *cursor = nullptr;
+    *taken = 0;
+    _DB_ConnectionRecord* conn = s->conn;
+    DB_SearchState* st = db_stream_search(s);
+    if (st == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    s->cache_flags &= ~DB_STREAM_OWN_STATEMENT;
+    // A stream reading documents or a GeoRaster runs its own statement.
+    bool georaster = false;
+    for (int32_t i = 0; i < s->described_columns && !georaster; ++i)
+        georaster = db_geor_query_is_raster(s, i);
+    if (s->xml_flag || georaster || conn->spatial_cache_disabled) {
+        s->cache_flags |= DB_STREAM_OWN_STATEMENT;
+        return 0;
+    }
+    db_cache_spatial_initialize(conn, s);
+    const int32_t layer = s->layer->layer_id;
+    DB_SearchCursor* node = nullptr;
+    if (db_cache_spatial_scan_by_text(conn, s, layer, text.c_str(), &node) == 0) {
+        node->in_use = 1;
+        *cursor = node;
+        *taken = 1;
+        return 0;
+    }
+    int cached = 0;
+    int rc = db_cache_spatial_add_cursor(s, &node, &cached);
+    if (rc != 0 || !cached)
+        return rc;
+    if ((node->sql = ZES_wstrdup(text.c_str())) == nullptr) {
+        db_cache_spatial_drop_cursor(conn, node);
+        return ZE_OUT_OF_SVMEM;
+    }
+    node->query_type = s->query_plan;
+    node->storage = st->storage;
+    node->in_use = 1;
+    *cursor = node;
+    return 0;
+}
+
+void db_query_search_release(_DB_StreamRecord* s, DB_SearchCursor** cursor, int failed) {
+    DB_SearchCursor* node = *cursor;
+    *cursor = nullptr;
+    if (node == nullptr)
+        return;
+    db_cache_restore_attr_arrays(s);
+    node->in_use = 0;
+    if (failed || !node->prepared)
+        db_cache_spatial_drop_cursor(s->conn, node);
+}
+
+int S_set_sqltype_attr_params(_DB_StreamRecord* s) {
+    constexpr int32_t kShapeBytes = 60000;
+    constexpr ULONG kAnnoCad = 0x600000;
+    DB_SDO_BUFFERS* x = db_sqltype_section(s);
+    if (x == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    int rc = db_sqltype_allocate_define_buffers(s);
+    if (rc != 0)
+        return rc;
+    x->build_feature = 1;
+    if ((s->layer->eflags & kAnnoCad) && x->shape_capacity < kShapeBytes) {
+        std::free(x->shape_buffer);
+        x->shape_capacity = 0;
+        if ((x->shape_buffer = static_cast<uint8_t*>(std::malloc(kShapeBytes))) == nullptr)
+            return ZE_OUT_OF_SVMEM;
+        x->shape_capacity = kShapeBytes;
+    }
+    x->null_geometry = 0;
+    x->bad_ordinate = 0;
+    return 0;
+}
+
 void db_sdo_query_free(_DB_StreamRecord* stream) {
     DB_SDO_BUFFERS* x = stream != nullptr ? stream->sdo : nullptr;
     if (x == nullptr)
@@ -239,24 +320,49 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     if (SgsEnvelopeToPlane(layer->coordref, s->search_bounds, &box) != 0)
         return failed(s, nullptr, DB_SEARCH_COORD_RANGE);
     const double envelope[4] = {box.minx, box.miny, box.maxx, box.maxy};
-    x->query_sda = new (std::nothrow) DB_SDA_DEF();
+    // The statement: kept in the connection's cache by its text, or the
+    // stream's own.
+    int taken = 0;
+    int rc = db_query_search_cursor(s, text, &x->query_kept, &taken);
+    if (rc != 0)
+        return rc;
     x->query_window = new (std::nothrow) DB_SdoWindowBinds();
+    if (x->query_kept != nullptr)
+        x->query_sda = &x->query_kept->sda;
+    else
+        x->query_sda = new (std::nothrow) DB_SDA_DEF();
     if (x->query_sda == nullptr || x->query_window == nullptr) {
-        dropStatement(s, x);
+        dropStatement(s, x, 1);
         return ZE_OUT_OF_SVMEM;
     }
     DB_SDA_DEF* sda = x->query_sda;
-    db_sda_init(s->conn, sda);
-    sda->nbnd_cols = s->param_count + 6;
-    sda->ndfn_cols = s->described_columns + (s->autolog ? 1 : 0) + db_query_blob_hidden(s) + 1;
-    int rc = db_sdo_window_make(s->conn, envelope, 0, x->query_window);
+    if (!taken) {
+        db_sda_init(s->conn, sda);
+        sda->nbnd_cols = s->param_count + 6;
+        sda->ndfn_cols = s->described_columns + (s->autolog ? 1 : 0) + db_query_blob_hidden(s) + 1;
+    }
+    rc = db_sdo_window_make(s->conn, envelope, 0, x->query_window);
     if (rc != 0) {
         delete x->query_window;
         x->query_window = nullptr;
-        dropStatement(s, x);
+        dropStatement(s, x, !taken);
         return failed(s, nullptr, rc);
     }
-    rc = db_stream_prepare_stmt(s, sda, text.c_str());
+    if (taken) {
+        // A kept statement: the stream's spatial-type buffers made ready
+        // for it and its work shape on the layer's reference.
+        rc = S_set_sqltype_attr_params(s);
+        if (rc == 0)
+            rc = db_sqltype_check_feature_coordrefs(s);
+        if (rc != 0) {
+            dropStatement(s, x);
+            return failed(s, nullptr, rc);
+        }
+    } else {
+        rc = db_stream_prepare_stmt(s, sda, text.c_str());
+        if (rc == 0 && x->query_kept != nullptr)
+            x->query_kept->prepared = 1;
+    }
     if (rc == 0)
         rc = db_sdo_window_bind(sda, x->query_window, 1, geodetic ? 1 : 0);
     if (rc == 0 && s->param_count > 0)
@@ -265,19 +371,22 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
         rc = db_query_search_bind_state(s, sda);
     if (rc != 0) {
         rc = failed(s, sda, rc);
-        dropStatement(s, x);
+        dropStatement(s, x, 1);
         return rc;
     }
     // The rows come through the attribute arrays, laid out for this
     // statement; a later query without a search lays them out again for
-    // its own.
+    // its own. A kept statement's arrays are its own, which the stream
+    // adopts.
     x->query_search = 1;
     s->executed = 0;
     s->finished = 0;
     rc = db_execute_sql(s);
+    if (rc == 0 && x->query_kept != nullptr)
+        rc = db_search_attr_take_query(s, x->query_kept);
     if (rc != 0) {
         rc = failed(s, sda, rc);
-        dropStatement(s, x);
+        dropStatement(s, x, 1);
         return rc;
     }
     st->started = 1;

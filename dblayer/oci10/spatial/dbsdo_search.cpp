@@ -86,7 +86,6 @@ int S_get_external_sqltype_join_tables(_DB_StreamRecord* stream, WCHAR** list) {
     else if (isTopo(layer))
         out += u" tg";
     const _DB_StateSelect* state = stateOf(stream);
-    const size_t table_len = ZES_wstrlen(layer->table);
     for (LONG i = 0; i < stream->num_tables; ++i) {
         const WCHAR* name = stream->tables[i];
         if (name == nullptr)
@@ -97,16 +96,16 @@ int S_get_external_sqltype_join_tables(_DB_StreamRecord* stream, WCHAR** list) {
             db_parse_table_name(stream->conn, name, stream->user_name, nullptr, owner, table);
         if (rc != 0)
             return rc;
+        // The layer's own table, however the query spells it, is the
+        // first of the list already.
+        if (ZES_wstrcasecmp(owner, layer->owner) == 0 && ZES_wstrcasecmp(table, layer->table) == 0)
+            continue;
         if (has_owner) {
-            if (ZES_wstrcmp(owner, layer->owner) == 0 && ZES_wstrcmp(table, layer->table) == 0)
-                continue;
             out += u"," + std::u16string(owner) + u"." + table + u" ";
             if (state != nullptr && state->table_count > 0 && i < state->table_count &&
                 state->tables[i].alias != nullptr && state->tables[i].alias[0] != 0)
                 out += std::u16string(table) + u" " + state->tables[i].alias + u" ";
         } else {
-            if (ZES_wstrncmp(name, layer->table, int(table_len)) == 0)
-                continue;
             out += u"," + std::u16string(name) + u" ";
         }
     }
@@ -180,7 +179,12 @@ int S_add_spatialtype_feature_columns(_DB_StreamRecord* stream, SQLStringBuilder
     const int lookup = rowIdColumn(stream, rid);
     if (lookup != 0)
         return lookup;
+    // A table without a row-id column: its rows come without ids (the
+    // fetch reads a NULL id as none).
     const std::u16string a(alias), col(column), r(rid);
+    auto rowId = [&](const std::u16string& qualifier) {
+        return r.empty() ? std::u16string(u"NULL") : qualifier + u"." + r;
+    };
     const std::u16string lead = item_written ? u"," : u"";
     const int business = stream->described_columns;
     std::u16string items;
@@ -189,11 +193,11 @@ int S_add_spatialtype_feature_columns(_DB_StreamRecord* stream, SQLStringBuilder
         ~(DB_SDO_ITEM_OBJECT | DB_SDO_ITEM_ROWID_BEHIND | DB_SDO_ITEM_SINGLE | DB_SDO_ITEM_ROWID);
     if (stream->selects_spatial_column) {
         if (stream->query_plan == 3) {
-            items = lead + a + u"." + col + u"," + a + u"." + r + u" ";
+            items = lead + a + u"." + col + u"," + rowId(a) + u" ";
         } else if (versioned) {
             return 0; // the SDO kinds add nothing here
         } else {
-            items = lead + a + u"." + r + u" ";
+            items = lead + rowId(a) + u" ";
             stream->spatial_type_positions[0] = business;
             flags |= DB_SDO_ITEM_OBJECT | DB_SDO_ITEM_SINGLE;
             const _DB_StateSelect* state = stateOf(stream);
@@ -203,12 +207,12 @@ int S_add_spatialtype_feature_columns(_DB_StreamRecord* stream, SQLStringBuilder
         return db_SQLstring_concatW(sql, items.c_str());
     }
     if (versioned)
-        items = lead + a + u"." + col + u"," + a + u"." + r + u" ";
+        items = lead + a + u"." + col + u"," + rowId(a) + u" ";
     else if (isTopo(layer))
-        items = lead + u"tg." + col + u".get_geometry()," + u"tg." + r + u" ";
+        items = lead + u"tg." + col + u".get_geometry()," + rowId(u"tg") + u" ";
     else
-        items = lead + std::u16string(layer->owner) + u"." + a + u"." + col + u"," + layer->owner +
-                u"." + a + u"." + r + u" ";
+        items = lead + std::u16string(layer->owner) + u"." + a + u"." + col + u"," +
+                rowId(std::u16string(layer->owner) + u"." + a) + u" ";
     const int rc = db_SQLstring_concatW(sql, items.c_str());
     if (rc != 0)
         return rc;

@@ -58,6 +58,15 @@ int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     return rc;
 }
 
+// A kept cursor whose run failed leaves the cache; the stream's own
+// statement is the search's again.
+void giveBack(_DB_StreamRecord* s, DB_SearchState* st, DB_SearchCursor** node) {
+    if (*node != nullptr)
+        db_query_search_release(s, node, 1);
+    st->cursor = &st->own;
+    st->cached = 0;
+}
+
 } // namespace
 
 int db_sdo_search_execute(_DB_StreamRecord* stream) {
@@ -110,37 +119,61 @@ int db_sdo_search_execute(_DB_StreamRecord* stream) {
     if (rc != 0)
         return failed(s, &st->own.sda, rc);
 
-    // The row id of each fetched row (one row a fetch).
-    st->own.block = static_cast<unsigned char*>(std::calloc(1, 16));
-    if (st->own.block == nullptr) {
+    // The statement: kept in the connection's cache by its text, or the
+    // stream's own.
+    DB_SearchCursor* node = nullptr;
+    int taken = 0;
+    rc = db_query_search_cursor(s, text, &node, &taken);
+    if (rc != 0) {
         db_sdo_window_free(s->conn, &window);
+        return rc;
+    }
+    DB_SearchCursor* c = node != nullptr ? node : &st->own;
+    st->cursor = c;
+    st->cached = node != nullptr ? 1 : 0;
+    // The row id of each fetched row (one row a fetch), in the cursor's
+    // own memory.
+    if (c->block == nullptr)
+        c->block = static_cast<unsigned char*>(std::calloc(1, 16));
+    if (c->block == nullptr) {
+        db_sdo_window_free(s->conn, &window);
+        giveBack(s, st, &node);
         return ZE_OUT_OF_SVMEM;
     }
-    st->own.fids = reinterpret_cast<int32_t*>(st->own.block);
-    st->own.inds = reinterpret_cast<int16_t*>(st->own.block + 8);
-    DB_SDA_DEF* sda = &st->own.sda;
-    db_sda_init(s->conn, sda);
-    sda->nbnd_cols = 5;
-    sda->ndfn_cols = 2;
-    rc = db_sqltype_allocate_define_buffers(s);
-    if (rc == 0)
+    c->fids = reinterpret_cast<int32_t*>(c->block);
+    c->inds = reinterpret_cast<int16_t*>(c->block + 8);
+    DB_SDA_DEF* sda = &c->sda;
+    if (!taken) {
+        db_sda_init(s->conn, sda);
+        sda->nbnd_cols = 5;
+        sda->ndfn_cols = 2;
+    }
+    // A kept statement: the stream's spatial-type buffers made ready for
+    // it and its work shape on the layer's reference.
+    rc = taken ? S_set_sqltype_attr_params(s) : db_sqltype_allocate_define_buffers(s);
+    if (rc == 0 && taken)
+        rc = db_sqltype_check_feature_coordrefs(s);
+    if (rc == 0 && !taken) {
         rc = db_stream_prepare_stmt(s, sda, text.c_str());
+        c->prepared = rc == 0 ? 1 : 0;
+    }
     if (rc == 0)
         rc = db_sdo_window_bind(sda, &window, 1, geodetic ? 1 : 0);
     if (rc == 0)
         rc = db_sqltype_define_columns(s, sda, 1);
     if (rc == 0)
-        rc = db_sda_define_by_pos(sda, 2, st->own.fids, sizeof(int32_t), oradrv::ext::INT,
-                                  st->own.inds, nullptr, nullptr);
-    if (rc == 0) {
+        rc = db_sda_define_by_pos(sda, 2, c->fids, sizeof(int32_t), oradrv::ext::INT, c->inds,
+                                  nullptr, nullptr);
+    if (rc == 0)
         rc = db_sda_execute_stmt(sda, 0, DB_EXEC_DEFAULT);
-        st->own.prepared = 1;
-    }
     // The window's values went with the execution.
     db_sdo_window_free(s->conn, &window);
-    if (rc != 0)
-        return failed(s, sda, rc);
-    st->own.in_use = 1;
+    if (rc != 0) {
+        rc = failed(s, sda, rc);
+        giveBack(s, st, &node);
+        return rc;
+    }
+    c->in_use = 1;
     st->started = 1;
     return 0;
 }

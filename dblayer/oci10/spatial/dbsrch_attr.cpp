@@ -656,6 +656,42 @@ int db_search_attr_take(_DB_StreamRecord* s, DB_SearchCursor* c) {
     return db_cache_set_attr_handle(s, sda);
 }
 
+int db_search_attr_take_query(_DB_StreamRecord* s, DB_SearchCursor* c) {
+    const int32_t n = s->array_positions;
+    if (n <= 0 || !s->column_data || !s->column_types || !s->value_bytes)
+        return ZE_INVALID_PARAM_VALUE;
+    const int32_t rows = s->rows_per_fetch > 0 ? s->rows_per_fetch : 1;
+    if (c->business != n) {
+        db_search_attr_arrays_free(c);
+        c->business = n;
+    }
+    int rc = 0;
+    if (!arraysFit(s, c, rows) && (rc = makeArrays(s, c, rows)) != 0)
+        return rc;
+    // The query's layout defined every position into the stream's arrays:
+    // the cursor's positions go to its own.
+    DB_SDA_DEF* sda = &c->sda;
+    for (int32_t i = 0; i < n && rc == 0; ++i)
+        if (c->attr_data[i])
+            rc = defineAt(s, sda, i, c->attr_data[i], c->attr_bytes[i], c->attr_types[i],
+                          c->attr_inds[i], c->attr_lens[i], c->attr_rcodes[i]);
+    if (rc != 0) {
+        ZES_print_zelerr(s->conn->error_log, 0,
+                         "db_cache_set_attr_handle  OCI Define Error (%d).\n", rc);
+        db_stream_err(s, db_sda_oci_error(sda));
+        db_search_attr_arrays_free(c);
+        return ZE_DBMS_ERROR;
+    }
+    DB_SDA_CURSOR_AREA& a = sda->cursor;
+    a.columns = c->attr_data;
+    a.indicators = c->attr_inds;
+    a.lengths = c->attr_lens;
+    a.rcodes = c->attr_rcodes;
+    a.column_count = n;
+    a.row_count = c->attr_rows;
+    return db_cache_set_attr_handle(s, sda);
+}
+
 int db_search_row_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, int32_t* masks) {
     DB_SearchState* st = s->search;
     for (;;) {

@@ -296,6 +296,13 @@ int db_search_attr_define(_DB_StreamRecord* stream, DB_SearchCursor* cursor);
 // and object positions defined again into its own arrays. 0 or a negative
 // code (an OCI define failure is -51 with the error on the stream).
 int db_search_attr_take(_DB_StreamRecord* stream, DB_SearchCursor* cursor);
+// The same for a kept search of a layer kept in the database's own
+// geometry type, whose statement is the query's: after the query's layout
+// defined every position into the stream's arrays, the positions the
+// cursor holds are defined into its arrays (made when it has none or they
+// were laid out for other columns or fewer rows) and adopted by the stream;
+// objects, large objects and long values stay defined into the stream's.
+int db_search_attr_take_query(_DB_StreamRecord* stream, DB_SearchCursor* cursor);
 // Frees a cursor's own business arrays.
 void db_search_attr_arrays_free(DB_SearchCursor* cursor);
 // The next row of a type 4 or 7 search: 0, -4 when finished, or a code.
@@ -331,3 +338,6 @@ int db_cache_spatial_set_cursor_params(_DB_StreamRecord* stream, DB_SearchCursor
 void db_cache_spatial_free_all(_DB_ConnectionRecord* conn);
 // Frees the cached search cursors of a layer that no stream runs.
 void db_cache_spatial_free_layer(_DB_ConnectionRecord* conn, int32_t layer_id);
+// Takes one cursor out of the cache and frees it (a cursor whose statement
+// could not be prepared).
+void db_cache_spatial_drop_cursor(_DB_ConnectionRecord* conn, DB_SearchCursor* cursor);

@@ -111,7 +111,8 @@ struct DB_STGEOM_BUFFERS {
     int32_t query_hidden = 0;    // appended behind the query's columns
     int32_t query_search = 0;    // the rows come from the search's statement
     DB_SDA_DEF* query_sda = nullptr;
-    double window[4] = {0, 0, 0, 0}; // the search envelope, layer coordinates
+    struct DB_SearchCursor* query_kept = nullptr; // the cache's cursor query_sda is
+    double window[4] = {0, 0, 0, 0};              // the search envelope, layer coordinates
 };
 
 // The stream's section (made on first use; null without memory or stream).

@@ -44,7 +44,12 @@ int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     return rc;
 }
 
-void dropStatement(DB_STGEOM_BUFFERS* x) {
+void dropStatement(_DB_StreamRecord* s, DB_STGEOM_BUFFERS* x, int failed = 0) {
+    if (x->query_kept) {
+        // A kept statement stays prepared in the cache.
+        db_query_search_release(s, &x->query_kept, failed);
+        x->query_sda = nullptr;
+    }
     if (x->query_sda) {
         db_sda_free(x->query_sda);
         delete x->query_sda;
@@ -59,7 +64,7 @@ void db_stgeom_query_free(_DB_StreamRecord* stream) {
     DB_STGEOM_BUFFERS* x = stream ? stream->stgeom : nullptr;
     if (!x)
         return;
-    dropStatement(x);
+    dropStatement(stream, x);
     x->query_position = -1;
     x->query_hidden = 0;
 }
@@ -84,7 +89,7 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     if (!x)
         return ZE_OUT_OF_SVMEM;
     _ZE_LayerRecord* layer = s->layer;
-    dropStatement(x);
+    dropStatement(s, x);
     db_query_search_restart(st);
 
     // The statement: the query's own, its shape behind its columns when it
@@ -110,14 +115,24 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     x->window[1] = box.miny;
     x->window[2] = box.maxx;
     x->window[3] = box.maxy;
-    x->query_sda = new (std::nothrow) DB_SDA_DEF();
+    // The statement: kept in the connection's cache by its text, or the
+    // stream's own.
+    int taken = 0;
+    if ((rc = db_query_search_cursor(s, text, &x->query_kept, &taken)) != 0)
+        return rc;
+    x->query_sda = x->query_kept ? &x->query_kept->sda : new (std::nothrow) DB_SDA_DEF();
     if (!x->query_sda)
         return ZE_OUT_OF_SVMEM;
     DB_SDA_DEF* sda = x->query_sda;
-    db_sda_init(s->conn, sda);
-    sda->nbnd_cols = s->param_count + 4;
-    sda->ndfn_cols = s->described_columns + (s->autolog ? 1 : 0) + db_query_blob_hidden(s) + 1;
-    rc = db_stream_prepare_stmt(s, sda, text.c_str());
+    if (!taken) {
+        db_sda_init(s->conn, sda);
+        sda->nbnd_cols = s->param_count + 4;
+        sda->ndfn_cols = s->described_columns + (s->autolog ? 1 : 0) + db_query_blob_hidden(s) + 1;
+        rc = db_stream_prepare_stmt(s, sda, text.c_str());
+        if (rc == 0 && x->query_kept)
+            x->query_kept->prepared = 1;
+    }
+    // The window is bound at every run: its values are the stream's.
     for (int k = 0; rc == 0 && k < 4; ++k) {
         char name[4] = {':', char('1' + k), 0, 0};
         rc = db_sda_bind_by_name(sda, name, &x->window[k], 8, oradrv::ext::FLT, nullptr, nullptr);
@@ -128,18 +143,21 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
         rc = db_query_search_bind_state(s, sda);
     if (rc != 0) {
         rc = failed(s, sda, rc);
-        dropStatement(x);
+        dropStatement(s, x, 1);
         return rc;
     }
     // The rows come through the attribute arrays, laid out for this
-    // statement; a later query without a search lays them out again.
+    // statement; a later query without a search lays them out again. A
+    // kept statement's arrays are its own, which the stream adopts.
     x->query_search = 1;
     s->executed = 0;
     s->finished = 0;
     rc = db_execute_sql(s);
+    if (rc == 0 && x->query_kept)
+        rc = db_search_attr_take_query(s, x->query_kept);
     if (rc != 0) {
         rc = failed(s, sda, rc);
-        dropStatement(x);
+        dropStatement(s, x, 1);
         return rc;
     }
     st->started = 1;

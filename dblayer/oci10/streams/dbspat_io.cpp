@@ -12,6 +12,7 @@
 #include "dbinstance_io.h"
 #include "dblayer_io.h"
 #include "dbname.h"
+#include "dbraster.h"
 #include "dbregistry_io.h"
 #include "dbrowlock_io.h"
 #include "dbs_registry.h"
@@ -23,6 +24,7 @@
 #include "dbvquery.h"
 #include "dbxml.h"
 #include "zeldata.h"
+#include "zeldb_raster.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelwstr.h"
@@ -300,8 +302,8 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 // with the checks of this set-up), or null: the query is then described by
 // the DBMS. Taken only for a select of registered columns of one registered
 // table whose registered columns describe it now as the entry does, with
-// nothing the statement adds to its select list (no shape, raster, XML or
-// large columns, no keysets, row locks or engine columns), so that the
+// nothing the statement adds to its select list (no shape columns or
+// raster objects, no keysets, row locks or engine columns), so that the
 // statement's columns are the entry's one for one (a star: the entry's
 // columns in its order), long binary columns with the row ids their
 // statements read by behind them; a by clause orders or groups those
@@ -370,28 +372,38 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // (Long binary columns are read by row id: S_check_for_binary_columns
     // adds what their blob statements need, the positions the entry counts
     // as its extra ones for them.)
-    int32_t longRaws = 0;
+    // (Large objects count one position each for their locators.)
+    int32_t longRaws = 0, lobs = 0;
     for (int32_t i = 0;
          entry->dbms_types != nullptr && i < entry->column_def_count && i < entry->define_count;
-         ++i)
+         ++i) {
         if (entry->column_defs[i].zel_type == ZE_BLOB_TYPE &&
             entry->dbms_types[i] == DB_ORA_LONG_RAW)
             ++longRaws;
+        else if (entry->dbms_types[i] == DB_ORA_BLOB || entry->dbms_types[i] == DB_ORA_CLOB)
+            ++lobs;
+    }
     // (A multiversioned registration counts one extra position of its
     // own.)
     const int32_t ownExtra = (registration.flags & DB_REG_MULTIVERSION) != 0 ? 1 : 0;
-    bool plain = (entry->flags & own) == 0 && entry->extra_count == 3 * longRaws + ownExtra &&
+    bool plain = (entry->flags & own) == 0 &&
+                 entry->extra_count == 3 * longRaws + lobs + ownExtra &&
                  (star ? query->num_columns == 1 && entry->column_def_count > 0
                        : entry->column_def_count == query->num_columns) &&
-                 entry->spatial_index < 0 && entry->raster_index < 0 && entry->xml_count == 0;
+                 entry->spatial_index < 0;
     for (int32_t p : entry->positions)
         plain = plain && p < 0;
-    for (int32_t i = 0; plain && i < entry->column_def_count; ++i) {
-        const LONG t = entry->column_defs[i].zel_type;
-        const bool longRaw = t == ZE_BLOB_TYPE && entry->dbms_types != nullptr &&
-                             i < entry->define_count && entry->dbms_types[i] == DB_ORA_LONG_RAW;
-        plain = t != ZE_SHAPE_TYPE && t != ZE_RASTER_TYPE && t != ZE_XML_TYPE &&
-                (t != ZE_BLOB_TYPE || longRaw) && t != ZE_CLOB_TYPE && t != ZE_NCLOB_TYPE;
+    // XML columns are the ids of their documents, large objects their
+    // locators and a raster column its rasters' ids, as the DBMS describes
+    // them; a raster column of the DBMS's raster type (an object) and a
+    // shape column are left to the DBMS.
+    for (int32_t i = 0; plain && i < entry->column_def_count; ++i)
+        plain = entry->column_defs[i].zel_type != ZE_SHAPE_TYPE;
+    if (plain && entry->raster_index >= 0) {
+        ZE_RASCOLINFO raster{};
+        const int found = db_registration_rastercolumn(conn, &registration, &raster);
+        db_coordref_free(&raster.coordref);
+        plain = found == 0 && db_raster_storage_kind(raster.mask) != DB_RASTER_GEORASTER;
     }
     if (!plain || db_describe_cache_registry_agrees(cache, &q, entry) != 1) {
         db_clear_zel_error(conn);

@@ -33,6 +33,8 @@ enum {
     kRegXmlColumns = 0x2000,
     kUuidTextUnits = 38,    // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
     kRowIdDefineUnits = 19, // a row id as text, as the DBMS describes one
+    kUnboundedWidth = 2147483647,
+    kInt32Digits = 10, // the digits of a 32-bit integer column
 };
 
 // The statement the stream runs: a predefined query's cached one, else
@@ -232,6 +234,20 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
                  : db_describe_select(s->conn, s, describedStatement(s), &n, &d, &sizes, &types);
     if (rc == 0 && !cached)
         rc = db_describe_versioned_as_business(s, n, d, sizes, types);
+    // Long and large columns have no width of their own: the DBMS gives
+    // them the largest. A raster column holds its raster's id, which the
+    // DBMS describes as the 32-bit integer it is (the registration types
+    // it again).
+    for (int16_t i = 0; rc == 0 && cached && i < n; ++i) {
+        const int32_t t = d[i].zel_type;
+        if ((t == ZE_BLOB_TYPE || t == ZE_CLOB_TYPE || t == ZE_NCLOB_TYPE) && d[i].size == 0) {
+            d[i].size = kUnboundedWidth;
+        } else if (t == ZE_RASTER_TYPE) {
+            d[i].zel_type = ZE_INT32_TYPE;
+            d[i].size = kInt32Digits;
+            d[i].decimal_digits = 0;
+        }
+    }
     if (rc != 0) {
         ZES_free(d);
         ZES_free(sizes);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -497,6 +498,246 @@ TEST_F(ClDeleteWhere, RepeatedSearchesPastTheKeptStatementCountReadTheRowsOfABru
                 }
         EXPECT_EQ(ZE_stream_free(streams[0]), 0);
         EXPECT_EQ(ZE_stream_free(streams[1]), 0);
+        clean();
+    }
+}
+
+// Searches that read the rows' shapes and rasters (no documents: such a
+// statement is kept by the connection), 14 conditions × 5 boxes × 3 rounds
+// on two streams in turn, past the connection's kept statements of a
+// layer: each gives exactly the rows, rectangles and rasters a brute force
+// over the rows gives, whether its statement was kept, taken again by
+// another stream or the stream's own. In the second round each search also
+// runs on a third stream at the same time, its rows fetched in step with
+// the first's (a kept statement one stream runs is not another's); in the
+// third a search of the shapes alone follows the first ten. On the binary,
+// the ST_GEOMETRY and the SDO_GEOMETRY layer.
+TEST_F(ClDeleteWhere, KeptSearchesReadTheShapesAndRastersOfABruteForce) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(make(storage));
+        const ZE_ENVELOPE boxes[] = {
+            {-111.0, 45.0, -109.0, 47.0},   {-109.85, 45.9, -109.65, 46.1},
+            {-109.72, 46.01, -109.5, 46.2}, {-110.0, 45.0, -109.88, 47.0},
+            {-109.41, 45.9, -109.3, 46.04},
+        };
+        auto rectangle = [](double minx, double miny, double maxx, double maxy) {
+            char text[128];
+            std::snprintf(text, sizeof text, "%.5f %.5f %.5f %.5f", minx, miny, maxx, maxy);
+            return std::string(text);
+        };
+        // The next row of a running search as "id|val|raster column|rectangle|points",
+        // or "" at its end.
+        auto next = [&](ZE_STREAM s) -> std::string {
+            const int rc = ZE_stream_fetch(s);
+            if (rc != 0) {
+                EXPECT_EQ(rc, ZE_FINISHED);
+                return "";
+            }
+            LONG id = 0, val = 0, points = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            ZE_SHAPE shape = nullptr;
+            EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+            EXPECT_EQ(ZE_stream_get_shape(s, 3, shape), 0);
+            ZE_ENVELOPE e{};
+            EXPECT_EQ(ZE_shape_get_extent(shape, 0, &e), 0);
+            EXPECT_EQ(ZE_shape_get_num_points(shape, 0, 0, &points), 0);
+            ZE_shape_free(shape);
+            ZE_RASTERATTR* raster = nullptr;
+            EXPECT_EQ(ZE_rasterattr_create(&raster, 0), 0);
+            EXPECT_EQ(ZE_stream_get_raster(s, 4, raster), 0);
+            const LONG column = raster->column_id;
+            ZE_rasterattr_free(raster);
+            return std::to_string(id) + "|" + std::to_string(val) + "|" + std::to_string(column) +
+                   "|" + rectangle(e.minx, e.miny, e.maxx, e.maxy) + "|" + std::to_string(points);
+        };
+        ZE_STREAM streams[3] = {nullptr, nullptr, nullptr};
+        for (ZE_STREAM& s : streams)
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"SHAPE", u"IMAGE"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        int turn = 0;
+        for (int round = 0; round < 3; ++round)
+            for (int k = 0; k < 14; ++k)
+                for (const ZE_ENVELOPE& b : boxes) {
+                    const LONG above = 5 * k - 10;
+                    SCOPED_TRACE("round " + std::to_string(round) + ", VAL > " +
+                                 std::to_string(above) + ", box " + std::to_string(b.minx) + "," +
+                                 std::to_string(b.miny));
+                    std::set<std::string> want;
+                    for (LONG r = 1; r <= 5; ++r) {
+                        const double x = -110.0 + r / 10.0;
+                        const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+                        if (e.minx <= b.maxx && e.maxx >= b.minx && e.miny <= b.maxy &&
+                            e.maxy >= b.miny && r * 10 > above)
+                            want.insert(std::to_string(r) + "|" + std::to_string(r * 10) + "|" +
+                                        ras_ + "|" + rectangle(e.minx, e.miny, e.maxx, e.maxy) +
+                                        "|5");
+                    }
+                    std::vector<ZE_STREAM> running{streams[turn]};
+                    turn = 1 - turn;
+                    if (round == 1)
+                        running.push_back(streams[2]);
+                    std::u16string where = u"VAL > " + zelclient::wide(std::to_string(above));
+                    ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+                    std::vector<ZE_FILTER> filters(running.size());
+                    for (size_t i = 0; i < running.size(); ++i) {
+                        boxFilter(kTable, b, ref_, SM_ENVP, &filters[i]);
+                        EXPECT_EQ(ZE_stream_queryW(running[i], 4, cols, &construct), 0);
+                        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(running[i], 2, FALSE, 1,
+                                                                     &filters[i]),
+                                  0);
+                        EXPECT_EQ(ZE_stream_execute(running[i]), 0);
+                    }
+                    std::vector<std::set<std::string>> got(running.size());
+                    std::vector<bool> done(running.size(), false);
+                    for (bool any = true; any;) {
+                        any = false;
+                        for (size_t i = 0; i < running.size(); ++i) {
+                            if (done[i])
+                                continue;
+                            const std::string row = next(running[i]);
+                            if (row.empty())
+                                done[i] = true;
+                            else
+                                got[i].insert(row);
+                            any = any || !done[i];
+                        }
+                    }
+                    for (size_t i = 0; i < running.size(); ++i) {
+                        EXPECT_EQ(ZE_stream_close(running[i], TRUE), 0);
+                        ZE_shape_free(filters[i].shape);
+                        EXPECT_EQ(got[i], want) << "stream " << i;
+                    }
+                    // The shapes alone (a map's query): the rows' rectangles.
+                    if (round != 2 || k > 1)
+                        continue;
+                    std::multiset<std::string> shapes, wantShapes;
+                    for (LONG r = 1; r <= 5; ++r) {
+                        const double x = -110.0 + r / 10.0;
+                        const ZE_ENVELOPE e{x, 46.0, x + 0.02 * r, 46.05};
+                        if (e.minx <= b.maxx && e.maxx >= b.minx && e.miny <= b.maxy &&
+                            e.maxy >= b.miny)
+                            wantShapes.insert(rectangle(e.minx, e.miny, e.maxx, e.maxy));
+                    }
+                    ZE_FILTER f{};
+                    boxFilter(kTable, b, ref_, SM_ENVP, &f);
+                    const WCHAR* shapeOnly[] = {u"SHAPE"};
+                    ZE_SQL_CONSTRUCTW all{1, tables, nullptr};
+                    EXPECT_EQ(ZE_stream_queryW(streams[2], 1, shapeOnly, &all), 0);
+                    EXPECT_EQ(ZE_stream_set_spatial_constraintsW(streams[2], 2, FALSE, 1, &f), 0);
+                    EXPECT_EQ(ZE_stream_execute(streams[2]), 0);
+                    int rc = 0;
+                    while ((rc = ZE_stream_fetch(streams[2])) == 0) {
+                        ZE_SHAPE shape = nullptr;
+                        EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+                        EXPECT_EQ(ZE_stream_get_shape(streams[2], 1, shape), 0);
+                        ZE_ENVELOPE e{};
+                        EXPECT_EQ(ZE_shape_get_extent(shape, 0, &e), 0);
+                        ZE_shape_free(shape);
+                        shapes.insert(rectangle(e.minx, e.miny, e.maxx, e.maxy));
+                    }
+                    EXPECT_EQ(rc, ZE_FINISHED);
+                    EXPECT_EQ(ZE_stream_close(streams[2], TRUE), 0);
+                    ZE_shape_free(f.shape);
+                    EXPECT_EQ(shapes, wantShapes);
+                }
+        for (ZE_STREAM s : streams)
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        clean();
+    }
+}
+
+// Queries of a layer's table that read its documents, large objects and
+// rasters (an XML column, a CLOB, a BLOB and the raster column beside the
+// layer), each condition three times on two streams in turn: every round
+// gives the rows, documents, texts, bytes and rasters a brute force over
+// the rows gives, whether the columns were described by the connection's
+// describe cache or by the database.
+TEST_F(ClDeleteWhere, QueriesOfDocumentsAndLargeObjectsReadTheirValuesAgainAndAgain) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(make(storage));
+        const ZE_COLUMN_DEFW note = zelclient::columnDef(u"NOTE", ZE_CLOB_TYPE, 0, 0, 1);
+        const ZE_COLUMN_DEFW body = zelclient::columnDef(u"BODY", ZE_BLOB_TYPE, 0, 0, 1);
+        ASSERT_EQ(ZE_table_add_columnW(c_, kTable, &note), 0);
+        ASSERT_EQ(ZE_table_add_columnW(c_, kTable, &body), 0);
+        ASSERT_TRUE(raw("UPDATE zel.cl_delw SET note = 'note ' || id, body = "
+                        "decode(lpad(to_hex((id * 7)::int), 6, '0'), 'hex') WHERE id <> 3"));
+        auto bytesOf = [](LONG r) {
+            const LONG v = r * 7;
+            return std::string{char(v >> 16), char((v >> 8) & 0xff), char(v & 0xff)};
+        };
+        ZE_STREAM streams[2] = {nullptr, nullptr};
+        for (ZE_STREAM& s : streams)
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"DOC", u"NOTE", u"BODY", u"IMAGE"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        int turn = 0;
+        for (int round = 0; round < 3; ++round)
+            for (LONG above : {LONG(-10), LONG(15), LONG(35), LONG(60)}) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", VAL > " + std::to_string(above));
+                std::set<std::string> want;
+                for (LONG r = 1; r <= 6; ++r)
+                    if (r * 10 > above)
+                        want.insert(std::to_string(r) + "|" + std::to_string(r * 10) +
+                                    "|<row n=\"" + std::to_string(r) + "\"/>|" +
+                                    (r == 3 ? std::string("-|-")
+                                            : "note " + std::to_string(r) + "|" + bytesOf(r)) +
+                                    "|" + ras_);
+                ZE_STREAM s = streams[turn];
+                turn = 1 - turn;
+                std::u16string where = u"VAL > " + zelclient::wide(std::to_string(above));
+                ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+                ASSERT_EQ(ZE_stream_queryW(s, 6, cols, &construct), 0);
+                ASSERT_EQ(ZE_stream_execute(s), 0);
+                std::set<std::string> got;
+                int rc = 0;
+                while ((rc = ZE_stream_fetch(s)) == 0) {
+                    LONG id = 0, val = 0;
+                    EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                    EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+                    ZE_XMLDOCHANDLE h = nullptr;
+                    ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+                    EXPECT_EQ(ZE_stream_get_xml(s, 3, &h->stored), 0);
+                    LONG length = 0;
+                    EXPECT_EQ(ZE_xmldoc_get_length(h, &length), 0);
+                    std::string text(size_t(length > 0 ? length : 0), '\0');
+                    EXPECT_EQ(ZE_xmldoc_get_text(h, text.data()), 0);
+                    ZE_xmldoc_free(h);
+                    std::string row =
+                        std::to_string(id) + "|" + std::to_string(val) + "|" + text.c_str() + "|";
+                    ZE_CLOB_INFO n{0, nullptr};
+                    const int nrc = ZE_stream_get_clobW(s, 4, &n);
+                    EXPECT_EQ(nrc, id == 3 ? -1004 : 0);
+                    if (nrc == 0 && n.clob_buffer != nullptr) {
+                        const std::u16string t(n.clob_buffer, size_t(n.clob_length) / 2);
+                        row += std::string(t.begin(), t.end());
+                    } else {
+                        row += "-";
+                    }
+                    ZES_free(n.clob_buffer);
+                    ZE_BLOB_INFO b{0, nullptr};
+                    const int brc = ZE_stream_get_blob(s, 5, &b);
+                    EXPECT_EQ(brc, id == 3 ? -1004 : 0);
+                    row += "|" + (brc == 0 && b.blob_buffer != nullptr
+                                      ? std::string(b.blob_buffer, size_t(b.blob_length))
+                                      : std::string("-"));
+                    ZES_free(b.blob_buffer);
+                    ZE_RASTERATTR* raster = nullptr;
+                    EXPECT_EQ(ZE_rasterattr_create(&raster, 0), 0);
+                    EXPECT_EQ(ZE_stream_get_raster(s, 6, raster), 0);
+                    row += "|" + std::to_string(raster->column_id);
+                    ZE_rasterattr_free(raster);
+                    got.insert(row);
+                }
+                EXPECT_EQ(rc, ZE_FINISHED);
+                EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+                EXPECT_EQ(got, want);
+            }
+        for (ZE_STREAM s : streams)
+            EXPECT_EQ(ZE_stream_free(s), 0);
         clean();
     }
 }
