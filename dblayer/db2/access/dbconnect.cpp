@@ -1,4 +1,5 @@
 #include "dbconnect.h"
+#include "dbenv_flags.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +234,8 @@ DB_CliErrorRecord db_connect(_DB_ConnectionRecord* conn, const WCHAR* user, cons
     }
     db2_autocommit_off(conn, conn->second_hdbc, database);
 
+    // The environment's switches count from each connect.
+    db_env_flags_reread();
     const auto units = [](const WCHAR* s) { return static_cast<SQLSMALLINT>(ZES_wstrlen(s)); };
     rc = SQLConnectW(conn->main_hdbc, database, units(database), user, units(user), password,
                      units(password));

@@ -1,4 +1,5 @@
 #include "sql_string.h"
+#include "dbenv_flags.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -73,7 +74,7 @@ void db_SQLstring_reset(SQLStringBuilder* string) {
     string->capacity = 0;
     string->growable = 1;
     string->unchecked = 0;
-    string->pretty = ZES_getenv("ZELPRETTYSQL") ? 1 : 0;
+    string->pretty = db_env_pretty_sql() ? 1 : 0;
 }
 
 void db_SQLstring_free(SQLStringBuilder* string) {
@@ -88,7 +89,7 @@ void db_SQLstring_init_fixed(SQLStringBuilder* string, WCHAR* buffer, uint32_t c
     string->capacity = capacity_bytes;
     if (buffer && capacity_bytes >= sizeof(WCHAR))
         buffer[0] = 0;
-    string->pretty = ZES_getenv("ZELPRETTYSQL") ? 1 : 0;
+    string->pretty = db_env_pretty_sql() ? 1 : 0;
 }
 
 int db_SQLstring_concat(SQLStringBuilder* string, const char* piece) {

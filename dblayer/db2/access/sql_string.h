@@ -1,7 +1,8 @@
 // SQL text builders of the DB2 layer: growable (or fixed) UTF-16 texts in
 // which statements are assembled piece by piece. With the environment
-// variable ZELPRETTYSQL present when a builder is reset, every line the
-// builder ends carries a line feed. One thread uses a builder at a time.
+// variable ZELPRETTYSQL present when a builder is reset (as read at the
+// last connect, dbenv_flags.h), every line the builder ends carries a line
+// feed. One thread uses a builder at a time.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbconn.h"
+#include "dbenv_flags.h"
 #include "sql_string.h"
 #include "zelconfig.h"
 
@@ -27,7 +28,7 @@ int db_get_SQLstring(_DB_ConnectionRecord* conn, SQLStringBuilder** out) {
     node->string.used = 0;
     if (node->string.text != nullptr)
         node->string.text[0] = 0;
-    node->string.pretty = ZES_getenv("ZELPRETTYSQL") ? 1 : 0;
+    node->string.pretty = db_env_pretty_sql() ? 1 : 0;
     node->in_use = 1;
     *out = &node->string;
     return 0;

@@ -2,6 +2,7 @@
 // server open and close, the numbered information, the catalogue and
 // lineage last-modified times and the instance lock file.
 #include "dbshared.h"
+#include "dbenv_flags.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,7 +37,7 @@ int32_t now() {
 }
 
 bool noFlagging() {
-    return std::getenv("ZELNOFLAGGING") != nullptr;
+    return db_env_no_flagging();
 }
 
 void printDbmsFailure(SharedStateHandle* h, const char* head, int code) {
@@ -187,6 +188,7 @@ int SM_master_create(_DB_ConnectionRecord* conn, const char* instance_name,
                      const ZES_DBTUNE_SYSCONFIG* storage, SharedStateHandle** out,
                      ZE_ERRLOG* error_log) {
     *out = nullptr;
+    db_env_flags_reread();
     SharedStateHandle* h = newHandle(conn, error_log);
     if (h == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -222,6 +224,7 @@ int SM_server_open(_DB_ConnectionRecord* conn, const char* instance_name, int, i
                    int read_only, int tlm_interval, int, SharedStateHandle** out,
                    ZE_ERRLOG* error_log) {
     *out = nullptr;
+    db_env_flags_reread();
     SharedStateHandle* h = newHandle(conn, error_log);
     if (h == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -394,7 +397,7 @@ int SM_lineage_set_last_modified(SharedStateHandle* h, uint32_t lineage_low, int
 int SM_default_state_id_set(SharedStateHandle* h, uint32_t state_id_low, int32_t state_id_high) {
     if (h == nullptr)
         return ZE_INVALID_POINTER;
-    if (std::getenv("ZELNOFLAGGING") != nullptr)
+    if (db_env_no_flagging())
         return 0;
     LONG t = 0;
     int rc = DB_dbms_current_time(h->connection, &t);

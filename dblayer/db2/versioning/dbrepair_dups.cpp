@@ -1,5 +1,6 @@
 // Duplicate rows and redundant deletes entries (dbrepair_dups.h).
 #include "dbrepair_dups.h"
+#include "dbenv_flags.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,7 @@ U16 dpNumber(long long v) {
 
 // The lines joined, each followed by a line feed when ZELPRETTYSQL is set.
 U16 dpJoin(const std::vector<U16>& lines) {
-    const bool pretty = std::getenv("ZELPRETTYSQL") != nullptr;
+    const bool pretty = db_env_pretty_sql();
     U16 out;
     for (const U16& l : lines)
         out += l + (pretty ? U16(u"\n") : U16());

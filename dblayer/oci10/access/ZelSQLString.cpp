@@ -1,4 +1,5 @@
 #include "ZelSQLString.h"
+#include "dbenv_flags.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -18,7 +19,7 @@ void must(int rc) {
 
 ZelSQLString::ZelSQLString(bool external) : external_(external), text_{} {
     text_.growable = 1;
-    text_.pretty = std::getenv("ZELPRETTYSQL") != nullptr ? 1 : 0;
+    text_.pretty = db_env_pretty_sql() ? 1 : 0;
     text_.unchecked = 0;
 }
 

@@ -20,7 +20,8 @@ class ZelSQLString {
     ZelSQLString& operator=(ZelSQLString&&) = delete;
 
     // The pieces up to a null pointer, then the line end (a line break
-    // while ZELPRETTYSQL was set at construction).
+    // while ZELPRETTYSQL was set at construction, as read at the last
+    // connect).
     void addline(const char* piece, ...);
     void addline(const WCHAR* piece, ...);
 

@@ -2,6 +2,7 @@
 // driver: the connection's session, statement descriptors, binds, defines,
 // describes, execution, fetch, piecewise values and transaction end.
 
+#include "dbenv_flags.h"
 #include "dboci.h"
 
 #include <algorithm>
@@ -477,6 +478,8 @@ static DB_OCI_ERROR ociConnect(_DB_ConnectionRecord* conn, const WCHAR* user,
     DB_OCI_ERROR e = ociErrorOf(0, "");
     if (!conn)
         return ociErrorOf(kInvalidHandle, "");
+    // The environment's switches count from each connect.
+    db_env_flags_reread();
     // The pools start empty (whatever an earlier session left is not ours).
     std::memset(&conn->wstr_pool, 0, sizeof conn->wstr_pool);
     std::memset(&conn->astr_pool, 0, sizeof conn->astr_pool);

@@ -1,5 +1,6 @@
 // Pooled SQL strings.
 #include "sql_string.h"
+#include "dbenv_flags.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -77,7 +78,7 @@ void sqlsReset(SQLStringBuilder* s) {
     s->used = 0;
     s->capacity = 0;
     s->growable = 1;
-    s->pretty = std::getenv("ZELPRETTYSQL") != nullptr ? 1 : 0;
+    s->pretty = db_env_pretty_sql() ? 1 : 0;
     s->unchecked = 0;
 }
 

@@ -1,5 +1,6 @@
 // Sequences, largest ids and row counts.
 #include "dbs_sequence.h"
+#include "dbenv_flags.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,7 +69,7 @@ int DBS_sequence_create(_DB_ConnectionRecord* conn, const WCHAR* name, uint32_t 
     SQLStringBuilder sql;
     std::memset(&sql, 0, sizeof sql);
     sql.growable = 1;
-    sql.pretty = ZES_getenv("ZELPRETTYSQL") != nullptr ? 1 : 0;
+    sql.pretty = db_env_pretty_sql() ? 1 : 0;
     char number[32];
     int rc = db_SQLstring_concat(&sql, "CREATE SEQUENCE ");
     if (rc == 0)

@@ -1,4 +1,5 @@
 #include "dbs_upgrade.h"
+#include "dbenv_flags.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -299,7 +300,7 @@ int DB_instance_tlm_touch(_DB_ConnectionRecord* conn, const WCHAR* instance_name
     if (conn == nullptr || instance_name == nullptr)
         return ZE_INVALID_POINTER;
     removeNode(conn, instance_name);
-    if (std::getenv("ZELNOFLAGGING") != nullptr)
+    if (db_env_no_flagging())
         return 0;
     LONG now = 0;
     int rc = DB_dbms_current_time(conn, &now);
@@ -312,7 +313,7 @@ int DB_instance_time_last_modified_refresh(_DB_ConnectionRecord* conn) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
     const int32_t now = static_cast<int32_t>(std::time(nullptr));
-    if (std::getenv("ZELNOFLAGGING") != nullptr)
+    if (db_env_no_flagging())
         return now;
     const int32_t interval = conn->server_config != nullptr ? conn->server_config->tlm_interval : 0;
     if (now - conn->tlm_refreshed_at >= interval &&

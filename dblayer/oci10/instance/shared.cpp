@@ -1,6 +1,7 @@
 // The shared-state manager: handle, start-up, locks, process information
 // and time-last-modified stamps.
 #include "shared.h"
+#include "dbenv_flags.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,7 +167,7 @@ void clearRegistrations(SharedStateHandle* h) {
 // as it was, so while the stamp is that recent the registrations are read
 // again at each reading of the stamps.
 int32_t readStamp(SharedStateHandle* h, int index) {
-    if (std::getenv("ZELNOFLAGGING") != nullptr)
+    if (db_env_no_flagging())
         return now();
     if (h->read_only == 0 && h->tlm_check_disabled == 0 && h->tlm_interval != -1 &&
         now() - h->last_stamp_read >= h->tlm_interval) {
@@ -240,7 +241,7 @@ int advanceStamp(SharedStateHandle* h, const char16_t* table, LONG now_seconds) 
 // stamps, so a definition cached between them (or before the first) is
 // read again.
 int touch(SharedStateHandle* h, const char16_t* table, int index, const int32_t* given) {
-    if (std::getenv("ZELNOFLAGGING") != nullptr)
+    if (db_env_no_flagging())
         return 0;
     int rc = 0;
     if (given != nullptr) {
@@ -285,6 +286,7 @@ int SM_server_open(_DB_ConnectionRecord* connection, const char* instance_name, 
     if (handle_out == nullptr || connection == nullptr)
         return ZE_INVALID_POINTER;
     *handle_out = nullptr;
+    db_env_flags_reread();
     SharedStateHandle* h = newHandle(connection, error_log);
     if (h == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -649,7 +651,7 @@ int SM_lineage_get_last_modified(SharedStateHandle* h, uint32_t low, int32_t hig
 int SM_default_state_id_set(SharedStateHandle* h, uint32_t low, int32_t high) {
     if (h == nullptr)
         return ZE_INVALID_POINTER;
-    if (std::getenv("ZELNOFLAGGING") != nullptr)
+    if (db_env_no_flagging())
         return 0;
     LONG t = 0;
     int rc = DB_dbms_current_time(h->connection, &t);

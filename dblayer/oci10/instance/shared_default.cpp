@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "dbconn.h"
+#include "dbenv_flags.h"
 #include "dbinstance_io.h"
 #include "dbversion_read.h"
 #include "shared.h"
@@ -18,7 +19,7 @@ int64_t sm_default_state_id(SharedStateHandle* h) {
     bool stale = true;
     bool stamped = false;
     int32_t stamp = 0;
-    if (std::getenv("ZELNOFLAGGING") == nullptr) {
+    if (!db_env_no_flagging()) {
         if (h->read_only != 0 || h->tlm_check_disabled != 0) {
             stale = false;
         } else {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "dbenv_flags.h"
 #include "dblayer_config.h"
 #include "dbname.h"
 #include "dbrascol_int.h"
@@ -80,7 +81,7 @@ std::u16string tableName(const std::u16string& owner, TableKind kind, LONG id) {
 }
 
 std::u16string lineEnd() {
-    return ZES_getenv("ZELPRETTYSQL") != nullptr ? std::u16string(u"\n") : std::u16string();
+    return db_env_pretty_sql() ? std::u16string(u"\n") : std::u16string();
 }
 
 std::u16string businessTable(const ZE_RASCOLINFO* rascol) {

@@ -4,6 +4,7 @@
 
 #include "dbstream.h"
 #include "dbblob_query.h"
+#include "dbenv_flags.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +76,7 @@ void setPositionMaps(_DB_StreamRecord* s) {
 void resetSqlBuilders(_DB_ConnectionRecord* conn) {
     if (!conn)
         return;
-    const int32_t pretty = std::getenv("ZELPRETTYSQL") != nullptr ? 1 : 0;
+    const int32_t pretty = db_env_pretty_sql() ? 1 : 0;
     for (SQLStringPoolNode* n = &conn->sql_strings; n; n = n->next)
         if (!n->in_use)
             n->string.pretty = pretty;

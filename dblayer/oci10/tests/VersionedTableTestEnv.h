@@ -22,6 +22,7 @@
 
 #include "DbTestEnv.h"
 #include "InstanceTestEnv.h"
+#include "dbenv_flags.h"
 #include "dboci.h"
 #include "dbs_state_block.h"
 #include "dbstate_select.h"
@@ -40,16 +41,22 @@ struct PrettyEnv {
         const char* v = std::getenv("ZELPRETTYSQL");
         had = v != nullptr;
         saved = had ? v : "";
-        if (on)
+        if (on) {
             setenv("ZELPRETTYSQL", "1", 1);
-        else
+            db_env_flags_reread();
+        } else {
             unsetenv("ZELPRETTYSQL");
+            db_env_flags_reread();
+        }
     }
     ~PrettyEnv() {
-        if (had)
+        if (had) {
             setenv("ZELPRETTYSQL", saved.c_str(), 1);
-        else
+            db_env_flags_reread();
+        } else {
             unsetenv("ZELPRETTYSQL");
+            db_env_flags_reread();
+        }
     }
     PrettyEnv(const PrettyEnv&) = delete;
     PrettyEnv& operator=(const PrettyEnv&) = delete;

@@ -12,6 +12,7 @@
 #include "dbcache.h"
 #include "dbcoldesc.h"
 #include "dbconn.h"
+#include "dbenv_flags.h"
 #include "dberror.h"
 #include "dbgeor_io.h"
 #include "dbinstance_io.h"
@@ -510,7 +511,7 @@ struct Text {
     Text() {
         std::memset(&sb, 0, sizeof sb);
         sb.growable = 1;
-        sb.pretty = std::getenv("ZELPRETTYSQL") != nullptr ? 1 : 0;
+        sb.pretty = db_env_pretty_sql() ? 1 : 0;
     }
     ~Text() { ZES_free(sb.text); }
     Text(const Text&) = delete;

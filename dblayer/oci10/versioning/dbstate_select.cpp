@@ -1,6 +1,7 @@
 // State selection: the dispatcher of the version filters, its size probe and
 // set-operator test, and the lineage texts on STATE_LINEAGES.
 #include "dbstate_select.h"
+#include "dbenv_flags.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -174,7 +175,7 @@ void sel_init_growable(SQLStringBuilder* sb) {
     sb->used = 0;
     sb->capacity = 0;
     sb->growable = 1;
-    sb->pretty = std::getenv("ZELPRETTYSQL") != nullptr ? 1 : 0;
+    sb->pretty = db_env_pretty_sql() ? 1 : 0;
     sb->unchecked = 0;
 }
 

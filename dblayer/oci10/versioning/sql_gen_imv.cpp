@@ -1,5 +1,6 @@
 // The multiversion view and its INSTEAD OF triggers. See sql_gen_imv.h.
 #include "sql_gen_imv.h"
+#include "dbenv_flags.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -45,7 +46,7 @@ struct Builder {
             b.used = 0;
             b.capacity = 0;
             b.growable = 1;
-            b.pretty = std::getenv("ZELPRETTYSQL") != nullptr ? 1 : 0;
+            b.pretty = db_env_pretty_sql() ? 1 : 0;
             b.unchecked = 0;
         }
     }

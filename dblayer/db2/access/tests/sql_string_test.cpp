@@ -5,18 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include "dbenv_flags.h"
 #include "sql_string.h"
 
 namespace {
 
 struct PrettyEnv {
     explicit PrettyEnv(bool on) {
-        if (on)
+        if (on) {
             setenv("ZELPRETTYSQL", "1", 1);
-        else
+            db_env_flags_reread();
+        } else {
             unsetenv("ZELPRETTYSQL");
+            db_env_flags_reread();
+        }
     }
-    ~PrettyEnv() { unsetenv("ZELPRETTYSQL"); }
+    ~PrettyEnv() {
+        unsetenv("ZELPRETTYSQL");
+        db_env_flags_reread();
+    }
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Db2TestEnv.h"
 #include "dbconn.h"
 #include "dbconnect.h"
+#include "dbenv_flags.h"
 #include "dblastmod.h"
 #include "dbpinfo.h"
 #include "dbs_lock.h"
@@ -180,6 +181,7 @@ TEST_F(Db2Shared, NoFlaggingLeavesTheTimesUntouched) {
         ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), t, &w), 0) << a.text();
     }
     ::setenv("ZELNOFLAGGING", "1", 1);
+    db_env_flags_reread();
     const time_t before = std::time(nullptr);
     EXPECT_EQ(SM_layer_touch(h, 0), 0);
     EXPECT_EQ(SM_xml_touch(h), 0);
@@ -193,6 +195,7 @@ TEST_F(Db2Shared, NoFlaggingLeavesTheTimesUntouched) {
           SM_archive_time_last_modified(h)})
         EXPECT_LT(std::labs(static_cast<long>(got - before)), 5L);
     ::unsetenv("ZELNOFLAGGING");
+    db_env_flags_reread();
     int32_t times[DB_TLM_COUNT];
     ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), times), 0);
     for (int i = 0; i < DB_TLM_COUNT; ++i)

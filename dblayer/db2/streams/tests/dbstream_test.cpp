@@ -9,6 +9,7 @@
 
 #include "Db2TestEnv.h"
 #include "dbconn.h"
+#include "dbenv_flags.h"
 #include "dberror.h"
 #include "dbstream.h"
 #include "shapegeom.h"
@@ -46,6 +47,7 @@ void countRelease(_DB_StreamRecord*, void*) {
 TEST(Db2Stream, CreationValues) {
     Db2Conn conn;
     setenv("ZELPRETTYSQL", "1", 1);
+    db_env_flags_reread();
     for (int32_t size : {1000, 100}) {
         StreamOf st(conn.get(), size);
         _DB_StreamRecord* s = st.s;
@@ -80,6 +82,7 @@ TEST(Db2Stream, CreationValues) {
         EXPECT_EQ(conn->state_sublineage_b.text.pretty, 1);
     }
     unsetenv("ZELPRETTYSQL");
+    db_env_flags_reread();
 }
 
 TEST(Db2Stream, LightClosesKeepTheStreamUsableAndTheCoordrefWithoutB) {

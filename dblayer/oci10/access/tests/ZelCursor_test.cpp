@@ -15,6 +15,7 @@
 #include "ZelOCIError.h"
 #include "ZelSQLString.h"
 #include "dbconn.h"
+#include "dbenv_flags.h"
 #include "dbtrans_io.h"
 #include "dbutil.h"
 
@@ -46,10 +47,13 @@ TEST(ZelSQLString, PiecesGoInOrderOnOneLineUnlessPrettyPrinting) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.pretty);
-        if (k.pretty)
+        if (k.pretty) {
             setenv("ZELPRETTYSQL", "1", 1);
-        else
+            db_env_flags_reread();
+        } else {
             unsetenv("ZELPRETTYSQL");
+            db_env_flags_reread();
+        }
         ZelSQLString sql(false);
         EXPECT_EQ(text(sql), u"");
         sql.addline("SELECT raster_id", " FROM ", nullptr);
@@ -66,6 +70,7 @@ TEST(ZelSQLString, PiecesGoInOrderOnOneLineUnlessPrettyPrinting) {
         std::free(copy);
     }
     unsetenv("ZELPRETTYSQL");
+    db_env_flags_reread();
 }
 
 TEST(ZelCursor, ACursorOfItsOwnRunsAndReportsNoDataAsAnEnd) {

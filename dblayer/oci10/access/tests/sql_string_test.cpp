@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dbconn.h"
+#include "dbenv_flags.h"
 #include "dbrev.h"
 #include "sql_string.h"
 #include "uuid_util.h"
@@ -42,12 +43,18 @@ struct SqlsPool {
 
 struct SqlsScopedPretty {
     explicit SqlsScopedPretty(bool on) {
-        if (on)
+        if (on) {
             setenv("ZELPRETTYSQL", "1", 1);
-        else
+            db_env_flags_reread();
+        } else {
             unsetenv("ZELPRETTYSQL");
+            db_env_flags_reread();
+        }
     }
-    ~SqlsScopedPretty() { unsetenv("ZELPRETTYSQL"); }
+    ~SqlsScopedPretty() {
+        unsetenv("ZELPRETTYSQL");
+        db_env_flags_reread();
+    }
 };
 
 TEST(SqlString, GrowsInStepsOf2048BytesAboveTheTextAndItsTerminator) {

@@ -8,6 +8,7 @@
 #include "DbTestEnv.h"
 #include "dbcache.h"
 #include "dbconn.h"
+#include "dbenv_flags.h"
 #include "dboci.h"
 #include "dbs_sequence.h"
 #include "zelconfig.h"
@@ -121,6 +122,7 @@ TEST(Sequences, NamesOfThePerObjectSequences) {
 TEST(Sequences, CreationTextOnOneLine) {
     dbtest::LayerConn lc;
     ZES_unsetenv("ZELPRETTYSQL");
+    db_env_flags_reread();
     oradrv::FakeOraSession* fake = dbtest::connectFake(lc, {{"CREATE SEQUENCE"}, {"GRANT"}});
     ASSERT_NE(fake, nullptr);
     ZES_wstrcpy(lc->instance_owner, u"ZEL");
@@ -136,12 +138,14 @@ TEST(Sequences, CreationTextOnOneLine) {
 TEST(Sequences, CreationTextLineByLineWhenPretty) {
     dbtest::LayerConn lc;
     ZES_setenv("ZELPRETTYSQL", "1");
+    db_env_flags_reread();
     oradrv::FakeOraSession* fake = dbtest::connectFake(lc, {{"CREATE SEQUENCE"}, {"GRANT"}});
     ASSERT_NE(fake, nullptr);
     ZES_wstrcpy(lc->instance_owner, u"ZEL");
     ZES_wstrcpy(lc->session_user, u"ZEL");
     int rc = DBS_sequence_create(lc.get(), u"ZEL.R3", 1, 1, DBS_SEQUENCE_NO_MAXIMUM, 1, 20);
     ZES_unsetenv("ZELPRETTYSQL");
+    db_env_flags_reread();
     ASSERT_EQ(rc, 0);
     ASSERT_GE(fake->calls().size(), 1u);
     EXPECT_EQ(fake->calls()[0].sql,

@@ -3,6 +3,7 @@
 // test cluster.
 
 #include "InstanceTestEnv.h"
+#include "dbenv_flags.h"
 #include "dbinstance_list.h"
 #include "dblayer_cache.h"
 #include "dbregistry_io.h"
@@ -146,9 +147,11 @@ TEST(InstanceStamps, ATouchMovesTheStampAndARefreshReloadsWhatMoved) {
     // The interval of the configuration spaces the refreshes; without
     // flagging the caller is told to look for itself.
     ::setenv("ZELNOFLAGGING", "1", 1);
+    db_env_flags_reread();
     EXPECT_NE(DB_instance_time_last_modified_refresh(c.get()), 0);
     EXPECT_EQ(DB_instance_tlm_touch(alice.get(), u"ALICE"), 0);
     ::unsetenv("ZELNOFLAGGING");
+    db_env_flags_reread();
     EXPECT_EQ(DB_instance_time_last_modified_refresh(c.get()), 0);
     EXPECT_GT(c->tlm_refreshed_at, 0);
 

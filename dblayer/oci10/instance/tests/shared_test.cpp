@@ -20,6 +20,7 @@
 #include "DbTestEnv.h"
 #include "dbcache.h"
 #include "dbconn.h"
+#include "dbenv_flags.h"
 #include "dbregistry_io.h"
 #include "dbs_sequence.h"
 #include "shared.h"
@@ -458,8 +459,10 @@ TEST(SharedState, StampsAdvanceWhenAServerTouchesThem) {
     }
 
     ::setenv("ZELNOFLAGGING", "1", 1);
+    db_env_flags_reread();
     int32_t flagless = SM_layer_get_time_last_modified(a.h);
     ::unsetenv("ZELNOFLAGGING");
+    db_env_flags_reread();
     EXPECT_LE(std::abs(flagless - static_cast<int32_t>(time(nullptr))), 2);
 }
 

@@ -17,6 +17,7 @@
 #include "LayerTestEnv.h"
 #include "VersionedTableTestEnv.h"
 #include "dbdelete.h"
+#include "dbenv_flags.h"
 #include "dbget_layer.h"
 #include "dbinstance_list.h"
 #include "dblog_io.h"
@@ -308,10 +309,15 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
         SCOPED_TRACE(k.lob);
         struct Pretty {
             explicit Pretty(bool on) {
-                if (on)
+                if (on) {
                     ZES_setenv("ZELPRETTYSQL", "1");
+                    db_env_flags_reread();
+                }
             }
-            ~Pretty() { ZES_unsetenv("ZELPRETTYSQL"); }
+            ~Pretty() {
+                ZES_unsetenv("ZELPRETTYSQL");
+                db_env_flags_reread();
+            }
         } pretty(k.pretty);
         RasterLayer c;
         ASSERT_TRUE(connectUser(c, "zel"));

@@ -18,6 +18,7 @@
 #include "dbarray.h"
 #include "dbarray_fetch.h"
 #include "dbconn.h"
+#include "dbenv_flags.h"
 #include "dbget_layer.h"
 #include "dblayer_cache.h"
 #include "dbmisc_io.h"
@@ -220,17 +221,53 @@ TEST(DbStreamInit, PrettySqlFollowsTheEnvironmentAtEveryReset) {
     const char* old = std::getenv("ZELPRETTYSQL");
     std::string saved = old ? old : "";
     setenv("ZELPRETTYSQL", "", 1);
+    db_env_flags_reread();
     Stream st;
     ASSERT_EQ(DB_stream_init(&st.s, c.get(), nullptr, label("1_4"), spec(100, 50000)), 0);
     for (SQLStringPoolNode* n = &c->sql_strings; n; n = n->next)
         EXPECT_EQ(n->string.pretty, 1);
     unsetenv("ZELPRETTYSQL");
+    db_env_flags_reread();
     DB_stream_close(st.s, 0, 0);
     for (SQLStringPoolNode* n = &c->sql_strings; n; n = n->next)
         EXPECT_EQ(n->string.pretty, 0);
+    if (old) {
+        setenv("ZELPRETTYSQL", saved.c_str(), 1);
+        db_env_flags_reread();
+    }
+    db_free_SQLstring_pool(c.get());
+}
+
+// The switch is kept for the process between connects: set or cleared
+// meanwhile it counts from the next connect, whose builders follow it.
+TEST(DbStreamInit, PrettySqlSetMeanwhileCountsFromTheNextConnect) {
+    const char* old = std::getenv("ZELPRETTYSQL");
+    std::string saved = old ? old : "";
+    unsetenv("ZELPRETTYSQL");
+    db_env_flags_reread();
+    setenv("ZELPRETTYSQL", "1", 1);
+    EXPECT_FALSE(db_env_pretty_sql());
+    {
+        LayerConn c;
+        ASSERT_EQ(dbtest::connectPg(c), 0);
+        EXPECT_TRUE(db_env_pretty_sql());
+        SQLStringBuilder* b = nullptr;
+        ASSERT_EQ(db_get_SQLstring(c.get(), &b), 0);
+        ASSERT_EQ(db_SQLstring_addline(b, "SELECT 1", nullptr), 0);
+        EXPECT_EQ(std::u16string(b->text, b->used / 2), u"SELECT 1\n");
+        db_release_SQLstring(c.get(), b);
+        db_free_SQLstring_pool(c.get());
+    }
+    unsetenv("ZELPRETTYSQL");
+    {
+        LayerConn c;
+        ASSERT_EQ(dbtest::connectPg(c), 0);
+        EXPECT_FALSE(db_env_pretty_sql());
+        db_free_SQLstring_pool(c.get());
+    }
     if (old)
         setenv("ZELPRETTYSQL", saved.c_str(), 1);
-    db_free_SQLstring_pool(c.get());
+    db_env_flags_reread();
 }
 
 // The layer of a table, looked up for the stream's user, is bound to the

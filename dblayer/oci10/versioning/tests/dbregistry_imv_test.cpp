@@ -22,6 +22,7 @@
 #include "LayerTestEnv.h"
 #include "OraToPg.h"
 #include "VersionedInstanceEnv.h"
+#include "dbenv_flags.h"
 #include "dbregistry_imv.h"
 #include "dbregistry_mv.h"
 #include "dbsetup_tables.h"
@@ -677,17 +678,21 @@ TEST(ImvStatements, TheViewAndTheInsertTriggerAsTheyRead) {
               "ZEL.version_util.flag_mvtable_modified (61,current_state); END;");
     // With ZELPRETTYSQL each template line ends with a line feed.
     ZES_setenv("ZELPRETTYSQL", "1");
+    db_env_flags_reread();
     const std::string pretty = viewText(t.c.get(), reg, cols);
     ZES_unsetenv("ZELPRETTYSQL");
+    db_env_flags_reread();
     const std::string start = "CREATE OR REPLACE VIEW BOB.CANALS_MV AS \nSELECT "
                               "b.OBJECTID,b.NAME,0 ZEL_STATE_ID \n\nFROM BOB.CANALS b,\n(SEL";
     EXPECT_EQ(pretty.substr(0, start.size()), start);
     EXPECT_EQ(std::count(pretty.begin(), pretty.end(), '\n'), 21);
     // The stand-in reads the texts in either form.
     ZES_setenv("ZELPRETTYSQL", "1");
+    db_env_flags_reread();
     const std::string prettyTrigger =
         triggerText(t.c.get(), reg, nullptr, cols, DB_IMV_UPDATE_TRIGGER);
     ZES_unsetenv("ZELPRETTYSQL");
+    db_env_flags_reread();
     for (const std::string& text : {pretty, prettyTrigger}) {
         sqlcompat::Translation tr;
         std::string why;

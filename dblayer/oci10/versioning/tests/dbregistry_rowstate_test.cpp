@@ -21,6 +21,7 @@
 #include "VersionedTableTestEnv.h"
 #include "dbcache.h"
 #include "dbcoldesc.h"
+#include "dbenv_flags.h"
 #include "dblog_io.h"
 #include "dbregistry_io.h"
 #include "dbregistry_rowstate.h"
@@ -110,7 +111,10 @@ struct Subquery {
 
 // ZELPRETTYSQL unset again when a test ends, however it ends.
 struct PrettyOff {
-    ~PrettyOff() { unsetenv("ZELPRETTYSQL"); }
+    ~PrettyOff() {
+        unsetenv("ZELPRETTYSQL");
+        db_env_flags_reread();
+    }
 };
 
 void freeRowStateSlot(insttest::Layer& c) {
@@ -260,10 +264,13 @@ TEST(RowState, ABranchsChangesCopiedIntoANewStateShowThroughTheStandardFilter) {
     const PrettyOff off;
     for (bool pretty : {false, true}) {
         SCOPED_TRACE(pretty ? "pretty" : "plain");
-        if (pretty)
+        if (pretty) {
             setenv("ZELPRETTYSQL", "1", 1);
-        else
+            db_env_flags_reread();
+        } else {
             unsetenv("ZELPRETTYSQL");
+            db_env_flags_reread();
+        }
         Cluster k;
         ASSERT_TRUE(k.ready);
         const ZE_REGINFO reg = roads();
@@ -414,10 +421,13 @@ TEST(RowState, RowsCopiedBetweenStatesLookInTheTargetAsInTheSource) {
     const PrettyOff off;
     for (bool pretty : {false, true}) {
         SCOPED_TRACE(pretty ? "pretty" : "plain");
-        if (pretty)
+        if (pretty) {
             setenv("ZELPRETTYSQL", "1", 1);
-        else
+            db_env_flags_reread();
+        } else {
             unsetenv("ZELPRETTYSQL");
+            db_env_flags_reread();
+        }
         Cluster k;
         ASSERT_TRUE(k.ready);
         const ZE_REGINFO reg = roads();
