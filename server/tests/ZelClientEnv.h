@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -355,8 +356,18 @@ class ListenerRun {
             int frame[2] = {-1, -1};
             if (!adminPassword.empty() && pipe(frame) != 0)
                 ADD_FAILURE() << "no pipe";
+            const pid_t parent = getpid();
             pid_ = fork();
             if (pid_ == 0) {
+                // The listener ends with the test program however that ends:
+                // a crash, an abort or a kill (a time limit's) runs no
+                // destructor, and a listener left behind would keep the
+                // program's output open. (The signal comes when the thread
+                // that made the listener ends: tests make theirs on the
+                // test's own thread.)
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (getppid() != parent)
+                    _exit(127);
                 int none = frame[0] >= 0 ? frame[0] : open("/dev/null", O_RDONLY);
                 dup2(none, 0);
                 if (frame[1] >= 0)
@@ -410,6 +421,7 @@ class ListenerRun {
     }
     const std::string& port() const { return port_; }
     const std::string& home() const { return home_.path; }
+    pid_t pid() const { return pid_; }
 
     // The server processes started from this home (their program path names
     // it), living ones only.
