@@ -366,17 +366,20 @@ class ListenerRun {
             if (!adminPassword.empty() && pipe(frame) != 0)
                 ADD_FAILURE() << "no pipe";
             const pid_t parent = getpid();
+            // The signal follows the thread that forks: only the main thread's
+            // children take it (a worker's may end before the program).
+            const bool main_thread = gettid() == parent;
             pid_ = fork();
             if (pid_ == 0) {
                 // The listener ends with the test program however that ends:
                 // a crash, an abort or a kill (a time limit's) runs no
                 // destructor, and a listener left behind would keep the
-                // program's output open. (The signal comes when the thread
-                // that made the listener ends: tests make theirs on the
-                // test's own thread.)
-                prctl(PR_SET_PDEATHSIG, SIGTERM);
-                if (getppid() != parent)
-                    _exit(127);
+                // program's output open.
+                if (main_thread) {
+                    prctl(PR_SET_PDEATHSIG, SIGTERM);
+                    if (getppid() != parent)
+                        _exit(127);
+                }
                 int none = frame[0] >= 0 ? frame[0] : open("/dev/null", O_RDONLY);
                 dup2(none, 0);
                 if (frame[1] >= 0)

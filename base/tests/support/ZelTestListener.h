@@ -127,13 +127,18 @@ class Listener {
     bool start(const std::vector<std::string>& options) {
         port_ = std::to_string(freePort());
         const pid_t parent = getpid();
+        // The signal follows the thread that forks: only the main thread's
+        // children take it (a worker's may end before the program).
+        const bool main_thread = gettid() == parent;
         pid_ = fork();
         if (pid_ == 0) {
             // It ends with the test program, also when that crashes or is
             // killed and no destructor runs.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
+            if (main_thread) {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (getppid() != parent)
+                    _exit(127);
+            }
             // No administrator's password on its input.
             int none = open("/dev/null", O_RDONLY);
             dup2(none, 0);
