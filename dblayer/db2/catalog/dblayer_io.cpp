@@ -26,6 +26,7 @@
 #include "dbtable_stats.h"
 #include "shapegeom.h"
 #include "zel_errors.h"
+#include "zelalloc.h"
 #include "zelcheck.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
@@ -210,9 +211,24 @@ int lyProject(ZE_SHAPE shape, SG_COORDREF from, SG_COORDREF to, ZE_SHAPE moved) 
         for (ZE_SHAPE* part : {&moved->anno->leader_line, &moved->anno->placement}) {
             if (rc != 0 || *part == nullptr || (*part)->pts == nullptr || (*part)->numofpts <= 0)
                 continue;
+            // A part read from a record has no reference of its own: it is on
+            // the shape's.
             ZE_SHAPE projected = nullptr;
-            if ((*part)->coordref != nullptr)
-                SgCoordRefDuplicate(from, (*part)->coordref);
+            if ((*part)->coordref == nullptr && SgCoordRefCreate(&(*part)->coordref) != 0) {
+                rc = ZE_OUT_OF_SVMEM;
+                continue;
+            }
+            SgCoordRefDuplicate(from, (*part)->coordref);
+            // Z and measures only where the shape has them (the decoder
+            // gives every part both).
+            if (shape->z == nullptr) {
+                ZES_free((*part)->z);
+                (*part)->z = nullptr;
+            }
+            if (shape->m == nullptr) {
+                ZES_free((*part)->m);
+                (*part)->m = nullptr;
+            }
             rc = ZES_shape_create(to, &projected) == 0 ? 0 : int(ZE_OUT_OF_SVMEM);
             if (rc == 0)
                 rc = lyProject(*part, from, to, projected);
