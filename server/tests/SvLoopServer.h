@@ -35,9 +35,27 @@ inline std::string rolePassword(const char* var) {
     return v != nullptr ? v : "";
 }
 
+// The running test works with the Oracle build's server on the program's
+// test database, whatever product the run's client tests take
+// (ZEL_TEST_PRODUCT): the client kit's reads and statements of that test
+// go to the test database too (ZelClientEnv.h). Marked by the test's
+// opening below; a later opening of the DB2 instance takes the mark off.
+inline const ::testing::TestInfo*& oracleServerTest() {
+    static const ::testing::TestInfo* test = nullptr;
+    return test;
+}
+inline void markOracleServerTest(bool on) {
+    oracleServerTest() = on ? ::testing::UnitTest::GetInstance()->current_test_info() : nullptr;
+}
+inline bool onOracleServerTest() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return test != nullptr && test == oracleServerTest();
+}
+
 // Skips (fails under CI) without the cluster's engine role passwords.
 #define SV_LOOP_NEED_ROLES()                                                                       \
     do {                                                                                           \
+        svtest::markOracleServerTest(true);                                                        \
         ORA_NEED_PG();                                                                             \
         if (svtest::rolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                               \
             if (oratest::underCi())                                                                \
@@ -46,6 +64,12 @@ inline std::string rolePassword(const char* var) {
         }                                                                                          \
     } while (0)
 #define SV_NEED_ROLE_PASSWORDS() SV_LOOP_NEED_ROLES()
+// The cluster, for a test of the Oracle build's server (marked as above).
+#define SV_NEED_PG()                                                                               \
+    do {                                                                                           \
+        svtest::markOracleServerTest(true);                                                        \
+        ORA_NEED_PG();                                                                             \
+    } while (0)
 
 // A client channel on one end of a socket pair and the server's command
 // loop on the other, over a handle the caller owns. Between two requests the

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,6 +47,8 @@ extern char** environ;
 // left by an earlier test's servers (all ended).
 #define ZEL_PRODUCT_NEED_INSTANCE(product)                                                         \
     do {                                                                                           \
+        if ((product) == zelproduct::Product::Db2)                                                 \
+            svtest::markOracleServerTest(false);                                                   \
         if ((product) == zelproduct::Product::Oracle) {                                            \
             ORA_NEED_PG();                                                                         \
             svtest::installOnce();                                                                 \
@@ -75,9 +78,16 @@ namespace zelclient {
 using namespace insttest;
 using Clock = std::chrono::steady_clock;
 
+// Whether the kit's reads and statements go to the DB2 instance's database:
+// on a DB2 run, except in a test of the Oracle build's own server (which
+// works on the program's test database, SvLoopServer.h).
+inline bool kitOnDb2() {
+    return zelproduct::onDb2() && !svtest::onOracleServerTest();
+}
+
 // The superuser's connection to the database of the run's instance.
 inline PGconn* instanceAdmin() {
-    if (zelproduct::onDb2()) {
+    if (kitOnDb2()) {
         // A statement a server's open transaction blocks fails after a
         // while instead of holding the test up.
         const zelproduct::Db2Instance& db = zelproduct::Db2Instance::get();
@@ -125,7 +135,7 @@ inline std::string value(const std::string& sql) {
 // A statement run as the cluster's superuser in the instance's database;
 // false (and a test failure) when it fails.
 inline bool raw(const std::string& sql) {
-    if (!zelproduct::onDb2())
+    if (!kitOnDb2())
         return insttest::raw(sql);
     PGconn* c = instanceAdmin();
     PQsetNoticeProcessor(
@@ -142,7 +152,7 @@ inline bool raw(const std::string& sql) {
 // The first value of a query's first row as text ("" for no row, "NULL"
 // for a null), read in the instance's database.
 inline std::string one(const char* sql) {
-    if (!zelproduct::onDb2())
+    if (!kitOnDb2())
         return insttest::one(sql);
     PGconn* c = instanceAdmin();
     PGresult* r = PQexec(c, sql);
@@ -161,7 +171,7 @@ inline std::string one(const char* sql) {
 // column and the registry flags given (on DB2 the row names its database
 // as well).
 inline std::string registryInsert(const std::string& table, const std::string& rowid, int flags) {
-    const bool db2 = zelproduct::onDb2();
+    const bool db2 = kitOnDb2();
     return std::string("INSERT INTO zel.table_registry (registration_id, ") +
            (db2 ? "database_name, " : "") +
            "table_name, owner, rowid_column, object_flags, registration_date, minimum_id) "
@@ -172,7 +182,7 @@ inline std::string registryInsert(const std::string& table, const std::string& r
 
 // True when the run's instance could be made (its tests are not skipped).
 inline bool instanceOk() {
-    return zelproduct::onDb2() ? zelproduct::Db2Instance::get().ok : oratest::PgTestDb::get().ok;
+    return kitOnDb2() ? zelproduct::Db2Instance::get().ok : oratest::PgTestDb::get().ok;
 }
 
 // The rows of a query as one text, ";" between rows ("" for none), read as
@@ -281,7 +291,7 @@ struct AnotherUser {
             return;
         std::string sql = "SET log_statement = 'none'; CREATE ROLE " + name + " LOGIN PASSWORD '" +
                           password + "'";
-        if (zelproduct::onDb2())
+        if (kitOnDb2())
             sql += "; CREATE SCHEMA " + name + " AUTHORIZATION " + name;
         else
             sql += "; INSERT INTO oracompat.sys_privs VALUES (upper('" + name +
@@ -296,7 +306,7 @@ struct AnotherUser {
     void remove() {
         if (!rows("SELECT 1 FROM pg_roles WHERE rolname = '" + name + "'").empty())
             raw("DROP OWNED BY " + name + " CASCADE; DROP ROLE " + name);
-        if (!zelproduct::onDb2())
+        if (!kitOnDb2())
             raw("DELETE FROM oracompat.sys_privs WHERE grantee = upper('" + name + "')");
     }
 };
@@ -320,10 +330,10 @@ class ListenerRun {
     // this process's environment).
     // adminPassword: the instance administrator's password, handed to the
     // listener on its input as its starter does (none when empty).
-    explicit ListenerRun(
-        const std::string& database = std::string(),
-        const std::string& product = zelproduct::productName(zelproduct::current()),
-        const std::u16string& adminPassword = std::u16string())
+    explicit ListenerRun(const std::string& database = std::string(),
+                         const std::string& product = zelproduct::productName(
+                             kitOnDb2() ? zelproduct::Product::Db2 : zelproduct::Product::Oracle),
+                         const std::u16string& adminPassword = std::u16string())
         : product_(product) {
         bin_ = home_.path + "/bin";
         if (symlink(TARNEX_BIN_DIR, bin_.c_str()) != 0)
@@ -355,8 +365,21 @@ class ListenerRun {
             int frame[2] = {-1, -1};
             if (!adminPassword.empty() && pipe(frame) != 0)
                 ADD_FAILURE() << "no pipe";
+            const pid_t parent = getpid();
+            // The signal follows the thread that forks: only the main thread's
+            // children take it (a worker's may end before the program).
+            const bool main_thread = gettid() == parent;
             pid_ = fork();
             if (pid_ == 0) {
+                // The listener ends with the test program however that ends:
+                // a crash, an abort or a kill (a time limit's) runs no
+                // destructor, and a listener left behind would keep the
+                // program's output open.
+                if (main_thread) {
+                    prctl(PR_SET_PDEATHSIG, SIGTERM);
+                    if (getppid() != parent)
+                        _exit(127);
+                }
                 int none = frame[0] >= 0 ? frame[0] : open("/dev/null", O_RDONLY);
                 dup2(none, 0);
                 if (frame[1] >= 0)
@@ -410,6 +433,7 @@ class ListenerRun {
     }
     const std::string& port() const { return port_; }
     const std::string& home() const { return home_.path; }
+    pid_t pid() const { return pid_; }
 
     // The server processes started from this home (their program path names
     // it), living ones only.

@@ -6,6 +6,10 @@
 // table dropped.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,6 +142,40 @@ TEST_P(ClProduct, TableRoadOfADirectConnect) {
         << oradrv::toUtf8(err.err_msg1);
     tableRoad(p, c);
     ZE_connection_free(c);
+}
+
+// A listener ends with the test program that started it, also when that
+// program dies without its destructors (a crash, or a time limit's kill):
+// none is left behind holding the program's output.
+TEST_P(ClProduct, AListenerEndsWithTheProgramThatStartedIt) {
+    const Product p = GetParam();
+    ZEL_PRODUCT_NEED_INSTANCE(p);
+    int report[2] = {-1, -1};
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        close(report[0]);
+        auto* listener = new zelclient::ListenerRun(std::string(), zelproduct::productName(p));
+        const pid_t pid = listener->pid();
+        if (write(report[1], &pid, sizeof pid) != sizeof pid)
+            _exit(1);
+        raise(SIGKILL);
+        _exit(1);
+    }
+    close(report[1]);
+    pid_t listener = -1;
+    const ssize_t got = read(report[0], &listener, sizeof listener);
+    close(report[0]);
+    int status = 0;
+    waitpid(program, &status, 0);
+    ASSERT_EQ(got, ssize_t(sizeof listener));
+    ASSERT_GT(listener, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(zelclient::eventually([&] { return !zelclient::alive(listener); }))
+        << "listener " << listener << " still runs";
+    if (zelclient::alive(listener))
+        kill(listener, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, ClProduct, ::testing::Values(Product::Oracle, Product::Db2),

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,8 +86,19 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (const std::string& s : env)
         e.push_back(s.c_str());
     e.push_back(nullptr);
+    const pid_t parent = getpid();
+    // The signal follows the thread that forks: only the main thread's
+    // children take it (a worker's may end before the program).
+    const bool main_thread = gettid() == parent;
     pid_t pid = fork();
     if (pid == 0) {
+        // The listener and the install end with the test program, also when
+        // that crashes or is killed and its exit handler never runs.
+        if (main_thread) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
+        }
         int none = open("/dev/null", O_RDONLY);
         dup2(none, 0);
         int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +79,21 @@ inline bool listenerServes(pid_t pid, const std::string& socketPath) {
     return false;
 }
 
+// The process that serves the unix socket at the path (a listener that
+// detached from its starter), or -1.
+inline pid_t socketHolder(const std::string& path) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (holdsSocket(pid, path))
+            return pid;
+    }
+    return -1;
+}
+
 // Runs the listener in the foreground in a temporary engine home whose bin
 // directory holds the test server, and stops it at the end.
 class Listener {
@@ -110,8 +126,19 @@ class Listener {
   private:
     bool start(const std::vector<std::string>& options) {
         port_ = std::to_string(freePort());
+        const pid_t parent = getpid();
+        // The signal follows the thread that forks: only the main thread's
+        // children take it (a worker's may end before the program).
+        const bool main_thread = gettid() == parent;
         pid_ = fork();
         if (pid_ == 0) {
+            // It ends with the test program, also when that crashes or is
+            // killed and no destructor runs.
+            if (main_thread) {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                if (getppid() != parent)
+                    _exit(127);
+            }
             // No administrator's password on its input.
             int none = open("/dev/null", O_RDONLY);
             dup2(none, 0);

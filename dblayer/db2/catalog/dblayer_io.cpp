@@ -1,6 +1,7 @@
 // Layer definitions of a DB2 instance (dblayer_io.h).
 #include "dblayer_io.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "dbtable_stats.h"
 #include "shapegeom.h"
 #include "zel_errors.h"
+#include "zelalloc.h"
 #include "zelcheck.h"
 #include "zelerrlog.h"
 #include "zellayer.h"
@@ -128,10 +130,10 @@ bool lyRegrid(ZE_INT64& v, double from_origin, double from_units, double to_orig
     return true;
 }
 
-// The record's points, Z and measures re-expressed on the grid of to (the
-// same coordinate system as from); the separators between parts stay.
-int lyMoveToGrid(ZE_SHAPE shape, LONG eflags, SG_COORDREF from, SG_COORDREF to) {
-    const bool has_z = (eflags & 0x10000) != 0, has_m = (eflags & 0x80000) != 0;
+// The points, Z and measures of a record (a shape, or a part of its
+// annotation: its leader line or placement) re-expressed on the grid of to
+// (the same coordinate system as from); the separators between parts stay.
+int lyRegridPoints(ZE_SHAPE shape, bool has_z, bool has_m, SG_COORDREF from, SG_COORDREF to) {
     double fx = 0, fy = 0, fu = 1, tx = 0, ty = 0, tu = 1;
     SgCoordRefGetXY(from, &fx, &fy, &fu);
     SgCoordRefGetXY(to, &tx, &ty, &tu);
@@ -156,6 +158,23 @@ int lyMoveToGrid(ZE_SHAPE shape, LONG eflags, SG_COORDREF from, SG_COORDREF to) 
             !lyRegrid(shape->m[i], fm, fmu, tm, tmu))
             return ZES_map_shape_error_to_zel(SG_COORD_OUT_OF_BOUNDS);
     }
+    return 0;
+}
+
+// The record re-expressed on the grid of to, its annotation's leader line
+// and placement with it (Z and measures where the layer has them).
+int lyMoveToGrid(ZE_SHAPE shape, LONG eflags, SG_COORDREF from, SG_COORDREF to) {
+    const bool has_z = (eflags & 0x10000) != 0, has_m = (eflags & 0x80000) != 0;
+    int rc = lyRegridPoints(shape, has_z, has_m, from, to);
+    if (rc == 0 && shape->anno != nullptr)
+        for (ZE_SHAPE part : {shape->anno->leader_line, shape->anno->placement})
+            if (rc == 0 && part != nullptr && part->pts != nullptr) {
+                rc = lyRegridPoints(part, has_z, has_m, from, to);
+                if (rc == 0 && part->coordref != nullptr)
+                    SgCoordRefDuplicate(to, part->coordref);
+            }
+    if (rc != 0)
+        return rc;
     SgCoordRefDuplicate(to, shape->coordref);
     return ZES_calc_notransmit_fields(shape);
 }
@@ -178,26 +197,72 @@ int lyProject(ZE_SHAPE shape, SG_COORDREF from, SG_COORDREF to, ZE_SHAPE moved) 
     }
     if (rc == 0)
         rc = ZES_shape_from_sg(b, moved);
-    // The annotation goes with the projected shape.
+    if (a != nullptr)
+        SgShapeFree(a);
+    if (b != nullptr)
+        SgShapeFree(b);
+    // The annotation goes with the projected shape, its leader line and
+    // placement projected too.
     if (rc == 0 && shape->anno != nullptr && ZES_anno_info_ok(shape->anno) == 0) {
         if (moved->anno == nullptr && ZES_anno_create(&moved->anno) != 0)
             rc = ZE_OUT_OF_SVMEM;
         if (rc == 0)
             rc = ZES_anno_copy(shape->anno, moved->anno);
+        for (ZE_SHAPE* part : {&moved->anno->leader_line, &moved->anno->placement}) {
+            if (rc != 0 || *part == nullptr || (*part)->pts == nullptr || (*part)->numofpts <= 0)
+                continue;
+            // A part read from a record has no reference of its own: it is on
+            // the shape's.
+            ZE_SHAPE projected = nullptr;
+            if ((*part)->coordref == nullptr && SgCoordRefCreate(&(*part)->coordref) != 0) {
+                rc = ZE_OUT_OF_SVMEM;
+                continue;
+            }
+            SgCoordRefDuplicate(from, (*part)->coordref);
+            // Z and measures only where the shape has them (the decoder
+            // gives every part both).
+            if (shape->z == nullptr) {
+                ZES_free((*part)->z);
+                (*part)->z = nullptr;
+            }
+            if (shape->m == nullptr) {
+                ZES_free((*part)->m);
+                (*part)->m = nullptr;
+            }
+            rc = ZES_shape_create(to, &projected) == 0 ? 0 : int(ZE_OUT_OF_SVMEM);
+            if (rc == 0)
+                rc = lyProject(*part, from, to, projected);
+            if (rc == 0) {
+                ZES_shape_free(*part);
+                *part = projected;
+            } else if (projected != nullptr) {
+                ZES_shape_free(projected);
+            }
+        }
     } else if (rc == 0 && moved->anno != nullptr) {
         ZES_anno_free(moved->anno);
         moved->anno = nullptr;
     }
-    if (a != nullptr)
-        SgShapeFree(a);
-    if (b != nullptr)
-        SgShapeFree(b);
+    // And its CAD bytes as they are.
+    if (rc == 0 && shape->cad != nullptr && shape->cad->length > 0) {
+        if (moved->cad == nullptr && ZES_cad_create(&moved->cad) != 0)
+            rc = ZE_OUT_OF_SVMEM;
+        if (rc == 0 && ZES_cad_allocate_buffer(moved->cad, shape->cad->length) != 0)
+            rc = ZE_OUT_OF_SVMEM;
+        if (rc == 0) {
+            std::memcpy(moved->cad->data, shape->cad->data, size_t(shape->cad->length));
+            moved->cad->length = shape->cad->length;
+        }
+    } else if (rc == 0 && moved->cad != nullptr) {
+        moved->cad->length = 0;
+    }
     return rc;
 }
 
 struct LyStoredRow {
     int32_t row_id;
     int64_t state_id;
+    std::u16string anno; // the shape's annotation text (kept beside its buffer)
     std::vector<unsigned char> bytes;
 };
 
@@ -206,19 +271,26 @@ struct LyStoredRow {
 int lyReadShapes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const WCHAR* table,
                  const WCHAR* rowid, bool with_state, std::vector<LyStoredRow>& rows) {
     WCHAR sql[4 * ZE_LAYER_TABLE_LEN + 160];
-    ZES_wsprintf(sql, "SELECT %U, %s, DB2GSE.AsZel(%U) FROM %U.%U WHERE %U IS NOT NULL", rowid,
-                 with_state ? "ZEL_STATE_ID" : "0", layer->spatial_column, layer->owner, table,
-                 layer->spatial_column);
+    // The annotation text before the buffer: the buffer is read in pieces,
+    // after the bound columns.
+    ZES_wsprintf(sql,
+                 "SELECT %U, %s, DB2GSE.ZelAnnotation(%U), DB2GSE.AsZel(%U) FROM %U.%U WHERE %U "
+                 "IS NOT NULL",
+                 rowid, with_state ? "ZEL_STATE_ID" : "0", layer->spatial_column,
+                 layer->spatial_column, layer->owner, table, layer->spatial_column);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);
     int32_t id = 0;
     int64_t state = 0;
-    SQLLEN id_ind = 0, state_ind = 0;
+    WCHAR anno[ZE_ANNO_TEXT_LEN + 1] = {0};
+    SQLLEN id_ind = 0, state_ind = 0, anno_ind = 0;
     int rc = db_cli_prepare_stmt(&def, sql);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_SLONG, &id, 0, &id_ind);
     if (rc == 0)
         rc = db_cli_define_by_pos(&def, SQL_C_SBIGINT, &state, 0, &state_ind);
+    if (rc == 0)
+        rc = db_cli_define_by_pos(&def, SQL_C_WCHAR, anno, sizeof anno, &anno_ind);
     if (rc == 0)
         rc = db_cli_execute_stmt(&def, 1);
     std::vector<unsigned char> chunk(64 * 1024);
@@ -226,11 +298,15 @@ int lyReadShapes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, const
         rc = db_cli_fetch(&def);
         if (rc != 0)
             break;
-        LyStoredRow row{id, state_ind == SQL_NULL_DATA ? 0 : state, {}};
+        LyStoredRow row{id, state_ind == SQL_NULL_DATA ? 0 : state, {}, {}};
+        if (anno_ind != SQL_NULL_DATA) {
+            anno[ZE_ANNO_TEXT_LEN] = 0;
+            row.anno = anno;
+        }
         for (;;) {
             SQLLEN ind = 0;
             const int got =
-                db_cli_get_data(&def, 3, SQL_C_BINARY, chunk.data(), SQLLEN(chunk.size()), &ind);
+                db_cli_get_data(&def, 4, SQL_C_BINARY, chunk.data(), SQLLEN(chunk.size()), &ind);
             if (got != 0 && got != 1) {
                 rc = got;
                 break;
@@ -297,8 +373,31 @@ int lyMoveTable(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHAR*
     int32_t id = 0;
     int64_t state = 0;
     SQLLEN id_ind = 0, state_ind = 0, blob_ind = 0, anno_ind = SQL_NTS;
+    // A shape's annotation and CAD are read with it (the decoder fills only
+    // the parts the record holds) and written back with the moved shape.
+    if (rc == 0 && (layer->eflags & ZE_EFLAG_ANNOTATION) != 0 && ZES_anno_create(&shape->anno) != 0)
+        rc = ZE_OUT_OF_SVMEM;
+    if (rc == 0 && (layer->eflags & ZE_EFLAG_CAD) != 0 && ZES_cad_create(&shape->cad) != 0)
+        rc = ZE_OUT_OF_SVMEM;
     for (size_t i = 0; rc == 0 && i < rows.size(); ++i) {
+        if (shape->cad != nullptr)
+            shape->cad->length = 0;
+        if (shape->anno != nullptr) {
+            ZES_shape_free(shape->anno->leader_line);
+            ZES_shape_free(shape->anno->placement);
+            shape->anno->leader_line = shape->anno->placement = nullptr;
+        }
         rc = lyDecodeStored(rows[i].bytes, LONG(layer->eflags), shape);
+        const size_t text = std::min(rows[i].anno.size(), size_t(ZE_ANNO_TEXT_LEN - 1));
+        if (rc == 0 && shape->anno != nullptr) {
+            std::memcpy(shape->anno->text, rows[i].anno.data(), text * sizeof(WCHAR));
+            shape->anno->text[text] = 0;
+        }
+        // A record stored without an annotation is written back without one.
+        const ZE_ANNO kept = shape->anno;
+        if (rows[i].bytes.size() > size_t(kLyShapeHeaderBytes + 5) &&
+            (rows[i].bytes[size_t(kLyShapeHeaderBytes + 5)] & 4) == 0)
+            shape->anno = nullptr;
         ZE_SHAPE out = shape;
         if (rc == 0 && same)
             rc = lyMoveToGrid(shape, LONG(layer->eflags), from, layer->coordref);
@@ -310,8 +409,12 @@ int lyMoveTable(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, const WCHAR*
             rc = ZES_feature_compress(out, LONG(layer->eflags));
         if (rc == 0)
             rc = db_insert_shape_blob(nullptr, &ins, out);
+        shape->anno = kept;
         if (rc != 0)
             break;
+        // The text as it was stored, whatever the record holds.
+        std::memcpy(ins.anno_text, rows[i].anno.data(), text * sizeof(WCHAR));
+        ins.anno_text[text] = 0;
         id = rows[i].row_id;
         state = rows[i].state_id;
         blob_ind = SQLLEN(ins.shape_blob_used);

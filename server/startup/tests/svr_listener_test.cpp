@@ -591,7 +591,7 @@ std::vector<std::string> listeningAddresses(LONG port) {
 // token is closed, and so is one that sends nothing while the client gets
 // through.
 TEST(SvListenerSafety, TcpServerOnLoopbackTakesOnlyTheTokenHolder) {
-    ORA_NEED_PG();
+    SV_NEED_PG();
     svtest::installOnce();
     ASSERT_FALSE(HasFatalFailure());
     ListenerRun l;
@@ -635,7 +635,7 @@ TEST(SvListenerSafety, TcpServerOnLoopbackTakesOnlyTheTokenHolder) {
 // only this user may enter, another process of the same user is turned
 // away, the client the listener named gets through, and the names go.
 TEST(SvListenerSafety, LocalServerSocketIsPrivateToTheClient) {
-    ORA_NEED_PG();
+    SV_NEED_PG();
     svtest::installOnce();
     ASSERT_FALSE(HasFatalFailure());
     ListenerRun l;
@@ -728,7 +728,7 @@ TEST_P(SvListener, ZelinfoPrintsTheServerAndTheInstance) {
 // A server that cannot open its database: the client gets the engine's
 // code with the database's own error and texts, through the listener.
 TEST(SvListenerRefusal, TheDatabasesErrorReachesTheClient) {
-    ORA_NEED_PG();
+    SV_NEED_PG();
     svtest::installOnce();
     ASSERT_FALSE(HasFatalFailure());
     ListenerRun l("no_such_database");

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1007,8 +1008,11 @@ int moveRegistration(void*, const WCHAR* table, ZE_REGINFO* reg) {
 using Ring = std::vector<SG_POINT>;
 
 // A square polygon stored in the layer's table as the insert streams store it.
+// (decorate, when given, adds to the record before it is compressed: an
+// annotation, CAD.)
 void storeSquare(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int32_t id, const Ring& ring,
-                 const char16_t* table = u"ZEL.MV_A", int64_t state = -1) {
+                 const char16_t* table = u"ZEL.MV_A", int64_t state = -1,
+                 const std::function<void(ZE_SHAPE)>& decorate = nullptr) {
     using namespace db2cli;
     SG_SHAPE sg = nullptr;
     ZE_SHAPE ze = nullptr;
@@ -1019,6 +1023,8 @@ void storeSquare(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer, int32_t id,
         0);
     ASSERT_EQ(ZES_shape_create(layer->coordref, &ze), 0);
     ASSERT_EQ(ZES_shape_from_sg(sg, ze), 0);
+    if (decorate)
+        decorate(ze);
     ASSERT_EQ(ZES_feature_compress(ze, LONG(layer->eflags)), 0);
     DB_InsertStream ins;
     std::memset(&ins, 0, sizeof ins);
@@ -1249,6 +1255,150 @@ TEST(Db2LayerDefs, MovedShapesProjectedIntoAnotherSystem) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mv_a WHERE (shape).srid = " + srid), "2");
     EXPECT_EQ(db.rows("SELECT srs_id FROM db2gse.st_geometry_columns WHERE table_name = 'MV_A'"),
               srid);
+    db_rollback_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.mv_a, zel.a41");
+}
+
+// Shapes with an annotation and CAD projected into another system: each
+// keeps its annotation's text and height, its placement and leader are
+// projected as the shape is, its CAD bytes stay as they were; a shape
+// without either is written back without. (The move onto another grid of
+// the same system: ClZlxBind.ARaisedLayerExportsItsAnnotatedAndCadShapes.)
+TEST(Db2LayerDefs, MovedShapesKeepTheirAnnotationAndCad) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.mv_a, zel.a41; CREATE TABLE "
+                        "zel.mv_a (id integer, shape db2gse.st_multipolygon); CREATE TABLE "
+                        "zel.a41 (id integer, shape db2gse.st_multipolygon, zel_state_id bigint)"));
+    open.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(moveRegistration);
+    TestLayer a(97, "MV_A");
+    a.rec.eflags |= ZE_EFLAG_ANNOTATION | ZE_EFLAG_CAD;
+    ASSERT_EQ(SgCoordRefSetById(a.rec.coordref, 4326), 0);
+    ASSERT_EQ(SgCoordRefSetXY(a.rec.coordref, -400, -400, 1000000), 0);
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    // The placement at (10.75, 45.5) and a leader from (10.5, 45.25) to it,
+    // in the layer's system units.
+    auto onGrid = [](ZE_SHAPE part, const std::vector<SG_POINT>& points, SG_COORDREF ref) {
+        double fx = 0, fy = 0, units = 1;
+        SgCoordRefGetXY(ref, &fx, &fy, &units);
+        ASSERT_EQ(ZES_shape_allocate(part, LONG(points.size()), 0, 0), 0);
+        part->numofpts = LONG(points.size());
+        part->entity = SHORT(points.size() == 1 ? ZE_POINT_SHAPE : ZE_SIMPLE_LINE_SHAPE);
+        for (size_t i = 0; i < points.size(); ++i) {
+            part->pts[2 * i] = ZE_INT64(std::llround((points[i].x - fx) * units));
+            part->pts[2 * i + 1] = ZE_INT64(std::llround((points[i].y - fy) * units));
+        }
+    };
+    const std::string cad = "cad bytes of row 1";
+    storeSquare(open.conn, &a.rec, 1, square(10.5, 45.25, 1), u"ZEL.MV_A", -1, [&](ZE_SHAPE ze) {
+        ASSERT_EQ(ZES_anno_create(&ze->anno), 0);
+        ZES_wstrcpy(ze->anno->text, u"label one");
+        ze->anno->height = 2.5;
+        ASSERT_EQ(ZES_shape_create(nullptr, &ze->anno->placement), 0);
+        onGrid(ze->anno->placement, {{10.75, 45.5}}, a.rec.coordref);
+        ASSERT_EQ(ZES_shape_create(nullptr, &ze->anno->leader_line), 0);
+        onGrid(ze->anno->leader_line, {{10.5, 45.25}, {10.75, 45.5}}, a.rec.coordref);
+        ASSERT_EQ(ZES_cad_create(&ze->cad), 0);
+        ASSERT_EQ(ZES_cad_allocate_buffer(ze->cad, LONG(cad.size())), 0);
+        std::memcpy(ze->cad->data, cad.data(), cad.size());
+        ze->cad->length = LONG(cad.size());
+    });
+    storeSquare(open.conn, &a.rec, 2, square(-73.75, 40.5, 0.25));
+    db_commit_ddlsql(open.conn);
+
+    // Row id's record as stored, with its annotation and CAD, in plane units
+    // of ref: "text|height|placement|leader|cad" ("-" for a part it lacks).
+    auto stored = [&](int32_t id, SG_COORDREF ref, LONG eflags) {
+        using namespace db2cli;
+        DB_CLI_DEF def;
+        db_cli_init(open.conn, &def);
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "SELECT DB2GSE.ZelAnnotation(SHAPE), DB2GSE.AsZel(SHAPE) FROM ZEL.MV_A "
+                      "WHERE ID = %d",
+                      int(id));
+        WCHAR sql[160];
+        ZES_WCharsFromAChars(sql, text, -1);
+        WCHAR label[ZE_ANNO_TEXT_LEN + 1] = {0};
+        std::vector<unsigned char> b(1 << 16);
+        SQLLEN label_ind = 0, ind = 0;
+        EXPECT_EQ(db_cli_prepare_stmt(&def, sql), 0);
+        db_cli_define_by_pos(&def, SQL_C_WCHAR, label, sizeof label, &label_ind);
+        db_cli_define_by_pos(&def, SQL_C_BINARY, b.data(), SQLLEN(b.size()), &ind);
+        EXPECT_EQ(db_cli_execute_fetch(&def), 0);
+        db_cli_free(&def);
+        std::string out =
+            label_ind == SQL_NULL_DATA ? "-" : std::string(label, label + ZES_wstrlen(label));
+        if (ind <= 16)
+            return out + "|<no shape>";
+        LONG points = 0, entity = 0;
+        ZES_decode_varLONG(ZES_decode_varLONG(b.data(), &points), &entity);
+        ZE_SHAPE ze = nullptr;
+        ZES_shape_create(ref, &ze);
+        ZES_anno_create(&ze->anno);
+        ZES_cad_create(&ze->cad);
+        EXPECT_EQ(ZES_comp_feature_alloc_by_size(ze, eflags, LONG(ind - 8)), 0);
+        std::memcpy(ze->comp, b.data() + 8, size_t(ind - 8));
+        ze->numofpts = points;
+        ze->entity = SHORT(entity);
+        EXPECT_EQ(ZES_feature_uncompress(0, ze, nullptr), 0);
+        double fx = 0, fy = 0, units = 1;
+        SgCoordRefGetXY(ref, &fx, &fy, &units);
+        auto part = [&](ZE_SHAPE p) {
+            if (p == nullptr || p->numofpts <= 0)
+                return std::string("-");
+            std::string t;
+            char one[64];
+            for (LONG i = 0; i < p->numofpts; ++i) {
+                std::snprintf(one, sizeof one, "%s%.2f %.2f", i ? ";" : "",
+                              double(p->pts[2 * i]) / units + fx,
+                              double(p->pts[2 * i + 1]) / units + fy);
+                t += one;
+            }
+            return t;
+        };
+        const bool anno = (ze->comp[5] & 4) != 0;
+        char height[32];
+        std::snprintf(height, sizeof height, "%g", anno ? ze->anno->height : 0.0);
+        out += "|" + std::string(anno ? height : "-") + "|" +
+               (anno ? part(ze->anno->placement) : "-") + "|" +
+               (anno ? part(ze->anno->leader_line) : "-") + "|" +
+               (ze->cad->length > 0 ? std::string(reinterpret_cast<const char*>(ze->cad->data),
+                                                  size_t(ze->cad->length))
+                                    : "-");
+        ZES_shape_free(ze);
+        return out;
+    };
+    EXPECT_EQ(stored(1, a.rec.coordref, LONG(a.rec.eflags)),
+              "label one|2.5|10.75 45.50|10.50 45.25;10.75 45.50|" + cad);
+    EXPECT_EQ(stored(2, a.rec.coordref, LONG(a.rec.eflags)), "-|-|-|-|-");
+
+    // Into web mercator: the placement and leader where PROJ puts them.
+    SgCoordRefSetSrId(a.rec.coordref, 0);
+    ASSERT_EQ(SgCoordRefSetById(a.rec.coordref, 3857), 0);
+    ASSERT_EQ(SgCoordRefSetXY(a.rec.coordref, -21000000, -21000000, 100), 0);
+    a.rec.layer_flags = 0x40 | 8;
+    ASSERT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:4326", "EPSG:3857", nullptr);
+    ASSERT_NE(raw, nullptr);
+    PJ* pj = proj_normalize_for_visualization(ctx, raw);
+    proj_destroy(raw);
+    ASSERT_NE(pj, nullptr);
+    auto projected = [&](double x, double y) {
+        const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(x, y, 0, 0));
+        char one[64];
+        std::snprintf(one, sizeof one, "%.2f %.2f", c.xy.x, c.xy.y);
+        return std::string(one);
+    };
+    EXPECT_EQ(stored(1, a.rec.coordref, LONG(a.rec.eflags)),
+              "label one|2.5|" + projected(10.75, 45.5) + "|" + projected(10.5, 45.25) + ";" +
+                  projected(10.75, 45.5) + "|" + cad);
+    EXPECT_EQ(stored(2, a.rec.coordref, LONG(a.rec.eflags)), "-|-|-|-|-");
+    proj_destroy(pj);
+    proj_context_destroy(ctx);
     db_rollback_ddlsql(open.conn);
     db.exec("DROP TABLE zel.mv_a, zel.a41");
 }

@@ -438,6 +438,16 @@ TEST_F(ClInstanceListener, AListenerIsStartedFromItsHomeAndShutDown) {
             setenv(name, kept->c_str(), 1);
     }
     ASSERT_EQ(started, 0);
+    // The started listener detached: it is stopped by its pid when the test
+    // ends before its shutdown.
+    struct Stopper {
+        std::string path;
+        ~Stopper() {
+            const pid_t pid = zeltest::socketHolder(path);
+            if (pid > 0 && pid != getpid())
+                kill(pid, SIGTERM);
+        }
+    } stopper{"/tmp/s." + port + ".tovren"};
     const std::u16string instance = wide(port);
     ZE_INSTANCE_STATUS status{};
     EXPECT_TRUE(zelclient::eventually(

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -715,6 +717,171 @@ TEST_F(ClSsa, PluginRowsCarryUuidsAndRasters) {
     EXPECT_EQ(rc, -41);
     EXPECT_LE(fetched, 1);
     EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+} // namespace clssa
+
+namespace clssa {
+
+// The points of a shape as the test plug-in writes them ("x y;x y").
+std::string pointText(ZE_SHAPE shape) {
+    LONG n = 0;
+    EXPECT_EQ(ZE_shape_get_num_points(shape, 0, 0, &n), 0);
+    std::string text;
+    if (n <= 0)
+        return text;
+    std::vector<ZE_POINT> pts(static_cast<size_t>(n));
+    EXPECT_EQ(ZE_shape_get_all_points(shape, ZE_DEFAULT_ROTATION, nullptr, nullptr, pts.data(),
+                                      nullptr, nullptr),
+              0);
+    char one[64];
+    for (const ZE_POINT& pt : pts) {
+        std::snprintf(one, sizeof one, "%s%g %g", text.empty() ? "" : ";", pt.x, pt.y);
+        text += one;
+    }
+    return text;
+}
+
+// A layer raised to high precision keeps its plug-ins: a filter plug-in on
+// a search of the layer passes the rows its rule allows with the shapes the
+// plain search reads (those stored on the former grid and those written
+// after the raise), and a plug-in given each shape the search read reads
+// it on the server where it lies.
+TEST_F(ClSsa, ARaisedLayersShapesPassItsPluginsAsTheSearchReadsThem) {
+    const char16_t* const table = u"cl_ssa_raised";
+    ZE_layer_deleteW(c_, table, u"shape");
+    ZE_table_deleteW(c_, table);
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10)};
+    ASSERT_EQ(ZE_table_createW(c_, table, 2, defs, nullptr), 0);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    ASSERT_EQ(ZE_coordref_set_precision(ref, 32), 0);
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(ref, &l), 0);
+    EXPECT_EQ(ZE_layerinfo_set_spatial_columnW(l, table, u"shape"), 0);
+    EXPECT_EQ(ZE_layerinfo_set_shape_types(l, 0x4 | 0x8 | 0x40000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_storage_type(l, 0x1000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 0.05, 0, 0), 0);
+    ASSERT_EQ(ZE_layer_create(c_, l, 0, 0), 0);
+    ZE_layerinfo_free(l);
+    // Row r: the line from (-110 + r / 10, 46) to 0.05 further on each axis.
+    auto insert = [&](ZE_COORDREF on, LONG from, LONG to) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, table, 3, cols), 0);
+        for (LONG r = from; r <= to; ++r) {
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(on, &shape), 0);
+            const double x = -110.0 + r / 10.0;
+            const ZE_POINT line[] = {{x, 46.0}, {x + 0.05, 46.05}};
+            ASSERT_EQ(ZE_shape_generate_line(2, 1, nullptr, line, nullptr, nullptr, shape), 0);
+            LONG val = r * 100;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << r;
+            ZE_shape_free(shape);
+        }
+        ASSERT_EQ(ZE_stream_free(s), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(insert(ref, 1, 8));
+    // The raise: a 64-bit grid a hundred times finer.
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, table, u"shape", l), 0);
+    ZE_COORDREF high = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&high), 0);
+    ASSERT_EQ(ZE_coordref_duplicate(ref, high), 0);
+    ASSERT_EQ(ZE_coordref_set_precision(high, 64), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(high, -400, -400, 100000000), 0);
+    EXPECT_EQ(ZE_layerinfo_set_high_precision(c_, l, high), 0);
+    EXPECT_EQ(ZE_layer_alter(c_, l), 0);
+    ZE_layerinfo_free(l);
+    ZE_coordref_free(high);
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, table, u"shape", l), 0);
+    ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref), 0);
+    ZE_layerinfo_free(l);
+    LONG precision = 0;
+    ASSERT_EQ(ZE_coordref_get_precision(ref, &precision), 0);
+    ASSERT_EQ(precision, 64);
+    ASSERT_NO_FATAL_FAILURE(insert(ref, 9, 10));
+
+    // The layer's rows under a box over all of them, as "val|points" by id;
+    // through the filter of the rule when one is given.
+    auto search = [&](const char16_t* rule, std::vector<ZE_SHAPE>* shapes) {
+        std::map<LONG, std::string> rows;
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(table)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ZE_FILTER f{};
+        boxFilter(table, ZE_ENVELOPE{-111, 45, -108, 47}, ref, SM_ENVP, &f);
+        EXPECT_EQ(ZE_stream_queryW(s, 3, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+        if (rule != nullptr) {
+            EXPECT_EQ(ZE_stream_set_ssa_filterW(s, u"zelssatest", rule), 0) << streamError(s);
+        }
+        EXPECT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(s, 2, &val), 0);
+            ZE_SHAPE shape = nullptr;
+            EXPECT_EQ(ZE_shape_create(ref, &shape), 0);
+            EXPECT_EQ(ZE_stream_get_shape(s, 3, shape), 0);
+            EXPECT_TRUE(rows.emplace(id, std::to_string(val) + "|" + pointText(shape)).second)
+                << id;
+            if (shapes != nullptr)
+                shapes->push_back(shape);
+            else
+                ZE_shape_free(shape);
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        ZE_shape_free(f.shape);
+        return rows;
+    };
+    std::vector<ZE_SHAPE> shapes;
+    const std::map<LONG, std::string> plain = search(nullptr, &shapes);
+    std::map<LONG, std::string> want;
+    char text[96];
+    for (LONG r = 1; r <= 10; ++r) {
+        const double x = -110.0 + r / 10.0;
+        std::snprintf(text, sizeof text, "%ld|%g 46;%g 46.05", long(r * 100), x, x + 0.05);
+        want[r] = text;
+    }
+    EXPECT_EQ(plain, want);
+    std::map<LONG, std::string> thirds;
+    for (const auto& [id, row] : want)
+        if (id % 3 == 0)
+            thirds[id] = row;
+    EXPECT_EQ(search(u"mod 3", nullptr), thirds);
+    EXPECT_EQ(search(u"all", nullptr), want);
+
+    // Each shape the search read, handed to a plug-in.
+    for (ZE_SHAPE shape : shapes) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        LONG function = 5;
+        ZE_INPUT_DESC desc[2] = {{ZE_INT32_TYPE, 0}, {ZE_SHAPE_TYPE, 0}};
+        void* data[2] = {&function, shape};
+        ASSERT_EQ(ZE_stream_invoke_ssaW(s, TRUE, 2, desc, data, u"zelssatest"), 0)
+            << streamError(s);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << streamError(s);
+        EXPECT_EQ(fetchAll(s), std::vector<std::string>{"2|" + pointText(shape) + "|0.000000"});
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    }
+    EXPECT_EQ(shapes.size(), 10u);
+    for (ZE_SHAPE shape : shapes)
+        ZE_shape_free(shape);
+    ZE_coordref_free(ref);
+    EXPECT_EQ(ZE_layer_deleteW(c_, table, u"shape"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, table), 0);
 }
 
 } // namespace clssa

@@ -242,7 +242,7 @@ using namespace clstgeom;
 TEST_F(ClStGeometry, SearchesEqualTheBinaryLayerAndTheBruteForce) {
     ASSERT_NO_FATAL_FAILURE(load());
     // The ST_GEOMETRY layer keeps its shapes in its own column.
-    EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stg")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(shape) FROM zel.cl_stg"),
               std::to_string(shapes_.size()));
     const SG_ENVELOPE boxes[] = {
         {-140.5, -50.5, -139.5, -49.5},         // nothing (the South Pacific)
@@ -379,10 +379,10 @@ TEST_F(ClStGeometry, EditedRowsAreSearchedWhereTheyAreNow) {
         left += g != nullptr ? 1 : 0;
     // The rows and shapes the tables hold.
     for (const char* t : {"cl_stg", "cl_stb"})
-        EXPECT_EQ(zelclient::rows(std::string("SELECT count(*), count(shape) FROM zel.") + t)[0],
+        EXPECT_EQ(zelclient::value(std::string("SELECT count(*), count(shape) FROM zel.") + t),
                   std::to_string(left + nulls.size()) + "|" + std::to_string(left))
             << t;
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.cl_stg WHERE ID = 15 AND shape IS NULL")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.cl_stg WHERE ID = 15 AND shape IS NULL"),
               "1");
     const SG_ENVELOPE boxes[] = {
         {-180.0, -90.0, 180.0, 90.0},           // everything
@@ -455,8 +455,10 @@ TEST_F(ClStGeometry, EditedRowsAreSearchedWhereTheyAreNow) {
     }
 }
 
-// A deleted ST_GEOMETRY layer leaves its table with its column and rows
-// (and no metadata of the column); the table then goes as any other.
+// A deleted ST_GEOMETRY layer leaves its table with its column (and no
+// metadata of the column); the table then goes as any other. On the Oracle
+// layer the rows keep their shapes; DB2's layer is the extender's column of
+// the shape type, which the server empties with the layer.
 TEST_F(ClStGeometry, ADeletedLayerLeavesItsTableAndColumn) {
     ASSERT_EQ(ZE_coordref_create(&ref_), 0);
     ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
@@ -466,30 +468,45 @@ TEST_F(ClStGeometry, ADeletedLayerLeavesItsTableAndColumn) {
     for (size_t i = 0; i < 5; ++i)
         shapes_.push_back(srchtest::libraryShape(records[i], ref_));
     ASSERT_NO_FATAL_FAILURE(insertShapes(c_, kSt, kColumn, ref_, shapes_, 0, shapes_.size()));
+    const bool db2 = zelproduct::onDb2();
     const std::string metadata =
-        "SELECT count(*) FROM oracompat.st_geometry_columns WHERE table_name = 'CL_STG'";
-    // The layer's domain index keeps the column's metadata and its own:
-    // the layer's grid and the type's srid of the layer's reference.
-    EXPECT_EQ(zelclient::rows("SELECT c.column_name || '|' || (i.grid).grid1::float8 || ',' || "
-                              "(i.grid).grid2::float8 || ',' || (i.grid).grid3::float8 || '|' || "
-                              "(i.srid = c.srid) || '|' || (i.index_id = c.geom_id) || '|' || "
-                              "i.commit_int FROM oracompat.st_geometry_columns c JOIN "
-                              "oracompat.st_geometry_index i USING (owner, table_name, "
-                              "column_name) WHERE table_name = 'CL_STG' AND owner = 'ZEL'"),
-              (std::vector<std::string>{"SHAPE|20,0,0|true|true|10000"}));
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM oracompat.st_spatial_references s JOIN "
-                              "oracompat.st_geometry_columns c USING (srid) WHERE c.table_name = "
-                              "'CL_STG' AND s.xyunits = 1000000 AND s.x_offset = -400")[0],
-              "1");
+        db2 ? "SELECT count(*) FROM db2gse.st_geometry_columns WHERE table_name = 'CL_STG'"
+            : "SELECT count(*) FROM oracompat.st_geometry_columns WHERE table_name = 'CL_STG'";
+    if (db2) {
+        // The extender's registration of the column, with the layer's
+        // reference as its spatial reference system.
+        EXPECT_EQ(zelclient::rows("SELECT c.column_name || '|' || s.x_offset || '|' || s.x_scale "
+                                  "FROM db2gse.st_geometry_columns c JOIN "
+                                  "db2gse.gse_spatial_reference_systems s USING (srs_id) WHERE "
+                                  "c.table_name = 'CL_STG' AND c.table_schema = 'ZEL'"),
+                  (std::vector<std::string>{"SHAPE|-400|1000000"}));
+    } else {
+        // The layer's domain index keeps the column's metadata and its own:
+        // the layer's grid and the type's srid of the layer's reference.
+        EXPECT_EQ(
+            zelclient::rows("SELECT c.column_name || '|' || (i.grid).grid1::float8 || ',' || "
+                            "(i.grid).grid2::float8 || ',' || (i.grid).grid3::float8 || '|' || "
+                            "(i.srid = c.srid) || '|' || (i.index_id = c.geom_id) || '|' || "
+                            "i.commit_int FROM oracompat.st_geometry_columns c JOIN "
+                            "oracompat.st_geometry_index i USING (owner, table_name, "
+                            "column_name) WHERE table_name = 'CL_STG' AND owner = 'ZEL'"),
+            (std::vector<std::string>{"SHAPE|20,0,0|true|true|10000"}));
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM oracompat.st_spatial_references s JOIN "
+                                   "oracompat.st_geometry_columns c USING (srid) WHERE "
+                                   "c.table_name = 'CL_STG' AND s.xyunits = 1000000 AND "
+                                   "s.x_offset = -400"),
+                  "1");
+    }
     ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
-    EXPECT_EQ(zelclient::rows(metadata)[0], "0");
-    EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stg")[0], "5");
+    EXPECT_EQ(zelclient::value(metadata), "0");
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.cl_stg"), "5");
+    EXPECT_EQ(zelclient::value("SELECT count(shape) FROM zel.cl_stg"), db2 ? "0" : "5");
     ZE_LAYERINFO l = nullptr;
     ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
     EXPECT_EQ(ZE_layer_get_infoW(c_, kSt, kColumn, l), ZE_LAYER_NOT_FOUND);
     ZE_layerinfo_free(l);
     ASSERT_EQ(ZE_table_deleteW(c_, kSt), 0);
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM pg_tables WHERE tablename = 'cl_stg'")[0], "0");
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM pg_tables WHERE tablename = 'cl_stg'"), "0");
 }
 
 // Rows buffered into an ST_GEOMETRY layer by a connection whose points
@@ -571,7 +588,7 @@ TEST_F(ClStGeometry, BufferedRowsOfEverySizeAndWithoutShapesReadBackAsWritten) {
     }
     EXPECT_EQ(rc, ZE_FINISHED);
     ASSERT_EQ(ZE_stream_free(s), 0);
-    EXPECT_EQ(zelclient::rows("SELECT count(*), count(shape) FROM zel.cl_stg")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*), count(shape) FROM zel.cl_stg"),
               std::to_string(shapes_.size()) + "|" + std::to_string(written.size()));
     EXPECT_EQ(read, written);
     EXPECT_EQ(same, written);
@@ -609,8 +626,8 @@ TEST_F(ClStGeometry, ALayerInLoadOnlyModeIsSearchedAgainInNormalMode) {
     for (size_t i = 0; i < 10; ++i)
         rows.push_back(shapes_[i]);
     ASSERT_NO_FATAL_FAILURE(loadMode(false));
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM pg_indexes WHERE tablename = 'cl_stg' AND "
-                              "indexdef LIKE '%gist%'")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM pg_indexes WHERE tablename = 'cl_stg' AND "
+                               "indexdef LIKE '%gist%'"),
               "1");
     for (LONG m : {SM_ENVP, SM_AI}) {
         SCOPED_TRACE(m);
@@ -637,10 +654,10 @@ TEST_F(ClStGeometry, ATablesOnlyShapeColumnIsMadeOneOfTheType) {
     ASSERT_EQ(ZE_table_createW(c_, kOnly, 1, defs, nullptr), 0);
     const char* type = "SELECT udt_name FROM information_schema.columns WHERE table_schema = "
                        "'zel' AND table_name = 'cl_stc' AND column_name = 'shape'";
-    const std::string before = zelclient::rows(type)[0];
+    const std::string before = zelclient::value(type);
     EXPECT_NE(before, "st_geometry");
     ASSERT_NO_FATAL_FAILURE(addLayer(kOnly, 0x4000000));
-    EXPECT_EQ(zelclient::rows(type)[0], "st_geometry");
+    EXPECT_EQ(zelclient::value(type), "st_geometry");
     const std::vector<shptest::Shape> records = shptest::readShapes(
         shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
     ZE_STREAM s = nullptr;
@@ -656,7 +673,7 @@ TEST_F(ClStGeometry, ATablesOnlyShapeColumnIsMadeOneOfTheType) {
         ASSERT_EQ(ZE_stream_execute(s), 0) << i;
     }
     ASSERT_EQ(ZE_stream_free(s), 0);
-    EXPECT_EQ(zelclient::rows("SELECT count(shape) FROM zel.cl_stc")[0], "20");
+    EXPECT_EQ(zelclient::value("SELECT count(shape) FROM zel.cl_stc"), "20");
     int rc = 0;
     SG_SHAPE box = rectangle({-180, -90, 180, 90});
     const Shape filter = clientShape(box);
@@ -704,18 +721,29 @@ TEST_F(ClStGeometry, ConditionsOnTheShapesAreaAndLengthSelectTheRowsMeasuredSo) 
     ASSERT_EQ(SgsNvelop(box, envelope), 0);
     const std::set<LONG> inBox = bruteForce(box, envelope, SM_AI, true);
     SgShapeFree(box);
+    // The attributes as the Oracle layer names them, in any case; on DB2
+    // by the names the layer gives for its shapes' area and length.
+    auto named = [&](LONG code, const char16_t* oracle) -> std::u16string {
+        if (!zelproduct::onDb2())
+            return oracle;
+        WCHAR name[ZE_LAYER_ATTR_NAME_LEN] = {0};
+        EXPECT_EQ(ZE_layer_shape_attribute_nameW(c_, kSt, kColumn, code, name), 0);
+        return name;
+    };
     const struct {
-        const char16_t* where;
+        std::u16string where;
         std::function<bool(size_t)> holds; // of row i + 1
     } conditions[] = {
-        {u"shape.area > 100", [&](size_t i) { return area[i] > 100; }},
-        {u"SHAPE.LEN < 40 AND ID > 10", [&](size_t i) { return length[i] < 40 && i + 1 > 10; }},
-        {u"(Shape.Area BETWEEN 5 AND 50)", [&](size_t i) { return area[i] >= 5 && area[i] <= 50; }},
-        {u"shape.area > 1 AND 'x shape.area' <> 'x SHAPE.AREA'",
+        {named(10, u"shape.area") + u" > 100", [&](size_t i) { return area[i] > 100; }},
+        {named(11, u"SHAPE.LEN") + u" < 40 AND ID > 10",
+         [&](size_t i) { return length[i] < 40 && i + 1 > 10; }},
+        {u"(" + named(10, u"Shape.Area") + u" BETWEEN 5 AND 50)",
+         [&](size_t i) { return area[i] >= 5 && area[i] <= 50; }},
+        {named(10, u"shape.area") + u" > 1 AND 'x shape.area' <> 'x SHAPE.AREA'",
          [&](size_t i) { return area[i] > 1; }},
     };
     for (const auto& c : conditions) {
-        SCOPED_TRACE(std::string(c.where, c.where + std::char_traits<char16_t>::length(c.where)));
+        SCOPED_TRACE(std::string(c.where.begin(), c.where.end()));
         std::set<LONG> want, wantInBox;
         for (size_t i = 0; i < shapes_.size(); ++i)
             if (c.holds(i)) {
@@ -728,7 +756,7 @@ TEST_F(ClStGeometry, ConditionsOnTheShapesAreaAndLengthSelectTheRowsMeasuredSo) 
         for (ZE_SHAPE f : {static_cast<ZE_SHAPE>(nullptr), filter.get()}) {
             int rc = 0;
             std::set<LONG> ids;
-            for (const auto& r : search(kSt, f, SM_AI, true, &rc, c.where))
+            for (const auto& r : search(kSt, f, SM_AI, true, &rc, c.where.c_str()))
                 ids.insert(r.first);
             ASSERT_EQ(rc, 0);
             EXPECT_EQ(ids, f ? wantInBox : want);
@@ -753,8 +781,8 @@ TEST_F(ClStGeometry, AViewOfTheLayersTableIsSearchedAsTheTable) {
     WCHAR* tables[] = {const_cast<WCHAR*>(kSt)};
     ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
     ASSERT_EQ(ZE_table_create_viewW(c_, kView, 2, 2, columns, columns, &construct), 0);
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_STG_V' AND "
-                              "base_layer_id > 0")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_STG_V' AND "
+                               "base_layer_id > 0"),
               "1");
     const SG_ENVELOPE boxes[] = {
         {-52.1, -10.1, -51.9, -9.9},            // one country
@@ -791,7 +819,7 @@ TEST_F(ClStGeometry, AViewOfTheLayersTableIsSearchedAsTheTable) {
         EXPECT_EQ(view.count(42), 1u);
     }
     ASSERT_EQ(ZE_layer_deleteW(c_, kView, kColumn), 0);
-    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_STG_V'")[0],
+    EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel.layers WHERE table_name = 'CL_STG_V'"),
               "0");
     SG_SHAPE box = rectangle(boxes[1]);
     const Shape filter = clientShape(box);
@@ -909,10 +937,18 @@ TEST_F(ClStGeometry, ARenamedTableTakesItsLayerAndItsColumnsMetadataAlong) {
     struct Kind {
         ULONG storage;
         const char* metadata; // rows of the column's metadata for a table
-    } kinds[] = {
-        {0x4000000, "SELECT count(*) FROM oracompat.st_geometry_columns WHERE table_name = "},
-        {0x8000000, "SELECT count(*) FROM mdsys.sdo_geom_metadata_table WHERE sdo_table_name = "},
     };
+    // DB2 has the extender's registration of the column of its one shape
+    // type (the DBMS's SDO_GEOMETRY is Oracle's).
+    const std::vector<Kind> kinds =
+        zelproduct::onDb2()
+            ? std::vector<Kind>{{0x4000000, "SELECT count(*) FROM db2gse.st_geometry_columns "
+                                            "WHERE table_name = "}}
+            : std::vector<Kind>{
+                  {0x4000000, "SELECT count(*) FROM oracompat.st_geometry_columns WHERE "
+                              "table_name = "},
+                  {0x8000000, "SELECT count(*) FROM mdsys.sdo_geom_metadata_table WHERE "
+                              "sdo_table_name = "}};
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.storage);
         ASSERT_NO_FATAL_FAILURE(makeLayer(kSt, k.storage));

@@ -43,7 +43,7 @@ using Visible = ReplayModel::Visible;
 class SvStateRow : public ::testing::Test {
   protected:
     void SetUp() override {
-        ORA_NEED_PG();
+        SV_NEED_PG();
         if (!s_.opened)
             GTEST_SKIP() << "no server";
         clean();
