@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -361,6 +362,18 @@ inline std::string thisHost() {
     return host;
 }
 
+// Whether an environment entry holds a secret by its name (as the listener
+// judges it: a password, a secret, a token or a credential).
+inline bool secretEntry(const char* entry) {
+    std::string name(entry, std::strcspn(entry, "="));
+    for (char& ch : name)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const char* word : {"PASSWORD", "PASSWD", "SECRET", "TOKEN", "CREDENTIAL"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 // The engine home of a listener: etc for the error logs, bin the build
 // tree's programs. The listener runs in the foreground on a free loopback
 // port with the test database as its servers' database, and is stopped at
@@ -384,10 +397,12 @@ class ListenerRun {
             ADD_FAILURE() << "no bin link";
         // The servers reach the program's database on the cluster's socket
         // (and no connect alias of the environment leads them elsewhere).
+        // The listener gets none of the test's secrets (the passwords of the
+        // cluster's roles): it would drop them by starting itself again.
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
             if (std::strncmp(*e, "PGDATABASE=", 11) != 0 && std::strncmp(*e, "PGHOST=", 7) != 0 &&
-                std::strncmp(*e, "TWO_TASK=", 9) != 0)
+                std::strncmp(*e, "TWO_TASK=", 9) != 0 && !secretEntry(*e))
                 env.push_back(*e);
         if (product_ != "db2" || !database.empty()) {
             env.push_back("PGDATABASE=" +
