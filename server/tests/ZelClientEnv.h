@@ -16,10 +16,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,7 +55,7 @@ extern char** environ;
             ORA_NEED_PG();                                                                         \
             svtest::installOnce();                                                                 \
             ASSERT_FALSE(HasFatalFailure());                                                       \
-            ASSERT_TRUE(insttest::raw("DELETE FROM zel.process_information"));                     \
+            ASSERT_TRUE(zelclient::raw("DELETE FROM zel.process_information"));                    \
             break;                                                                                 \
         }                                                                                          \
         if (const char* why_ = zelproduct::db2NotYet(                                              \
@@ -100,25 +102,82 @@ inline PGconn* instanceAdmin() {
                                     oratest::PgTestDb::get().database.c_str());
 }
 
+// The superuser's session in the instance's database, kept by the process
+// that opened it (a new backend costs the cluster more than most statements
+// the kit runs): the kit's statements run on it one at a time, and each
+// leaves it as a new session (no transaction open, its settings and
+// prepared statements discarded). A test's child process opens one of its
+// own and leaves its parent's alone.
+struct KeptAdminSession {
+    std::mutex m;
+    PGconn* c = nullptr;
+    pid_t owner = 0;
+    bool onDb2 = false; // the database it reaches (kitOnDb2 when opened)
+    bool closesAtExit = false;
+};
+
+inline KeptAdminSession& keptAdminSession() {
+    static KeptAdminSession* s = new KeptAdminSession; // the exit handler below uses it
+    return *s;
+}
+
+// fn(PGconn*) on the kept session; its result.
+template <class Fn> inline auto withInstanceAdmin(Fn fn) {
+    KeptAdminSession& s = keptAdminSession();
+    std::lock_guard<std::mutex> hold(s.m);
+    if (s.owner != getpid())
+        s.c = nullptr; // the parent's session, copied by fork
+    // A test of the Oracle build's server on a DB2 run reads another
+    // database than the tests around it.
+    if (s.c != nullptr && (PQstatus(s.c) != CONNECTION_OK || s.onDb2 != kitOnDb2())) {
+        PQfinish(s.c);
+        s.c = nullptr;
+    }
+    if (s.c == nullptr) {
+        s.c = instanceAdmin();
+        s.owner = getpid();
+        s.onDb2 = kitOnDb2();
+        PQsetNoticeProcessor(
+            s.c, [](void*, const char*) {}, nullptr);
+        // Closed before the handlers registered earlier drop the database.
+        if (!s.closesAtExit) {
+            s.closesAtExit = true;
+            std::atexit([] {
+                KeptAdminSession& k = keptAdminSession();
+                if (k.c != nullptr && k.owner == getpid())
+                    PQfinish(k.c);
+                k.c = nullptr;
+            });
+        }
+    }
+    auto result = fn(s.c);
+    if (PQstatus(s.c) == CONNECTION_OK) {
+        if (PQtransactionStatus(s.c) != PQTRANS_IDLE)
+            PQclear(PQexec(s.c, "ROLLBACK"));
+        PQclear(PQexec(s.c, "DISCARD ALL"));
+    }
+    return result;
+}
+
 // The rows of a query as text, one string per row, columns joined by "|",
 // read as the cluster's superuser in the instance's database.
 inline std::vector<std::string> rows(const std::string& sql) {
-    std::vector<std::string> out;
-    PGconn* c = instanceAdmin();
-    PGresult* r = PQexec(c, sql.c_str());
-    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-        ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
-    } else {
-        for (int i = 0; i < PQntuples(r); ++i) {
-            std::string row;
-            for (int j = 0; j < PQnfields(r); ++j)
-                row += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
-            out.push_back(row);
+    return withInstanceAdmin([&](PGconn* c) {
+        std::vector<std::string> out;
+        PGresult* r = PQexec(c, sql.c_str());
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
+        } else {
+            for (int i = 0; i < PQntuples(r); ++i) {
+                std::string row;
+                for (int j = 0; j < PQnfields(r); ++j)
+                    row += (j ? "|" : "") + std::string(PQgetvalue(r, i, j));
+                out.push_back(row);
+            }
         }
-    }
-    PQclear(r);
-    PQfinish(c);
-    return out;
+        PQclear(r);
+        return out;
+    });
 }
 
 // The first row of a query as rows() gives it; "<no row>" (and a test
@@ -133,20 +192,20 @@ inline std::string value(const std::string& sql) {
 }
 
 // A statement run as the cluster's superuser in the instance's database;
-// false (and a test failure) when it fails.
+// false (and a test failure) when it fails. On Oracle the layer's sessions
+// of the process end their transactions first.
 inline bool raw(const std::string& sql) {
     if (!kitOnDb2())
-        return insttest::raw(sql);
-    PGconn* c = instanceAdmin();
-    PQsetNoticeProcessor(
-        c, [](void*, const char*) {}, nullptr);
-    PGresult* r = PQexec(c, sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (!ok)
-        ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
-    PQclear(r);
-    PQfinish(c);
-    return ok;
+        insttest::settle();
+    return withInstanceAdmin([&](PGconn* c) {
+        PGresult* r = PQexec(c, sql.c_str());
+        const bool ok =
+            PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok)
+            ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
+        PQclear(r);
+        return ok;
+    });
 }
 
 // The first value of a query's first row as text ("" for no row, "NULL"
@@ -154,16 +213,16 @@ inline bool raw(const std::string& sql) {
 inline std::string one(const char* sql) {
     if (!kitOnDb2())
         return insttest::one(sql);
-    PGconn* c = instanceAdmin();
-    PGresult* r = PQexec(c, sql);
-    std::string out;
-    if (PQresultStatus(r) != PGRES_TUPLES_OK)
-        out = "<" + std::string(PQerrorMessage(c)) + ">";
-    else if (PQntuples(r) > 0 && PQnfields(r) > 0)
-        out = PQgetisnull(r, 0, 0) ? "NULL" : PQgetvalue(r, 0, 0);
-    PQclear(r);
-    PQfinish(c);
-    return out;
+    return withInstanceAdmin([&](PGconn* c) {
+        PGresult* r = PQexec(c, sql);
+        std::string out;
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            out = "<" + std::string(PQerrorMessage(c)) + ">";
+        else if (PQntuples(r) > 0 && PQnfields(r) > 0)
+            out = PQgetisnull(r, 0, 0) ? "NULL" : PQgetvalue(r, 0, 0);
+        PQclear(r);
+        return out;
+    });
 }
 
 // The statement that registers a table of the instance's owner that a test
@@ -317,6 +376,18 @@ inline std::string thisHost() {
     return host;
 }
 
+// Whether an environment entry holds a secret by its name (as the listener
+// judges it: a password, a secret, a token or a credential).
+inline bool secretEntry(const char* entry) {
+    std::string name(entry, std::strcspn(entry, "="));
+    for (char& ch : name)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const char* word : {"PASSWORD", "PASSWD", "SECRET", "TOKEN", "CREDENTIAL"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 // The engine home of a listener: etc for the error logs, bin the build
 // tree's programs. The listener runs in the foreground on a free loopback
 // port with the test database as its servers' database, and is stopped at
@@ -340,10 +411,12 @@ class ListenerRun {
             ADD_FAILURE() << "no bin link";
         // The servers reach the program's database on the cluster's socket
         // (and no connect alias of the environment leads them elsewhere).
+        // The listener gets none of the test's secrets (the passwords of the
+        // cluster's roles): it would drop them by starting itself again.
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
             if (std::strncmp(*e, "PGDATABASE=", 11) != 0 && std::strncmp(*e, "PGHOST=", 7) != 0 &&
-                std::strncmp(*e, "TWO_TASK=", 9) != 0)
+                std::strncmp(*e, "TWO_TASK=", 9) != 0 && !secretEntry(*e))
                 env.push_back(*e);
         if (product_ != "db2" || !database.empty()) {
             env.push_back("PGDATABASE=" +
