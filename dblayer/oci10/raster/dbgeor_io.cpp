@@ -1139,7 +1139,7 @@ void addRasterSource(ZelSQLString& sql, const WCHAR* column, const std::u16strin
 // metadata of the row(s) the condition selects (the row's key bound when
 // one is given): 0, -235 for no row, or the failure.
 void dimension(_DB_StreamRecord* s, const ZE_RASCOLINFO& rascol, const std::u16string& table,
-               const std::u16string& where, const STREAM_ROW* row, int32_t* out) {
+               const std::u16string& where, const STREAM_ROW* row, bool with_params, int32_t* out) {
     const WCHAR* c = rascol.column;
     const int values[4] = {kColumns, kRows, kColumnBlock, kRowBlock};
     ZelSQLString sql;
@@ -1156,16 +1156,22 @@ void dimension(_DB_StreamRecord* s, const ZE_RASCOLINFO& rascol, const std::u16s
     ZelCursor st(s->conn);
     DB_SDA_DEF& sda = *st.descriptor();
     int32_t key = 0;
-    prepareSlot(&sda, 1 + s->param_count, 4, sql.c_str());
+    prepareSlot(&sda, with_params ? 1 + s->param_count : 1, 4, sql.c_str());
     for (int i = 0; i < 4; ++i)
         defineInt(&sda, i + 1, &out[i]);
-    int rc = db_stream_set_parameter_values(s, &sda);
-    if (rc != 0)
-        throw int(rc);
+    if (with_params) {
+        const int rc = db_stream_set_parameter_values(s, &sda);
+        if (rc != 0)
+            throw int(rc);
+    }
     bindRowKey(&sda, row, &key);
     if (executeSlot(&sda, 1, false) == 1403)
         throw int(DB_GEOR_NO_RASTER);
 }
+
+std::vector<int32_t> rasterIdsWhere(_DB_StreamRecord* stream, const WCHAR* c,
+                                    const std::u16string& table, const std::u16string& where,
+                                    const STREAM_ROW* keyed, bool with_params);
 
 } // namespace
 
@@ -1181,7 +1187,11 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
     const DB_EditStream* e = stream->edit;
     const std::u16string where = e != nullptr && e->where != nullptr ? e->where : u"";
     const STREAM_ROW* keyed = by_row ? row : nullptr;
-    return onStream(stream, "DB_geor_update_pyramid()", [&] {
+    const WCHAR* c = rascol->column;
+    // The pyramid of the row the condition selects, built or removed in one
+    // block; with_params: the stream's parameters bound; in_block: the
+    // condition as the block writes it under the alias t (else cond).
+    auto update = [&](const std::u16string& cond, bool with_params, const WCHAR* in_block) {
         std::string call;
         if (attr->max_level == 0) {
             call = "sdo_geor.deletePyramid (gr);";
@@ -1189,7 +1199,7 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
             int32_t level = attr->max_level;
             if (level == -1) {
                 int32_t d[4] = {0, 0, 0, 0};
-                dimension(stream, *rascol, table, where, keyed, d);
+                dimension(stream, *rascol, table, cond, keyed, with_params, d);
                 level = std::min(levelOf(d[0], d[2]), levelOf(d[1], d[3]));
             }
             static const char* const kMethods[] = {"NN", "BILINEAR", "CUBIC"};
@@ -1201,26 +1211,58 @@ int DB_geor_update_pyramid(_DB_StreamRecord* stream, const ZE_REGINFO* registrat
                           kMethods[attr->interpolation - 1]);
             call = text;
         }
-        const char* alias = !by_row && where.compare(0, 2, u"t.") == 0 ? "t " : "";
-        const WCHAR* c = rascol->column;
+        const char* alias =
+            in_block != nullptr || (!by_row && cond.compare(0, 2, u"t.") == 0) ? "t " : "";
+        const WCHAR* block_cond = in_block != nullptr ? in_block : cond.c_str();
         ZelSQLString sql;
         sql.add("DECLARE gr mdsys.sdo_georaster; ");
         sql.add("BEGIN SELECT ").add(c).add(" INTO gr FROM ").add(table.c_str());
-        sql.add(" ").add(alias).add("WHERE ").add(where.c_str()).add(" FOR UPDATE; ");
+        sql.add(" ").add(alias).add("WHERE ").add(block_cond).add(" FOR UPDATE; ");
         sql.add(call.c_str()).add(" ");
         sql.add("UPDATE ").add(table.c_str());
-        sql.add(" ").add(alias).add("SET ").add(c).add(" = gr WHERE ").add(where.c_str());
+        sql.add(" ").add(alias).add("SET ").add(c).add(" = gr WHERE ").add(block_cond);
         sql.add(" ; COMMIT; END;");
         ZelCursor st(stream->conn);
         DB_SDA_DEF& sda = *st.descriptor();
-        prepareSlot(&sda, 1 + stream->param_count, 0, sql.c_str());
-        int rc = db_stream_set_parameter_values(stream, &sda);
-        if (rc != 0)
-            throw int(rc);
+        prepareSlot(&sda, with_params ? 1 + stream->param_count : 1, 0, sql.c_str());
+        if (with_params) {
+            const int rc = db_stream_set_parameter_values(stream, &sda);
+            if (rc != 0)
+                throw int(rc);
+        }
         int32_t key = 0;
         bindRowKey(&sda, keyed, &key);
         if (executeSlot(&sda, 1, false) == 1403)
             throw int(DB_GEOR_NO_RASTER);
+    };
+    return onStream(stream, "DB_geor_update_pyramid()", [&] {
+        try {
+            update(where, true, nullptr);
+        } catch (const ZelOCIError& err) {
+            // A condition on the layer's shapes' attributes (SHAPE.AREA)
+            // that the table lacks: the rows' rasters found through the
+            // layer's feature table, each row's pyramid updated by its
+            // raster's id.
+            WCHAR target[DB_EDIT_TARGET_UNITS] = {0};
+            DB_table_make_name(stream->conn, rascol->owner, rascol->table, target);
+            std::u16string reached;
+            if (err.error.code != 904 || keyed != nullptr ||
+                !db_delete_shape_attributes_clause(stream, rascol->owner, target, where.c_str(),
+                                                   &reached))
+                throw;
+            DB_stream_clear_xerr(stream);
+            db_clear_zel_error(stream->conn);
+            const std::vector<int32_t> ids =
+                rasterIdsWhere(stream, c, table, reached, nullptr, true);
+            if (ids.empty())
+                throw int(DB_GEOR_NO_RASTER);
+            for (const int32_t id : ids) {
+                const std::string n = std::to_string(id);
+                const std::u16string value = u").rasterid = " + std::u16string(n.begin(), n.end());
+                const std::u16string in_block = u"(t." + std::u16string(c) + value;
+                update(u"t." + std::u16string(c) + value.substr(1), false, in_block.c_str());
+            }
+        }
     });
 }
 

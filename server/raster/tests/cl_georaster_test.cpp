@@ -2331,4 +2331,134 @@ TEST_F(ClGeoRaster, MosaicsByTheShapesAttributesMergeIntoTheRowTheySelect) {
     ZE_coordref_free(lref);
 }
 
+// A pyramid update whose condition names the shapes' area builds, and then
+// removes, the pyramid of the one row's raster it selects on a plain table:
+// level 1 by nearest neighbour reads back as every second cell of every
+// second line, the level computed from the raster's size (-1) the same; the
+// other rows' rasters keep level 0 alone, and removing the pyramid leaves
+// the row's level 0 as it was. A condition that selects no row answers
+// -235. Binary, ST and SDO layers.
+TEST_F(ClGeoRaster, PyramidUpdatesByTheShapesAttributesBuildAndRemoveTheRowsPyramid) {
+    const LONG tile = 16;
+    const int kNoRaster = -235; // no row holds the raster
+    const LONG w = image.width, h = image.height;
+    const LONG w1 = (w + 1) / 2, h1 = (h + 1) / 2;
+    const LONG blocks1 = ((w1 + tile - 1) / tile) * ((h1 + tile - 1) / tile);
+    ASSERT_EQ(blocks1, 4);
+    std::vector<unsigned char> half(static_cast<size_t>(w1 * h1), 0);
+    for (LONG y = 0; y < h1; ++y)
+        for (LONG x = 0; x < w1; ++x)
+            half[static_cast<size_t>(y * w1 + x)] =
+                image.pixels[static_cast<size_t>(2 * y * w + 2 * x)];
+    ZE_COORDREF lref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&lref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(lref, -400, -400, 1000000), 0);
+    struct Kind {
+        const char* name;
+        ULONG storage;
+    };
+    for (const Kind& k : {Kind{"binary", 0x1000000}, Kind{"ST_GEOMETRY", 0x4000000},
+                          Kind{"SDO_GEOMETRY", 0x8000000}}) {
+        SCOPED_TRACE(k.name);
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 1, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, k.storage));
+        ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
+        ASSERT_NO_FATAL_FAILURE(insertRectangles(lref, 3, tile));
+        const std::vector<std::string> id =
+            rows("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'CL_GEOR_T'");
+        ASSERT_EQ(id.size(), 1u);
+        const std::string blocks = "zel.zel_rdt_" + id[0];
+        const std::vector<std::string> third =
+            rows("SELECT (image).rasterid FROM zel.cl_geor_t WHERE id = 3");
+        ASSERT_EQ(third.size(), 1u);
+        // Areas 0.001 r: the largest alone, or none.
+        WCHAR area[ZE_LAYER_ATTR_NAME_LEN] = {0};
+        ASSERT_EQ(ZE_layer_shape_attribute_nameW(c, u"cl_geor_t", u"shape", 10, area), 0);
+        const std::u16string largest = std::u16string(area) + u" > 0.0025";
+        const std::u16string none = std::u16string(area) + u" > 1";
+        // The pyramid update of `level` by `where`: the execute's answer.
+        auto pyramid = [&](LONG level, const std::u16string& where) {
+            ZE_RASTERATTR* attr = nullptr;
+            EXPECT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+            EXPECT_EQ(ZE_rasterattr_set_pyramid_info(
+                          attr, level, FALSE, level == 0 ? 0 : ZE_RASTER_INTERPOLATION_NEAREST),
+                      0);
+            SHORT ind = 2;
+            ZE_STREAM s = nullptr;
+            EXPECT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* image_only[] = {u"IMAGE"};
+            EXPECT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()), 0);
+            EXPECT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+            const int rc = ZE_stream_execute(s);
+            EXPECT_TRUE(rc == 0 || rc == kNoRaster) << extError(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+            return rc;
+        };
+        // Row r's level 1 as a query reads it (empty without one), and the
+        // blocks of each level: "level count" lines.
+        auto levelOne = [&](LONG r) {
+            std::vector<unsigned char> cells;
+            ZE_STREAM s = nullptr;
+            EXPECT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(r));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            EXPECT_EQ(ZE_stream_fetch(s), 0);
+            ZE_RASTERATTR* got = nullptr;
+            EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            const ULONG flags =
+                got->bands == 1 ? static_cast<ULONG>(got->band_list[0]->values[ZE_RASBAND_FLAGS])
+                                : 0;
+            ZE_rasterattr_free(got);
+            if ((flags >> 16) == 1) {
+                ZE_RASCONSTRAINT* level1 = nullptr;
+                EXPECT_EQ(ZE_rasconstraint_create(&level1), 0);
+                EXPECT_EQ(ZE_rasconstraint_set_level(level1, 1), 0);
+                const TilesRead read = readTiles(s, level1, w1, h1, tile);
+                ZE_rasconstraint_free(level1);
+                EXPECT_EQ(read.end, ZE_FINISHED);
+                EXPECT_EQ(read.levels, std::vector<LONG>(read.levels.size(), 1));
+                cells = read.cells;
+            } else {
+                EXPECT_EQ(flags >> 16, 0u) << "row " << r;
+            }
+            ZE_stream_free(s);
+            return cells;
+        };
+        auto levels = [&] {
+            return rows("SELECT rasterid || ' ' || pyramidlevel || ' ' || count(*) FROM " + blocks +
+                        " GROUP BY rasterid, pyramidlevel ORDER BY 1");
+        };
+        const std::vector<std::string> before = levels();
+        ASSERT_EQ(before.size(), 3u);
+        for (const LONG level : {1L, -1L}) {
+            SCOPED_TRACE(level);
+            ASSERT_EQ(pyramid(level, largest), 0);
+            std::vector<std::string> built = before;
+            built.push_back(third[0] + " 1 " + std::to_string(blocks1));
+            std::sort(built.begin(), built.end());
+            EXPECT_EQ(levels(), built);
+            EXPECT_TRUE(levelOne(3) == half);
+            for (const LONG r : {1L, 2L})
+                EXPECT_TRUE(levelOne(r).empty()) << "row " << r;
+            EXPECT_TRUE(cellsOf(0, 3, tile) == image.pixels);
+            // Removed again by the same condition.
+            ASSERT_EQ(pyramid(0, largest), 0);
+            EXPECT_EQ(levels(), before);
+            EXPECT_TRUE(levelOne(3).empty());
+            EXPECT_TRUE(cellsOf(0, 3, tile) == image.pixels);
+        }
+        EXPECT_EQ(pyramid(1, none), kNoRaster);
+        EXPECT_EQ(levels(), before);
+    }
+    ZE_coordref_free(lref);
+}
+
 } // namespace clgeoraster
