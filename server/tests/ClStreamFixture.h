@@ -179,6 +179,28 @@ class ClStreamFixture : public ::testing::Test {
         return s;
     }
 
+    // The layer on table.column raised to high precision: a 64-bit grid a
+    // hundred times finer than `ref`'s (from -400,-400 at 100000000 units);
+    // `ref` then holds the raised layer's reference.
+    void raiseToHighPrecision(const char16_t* table, const char16_t* column, ZE_COORDREF ref) {
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, table, column, l), 0);
+        ZE_COORDREF high = nullptr;
+        ASSERT_EQ(ZE_coordref_create(&high), 0);
+        ASSERT_EQ(ZE_coordref_duplicate(ref, high), 0);
+        ASSERT_EQ(ZE_coordref_set_precision(high, 64), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(high, -400, -400, 100000000), 0);
+        EXPECT_EQ(ZE_layerinfo_set_high_precision(c_, l, high), 0);
+        EXPECT_EQ(ZE_layer_alter(c_, l), 0);
+        ZE_layerinfo_free(l);
+        ZE_coordref_free(high);
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c_, table, column, l), 0);
+        ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref), 0);
+        ZE_layerinfo_free(l);
+    }
+
     // A layer of points, lines and polygons on the table's "shape" column,
     // kept in the binary form on a grid of 0.05, its coordinates from
     // -400,-400 at 1000000 units.

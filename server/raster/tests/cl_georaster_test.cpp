@@ -161,6 +161,40 @@ struct VersionedUndo {
     }
 };
 
+// A new state under `parent` (0: the base state), its id in `id`.
+void newState(ZE_CONNECTION c, ZE_INT64 parent, ZE_INT64& id) {
+    ZE_STATEINFO *in = nullptr, *out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    const int made = ZE_state_create64(c, in, parent, out);
+    const int got = made == 0 ? ZE_stateinfo_get_id64(out, &id) : made;
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+    ASSERT_EQ(made, 0);
+    ASSERT_EQ(got, 0);
+}
+
+// The table made multiversioned, its base rows writable outside a state.
+void multiversionWithBaseEdits(ZE_CONNECTION c, ZE_REGINFO** reg, const WCHAR* table) {
+    ASSERT_EQ(zelclient::setMultiversion(c, reg, table, 1), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c, table, *reg), 0);
+    ASSERT_EQ(ZE_reginfo_set_interioredits(*reg, TRUE), 0);
+    ASSERT_EQ(ZE_registration_alter(c, *reg), 0);
+}
+
+// VAL of the rows `where` selects set to `val` in state `at`: each row gets
+// its version there.
+void setValIn(ZE_CONNECTION c, ZE_INT64 at, const WCHAR* where, LONG val) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
+    const WCHAR* val_only[] = {u"VAL"};
+    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, where), 0);
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+}
+
 class ClGeoRaster : public ClStreamFixture {
   protected:
     void SetUp() override {
@@ -923,16 +957,10 @@ TEST_F(ClGeoRaster, RastersOfAMultiversionedTableReadBackInTheirStates) {
     SHORT ind = 2;
     LONG raster_ids[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
-        ZE_STATEINFO *in = nullptr, *out = nullptr;
-        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
-        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
         if (k == 1) {
             ASSERT_EQ(ZE_state_close64(c, states[0]), 0);
         }
-        ASSERT_EQ(ZE_state_create64(c, in, k == 0 ? 0 : states[0], out), 0);
-        ASSERT_EQ(ZE_stateinfo_get_id64(out, &states[k]), 0);
-        ZE_stateinfo_free(in);
-        ZE_stateinfo_free(out);
+        ASSERT_NO_FATAL_FAILURE(newState(c, k == 0 ? 0 : states[0], states[k]));
         GeoTiff& im = k == 0 ? image : second;
         im.next = 0;
         ZE_RASTERATTR* attr = rasterOf(im, tile);
@@ -1063,13 +1091,7 @@ TEST_F(ClGeoRaster, ATableWithRastersBecomesMultiversioned) {
     undo.states.assign(1, 0);
     ZE_INT64& state = undo.states[0];
     ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_geor_t", 1), 0);
-    ZE_STATEINFO *in = nullptr, *out = nullptr;
-    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
-    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
-    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
-    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
-    ZE_stateinfo_free(in);
-    ZE_stateinfo_free(out);
+    ASSERT_NO_FATAL_FAILURE(newState(c, 0, state));
 
     GeoTiff second = image;
     for (unsigned char& p : second.pixels)
@@ -1128,15 +1150,9 @@ TEST_F(ClGeoRaster, BlocksOfRastersNoStateHoldsLeaveTheRasterDataTable) {
     const std::string per_raster =
         std::to_string(((image.width + tile - 1) / tile) * ((image.height + tile - 1) / tile));
 
-    auto newState = [&](ZE_INT64 parent) {
-        ZE_STATEINFO *in = nullptr, *out = nullptr;
+    auto newStateOf = [&](ZE_INT64 parent) {
         ZE_INT64 id = 0;
-        EXPECT_EQ(ZE_stateinfo_create(&in), 0);
-        EXPECT_EQ(ZE_stateinfo_create(&out), 0);
-        EXPECT_EQ(ZE_state_create64(c, in, parent, out), 0);
-        EXPECT_EQ(ZE_stateinfo_get_id64(out, &id), 0);
-        ZE_stateinfo_free(in);
-        ZE_stateinfo_free(out);
+        newState(c, parent, id);
         made.push_back(id);
         return id;
     };
@@ -1197,7 +1213,7 @@ TEST_F(ClGeoRaster, BlocksOfRastersNoStateHoldsLeaveTheRasterDataTable) {
 
     // Edits inside one state: a raster the state replaces in its own
     // version, and the raster of a row it inserted and deleted, go.
-    const ZE_INT64 p = newState(0);
+    const ZE_INT64 p = newStateOf(0);
     const std::string a = put(p, 1, 0, true);
     EXPECT_EQ(count(a), per_raster);
     const std::string a2 = put(p, 1, 3, false);
@@ -1232,7 +1248,7 @@ TEST_F(ClGeoRaster, BlocksOfRastersNoStateHoldsLeaveTheRasterDataTable) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        const ZE_INT64 child = newState(parent);
+        const ZE_INT64 child = newStateOf(parent);
         const std::string b = put(child, 1, 7, false);
         const std::string b2 = put(child, 1, 9, false);
         EXPECT_EQ(count(b), "0");
@@ -1367,15 +1383,9 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
             rows("SELECT count(*) FROM " + blocks + " WHERE " + condition);
         return n.size() == 1 ? std::stol(n[0]) : -1L;
     };
-    auto newState = [&](ZE_INT64 parent) {
-        ZE_STATEINFO *in = nullptr, *out = nullptr;
+    auto newStateOf = [&](ZE_INT64 parent) {
         ZE_INT64 id = 0;
-        EXPECT_EQ(ZE_stateinfo_create(&in), 0);
-        EXPECT_EQ(ZE_stateinfo_create(&out), 0);
-        EXPECT_EQ(ZE_state_create64(c, in, parent, out), 0);
-        EXPECT_EQ(ZE_stateinfo_get_id64(out, &id), 0);
-        ZE_stateinfo_free(in);
-        ZE_stateinfo_free(out);
+        newState(c, parent, id);
         undo.states.push_back(id);
         return id;
     };
@@ -1538,7 +1548,7 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
         SCOPED_TRACE(k.what);
         const long earlier = count("true");
         // The parent's row: a square, a document and the eastern GeoTIFF.
-        const ZE_INT64 parent = newState(0);
+        const ZE_INT64 parent = newStateOf(0);
         {
             ZE_SHAPE shape = nullptr;
             ASSERT_EQ(ZE_shape_create(degrees, &shape), 0);
@@ -1579,7 +1589,7 @@ TEST_F(ClGeoRaster, AMosaicInAChildStateEditsTheStatesOwnCopyOfTheRaster) {
         }
         ASSERT_EQ(ZE_state_close64(c, parent), 0);
         ASSERT_EQ(count("true"), earlier + east_blocks);
-        const ZE_INT64 child = newState(parent);
+        const ZE_INT64 child = newStateOf(parent);
         const Read before = read(parent, east.width);
         ASSERT_GT(before.raster_id, 0);
         EXPECT_TRUE(before.cells == east.pixels);
@@ -1682,29 +1692,11 @@ TEST_F(ClGeoRaster, EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn) {
     VersionedUndo undo(c);
     undo.states.assign(1, 0);
     ZE_INT64& state = undo.states[0];
-    ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
     // The base rows may be written outside a state.
-    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
-    ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
-    ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
-    ZE_STATEINFO *in = nullptr, *out = nullptr;
-    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
-    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
-    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
-    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
-    ZE_stateinfo_free(in);
-    ZE_stateinfo_free(out);
+    ASSERT_NO_FATAL_FAILURE(multiversionWithBaseEdits(c, &undo.reg, u"cl_geor_t"));
+    ASSERT_NO_FATAL_FAILURE(newState(c, 0, state));
     // The state's version of the row holds the base row's raster.
-    auto setVal = [&](ZE_INT64 at, LONG val) {
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        ASSERT_EQ(ZE_stream_set_state64(s, at, 0, 0), 0);
-        const WCHAR* val_only[] = {u"VAL"};
-        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID = 1"), 0);
-        ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
-        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
-        ZE_stream_free(s);
-    };
+    auto setVal = [&](ZE_INT64 at, LONG val) { setValIn(c, at, u"ID = 1", val); };
     ASSERT_NO_FATAL_FAILURE(setVal(state, 5));
     ASSERT_EQ(count("true"), per_raster);
 
@@ -1779,13 +1771,7 @@ TEST_F(ClGeoRaster, EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn) {
 
     // A new state shares the base row's raster again; the base row's raster
     // replaced outside a state: the state keeps the patched raster.
-    in = out = nullptr;
-    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
-    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
-    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
-    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
-    ZE_stateinfo_free(in);
-    ZE_stateinfo_free(out);
+    ASSERT_NO_FATAL_FAILURE(newState(c, 0, state));
     ASSERT_NO_FATAL_FAILURE(setVal(state, 6));
     GeoTiff second = image;
     for (unsigned char& p : second.pixels)
@@ -1826,13 +1812,7 @@ TEST_F(ClGeoRaster, EditsOfABaseRowsRasterLeaveTheStatesThatShareItTheirOwn) {
             ZE_rasterattr_free(attr);
             ASSERT_EQ(count("true"), per_raster);
         }
-        in = out = nullptr;
-        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
-        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
-        ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
-        ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
-        ZE_stateinfo_free(in);
-        ZE_stateinfo_free(out);
+        ASSERT_NO_FATAL_FAILURE(newState(c, 0, state));
         ASSERT_NO_FATAL_FAILURE(setVal(state, 7));
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
         if (by_parameter) {
@@ -1881,29 +1861,10 @@ TEST_F(ClGeoRaster, BaseDeletesByTheShapesAttributesLeaveTheStatesTheirRasters) 
         VersionedUndo undo(c);
         undo.states.assign(1, 0);
         ZE_INT64& state = undo.states[0];
-        ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
-        ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
-        ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
-        ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
-        ZE_STATEINFO *in = nullptr, *out = nullptr;
-        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
-        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
-        ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
-        ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
-        ZE_stateinfo_free(in);
-        ZE_stateinfo_free(out);
-        {
-            // Every row's version in the state, holding the base row's raster.
-            ZE_STREAM s = nullptr;
-            ASSERT_EQ(ZE_stream_create(c, &s), 0);
-            ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-            const WCHAR* val_only[] = {u"VAL"};
-            ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID > 0"), 0);
-            LONG val = 7;
-            ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
-            EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
-            ZE_stream_free(s);
-        }
+        ASSERT_NO_FATAL_FAILURE(multiversionWithBaseEdits(c, &undo.reg, u"cl_geor_t"));
+        ASSERT_NO_FATAL_FAILURE(newState(c, 0, state));
+        // Every row's version in the state, holding the base row's raster.
+        ASSERT_NO_FATAL_FAILURE(setValIn(c, state, u"ID > 0", 7));
         // The rows outside the state with their shapes' area and length.
         struct Seen {
             LONG id;
@@ -2138,30 +2099,13 @@ TEST_F(ClGeoRaster, ReplacingUpdatesOfSeveralRowsGiveEachRowItsOwnRaster) {
                 undo.states.assign(1, 0);
                 ZE_INT64& state = undo.states[0];
                 if (table != kPlain) {
-                    ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
-                    ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
-                    ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
-                    ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
-                    ZE_STATEINFO *in = nullptr, *out = nullptr;
-                    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
-                    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
-                    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
-                    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
-                    ZE_stateinfo_free(in);
-                    ZE_stateinfo_free(out);
+                    ASSERT_NO_FATAL_FAILURE(multiversionWithBaseEdits(c, &undo.reg, u"cl_geor_t"));
+                    ASSERT_NO_FATAL_FAILURE(newState(c, 0, state));
                 }
                 if (table == kBase) {
                     // Every row's version in the state, holding the base
                     // row's raster.
-                    ZE_STREAM s = nullptr;
-                    ASSERT_EQ(ZE_stream_create(c, &s), 0);
-                    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-                    const WCHAR* val_only[] = {u"VAL"};
-                    ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID > 0"), 0);
-                    LONG val = 7;
-                    ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
-                    EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
-                    ZE_stream_free(s);
+                    ASSERT_NO_FATAL_FAILURE(setValIn(c, state, u"ID > 0", 7));
                 }
                 std::u16string where = u"ID > 2";
                 if (cond.by_area) {
@@ -2279,26 +2223,9 @@ TEST_F(ClGeoRaster, MosaicsByTheShapesAttributesMergeIntoTheRowTheySelect) {
             undo.states.assign(1, 0);
             ZE_INT64& state = undo.states[0];
             if (versioned) {
-                ASSERT_EQ(zelclient::setMultiversion(c, &undo.reg, u"cl_geor_t", 1), 0);
-                ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_geor_t", undo.reg), 0);
-                ASSERT_EQ(ZE_reginfo_set_interioredits(undo.reg, TRUE), 0);
-                ASSERT_EQ(ZE_registration_alter(c, undo.reg), 0);
-                ZE_STATEINFO *si = nullptr, *so = nullptr;
-                ASSERT_EQ(ZE_stateinfo_create(&si), 0);
-                ASSERT_EQ(ZE_stateinfo_create(&so), 0);
-                ASSERT_EQ(ZE_state_create64(c, si, 0, so), 0);
-                ASSERT_EQ(ZE_stateinfo_get_id64(so, &state), 0);
-                ZE_stateinfo_free(si);
-                ZE_stateinfo_free(so);
-                ZE_STREAM s = nullptr;
-                ASSERT_EQ(ZE_stream_create(c, &s), 0);
-                ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
-                const WCHAR* val_only[] = {u"VAL"};
-                ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, val_only, u"ID > 0"), 0);
-                LONG val = 7;
-                ASSERT_EQ(ZE_stream_set_integer(s, 1, &val), 0);
-                EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
-                ZE_stream_free(s);
+                ASSERT_NO_FATAL_FAILURE(multiversionWithBaseEdits(c, &undo.reg, u"cl_geor_t"));
+                ASSERT_NO_FATAL_FAILURE(newState(c, 0, state));
+                ASSERT_NO_FATAL_FAILURE(setValIn(c, state, u"ID > 0", 7));
             }
             // Areas 0.001 r: the largest alone.
             WCHAR area[ZE_LAYER_ATTR_NAME_LEN] = {0};

@@ -561,22 +561,7 @@ TEST_F(ClZlxBind, AnExportedLayerLoadsIntoNewAndExistingTables) {
 TEST_F(ClZlxBind, ARaisedLayerExportsAndLoadsItsShapes) {
     ASSERT_EQ(ZE_coordref_set_precision(ref_, 32), 0);
     ASSERT_NO_FATAL_FAILURE(makeSource());
-    ZE_LAYERINFO l = nullptr;
-    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
-    ASSERT_EQ(ZE_layer_get_infoW(c_, kSrc, kColumn, l), 0);
-    ZE_COORDREF high = nullptr;
-    ASSERT_EQ(ZE_coordref_create(&high), 0);
-    ASSERT_EQ(ZE_coordref_duplicate(ref_, high), 0);
-    ASSERT_EQ(ZE_coordref_set_precision(high, 64), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(high, -400, -400, 100000000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_high_precision(c_, l, high), 0);
-    EXPECT_EQ(ZE_layer_alter(c_, l), 0);
-    ZE_layerinfo_free(l);
-    ZE_coordref_free(high);
-    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
-    ASSERT_EQ(ZE_layer_get_infoW(c_, kSrc, kColumn, l), 0);
-    ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref_), 0);
-    ZE_layerinfo_free(l);
+    ASSERT_NO_FATAL_FAILURE(raiseToHighPrecision(kSrc, kColumn, ref_));
     LONG precision = 0;
     ASSERT_EQ(ZE_coordref_get_precision(ref_, &precision), 0);
     ASSERT_EQ(precision, 64);
@@ -602,6 +587,7 @@ TEST_F(ClZlxBind, ARaisedLayerExportsAndLoadsItsShapes) {
         ASSERT_NO_FATAL_FAILURE(load(c_, f.o, kNew, 2));
         ZE_layerinfo_free(layer);
     }
+    ZE_LAYERINFO l = nullptr;
     ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
     ASSERT_EQ(ZE_layer_get_infoW(c_, kNew, kColumn, l), 0);
     ZE_COORDREF made = nullptr;
@@ -641,22 +627,7 @@ TEST_F(ClZlxBind, ARaisedLayerExportsItsAnnotatedAndCadShapes) {
         EXPECT_EQ(text.substr(text.size() - std::min(text.size(), cad.size())), cad)
             << id << ": " << text;
     }
-    ZE_LAYERINFO l = nullptr;
-    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
-    ASSERT_EQ(ZE_layer_get_infoW(c_, kSrc, kColumn, l), 0);
-    ZE_COORDREF high = nullptr;
-    ASSERT_EQ(ZE_coordref_create(&high), 0);
-    ASSERT_EQ(ZE_coordref_duplicate(ref_, high), 0);
-    ASSERT_EQ(ZE_coordref_set_precision(high, 64), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(high, -400, -400, 100000000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_high_precision(c_, l, high), 0);
-    EXPECT_EQ(ZE_layer_alter(c_, l), 0);
-    ZE_layerinfo_free(l);
-    ZE_coordref_free(high);
-    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
-    ASSERT_EQ(ZE_layer_get_infoW(c_, kSrc, kColumn, l), 0);
-    ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref_), 0);
-    ZE_layerinfo_free(l);
+    ASSERT_NO_FATAL_FAILURE(raiseToHighPrecision(kSrc, kColumn, ref_));
     freeRows(source_);
     source_ = readRows(c_, kSrc, ref_);
     ASSERT_EQ(source_.size(), kRows);

@@ -789,21 +789,7 @@ TEST_F(ClSsa, ARaisedLayersShapesPassItsPluginsAsTheSearchReadsThem) {
     };
     ASSERT_NO_FATAL_FAILURE(insert(ref, 1, 8));
     // The raise: a 64-bit grid a hundred times finer.
-    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
-    ASSERT_EQ(ZE_layer_get_infoW(c_, table, u"shape", l), 0);
-    ZE_COORDREF high = nullptr;
-    ASSERT_EQ(ZE_coordref_create(&high), 0);
-    ASSERT_EQ(ZE_coordref_duplicate(ref, high), 0);
-    ASSERT_EQ(ZE_coordref_set_precision(high, 64), 0);
-    ASSERT_EQ(ZE_coordref_set_xy(high, -400, -400, 100000000), 0);
-    EXPECT_EQ(ZE_layerinfo_set_high_precision(c_, l, high), 0);
-    EXPECT_EQ(ZE_layer_alter(c_, l), 0);
-    ZE_layerinfo_free(l);
-    ZE_coordref_free(high);
-    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
-    ASSERT_EQ(ZE_layer_get_infoW(c_, table, u"shape", l), 0);
-    ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref), 0);
-    ZE_layerinfo_free(l);
+    ASSERT_NO_FATAL_FAILURE(raiseToHighPrecision(table, u"shape", ref));
     LONG precision = 0;
     ASSERT_EQ(ZE_coordref_get_precision(ref, &precision), 0);
     ASSERT_EQ(precision, 64);
