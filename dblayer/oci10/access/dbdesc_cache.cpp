@@ -262,7 +262,7 @@ void dcDefineOfRegistered(const ZE_COLUMNINFO& c, int32_t* type, int32_t* size) 
     case kDcZString:
     case kDcNString:
         *type = kDcString;
-        *size = c.size + 1;
+        *size = 2 * (c.size + 1);
         break;
     default:
         *type = kDcVarnum;

@@ -243,7 +243,7 @@ TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
     EXPECT_EQ(e->column_defs[0].row_id_type, 1);
     EXPECT_EQ(e->spatial_index, 2);
     EXPECT_EQ(e->dbms_types[1], 5);
-    EXPECT_EQ(e->define_sizes[1], 65); // the width and the terminator, as the DBMS defines it
+    EXPECT_EQ(e->define_sizes[1], 130);
     EXPECT_EQ(dc.cache.dbms_described[0], 0);
 
     // Items name registered columns, a qualified star expands in place, a
