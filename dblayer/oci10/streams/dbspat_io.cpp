@@ -33,6 +33,8 @@ namespace {
 
 enum {
     ROW_LOCK_BITS = 0x01 | 0x08 | 0x20 | 0x40 | 0x80,
+    kLockOnFetch = 0x01,
+    kUnlockOnFetch = 0x08,
     SQLT_NTY = 108, // a named object type
     SQLT_INT = 3,
 };
@@ -298,12 +300,38 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
     return 0;
 }
 
+// Whether the entry's shape column is the stream's layer's, a layer whose
+// shapes the engine keeps in its binary form: the business table holds the
+// feature's id, which the statement selects as it stands (not through the
+// feature join of the join plan).
+bool binaryShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* entry) {
+    const _ZE_LayerRecord* layer = stream->layer;
+    if (layer == nullptr || entry->spatial_index >= entry->column_def_count ||
+        stream->queryinfo->query_type == ZE_QUERYTYPE_JFA ||
+        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return false;
+    return ZES_wstrcasecmp(entry->column_defs[entry->spatial_index].column_name,
+                           layer->spatial_column) == 0;
+}
+
+// Whether the stream's row locks leave the statement's select list the
+// query's: their lock-state filter is a condition only (locks taken or
+// released on fetch read the table's row-id column, which the statement may
+// add: such a query is left to the DBMS).
+bool rowLocksAddNoColumn(const _DB_StreamRecord* stream) {
+    if ((stream->rowlock_mask & ROW_LOCK_BITS) == 0)
+        return true;
+    return stream->rowlock_names_set != 0 &&
+           (stream->rowlock_mask & (kLockOnFetch | kUnlockOnFetch)) == 0;
+}
+
 // The describe cache's entry of the query (db_describe_cache_get_select_info
 // with the checks of this set-up), or null: the query is then described by
 // the DBMS. Taken only for a select of registered columns of one registered
 // table whose registered columns describe it now as the entry does, with
-// nothing the statement adds to its select list (no shape columns or
-// raster objects, no keysets, row locks or engine columns), so that the
+// nothing the statement adds to its select list (no shape columns but a
+// binary layer's, no raster objects, keysets, row locks taken or released
+// on fetch or engine columns), so that the
 // statement's columns are the entry's one for one (a star: the entry's
 // columns in its order), long binary columns with the row ids their
 // statements read by behind them; a by clause orders or groups those
@@ -328,9 +356,8 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     const bool versioned = db_state_select_is_versioned(state);
     if (cache == nullptr || conn->dc_disabled || !registered || (state != nullptr && !versioned) ||
         conn->server_link.CB_registered_column_get_list == nullptr || stream->keyset != nullptr ||
-        (stream->rowlock_mask & ROW_LOCK_BITS) || construct->num_tables != 1 ||
-        query->num_columns < 1 || query->columns == nullptr ||
-        (registration.flags & DB_REG_IS_VIEW) != 0 ||
+        !rowLocksAddNoColumn(stream) || construct->num_tables != 1 || query->num_columns < 1 ||
+        query->columns == nullptr || (registration.flags & DB_REG_IS_VIEW) != 0 ||
         ((registration.flags & DB_REG_MULTIVERSION) != 0 && !versioned))
         return nullptr;
     const int32_t ids[1] = {registration.id};
@@ -390,15 +417,16 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
                  entry->extra_count == 3 * longRaws + lobs + ownExtra &&
                  (star ? query->num_columns == 1 && entry->column_def_count > 0
                        : entry->column_def_count == query->num_columns) &&
-                 entry->spatial_index < 0;
+                 (entry->spatial_index < 0 || binaryShapeColumn(stream, entry));
     for (int32_t p : entry->positions)
         plain = plain && p < 0;
     // XML columns are the ids of their documents, large objects their
     // locators and a raster column its rasters' ids, as the DBMS describes
-    // them; a raster column of the DBMS's raster type (an object) and a
-    // shape column are left to the DBMS.
+    // them, a binary layer's shape column its feature's id; a raster column
+    // of the DBMS's raster type (an object) and any other shape column are
+    // left to the DBMS.
     for (int32_t i = 0; plain && i < entry->column_def_count; ++i)
-        plain = entry->column_defs[i].zel_type != ZE_SHAPE_TYPE;
+        plain = entry->column_defs[i].zel_type != ZE_SHAPE_TYPE || i == entry->spatial_index;
     if (plain && entry->raster_index >= 0) {
         ZE_RASCOLINFO raster{};
         const int found = db_registration_rastercolumn(conn, &registration, &raster);

@@ -246,6 +246,13 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
             d[i].zel_type = ZE_INT32_TYPE;
             d[i].size = kInt32Digits;
             d[i].decimal_digits = 0;
+        } else if (t == ZE_SHAPE_TYPE) {
+            // A binary layer's shape column holds its feature's id.
+            d[i].zel_type = ZE_INT32_TYPE;
+            d[i].size = kInt32Digits;
+            d[i].decimal_digits = 0;
+            sizes[i] = 4;
+            types[i] = oradrv::ext::INT;
         }
     }
     if (rc != 0) {

@@ -742,4 +742,147 @@ TEST_F(ClDeleteWhere, QueriesOfDocumentsAndLargeObjectsReadTheirValuesAgainAndAg
     }
 }
 
+// Queries of the shapes with their rows, by a condition alone and within a
+// box, on binary, ST and SDO layers' tables: each round on either of two
+// streams reads the rows the condition and the box take, each with its own
+// rectangle (row 6 without one), as a brute force over the rows gives.
+TEST_F(ClDeleteWhere, QueriesOfTheShapesReadTheirRowsShapesAgainAndAgain) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(make(storage));
+        ZE_STREAM streams[2] = {nullptr, nullptr};
+        for (ZE_STREAM& s : streams)
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"SHAPE", u"VAL"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        auto extent = [](double minx, double maxx) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f..%.3f", minx, maxx);
+            return std::string(text);
+        };
+        int turn = 0;
+        for (int round = 0; round < 3; ++round)
+            for (bool boxed : {false, true})
+                for (LONG above : {LONG(-10), LONG(25), LONG(50)}) {
+                    SCOPED_TRACE("round " + std::to_string(round) + ", VAL > " +
+                                 std::to_string(above) + (boxed ? ", boxed" : ""));
+                    // The box takes rows 2 .. 4 (x from -109.85 to -109.55).
+                    const double bx0 = -109.85, bx1 = -109.55;
+                    std::set<std::string> want;
+                    for (LONG r = 1; r <= 6; ++r) {
+                        const double x = -110.0 + r / 10.0;
+                        const bool meets = r != 6 && x <= bx1 && x + 0.02 * r >= bx0;
+                        if (r * 10 > above && (!boxed || meets))
+                            want.insert(std::to_string(r) + "|" + std::to_string(r * 10) + "|" +
+                                        (r == 6 ? std::string("-") : extent(x, x + 0.02 * r)));
+                    }
+                    ZE_STREAM s = streams[turn];
+                    turn = 1 - turn;
+                    std::u16string where = u"VAL > " + zelclient::wide(std::to_string(above));
+                    ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+                    ASSERT_EQ(ZE_stream_queryW(s, 3, cols, &construct), 0);
+                    ZE_FILTER f{};
+                    if (boxed) {
+                        boxFilter(kTable, ZE_ENVELOPE{bx0, 45.0, bx1, 47.0}, ref_, SM_ENVP, &f);
+                        ASSERT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
+                    }
+                    ASSERT_EQ(ZE_stream_execute(s), 0);
+                    std::set<std::string> got;
+                    int rc = 0;
+                    while ((rc = ZE_stream_fetch(s)) == 0) {
+                        LONG id = 0, val = 0;
+                        EXPECT_EQ(ZE_stream_get_integer(s, 1, &id), 0);
+                        EXPECT_EQ(ZE_stream_get_integer(s, 3, &val), 0);
+                        ZE_SHAPE shape = nullptr;
+                        ASSERT_EQ(ZE_shape_create(ref_, &shape), 0);
+                        const int src = ZE_stream_get_shape(s, 2, shape);
+                        const bool empty = src != 0 || ZE_shape_is_nil(shape) != FALSE;
+                        ZE_ENVELOPE e{};
+                        if (!empty) {
+                            EXPECT_EQ(ZE_shape_get_extent(shape, 0, &e), 0);
+                        }
+                        ZE_shape_free(shape);
+                        EXPECT_TRUE(src == 0 || src == -1004) << src;
+                        got.insert(std::to_string(id) + "|" + std::to_string(val) + "|" +
+                                   (empty ? std::string("-") : extent(e.minx, e.maxx)));
+                    }
+                    ZE_shape_free(f.shape);
+                    EXPECT_EQ(rc, ZE_FINISHED);
+                    EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+                    EXPECT_EQ(got, want);
+                }
+        for (ZE_STREAM s : streams)
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        clean();
+    }
+}
+
+// Queries by the rows' lock state on a binary layer's table whose engine
+// row-id column is ID, rows 1, 3 and 4 locked: each mask (the user's locked
+// rows, the unlocked ones, any row) reads, round after round on either of
+// two streams, the rows a brute force over the locks and the condition
+// gives; the locks stay as they are.
+TEST_F(ClDeleteWhere, QueriesByTheRowsLockStateReadTheirRowsAgainAndAgain) {
+    ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+    ZE_reginfo_free(reg);
+    const std::set<LONG> locked{1, 3, 4};
+    const std::string lockTable = "zel.l" + std::to_string(id);
+    ZE_STREAM streams[2] = {nullptr, nullptr};
+    for (ZE_STREAM& s : streams)
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"VAL", u"ID"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    const struct {
+        LONG mask, above;
+    } cases[] = {{0x20, -10}, {0x20, 25}, {0x80, -10}, {0x80, 25}, {0xE0, -10}, {0xE0, 25}};
+    int turn = 0;
+    for (int round = 0; round < 3; ++round) {
+        LONG held[] = {1, 3, 4};
+        LONG failed = 0;
+        if (round == 0) {
+            ASSERT_EQ(ZE_table_add_rowlocksW(c_, kTable, 3, held, -1, &failed), 0);
+        }
+        ASSERT_EQ(rows("SELECT row_id FROM " + lockTable + " ORDER BY 1"),
+                  (std::vector<std::string>{"1", "3", "4"}));
+        for (const auto& k : cases) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", mask " + std::to_string(k.mask) +
+                         ", VAL > " + std::to_string(k.above));
+            std::set<std::string> want;
+            for (LONG r = 1; r <= 6; ++r) {
+                const bool mine = locked.count(r) != 0;
+                if (r * 10 > k.above && ((mine && (k.mask & 0x20)) || (!mine && (k.mask & 0x80))))
+                    want.insert(std::to_string(r) + "|" + std::to_string(r * 10));
+            }
+            ZE_STREAM s = streams[turn];
+            turn = 1 - turn;
+            std::u16string where = u"VAL > " + zelclient::wide(std::to_string(k.above));
+            ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+            ASSERT_EQ(ZE_stream_set_rowlocking(s, k.mask), 0);
+            ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &construct), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            std::set<std::string> got;
+            int rc = 0;
+            while ((rc = ZE_stream_fetch(s)) == 0) {
+                LONG r = 0, val = 0;
+                EXPECT_EQ(ZE_stream_get_integer(s, 1, &val), 0);
+                EXPECT_EQ(ZE_stream_get_integer(s, 2, &r), 0);
+                got.insert(std::to_string(r) + "|" + std::to_string(val));
+            }
+            EXPECT_EQ(rc, ZE_FINISHED);
+            EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+            EXPECT_EQ(got, want);
+        }
+    }
+    for (ZE_STREAM s : streams)
+        EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
 } // namespace cldeletewhere
