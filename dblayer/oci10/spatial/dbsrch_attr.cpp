@@ -584,6 +584,28 @@ int makeArrays(const _DB_StreamRecord* s, DB_SearchCursor* c, int32_t rows) {
     return 0;
 }
 
+// A failed define of the takeover: its line in the error log, the
+// database's error on the stream.
+int takeoverDefineFailed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
+    ZES_print_zelerr(s->conn->error_log, 0, "db_cache_set_attr_handle  OCI Define Error (%d).\n",
+                     rc);
+    db_stream_err(s, db_sda_oci_error(sda));
+    return ZE_DBMS_ERROR;
+}
+
+// The cursor's arrays made its statement's cursor area, and handed to the
+// stream.
+int adoptCursorArrays(_DB_StreamRecord* s, DB_SearchCursor* c, int32_t n) {
+    DB_SDA_CURSOR_AREA& a = c->sda.cursor;
+    a.columns = c->attr_data;
+    a.indicators = c->attr_inds;
+    a.lengths = c->attr_lens;
+    a.rcodes = c->attr_rcodes;
+    a.column_count = n;
+    a.row_count = c->attr_rows;
+    return db_cache_set_attr_handle(s, &c->sda);
+}
+
 } // namespace
 
 void db_search_attr_arrays_free(DB_SearchCursor* c) {
@@ -640,20 +662,9 @@ int db_search_attr_take(_DB_StreamRecord* s, DB_SearchCursor* c) {
         if (!c->attr_data[i])
             rc = defineAt(s, sda, i, s->column_data[i], s->value_bytes[i], s->column_types[i],
                           s->column_inds[i], s->column_lens[i], s->column_rcodes[i]);
-    if (rc != 0) {
-        ZES_print_zelerr(s->conn->error_log, 0,
-                         "db_cache_set_attr_handle  OCI Define Error (%d).\n", rc);
-        db_stream_err(s, db_sda_oci_error(sda));
-        return ZE_DBMS_ERROR;
-    }
-    DB_SDA_CURSOR_AREA& a = sda->cursor;
-    a.columns = c->attr_data;
-    a.indicators = c->attr_inds;
-    a.lengths = c->attr_lens;
-    a.rcodes = c->attr_rcodes;
-    a.column_count = n;
-    a.row_count = c->attr_rows;
-    return db_cache_set_attr_handle(s, sda);
+    if (rc != 0)
+        return takeoverDefineFailed(s, sda, rc);
+    return adoptCursorArrays(s, c, n);
 }
 
 int db_search_attr_take_query(_DB_StreamRecord* s, DB_SearchCursor* c) {
@@ -676,20 +687,11 @@ int db_search_attr_take_query(_DB_StreamRecord* s, DB_SearchCursor* c) {
             rc = defineAt(s, sda, i, c->attr_data[i], c->attr_bytes[i], c->attr_types[i],
                           c->attr_inds[i], c->attr_lens[i], c->attr_rcodes[i]);
     if (rc != 0) {
-        ZES_print_zelerr(s->conn->error_log, 0,
-                         "db_cache_set_attr_handle  OCI Define Error (%d).\n", rc);
-        db_stream_err(s, db_sda_oci_error(sda));
+        rc = takeoverDefineFailed(s, sda, rc);
         db_search_attr_arrays_free(c);
-        return ZE_DBMS_ERROR;
+        return rc;
     }
-    DB_SDA_CURSOR_AREA& a = sda->cursor;
-    a.columns = c->attr_data;
-    a.indicators = c->attr_inds;
-    a.lengths = c->attr_lens;
-    a.rcodes = c->attr_rcodes;
-    a.column_count = n;
-    a.row_count = c->attr_rows;
-    return db_cache_set_attr_handle(s, sda);
+    return adoptCursorArrays(s, c, n);
 }
 
 int db_search_row_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, int32_t* masks) {
