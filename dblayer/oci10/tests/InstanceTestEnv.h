@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,46 +91,139 @@ inline void settle() {
         db_transaction_commit(c);
 }
 
+// The sessions the kit's queries and statements run on, kept by the
+// process that opened them (a new backend costs the cluster more than most
+// statements the kit runs): a driver session for the engine's own text and
+// the superuser's session for PostgreSQL's. Each statement runs alone on
+// its session and leaves it with no transaction open; the superuser's
+// session also drops its settings, prepared statements and locks (DISCARD
+// ALL); the driver's keeps its prepared statements, as its own sessions do
+// between transactions. A test's child process opens its own and leaves its
+// parent's alone. Both close before the program's database is dropped.
+struct KeptSessions {
+    std::mutex m;
+    std::unique_ptr<oradrv::OraSession> driver;
+    PGconn* admin = nullptr;
+    pid_t owner = 0;
+    bool closesAtExit = false;
+    // A parent's sessions copied by fork: never closed by the child.
+    std::vector<std::unique_ptr<oradrv::OraSession>> inherited;
+    std::vector<PGconn*> inheritedAdmin;
+};
+
+inline KeptSessions& keptSessions() {
+    static KeptSessions* k = new KeptSessions; // the exit handler below uses it
+    return *k;
+}
+
+// The kept sessions of this process, made ready for one statement.
+inline KeptSessions& keptSessionsOfThisProcess() {
+    KeptSessions& k = keptSessions();
+    if (k.owner != getpid()) {
+        if (k.driver)
+            k.inherited.push_back(std::move(k.driver));
+        if (k.admin != nullptr)
+            k.inheritedAdmin.push_back(k.admin);
+        k.admin = nullptr;
+        k.owner = getpid();
+    }
+    if (!k.closesAtExit) {
+        // Registered after the program's database, so it runs before the drop.
+        oratest::PgTestDb::get();
+        k.closesAtExit = true;
+        std::atexit([] {
+            KeptSessions& e = keptSessions();
+            if (e.owner != getpid())
+                return;
+            // Closed, not destroyed: the driver's own statics may be gone.
+            if (e.driver)
+                e.driver->close();
+            if (e.admin != nullptr)
+                PQfinish(e.admin);
+            e.admin = nullptr;
+        });
+    }
+    return k;
+}
+
+// fn(OraSession&) on the kept driver session, or `none` without one; the
+// session's transaction ends after it (committed when `commit`).
+template <class Fn, class R> inline R withDriverSession(bool commit, R none, Fn fn) {
+    KeptSessions& k = keptSessions();
+    std::lock_guard<std::mutex> hold(k.m);
+    keptSessionsOfThisProcess();
+    if (!k.driver) {
+        k.driver = dbtest::openPgSession(false);
+        if (!k.driver)
+            return none;
+    }
+    R result = fn(*k.driver);
+    const int end = commit ? k.driver->commit() : k.driver->rollback();
+    if (end != oradrv::kSuccess)
+        k.driver.reset(); // a lost session: the next statement opens another
+    return result;
+}
+
+// fn(PGconn*) on the kept superuser session; its result.
+template <class Fn> inline auto withAdminSession(Fn fn) {
+    KeptSessions& k = keptSessions();
+    std::lock_guard<std::mutex> hold(k.m);
+    keptSessionsOfThisProcess();
+    if (k.admin != nullptr && PQstatus(k.admin) != CONNECTION_OK) {
+        PQfinish(k.admin);
+        k.admin = nullptr;
+    }
+    if (k.admin == nullptr) {
+        k.admin = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                           oratest::PgTestDb::get().database.c_str());
+        PQsetNoticeProcessor(
+            k.admin, [](void*, const char*) {}, nullptr);
+    }
+    auto result = fn(k.admin);
+    if (PQstatus(k.admin) == CONNECTION_OK) {
+        if (PQtransactionStatus(k.admin) != PQTRANS_IDLE)
+            PQclear(PQexec(k.admin, "ROLLBACK"));
+        PQclear(PQexec(k.admin, "DISCARD ALL"));
+    }
+    return result;
+}
+
 // A query's first column of its first row as text ("" without a row).
 inline std::string one(const char* sql) {
     settle();
-    auto s = dbtest::openPgSession(false);
-    if (!s)
-        return "<no session>";
-    auto st = s->newStatement();
-    if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
-        return "<" + st->error().text + ">";
-    char buf[512] = {0};
-    int16_t ind = 0;
-    oradrv::DefineSpec d;
-    d.value = buf;
-    d.size = sizeof buf;
-    d.type = oradrv::ext::STR;
-    d.ind = &ind;
-    st->define(1, d);
-    int rc = st->execute(1, oradrv::ExecMode::Default);
-    if (rc == oradrv::kNoData)
-        return "";
-    if (rc != oradrv::kSuccess && rc != oradrv::kSuccessWithInfo)
-        return "<" + st->error().text + ">";
-    return ind == -1 ? "NULL" : buf;
+    return withDriverSession(false, std::string("<no session>"), [&](oradrv::OraSession& s) {
+        auto st = s.newStatement();
+        if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
+            return "<" + st->error().text + ">";
+        char buf[512] = {0};
+        int16_t ind = 0;
+        oradrv::DefineSpec d;
+        d.value = buf;
+        d.size = sizeof buf;
+        d.type = oradrv::ext::STR;
+        d.ind = &ind;
+        st->define(1, d);
+        int rc = st->execute(1, oradrv::ExecMode::Default);
+        if (rc == oradrv::kNoData)
+            return std::string();
+        if (rc != oradrv::kSuccess && rc != oradrv::kSuccessWithInfo)
+            return "<" + st->error().text + ">";
+        return ind == -1 ? std::string("NULL") : std::string(buf);
+    });
 }
 
 // PostgreSQL's own text as the cluster's superuser (fixtures the engine's
 // statements cannot express): true when it ran.
 inline bool raw(const std::string& sql) {
     settle();
-    PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
-                                         oratest::PgTestDb::get().database.c_str());
-    PQsetNoticeProcessor(
-        c, [](void*, const char*) {}, nullptr);
-    PGresult* r = PQexec(c, sql.c_str());
-    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (!ok)
-        ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
-    PQclear(r);
-    PQfinish(c);
-    return ok;
+    return withAdminSession([&](PGconn* c) {
+        PGresult* r = PQexec(c, sql.c_str());
+        bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok)
+            ADD_FAILURE() << sql << ": " << PQerrorMessage(c);
+        PQclear(r);
+        return ok;
+    });
 }
 
 // Oracle's system privileges of an install and of an upgrade, as the test
@@ -222,14 +317,12 @@ inline int as(Layer& c, const char* sql) {
     return rc;
 }
 
+// A statement in the kept driver session, committed: 0 or the Oracle
+// number of its failure.
 inline int run(const char* sql) {
     settle();
-    auto s = dbtest::openPgSession(false);
-    if (!s)
-        return -1;
-    int rc = dbtest::runSql(*s, sql);
-    s->commit();
-    return rc;
+    return withDriverSession(true, -1,
+                             [&](oradrv::OraSession& s) { return dbtest::runSql(s, sql); });
 }
 
 // A private engine home: <tmp>/etc, removed with the object; ZELHOME points
