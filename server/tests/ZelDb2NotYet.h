@@ -35,7 +35,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClGeoRaster.PyramidUpdatesByTheShapesAttributesBuildAndRemoveTheRowsPyramid", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     // Log files and keysets.
     // Locks.
-    {"ClDeleteWhere.QueriesByTheRowsLockStateReadTheirRowsAgainAndAgain", "DB2 keeps no row locks of a binary layer's table yet (ZE_table_add_rowlocksW answers -1008)"},
+    {"ClDeleteWhere.QueriesByTheRowsLockStateReadTheirRowsAgainAndAgain", "DB2 has no row locks: its server answers every row-lock command with -1008, as ClRowLock checks"},
     // States and versions, versioned reads and edits.
     // XML columns.
     // Locators.
