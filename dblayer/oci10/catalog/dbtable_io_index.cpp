@@ -18,6 +18,7 @@
 #include "dbtable_io_detail.h"
 #include "dbtable_io_index_detail.h"
 #include "zelalloc.h"
+#include "zeldb_raster.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelschema.h"
@@ -569,8 +570,16 @@ int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR* name, LONG m
                                  "DB_table_rebuild_index (%U) ExImmed Error (%d)\n", true)) != 0)
                 return rc;
         }
-        if (mask & DB_REBUILD_RASTER)
-            return DB_ERR_NO_RASTER_COLUMN; // no raster storage on this layer
+        if (mask & DB_REBUILD_RASTER) {
+            ZE_RASCOLINFO rascol{};
+            if ((rc = db_registration_rastercolumn(conn, &reg, &rascol)) != 0)
+                return rc;
+            // The engine's raster tables (a GeoRaster column has none of
+            // them: its blocks lie in the raster data table).
+            for (const char* f : {"ZEL_RAS_%d", "ZEL_BND_%d", "ZEL_AUX_%d", "ZEL_BLK_%d"})
+                if ((rc = rebuildTable(conn, owner, sqlf(f, static_cast<int>(rascol.id)))) != 0)
+                    return rc;
+        }
         if (mask & DB_REBUILD_LAYER) {
             _ZE_LayerRecord* layer = nullptr;
             const std::u16string qualified = owner + u"." + reg.table;
