@@ -30,6 +30,7 @@ using namespace dbtable_detail;
 
 namespace {
 constexpr int kTableNotFound = -37;
+constexpr int kOraTableMissing = 942; // ORA-00942
 } // namespace
 
 namespace dbtable_detail {
@@ -544,6 +545,9 @@ int xmlColumnsOf(_DB_ConnectionRecord* conn, int32_t id, std::vector<int32_t>& o
         return 0;
     });
     db_sda_free(&sda);
+    // An instance without the XML column table has no XML columns.
+    if (rc == ZE_DBMS_ERROR && conn->xerr.ext_error == kOraTableMissing)
+        return 0;
     if (rc != 0)
         logf(conn, "S_rebuild_index_xml_columns::OCI Exec/Fetch error (%d).\n",
              conn->xerr.ext_error);
@@ -572,7 +576,12 @@ int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR* name, LONG m
         }
         if (mask & DB_REBUILD_RASTER) {
             ZE_RASCOLINFO rascol{};
-            if ((rc = db_registration_rastercolumn(conn, &reg, &rascol)) != 0)
+            rc = db_registration_rastercolumn(conn, &reg, &rascol);
+            // An instance without the raster column table has no raster
+            // column.
+            if (rc == ZE_DBMS_ERROR && conn->xerr.ext_error == kOraTableMissing)
+                rc = DB_ERR_NO_RASTER_COLUMN;
+            if (rc != 0)
                 return rc;
             // The engine's raster tables (a GeoRaster column has none of
             // them: its blocks lie in the raster data table).
