@@ -18,6 +18,7 @@
 #include "dbtable_io_detail.h"
 #include "dbtable_io_index_detail.h"
 #include "zelalloc.h"
+#include "zeldb_raster.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelschema.h"
@@ -29,6 +30,7 @@ using namespace dbtable_detail;
 
 namespace {
 constexpr int kTableNotFound = -37;
+constexpr int kOraTableMissing = 942; // ORA-00942
 } // namespace
 
 namespace dbtable_detail {
@@ -511,6 +513,47 @@ int rebuildTable(_DB_ConnectionRecord* conn, const std::u16string& owner,
     return 0;
 }
 
+// The XML column ids of registration `id`, ten a fetch. A failed prepare,
+// define or bind sets the connection's error code to the Oracle number and
+// returns it; a failed fetch is logged and gives -51.
+int xmlColumnsOf(_DB_ConnectionRecord* conn, int32_t id, std::vector<int32_t>& out) {
+    out.clear();
+    DB_SDA_DEF sda;
+    db_sda_init(conn, &sda);
+    enum { kRows = 10 };
+    int32_t ids[kRows] = {0};
+    sda.nbnd_cols = 1;
+    sda.ndfn_cols = 1;
+    int rc = db_sda_prepare_stmt(
+        &sda, sqlf("SELECT column_id FROM %U.ZEL_XML_COLUMNS WHERE registration_id = :id",
+                   conn->instance_owner)
+                  .c_str());
+    if (rc == 0)
+        rc = db_sda_bind_by_name(&sda, ":id", &id, 4, oradrv::ext::INT, nullptr, nullptr);
+    if (rc == 0)
+        rc = db_sda_define_array_by_pos(&sda, 1, ids, 4, oradrv::ext::INT, nullptr, nullptr, 4,
+                                        nullptr);
+    if (rc != 0) {
+        const DB_OCI_ERROR error = db_sda_oci_error(&sda);
+        dberr(conn, error);
+        db_sda_free(&sda);
+        conn->xerr.ext_error = rc;
+        return rc;
+    }
+    rc = fetchEach(conn, sda, kRows, [&](int i) {
+        out.push_back(ids[i]);
+        return 0;
+    });
+    db_sda_free(&sda);
+    // An instance without the XML column table has no XML columns.
+    if (rc == ZE_DBMS_ERROR && conn->xerr.ext_error == kOraTableMissing)
+        return 0;
+    if (rc != 0)
+        logf(conn, "S_rebuild_index_xml_columns::OCI Exec/Fetch error (%d).\n",
+             conn->xerr.ext_error);
+    return rc;
+}
+
 } // namespace
 
 int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR* name, LONG mask,
@@ -531,8 +574,21 @@ int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR* name, LONG m
                                  "DB_table_rebuild_index (%U) ExImmed Error (%d)\n", true)) != 0)
                 return rc;
         }
-        if (mask & DB_REBUILD_RASTER)
-            return DB_ERR_NO_RASTER_COLUMN; // no raster storage on this layer
+        if (mask & DB_REBUILD_RASTER) {
+            ZE_RASCOLINFO rascol{};
+            rc = db_registration_rastercolumn(conn, &reg, &rascol);
+            // An instance without the raster column table has no raster
+            // column.
+            if (rc == ZE_DBMS_ERROR && conn->xerr.ext_error == kOraTableMissing)
+                rc = DB_ERR_NO_RASTER_COLUMN;
+            if (rc != 0)
+                return rc;
+            // The engine's raster tables (a GeoRaster column has none of
+            // them: its blocks lie in the raster data table).
+            for (const char* f : {"ZEL_RAS_%d", "ZEL_BND_%d", "ZEL_AUX_%d", "ZEL_BLK_%d"})
+                if ((rc = rebuildTable(conn, owner, sqlf(f, static_cast<int>(rascol.id)))) != 0)
+                    return rc;
+        }
         if (mask & DB_REBUILD_LAYER) {
             _ZE_LayerRecord* layer = nullptr;
             const std::u16string qualified = owner + u"." + reg.table;
@@ -559,20 +615,18 @@ int DB_table_rebuild_index(_DB_ConnectionRecord* conn, const WCHAR* name, LONG m
                 return rc;
         }
         if (mask & DB_REBUILD_XML) {
-            // XML columns are listed by the instance's ZEL_XML_COLUMNS table.
-            int32_t columns = 0;
-            rc = dbadm::queryInt(conn,
-                                 sqlf("SELECT count(*) FROM %U.ZEL_XML_COLUMNS WHERE "
-                                      "registration_id = %d",
-                                      conn->instance_owner, r),
-                                 &columns);
-            if (rc != 0 && rc != 1403 && rc != kTableNotFound) {
-                logf(conn, "S_rebuild_index_xml_columns::OCI Exec/Fetch error (%d).\n",
-                     conn->xerr.ext_error);
-                return ZE_DBMS_ERROR;
+            std::vector<int32_t> columns;
+            if ((rc = xmlColumnsOf(conn, static_cast<int32_t>(reg.id), columns)) != 0)
+                return rc;
+            for (const int32_t n : columns) {
+                if (!all &&
+                    (rc = rebuildOne(conn, sqlf("%U.ZEL_XMLID_IX%d", owner.c_str(), int(n)),
+                                     "S_rebuild_index_table ExImmed Error (%d)\n", false)) != 0)
+                    return rc;
+                if ((rc = rebuildTable(conn, owner, sqlf("ZEL_XML_DOC%d", int(n)))) != 0 ||
+                    (rc = rebuildTable(conn, owner, sqlf("ZEL_XML_IDX%d", int(n)))) != 0)
+                    return rc;
             }
-            if (rc == 0 && columns > 0)
-                return DB_ERR_NO_XML_COLUMN; // no XML storage on this layer
         }
         return 0;
     } catch (...) {

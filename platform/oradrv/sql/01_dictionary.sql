@@ -203,25 +203,42 @@ CREATE VIEW oracompat.user_tab_columns AS
          column_id, data_default, pg_catalog.octet_length(data_default)::integer AS default_length
   FROM oracompat.all_tab_columns WHERE owner = oracompat.ora_name(current_user::text);
 
+-- Whether an index is a text index: the GIN index of one column's words
+-- that CREATE INDEX ... INDEXTYPE IS CTXSYS.CONTEXT makes.
+CREATE FUNCTION oracompat.text_index(idx oid) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+  SELECT c.relam = (SELECT a.oid FROM pg_catalog.pg_am a WHERE a.amname = 'gin') AND
+         i.indnatts = 1 AND
+         pg_catalog.pg_get_indexdef(i.indexrelid, 1, false) LIKE 'to_tsvector(%'
+  FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class c ON c.oid = i.indexrelid
+  WHERE i.indexrelid = idx
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.text_index(oid) TO PUBLIC;
+
 CREATE VIEW oracompat.all_indexes AS
   SELECT t.owner, oracompat.ora_name(ic.relname::text) AS index_name,
-         CASE WHEN i.indexprs IS NOT NULL THEN 'FUNCTION-BASED NORMAL' ELSE 'NORMAL' END
+         CASE WHEN x.t THEN 'DOMAIN'
+              WHEN i.indexprs IS NOT NULL THEN 'FUNCTION-BASED NORMAL' ELSE 'NORMAL' END
            AS index_type,
          t.owner AS table_owner, t.object_name AS table_name, 'TABLE'::text AS table_type,
          CASE WHEN i.indisunique THEN 'UNIQUE' ELSE 'NONUNIQUE' END AS uniqueness,
          NULL::text AS tablespace_name, 'VALID'::text AS status,
          -- A domain index: the type of the translated index, by its expression.
          CASE WHEN x.e LIKE 'oracompat.st_envbox(%' OR x.e LIKE 'st_envbox(%' THEN 'ORACOMPAT'
-              WHEN x.e LIKE 'mdsys.sdo_geom(%' THEN 'MDSYS' END::text AS ityp_owner,
+              WHEN x.e LIKE 'mdsys.sdo_geom(%' THEN 'MDSYS'
+              WHEN x.t THEN 'CTXSYS' END::text AS ityp_owner,
          CASE WHEN x.e LIKE 'oracompat.st_envbox(%' OR x.e LIKE 'st_envbox(%'
                 THEN 'ST_SPATIAL_INDEX'
-              WHEN x.e LIKE 'mdsys.sdo_geom(%' THEN 'SPATIAL_INDEX' END::text AS ityp_name
+              WHEN x.e LIKE 'mdsys.sdo_geom(%' THEN 'SPATIAL_INDEX'
+              WHEN x.t THEN 'CONTEXT' END::text AS ityp_name
   FROM pg_catalog.pg_index i
   JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid
   JOIN oracompat.dict_rel t ON t.oid = i.indrelid
+  -- A text index (CTXSYS.CONTEXT) is the GIN index of a column's words.
   CROSS JOIN LATERAL (SELECT CASE WHEN i.indexprs IS NOT NULL AND ic.relam = (SELECT a.oid
                                FROM pg_catalog.pg_am a WHERE a.amname = 'gist')
-                             THEN pg_catalog.pg_get_indexdef(i.indexrelid, 1, false) END) x(e)
+                             THEN pg_catalog.pg_get_indexdef(i.indexrelid, 1, false) END,
+                             coalesce(oracompat.text_index(i.indexrelid), false)) x(e, t)
   WHERE ic.relam <> oracompat.hash_am();
 CREATE VIEW oracompat.user_indexes AS
   SELECT index_name, index_type, table_owner, table_name, table_type, uniqueness,

@@ -55,3 +55,51 @@ BEGIN
 END
 $$;
 GRANT EXECUTE ON PROCEDURE ctx_ddl.sync_index(text, text) TO PUBLIC;
+
+-- CTX_DDL.OPTIMIZE_INDEX(index, optlevel [, maxtime, token, part_name,
+-- token_type]) over the text index's GIN index: FAST (and TOKEN, whose
+-- token's entries are among them) merges the entries waiting in the index's
+-- pending list into its tree; FULL and REBUILD build the index again from
+-- the table. maxtime bounds nothing: each level runs to its end. The index
+-- is named as the database names it, [owner.]name (unquoted parts upper
+-- case); one that is no text index, or a level of another name, is refused
+-- as the database refuses it (ORA-20000).
+CREATE PROCEDURE ctx_ddl.optimize_index(idx_name text, optlevel text,
+                                        maxtime integer DEFAULT NULL,
+                                        token text DEFAULT NULL, part_name text DEFAULT NULL,
+                                        token_type integer DEFAULT NULL)
+LANGUAGE plpgsql AS $$
+DECLARE
+  parts text[] := regexp_split_to_array(btrim(coalesce(idx_name, '')), '\.');
+  iowner text := oracompat.ora_name(current_user::text);
+  iname text;
+  lvl text := upper(btrim(coalesce(optlevel, '')));
+  ix oid;
+BEGIN
+  IF array_length(parts, 1) = 2 THEN
+    iowner := CASE WHEN parts[1] LIKE '"%"' THEN btrim(parts[1], '"') ELSE upper(parts[1]) END;
+  END IF;
+  iname := parts[array_length(parts, 1)];
+  iname := CASE WHEN iname LIKE '"%"' THEN btrim(iname, '"') ELSE upper(iname) END;
+  IF array_length(parts, 1) NOT IN (1, 2) OR iname = '' THEN
+    RAISE EXCEPTION 'DRG-10502: index % does not exist', coalesce(idx_name, 'NULL')
+      USING ERRCODE = 'Z0000';
+  END IF;
+  SELECT d.oid INTO ix FROM oracompat.dict_rel d
+   WHERE d.relkind = 'i' AND d.owner = iowner AND d.object_name = iname
+     AND oracompat.text_index(d.oid);
+  IF ix IS NULL THEN
+    RAISE EXCEPTION 'DRG-10502: index %.% does not exist', iowner, iname USING ERRCODE = 'Z0000';
+  END IF;
+  IF lvl IN ('FAST', 'TOKEN') THEN
+    PERFORM pg_catalog.gin_clean_pending_list(ix::regclass);
+  ELSIF lvl IN ('FULL', 'REBUILD') THEN
+    EXECUTE format('REINDEX INDEX %s', ix::regclass);
+  ELSE
+    RAISE EXCEPTION 'DRG-10763: the optimization level % is not valid', optlevel
+      USING ERRCODE = 'Z0000';
+  END IF;
+END
+$$;
+GRANT EXECUTE ON PROCEDURE ctx_ddl.optimize_index(text, text, integer, text, text, integer)
+  TO PUBLIC;

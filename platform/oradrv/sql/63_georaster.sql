@@ -261,10 +261,85 @@ BEGIN
     gr.metadata := sdo_geor.with_pyramid(gr.metadata, '<pyramid><type>NONE</type></pyramid>');
 END $$;
 
+-- Cubic convolution (a = -0.5) of the cells of one level into the level
+-- nw x nh cells: the kernel stretched by the level's ratio (four cells of
+-- the level before on each side), rows first, then columns; at the raster's
+-- edges the kernel keeps the cells inside and its weights are scaled to sum
+-- to one. Values are rounded and clamped to 0-255.
+CREATE FUNCTION sdo_geor_int.cubic_weight(x double precision)
+RETURNS double precision LANGUAGE sql IMMUTABLE AS $$
+SELECT CASE WHEN abs(x) < 1 THEN (1.5 * abs(x) - 2.5) * abs(x) * abs(x) + 1
+            WHEN abs(x) < 2 THEN ((-0.5 * abs(x) + 2.5) * abs(x) - 4) * abs(x) + 2
+            ELSE 0 END
+$$;
+
+CREATE FUNCTION sdo_geor_int.cubic_level(cells integer[], cw integer, ch integer, nw integer,
+                                         nh integer)
+RETURNS integer[] LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    rx double precision := cw::double precision / nw;
+    ry double precision := ch::double precision / nh;
+    sc double precision;
+    rad double precision;
+    c double precision;
+    s0 integer;
+    s1 integer;
+    wt double precision[];
+    total double precision;
+    v double precision;
+    rows double precision[] := array_fill(0::double precision, ARRAY[nw * ch]);
+    out integer[] := array_fill(0, ARRAY[nw * nh]);
+    x integer;
+    y integer;
+    j integer;
+BEGIN
+    sc := 1.0 / rx;
+    rad := 2.0 / sc;
+    FOR x IN 0 .. nw - 1 LOOP
+        c := (x + 0.5) * rx;
+        s0 := greatest(floor(c - rad + 0.5)::integer, 0);
+        s1 := least(floor(c + rad + 0.5)::integer, cw);
+        wt := '{}';
+        total := 0;
+        FOR j IN s0 .. s1 - 1 LOOP
+            wt := wt || sdo_geor_int.cubic_weight(sc * (j - c + 0.5));
+            total := total + wt[j - s0 + 1];
+        END LOOP;
+        FOR y IN 0 .. ch - 1 LOOP
+            v := 0;
+            FOR j IN s0 .. s1 - 1 LOOP
+                v := v + wt[j - s0 + 1] * cells[y * cw + j + 1];
+            END LOOP;
+            rows[y * nw + x + 1] := v / total;
+        END LOOP;
+    END LOOP;
+    sc := 1.0 / ry;
+    rad := 2.0 / sc;
+    FOR y IN 0 .. nh - 1 LOOP
+        c := (y + 0.5) * ry;
+        s0 := greatest(floor(c - rad + 0.5)::integer, 0);
+        s1 := least(floor(c + rad + 0.5)::integer, ch);
+        wt := '{}';
+        total := 0;
+        FOR j IN s0 .. s1 - 1 LOOP
+            wt := wt || sdo_geor_int.cubic_weight(sc * (j - c + 0.5));
+            total := total + wt[j - s0 + 1];
+        END LOOP;
+        FOR x IN 0 .. nw - 1 LOOP
+            v := 0;
+            FOR j IN s0 .. s1 - 1 LOOP
+                v := v + wt[j - s0 + 1] * rows[j * nw + x + 1];
+            END LOOP;
+            out[y * nw + x + 1] := least(greatest(floor(v / total + 0.5)::integer, 0), 255);
+        END LOOP;
+    END LOOP;
+    RETURN out;
+END $$;
+
 -- Builds the raster's pyramid levels 1 to rLevel from level 0, each level
 -- half the size of the one before (rounded up), its cells sampled from the
--- level before: the nearest cell (resampling NN) or the mean of the 2 x 2
--- cells (BILINEAR). Blocks keep the raster's block size. The cells of one
+-- level before: the nearest cell (resampling NN), the mean of the 2 x 2
+-- cells (BILINEAR) or the cubic convolution above (CUBIC). Blocks keep the raster's block size. The cells of one
 -- byte (1BIT to 8BIT_S) without compression, band by band (BSQ), are what
 -- it reads; other rasters are refused. params: 'rLevel=n, resampling=NN'.
 CREATE PROCEDURE sdo_geor.generatepyramid(INOUT gr mdsys.sdo_georaster, params text)
@@ -307,7 +382,7 @@ BEGIN
         RAISE EXCEPTION 'pyramids of % cells compressed % (%) are not built', depth, comp, inter
             USING ERRCODE = '0A000';
     END IF;
-    IF method NOT IN ('NN', 'BILINEAR') THEN
+    IF method NOT IN ('NN', 'BILINEAR', 'CUBIC') THEN
         RAISE EXCEPTION 'the resampling % is not built', method USING ERRCODE = '0A000';
     END IF;
     sch := sdo_geor_int.rdt_schema(gr.rasterdatatable);
@@ -338,21 +413,25 @@ BEGIN
         FOR lvl IN 1 .. levels LOOP
             nw := (cw + 1) / 2;
             nh := (ch + 1) / 2;
-            half := array_fill(0, ARRAY[nw * nh]);
-            FOR y IN 0 .. nh - 1 LOOP
-                FOR x IN 0 .. nw - 1 LOOP
-                    IF method = 'NN' THEN
-                        half[y * nw + x + 1] := cells[(2 * y) * cw + 2 * x + 1];
-                    ELSE
-                        half[y * nw + x + 1] :=
-                            (cells[(2 * y) * cw + 2 * x + 1]
-                             + cells[(2 * y) * cw + least(2 * x + 1, cw - 1) + 1]
-                             + cells[least(2 * y + 1, ch - 1) * cw + 2 * x + 1]
-                             + cells[least(2 * y + 1, ch - 1) * cw + least(2 * x + 1, cw - 1) + 1]
-                             + 2) / 4;
-                    END IF;
+            IF method = 'CUBIC' THEN
+                half := sdo_geor_int.cubic_level(cells, cw, ch, nw, nh);
+            ELSE
+                half := array_fill(0, ARRAY[nw * nh]);
+                FOR y IN 0 .. nh - 1 LOOP
+                    FOR x IN 0 .. nw - 1 LOOP
+                        IF method = 'NN' THEN
+                            half[y * nw + x + 1] := cells[(2 * y) * cw + 2 * x + 1];
+                        ELSE
+                            half[y * nw + x + 1] :=
+                                (cells[(2 * y) * cw + 2 * x + 1]
+                                 + cells[(2 * y) * cw + least(2 * x + 1, cw - 1) + 1]
+                                 + cells[least(2 * y + 1, ch - 1) * cw + 2 * x + 1]
+                                 + cells[least(2 * y + 1, ch - 1) * cw + least(2 * x + 1, cw - 1) + 1]
+                                 + 2) / 4;
+                        END IF;
+                    END LOOP;
                 END LOOP;
-            END LOOP;
+            END IF;
             cells := half;
             cw := nw;
             ch := nh;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <cpl_vsi.h>
 #include <gdal.h>
 
 #include "ClStreamFixture.h"
@@ -2386,6 +2387,141 @@ TEST_F(ClGeoRaster, PyramidUpdatesByTheShapesAttributesBuildAndRemoveTheRowsPyra
         EXPECT_EQ(levels(), before);
     }
     ZE_coordref_free(lref);
+}
+
+// GDAL's CUBIC overviews of w x h cells, levels 1 .. levels (each half the
+// one before, rounded up), as GDAL builds them for a GeoTIFF of the cells.
+std::vector<std::vector<unsigned char>> gdalCubicOverviews(const std::vector<unsigned char>& cells,
+                                                           LONG w, LONG h, int levels) {
+    std::vector<std::vector<unsigned char>> out;
+    GDALAllRegister();
+    const char* path = "/vsimem/cl_georaster_cubic.tif";
+    GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path, w, h, 1, GDT_Byte, nullptr);
+    if (d == nullptr)
+        return out;
+    std::vector<unsigned char> copy = cells;
+    std::vector<int> factors;
+    for (int l = 1; l <= levels; ++l)
+        factors.push_back(1 << l);
+    if (GDALRasterIO(GDALGetRasterBand(d, 1), GF_Write, 0, 0, w, h, copy.data(), w, h, GDT_Byte, 0,
+                     0) == CE_None &&
+        GDALBuildOverviews(d, "CUBIC", levels, factors.data(), 0, nullptr, nullptr, nullptr) ==
+            CE_None) {
+        for (int l = 0; l < levels; ++l) {
+            GDALRasterBandH o = GDALGetOverview(GDALGetRasterBand(d, 1), l);
+            const int ow = GDALGetRasterBandXSize(o), oh = GDALGetRasterBandYSize(o);
+            std::vector<unsigned char> px(static_cast<size_t>(ow * oh));
+            if (GDALRasterIO(o, GF_Read, 0, 0, ow, oh, px.data(), ow, oh, GDT_Byte, 0, 0) !=
+                CE_None)
+                break;
+            out.push_back(px);
+        }
+    }
+    GDALClose(d);
+    VSIUnlink(path);
+    return out;
+}
+
+// A pyramid built by cubic convolution reads back, level by level, cell for
+// cell as GDAL's CUBIC overviews of the same cells: the shared GeoTIFF, a
+// larger one off the block grid, and stripes of 0 and 255 whose overshoot
+// the cells clamp. The stripes' cells near an edge come out exactly half-way
+// (127.5) in exact arithmetic, where the last bit of the sums' order decides
+// the rounding: there a cell may be one off GDAL's; every other cell is
+// equal. The metadata tells the levels and the cubic resampling.
+TEST_F(ClGeoRaster, ACubicPyramidReadsBackAsGdalsCubicOverviews) {
+    const char* data = std::getenv("ORU_SHARED_DATA");
+    GeoTiff larger;
+    ASSERT_TRUE(larger.read(std::string(data) + "/mapserver-msautotest/raster/rgb.tif"));
+    GeoTiff stripes = image;
+    for (LONG y = 0; y < stripes.height; ++y)
+        for (LONG x = 0; x < stripes.width; ++x)
+            stripes.pixels[static_cast<size_t>(y * stripes.width + x)] =
+                ((x / 3 + y / 5) % 2) != 0 ? 255 : 0;
+    struct Case {
+        const char* name;
+        GeoTiff* im;
+        LONG tile;
+        int levels;
+        int tolerance;
+    };
+    LONG id = 0;
+    for (const Case& k : {Case{"shared", &image, 16, 3, 0}, Case{"larger", &larger, 48, 3, 0},
+                          Case{"stripes", &stripes, 16, 2, 1}}) {
+        SCOPED_TRACE(k.name);
+        const LONG w = k.im->width, h = k.im->height;
+        const std::vector<std::vector<unsigned char>> expected =
+            gdalCubicOverviews(k.im->pixels, w, h, k.levels);
+        ASSERT_EQ(expected.size(), size_t(k.levels));
+        ++id;
+        SHORT ind = 2;
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+        k.im->next = 0;
+        ZE_RASTERATTR* attr = rasterOf(*k.im, k.tile);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+
+        ZE_RASTERATTR* pyramid = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&pyramid, 1), 0);
+        ASSERT_EQ(ZE_rasterattr_set_pyramid_info(pyramid, k.levels, FALSE,
+                                                 ZE_RASTER_INTERPOLATION_BICUBIC),
+                  0);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        const std::u16string where = u"ID = " + zelclient::wide(std::to_string(id));
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, pyramid, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(pyramid);
+
+        LONG lw = w, lh = h;
+        for (int level = 1; level <= k.levels; ++level) {
+            SCOPED_TRACE(level);
+            lw = (lw + 1) / 2;
+            lh = (lh + 1) / 2;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ASSERT_EQ(ZE_stream_fetch(s), 0);
+            ZE_RASTERATTR* got = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+            ASSERT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+            ASSERT_EQ(got->bands, 1);
+            const ULONG flags = static_cast<ULONG>(got->band_list[0]->values[ZE_RASBAND_FLAGS]);
+            ZE_rasterattr_free(got);
+            EXPECT_EQ(flags >> 16, ULONG(k.levels));
+            EXPECT_EQ(flags & 7u, ULONG(ZE_RASTER_INTERPOLATION_BICUBIC));
+            ZE_RASCONSTRAINT* constraint = nullptr;
+            ASSERT_EQ(ZE_rasconstraint_create(&constraint), 0);
+            ASSERT_EQ(ZE_rasconstraint_set_level(constraint, level), 0);
+            const TilesRead read = readTiles(s, constraint, lw, lh, k.tile);
+            ZE_rasconstraint_free(constraint);
+            ZE_stream_free(s);
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_EQ(read.seen, std::vector<int>(read.seen.size(), 1));
+            ASSERT_EQ(expected[size_t(level - 1)].size(), read.cells.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < read.cells.size(); ++i)
+                differ +=
+                    std::abs(int(read.cells[i]) - int(expected[size_t(level - 1)][i])) > k.tolerance
+                        ? 1
+                        : 0;
+            EXPECT_EQ(differ, 0u) << "cells unlike GDAL's of " << read.cells.size();
+            if (k.tolerance > 0 && level == 1) {
+                EXPECT_TRUE(std::count(read.cells.begin(), read.cells.end(), 0) > 0 &&
+                            std::count(read.cells.begin(), read.cells.end(), 255) > 0);
+            }
+        }
+    }
 }
 
 } // namespace clgeoraster

@@ -286,6 +286,15 @@ TEST_F(ClRaster, BandsAndRastersAreMadeMovedAlteredListedAndDeleted) {
     EXPECT_EQ(count, 2);
     ZE_rasterband_free_info_list(count, list);
 
+    // The raster column's index rebuild (the raster, band, auxiliary and
+    // block tables' indexes) answers 0, and the raster reads its bands as
+    // before.
+    const LONG kRasterIndexes = 0x1;
+    EXPECT_EQ(ZE_table_rebuild_indexW(c, u"cl_ras_t", kRasterIndexes), 0);
+    ASSERT_EQ(ZE_raster_get_bands(c, held, &list, &count), 0);
+    EXPECT_EQ(count, 2);
+    ZE_rasterband_free_info_list(count, list);
+
     // Altered: the band's name is rewritten.
     ZE_RASBANDINFO* b = nullptr;
     ASSERT_EQ(ZE_rasbandinfo_create(&b), 0);

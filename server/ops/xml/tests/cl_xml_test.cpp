@@ -980,6 +980,111 @@ TEST_F(ClXml, QueriesWithXpathConstraintsReturnTheSelectedRows) {
     ZE_xmlindexinfo_free(x);
 }
 
+// Rebuilding a table's XML indexes (alone, and with every index of the
+// table) answers 0 and leaves the documents found by their words as before.
+// On the Oracle layer the dictionary lists the column's two text indexes as
+// the database's text index type, and the rebuild optimises them: entries
+// new documents left waiting in a text index's pending list are merged by
+// the rebuild (none waits after it), while inserts alone leave some waiting.
+TEST_F(ClXml, RebuildingATablesXmlIndexesOptimisesItsTextIndexes) {
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ZE_XMLINDEXINFO x = index(u"cl_xml_t_doc", 2, {{u"/book/title", 1}, {u"/book/price", 2}});
+    const LONG n =
+        columnWithOneDocument(col, x, "<book><title>Sea Tales</title><price>4</price></book>");
+    ASSERT_GT(n, 0);
+    const std::string id = std::to_string(n);
+    const bool oracle = !zelproduct::onDb2();
+    auto insert = [&](LONG from, LONG to) {
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* columns[] = {u"ID", u"DOC"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 2, columns), 0);
+        for (LONG r = from; r <= to; ++r) {
+            const std::string text = "<book><title>" + std::string(r % 2 ? "Sea" : "Hill") +
+                                     " Tales number" + std::to_string(r) +
+                                     "</title><price>7</price></book>";
+            ZE_XMLDOCHANDLE h = doc(text);
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+            ASSERT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << r;
+            ZE_xmldoc_free(h);
+        }
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    };
+    auto found = [&](const char16_t* xpath) {
+        std::vector<LONG> ids;
+        ZE_QUERYINFO qi = nullptr;
+        EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+        WCHAR c0[] = u"ID";
+        WCHAR* names[] = {c0};
+        WCHAR t0[] = u"CL_XML_T";
+        WCHAR* tables[] = {t0};
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, 1, names), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_xpath_constraintW(qi, u"CL_XML_T", u"DOC", xpath), 0);
+        ZE_STREAM q = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &q), 0);
+        int rc = ZE_stream_query_with_info(q, qi);
+        if (rc == 0)
+            rc = ZE_stream_execute(q);
+        EXPECT_EQ(rc, 0);
+        while (rc == 0 && ZE_stream_fetch(q) == 0) {
+            LONG r = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &r), 0);
+            ids.push_back(r);
+        }
+        EXPECT_EQ(ZE_stream_free(q), 0);
+        ZE_queryinfo_free(qi);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    // Pages the text index `name` still has waiting, merged by the call.
+    auto waiting = [&](const std::string& name) {
+        return rows("SELECT gin_clean_pending_list('zel." + name + "'::regclass) > 0");
+    };
+    const std::vector<std::string> texts = {"XMLDOCIX" + id + "_TX|DOMAIN|CTXSYS.CONTEXT",
+                                            "XMLIX" + id + "_TX|DOMAIN|CTXSYS.CONTEXT"};
+    if (oracle) {
+        EXPECT_EQ(rows("SELECT index_name, index_type, ityp_owner || '.' || ityp_name FROM "
+                       "oracompat.all_indexes WHERE owner = 'ZEL' AND table_name IN "
+                       "('ZEL_XML_DOC" +
+                       id + "', 'ZEL_XML_IDX" + id + "') AND index_type = 'DOMAIN' ORDER BY 1"),
+                  texts);
+    }
+    ASSERT_NO_FATAL_FAILURE(insert(2, 3));
+    if (oracle) {
+        // Inserts leave entries waiting.
+        EXPECT_EQ(waiting("xmldocix" + id + "_tx"), (std::vector<std::string>{"t"}));
+    }
+    const LONG kXml = 0x8, kEveryIndex = 0x10; // the rebuild's index families
+    struct Mask {
+        LONG mask;
+        LONG from, to;
+    };
+    for (const Mask& m : {Mask{kXml, 4, 5}, Mask{kXml | kEveryIndex, 6, 7}}) {
+        SCOPED_TRACE(m.mask);
+        ASSERT_NO_FATAL_FAILURE(insert(m.from, m.to));
+        EXPECT_EQ(ZE_table_rebuild_indexW(c, u"cl_xml_t", m.mask), 0);
+        if (oracle) {
+            for (const char* name : {"xmldocix", "xmlix"})
+                EXPECT_EQ(waiting(name + id + "_tx"), (std::vector<std::string>{"f"})) << name;
+        }
+        std::vector<LONG> hill, all;
+        for (LONG r = 1; r <= m.to; ++r) {
+            all.push_back(r);
+            if (r % 2 == 0)
+                hill.push_back(r);
+        }
+        EXPECT_EQ(found(u"//*[CONTAINS(., 'hill')]"), hill);
+        EXPECT_EQ(found(u"/book[CONTAINS(title, 'tales')]"), all);
+        EXPECT_EQ(found(u"//*[CONTAINS(., 'number5')]"),
+                  m.to >= 5 ? std::vector<LONG>{5} : std::vector<LONG>{});
+    }
+    ZE_xmlcolumninfo_free(col);
+    ZE_xmlindexinfo_free(x);
+}
+
 // Each form of an XPath constraint selects the same rows on each product:
 // bare paths, elements without values, descendant steps, word searches of
 // a tag and of the whole text, whole texts, varchar comparisons, location
