@@ -37,7 +37,7 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText
 // A kept query whose last two runs each returned at least this many rows
 // is planned for its values at its next run: about where a hash join of
 // the rows found, planned each time, costs less than joining them one by
-// one through indexes (see PgStmt::execute).
+// one through indexes (see PgStmt::runOnce).
 constexpr size_t kPlanForValuesRows = 256;
 constexpr unsigned kPlanForValuesRuns = 2;
 
@@ -1904,9 +1904,9 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                                server_ && server_->largeRuns >= kPlanForValuesRuns;
 
     // One pipeline: [BEGIN], SAVEPOINT, [the prepare], [the plan setting],
-    // every row, [the setting reset], RELEASE, [the probe], [COMMIT]. A failing command
-    // makes the server skip the rest; the setting is then undone with the
-    // implicit transaction or the savepoint.
+    // every row, [the setting reset], RELEASE, [the probe], [COMMIT]. A
+    // failing command makes the server skip the rest; the setting is then
+    // undone with the implicit transaction or the savepoint.
     enum class Step { Begin, Savepoint, Prepare, Setting, Row, Release, Probe, Commit };
     PGconn* conn = session_.conn();
     if (PQenterPipelineMode(conn) != 1) {

@@ -388,12 +388,17 @@ TOruRef<IOruQuery> everyRecord(bool filtered) {
 
 } // namespace
 
+// The layers the tests of held and deferred features read: one searched
+// through a filter, one by every record.
+struct HeldCase {
+    const char* layer;
+    bool filtered;
+};
+const HeldCase kHeldCases[] = {{"pyshp-tests/blockgroups", true},
+                               {"fiona-tests/coutwildrnp", false}};
+
 TEST(CShpCursorImpl, FeaturesStillHeldNeverChangeUnderTheirHolders) {
-    struct Case {
-        const char* layer;
-        bool filtered;
-    } cases[] = {{"pyshp-tests/blockgroups", true}, {"fiona-tests/coutwildrnp", false}};
-    for (const Case& k : cases) {
+    for (const HeldCase& k : kHeldCases) {
         CursorImplLayer l(k.layer);
         if (!l.fc)
             GTEST_SKIP() << "shared data not present";
@@ -459,11 +464,7 @@ TEST(CShpCursorImpl, FeaturesStillHeldNeverChangeUnderTheirHolders) {
 // plain search gives. Features still held when the cursor lets their records
 // go (two made after them, or the cursor released) get their values.
 TEST(CShpCursorImpl, FeaturesMadeWithoutValuesReadThemFromTheirRecords) {
-    struct Case {
-        const char* layer;
-        bool filtered;
-    } cases[] = {{"pyshp-tests/blockgroups", true}, {"fiona-tests/coutwildrnp", false}};
-    for (const Case& k : cases) {
+    for (const HeldCase& k : kHeldCases) {
         CursorImplLayer l(k.layer);
         if (!l.fc)
             GTEST_SKIP() << "shared data not present";
