@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <future>
@@ -507,15 +508,35 @@ TEST_F(ClRaster, EveryStateOperationLeavesExactlyTheRastersSomeRowNames) {
         const std::string reg_id =
             one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_RAS_T'");
         const std::string adds = "zel.a" + reg_id, deletes = "zel.d" + reg_id;
-        std::map<std::string, std::string> named;
+        // Each raster with a band of one tile whose byte tells the rasters
+        // apart.
+        const std::string bnd = "zel.zel_bnd_" + std::to_string(id),
+                          blk = "zel.zel_blk_" + std::to_string(id);
+        std::map<std::string, std::string> named, tile;
+        int byte = 0;
         for (const char* name : {"B1", "B2", "P1", "P2", "K1"}) {
             ZE_RASTERINFO* raster = nullptr;
             LONG raster_id = 0;
             ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
             ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, id), 0);
             ASSERT_EQ(ZE_raster_create(c, raster, &raster_id), 0);
+            ZE_RASBANDINFO* b = band(id, 1);
+            LONG band_id = 0;
+            ASSERT_EQ(ZE_rasterband_create(c, b, &band_id), 0);
+            ZE_rasbandinfo_free(b);
+            ASSERT_EQ(ZE_raster_get_info_by_id(c, id, raster_id, raster), 0);
+            ASSERT_EQ(ZE_rasbandinfo_create(&b), 0);
+            ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_id, b), 0);
+            ASSERT_EQ(ZE_raster_add_band(c, raster, b), 0);
+            ZE_rasbandinfo_free(b);
             ZE_rasterinfo_free(raster);
             named[name] = std::to_string(raster_id);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02x", 0x11 * ++byte);
+            tile[named[name]] = std::string("\\x") + hex;
+            ASSERT_TRUE(raw("INSERT INTO " + blk +
+                            " (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) VALUES (" +
+                            std::to_string(band_id) + ", 0, 0, 0, '\\x" + hex + "')"));
         }
         auto state = [&](ZE_INT64 parent) {
             ZE_STATEINFO *in = nullptr, *out = nullptr;
@@ -580,6 +601,16 @@ TEST_F(ClRaster, EveryStateOperationLeavesExactlyTheRastersSomeRowNames) {
             return v;
         };
         EXPECT_EQ(sorted(rows("SELECT raster_id::text FROM " + ras)), want);
+        // The kept rasters' bands and tiles stay, each tile as it was
+        // written; the others' go with them.
+        std::vector<std::string> tiles;
+        for (const std::string& r : want)
+            tiles.push_back(r + "|" + tile[r]);
+        std::sort(tiles.begin(), tiles.end());
+        EXPECT_EQ(sorted(rows("SELECT b.raster_id::text || '|' || k.block_data::text FROM " + bnd +
+                              " b JOIN " + blk + " k USING (rasterband_id)")),
+                  tiles);
+        EXPECT_EQ(one("SELECT count(*) FROM " + blk), std::to_string(want.size()));
         // No raster without a row, no row without its raster.
         EXPECT_EQ(sorted(rows("SELECT image::text FROM zel.cl_ras_t WHERE image IS NOT NULL "
                               "UNION SELECT image::text FROM " +
