@@ -487,6 +487,7 @@ TEST_F(ClRaster, EveryStateOperationLeavesExactlyTheRastersSomeRowNames) {
         {"remove both states", {"B1", "B2"}},
         {"trim the parent into the child", {"B1", "B2", "K1"}},
         {"save the child to the base", {"K1"}},
+        {"compress the tree", {"B1", "B2", "K1"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -582,6 +583,32 @@ TEST_F(ClRaster, EveryStateOperationLeavesExactlyTheRastersSomeRowNames) {
                 rc = ZE_state_delete64(c, p);
         } else if (std::string(k.what) == "trim the parent into the child") {
             rc = ZE_state_trim_tree64(c, p, kid);
+        } else if (std::string(k.what) == "compress the tree") {
+            // A version at the child keeps it; the parent folds into it.
+            ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+            WCHAR full[ZE_VERSION_FULL_NAME_LEN] = {0};
+            ZE_versioninfo_create(&def);
+            ZE_versioninfo_create(&v);
+            ZE_versioninfo_create(&stored);
+            ZE_version_deleteW(c, u"CLRAS_EDIT");
+            rc = ZE_version_get_infoW(c, u"DEFAULT", def);
+            if (rc == 0)
+                rc = ZE_versioninfo_get_nameW(def, full);
+            if (rc == 0)
+                rc = ZE_versioninfo_set_nameW(v, u"CLRAS_EDIT");
+            if (rc == 0)
+                rc = ZE_versioninfo_set_parent_nameW(v, full);
+            if (rc == 0)
+                rc = ZE_versioninfo_set_state_id64(v, 0);
+            if (rc == 0)
+                rc = ZE_version_create(c, v, FALSE, stored);
+            if (rc == 0)
+                rc = ZE_version_change_state64(c, stored, kid);
+            if (rc == 0)
+                rc = ZE_state_compress_tree(c);
+            ZE_version_deleteW(c, u"CLRAS_EDIT");
+            for (ZE_VERSIONINFO* info : {def, v, stored})
+                ZE_versioninfo_free(info);
         } else {
             rc = ZE_connection_start_transaction(c);
             if (rc == 0)
