@@ -45,7 +45,6 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
     // Found when the remaining client suites joined the DB2 run.
-    {"ClStGeometry.AnExistingColumnWithItsOwnDomainIndexIsRegisteredAsALayer", "the column's own index is made with the Oracle layer's ST type functions (oracompat.st_envbox, st_note_domain_index); the DB2 form (an extender index its users made on the column, taken as the layer's) is not written yet"},
 };
 // clang-format on
 

@@ -447,5 +447,42 @@ TEST_P(ClRaisedLayer, AViewLayerOfTheTableIsReadAndSearchedAsTheTable) {
     ASSERT_NO_FATAL_FAILURE(expectReadsAndSearches(k.view, high_));
 }
 
+// An alteration of the raised layer right after the raise (its
+// description, in the same second) keeps the raised reference and the
+// former one as the secondary: the layer is read and searched on the finer
+// grid as before, its definition as the raise left it.
+TEST_P(ClRaisedLayer, AnAlterationRightAfterTheRaiseKeepsItsReferences) {
+    const clraise::Kind& k = GetParam();
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_NO_FATAL_FAILURE(raise());
+    const std::string where = "FROM zel.layers WHERE table_name = '" + std::string(k.upper) + "'";
+    const std::string srid = zelclient::rows("SELECT srid " + where)[0],
+                      secondary = zelclient::rows("SELECT secondary_srid " + where)[0];
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, k.table, clraise::kColumn, l), 0);
+    ASSERT_EQ(ZE_layerinfo_set_descriptionW(l, u"raised countries"), 0);
+    ASSERT_EQ(ZE_layer_alter(c_, l), 0);
+    ZE_layerinfo_free(l);
+    EXPECT_EQ(zelclient::rows("SELECT description " + where),
+              std::vector<std::string>{"raised countries"});
+    EXPECT_EQ(zelclient::rows("SELECT srid " + where)[0], srid);
+    EXPECT_EQ(zelclient::rows("SELECT secondary_srid " + where)[0], secondary);
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, k.table, clraise::kColumn, l), 0);
+    ZE_COORDREF got = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&got), 0);
+    EXPECT_EQ(ZE_layerinfo_get_coordref(l, got), 0);
+    double fx = 0, fy = 0, units = 0;
+    EXPECT_EQ(ZE_coordref_get_xy(got, &fx, &fy, &units), 0);
+    EXPECT_EQ(units, 100000000);
+    EXPECT_EQ(ZE_layerinfo_get_secondary_coordref(l, got), 0);
+    EXPECT_EQ(ZE_coordref_get_xy(got, &fx, &fy, &units), 0);
+    EXPECT_EQ(units, 1000000);
+    ZE_coordref_free(got);
+    ZE_layerinfo_free(l);
+    ASSERT_NO_FATAL_FAILURE(expectReadsAndSearches(k.table, high_));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ClRaisedLayer, ::testing::ValuesIn(clraise::kKinds),
                          clraise::kindName);

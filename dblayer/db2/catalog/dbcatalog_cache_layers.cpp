@@ -2,6 +2,7 @@
 
 #include "dbcatalog_cache_layers.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "dbconn.h"
@@ -215,6 +216,16 @@ int DB_layer_get_info_by_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord
                                            : " AND ly.owner = ? AND ly.table_name = ? AND "
                                              "ly.spatial_column = ?"),
                      binds, 0, out);
+}
+
+void db_layer_cache_set_stale(_DB_ConnectionRecord* conn, LONG layer_id) {
+    if (conn == nullptr)
+        return;
+    const int i =
+        cclFindEntry(conn, [&](const _ZE_LayerRecord& e) { return e.layer_id == layer_id; });
+    // No change time is this low: the next lookup reads the entry again.
+    if (i >= 0)
+        conn->layer_cache->stamps[i] = INT32_MIN;
 }
 
 int db_remove_cached_layer(_DB_ConnectionRecord* conn, LONG layer_id) {

@@ -31,6 +31,11 @@ int DB_layer_get_info_by_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord
 
 // Drops the layer's entry (its references freed); always 0.
 int db_remove_cached_layer(_DB_ConnectionRecord* conn, LONG layer_id);
+// Marks the layer's entry as read before a change this connection made to
+// its definition, so that the next lookup reads it again whatever the
+// server's change time says (a change in the second of the read keeps the
+// time); the entry and its references stay where they are.
+void db_layer_cache_set_stale(_DB_ConnectionRecord* conn, LONG layer_id);
 // 1 when an entry is on the table and column (database null or empty: any).
 int db_is_table_cached(_DB_ConnectionRecord* conn, const WCHAR* database, const WCHAR* owner,
                        const WCHAR* table, const WCHAR* spatial_column);

@@ -949,6 +949,7 @@ int DB_sp_layers_def_update_extent(_DB_ConnectionRecord* conn, LONG layer_id,
         db_transaction_rollback(conn);
         return ZE_DBMS_ERROR;
     }
+    db_layer_cache_set_stale(conn, layer_id);
     return 0;
 }
 
@@ -960,12 +961,31 @@ int DB_sp_layers_def_change_table_name(_DB_ConnectionRecord* conn, LONG layer_id
     int32_t id = static_cast<int32_t>(layer_id);
     call.text16(new_table);
     call.integer(&id);
-    return call.run();
+    const int rc = call.run();
+    db_layer_cache_set_stale(conn, layer_id);
+    return rc;
 }
+
+namespace {
+
+int lyUpdateDefinition(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer);
+
+} // namespace
 
 int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
     if (conn == nullptr || layer == nullptr || layer->coordref == nullptr)
         return ZE_INVALID_POINTER;
+    const int rc = lyUpdateDefinition(conn, layer);
+    // The connection's cached record of the layer is read again at its next
+    // lookup: the update (or the move a failure rolled back) may have changed
+    // its reference, grid or extent in the second the record was read.
+    db_layer_cache_set_stale(conn, layer->layer_id);
+    return rc;
+}
+
+namespace {
+
+int lyUpdateDefinition(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
     DB_instance_clear_xerr(conn);
     int32_t given_srid = 0;
     SgCoordRefGetSrId(layer->coordref, &given_srid);
@@ -1135,6 +1155,8 @@ int DB_sp_layers_def_update(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) 
     call.integer(&sr);
     return call.run();
 }
+
+} // namespace
 
 // ---- The spatial-index row of METADATA ----------------------------------------------
 

@@ -42,8 +42,8 @@ enum {
 // The clause of selection->tables[table_index]: appended to builder, or
 // without one written into the caller's buffer *text of size units (size
 // above 0), or into a new text returned in *text (size 0 or below; the
-// caller frees it, whatever the result). 0, -250, -12, or -1013 for the
-// difference kinds not built here. hint_a and hint_b are not used.
+// caller frees it, whatever the result). 0 (an empty clause for a select
+// type that reads no state), -250, -12. hint_a and hint_b are not used.
 int db_make_state_select_clause(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
                                 const _DB_StateSelect* selection, const ZE_FILTER* spatial_filter,
                                 const WCHAR* table, const WCHAR* owner, int32_t table_index,

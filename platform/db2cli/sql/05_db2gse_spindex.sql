@@ -31,6 +31,7 @@ DECLARE
   rel regclass := to_regclass(in_table);
   col name;
   sch name;
+  other varchar;
 BEGIN
   IF rel IS NULL THEN
     RAISE EXCEPTION USING ERRCODE = '42P01',
@@ -46,6 +47,20 @@ BEGIN
   END IF;
   SELECT n.nspname INTO sch FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
    WHERE c.oid = rel;
+  -- A column has one grid index of the extender: a second one is not made,
+  -- with DB2's warning (SQL0605W) that names the index there is, and the
+  -- statement succeeds.
+  SELECT x.indname INTO other FROM db2gse.gse_index_extensions x
+   WHERE x.tabschema = sysibm.db2name(sch) AND x.tabname = sysibm.db2name(
+           (SELECT c.relname FROM pg_class c WHERE c.oid = rel))
+     AND x.colname = sysibm.db2name(col) AND x.indname <> sysibm.db2name(in_index::name)
+   LIMIT 1;
+  IF other IS NOT NULL THEN
+    RAISE WARNING USING ERRCODE = '01550',
+      MESSAGE = format('The index was not created because the index "%s.%s" already exists '
+                       'with the required description.', sysibm.db2name(sch), other);
+    RETURN;
+  END IF;
   EXECUTE format('CREATE INDEX %I ON %s USING gist (box(point((%I).minx, (%I).miny), '
                  'point((%I).maxx, (%I).maxy)))', in_index, rel, col, col, col, col);
   PERFORM db2gse.gse_note_spatial_index(

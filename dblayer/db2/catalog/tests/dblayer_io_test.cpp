@@ -1259,6 +1259,65 @@ TEST(Db2LayerDefs, MovedShapesProjectedIntoAnotherSystem) {
     db.exec("DROP TABLE zel.mv_a, zel.a41");
 }
 
+// A layer first moved onto another grid of its coordinate system, then
+// projected into another system: the second move starts from the reference
+// the first one stored, and every point lands where PROJ puts it.
+TEST(Db2LayerDefs, ShapesMovedToAnotherGridAndThenProjected) {
+    GSE_OPEN(db, open);
+    ASSERT_TRUE(db.exec("SET ROLE zel; DROP TABLE IF EXISTS zel.mv_a, zel.a41; CREATE TABLE "
+                        "zel.mv_a (id integer, shape db2gse.st_multipolygon); CREATE TABLE "
+                        "zel.a41 (id integer, shape db2gse.st_multipolygon, zel_state_id bigint)"));
+    open.conn->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(moveRegistration);
+    TestLayer a(97, "MV_A");
+    ASSERT_EQ(SgCoordRefSetById(a.rec.coordref, 4326), 0);
+    ASSERT_EQ(SgCoordRefSetXY(a.rec.coordref, -400, -400, 1000000), 0);
+    ASSERT_EQ(DB_sp_layers_def_insert(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    const Ring first = square(10.5, 45.25, 1), second = square(-73.75, 40.5, 0.25);
+    storeSquare(open.conn, &a.rec, 1, first);
+    storeSquare(open.conn, &a.rec, 2, second);
+    db_commit_ddlsql(open.conn);
+
+    // Another grid of the same system.
+    SgCoordRefSetSrId(a.rec.coordref, 0);
+    ASSERT_EQ(SgCoordRefSetXY(a.rec.coordref, -200, -200, 100000), 0);
+    a.rec.layer_flags = 0x40 | 8;
+    ASSERT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    expectSameRing(readBack(open.conn, 1, a.rec.coordref, LONG(a.rec.eflags)), first, 1e-5 + 1e-9,
+                   "regridded first");
+
+    // Then into web mercator on a centimetre grid.
+    SgCoordRefSetSrId(a.rec.coordref, 0);
+    ASSERT_EQ(SgCoordRefSetById(a.rec.coordref, 3857), 0);
+    ASSERT_EQ(SgCoordRefSetXY(a.rec.coordref, -21000000, -21000000, 100), 0);
+    a.rec.layer_flags = 0x40 | 8;
+    ASSERT_EQ(DB_sp_layers_def_update(open.conn, &a.rec), 0) << open.text();
+    db_commit_ddlsql(open.conn);
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:4326", "EPSG:3857", nullptr);
+    ASSERT_NE(raw, nullptr);
+    PJ* pj = proj_normalize_for_visualization(ctx, raw);
+    proj_destroy(raw);
+    ASSERT_NE(pj, nullptr);
+    for (const auto& [id, ring] : {std::pair<int32_t, Ring>{1, first}, {2, second}}) {
+        Ring want;
+        for (const SG_POINT& p : ring) {
+            const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(p.x, p.y, 0, 0));
+            want.push_back({c.xy.x, c.xy.y});
+        }
+        expectSameRing(readBack(open.conn, id, a.rec.coordref, LONG(a.rec.eflags)), want, 0.02,
+                       id == 1 ? "projected first" : "projected second");
+    }
+    proj_destroy(pj);
+    proj_context_destroy(ctx);
+    const std::string srid = db.rows("SELECT srid FROM zel.layers WHERE layer_id = 97");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.mv_a WHERE (shape).srid = " + srid), "2");
+    db_rollback_ddlsql(open.conn);
+    db.exec("DROP TABLE zel.mv_a, zel.a41");
+}
+
 // Shapes with an annotation and CAD projected into another system: each
 // keeps its annotation's text and height, its placement and leader are
 // projected as the shape is, its CAD bytes stay as they were; a shape

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -466,6 +468,190 @@ TEST_F(ClRaster, AVersionDeletedByItsIdTakesTheRasterOnlyItUsed) {
         "; DELETE FROM zel.states WHERE state_id = " + s);
     zelclient::deleteVersionedTable(c, &reg, u"cl_ras_t", u"cl_ras_t");
     ZE_reginfo_free(reg);
+}
+
+// Each state operation on a multiversioned table with a raster column
+// leaves exactly the rasters some row of the table or its adds table still
+// names: the rasters of the versions it removes go, those another row or
+// version holds stay. The base rows 1 and 2 hold B1 and B2; P (a closed
+// child of the base) gave them P1 and P2; K (its open child) gave row 1 K1
+// and deleted row 2.
+TEST_F(ClRaster, EveryStateOperationLeavesExactlyTheRastersSomeRowNames) {
+    struct Case {
+        const char* what;
+        // The rasters (by name) that stay.
+        std::vector<const char*> kept;
+    };
+    const Case cases[] = {
+        {"remove the child state", {"B1", "B2", "P1", "P2"}},
+        {"remove both states", {"B1", "B2"}},
+        {"trim the parent into the child", {"B1", "B2", "K1"}},
+        {"save the child to the base", {"K1"}},
+        {"compress the tree", {"B1", "B2", "K1"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_ras_t", 1, defs, nullptr), 0);
+        ZE_RASCOLINFO* r = column();
+        ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+        ZE_rascolinfo_free(r);
+        const LONG id = columnId();
+        const std::string ras = "zel.zel_ras_" + std::to_string(id);
+        ASSERT_TRUE(raw("INSERT INTO zel.cl_ras_t (id) VALUES (1), (2)"));
+        ZE_REGINFO* reg = nullptr;
+        ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_ras_t", 1), 0);
+        // Saved to the base when its states are.
+        ASSERT_EQ(ZE_registration_get_infoW(c, u"cl_ras_t", reg), 0);
+        ASSERT_EQ(ZE_reginfo_set_base_save(reg, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c, reg), 0);
+        const std::string reg_id =
+            one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_RAS_T'");
+        const std::string adds = "zel.a" + reg_id, deletes = "zel.d" + reg_id;
+        // Each raster with a band of one tile whose byte tells the rasters
+        // apart.
+        const std::string bnd = "zel.zel_bnd_" + std::to_string(id),
+                          blk = "zel.zel_blk_" + std::to_string(id);
+        std::map<std::string, std::string> named, tile;
+        int byte = 0;
+        for (const char* name : {"B1", "B2", "P1", "P2", "K1"}) {
+            ZE_RASTERINFO* raster = nullptr;
+            LONG raster_id = 0;
+            ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+            ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, id), 0);
+            ASSERT_EQ(ZE_raster_create(c, raster, &raster_id), 0);
+            ZE_RASBANDINFO* b = band(id, 1);
+            LONG band_id = 0;
+            ASSERT_EQ(ZE_rasterband_create(c, b, &band_id), 0);
+            ZE_rasbandinfo_free(b);
+            ASSERT_EQ(ZE_raster_get_info_by_id(c, id, raster_id, raster), 0);
+            ASSERT_EQ(ZE_rasbandinfo_create(&b), 0);
+            ASSERT_EQ(ZE_rasterband_get_info_by_id(c, id, band_id, b), 0);
+            ASSERT_EQ(ZE_raster_add_band(c, raster, b), 0);
+            ZE_rasbandinfo_free(b);
+            ZE_rasterinfo_free(raster);
+            named[name] = std::to_string(raster_id);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02x", 0x11 * ++byte);
+            tile[named[name]] = std::string("\\x") + hex;
+            ASSERT_TRUE(raw("INSERT INTO " + blk +
+                            " (rasterband_id, rrd_factor, row_nbr, col_nbr, block_data) VALUES (" +
+                            std::to_string(band_id) + ", 0, 0, 0, '\\x" + hex + "')"));
+        }
+        auto state = [&](ZE_INT64 parent) {
+            ZE_STATEINFO *in = nullptr, *out = nullptr;
+            ZE_INT64 made = 0;
+            EXPECT_EQ(ZE_stateinfo_create(&in), 0);
+            EXPECT_EQ(ZE_stateinfo_create(&out), 0);
+            EXPECT_EQ(ZE_state_create64(c, in, parent, out), 0);
+            EXPECT_EQ(ZE_stateinfo_get_id64(out, &made), 0);
+            ZE_stateinfo_free(in);
+            ZE_stateinfo_free(out);
+            return made;
+        };
+        const ZE_INT64 p = state(0);
+        ASSERT_GT(p, 0);
+        const std::string P = std::to_string(p);
+        ASSERT_TRUE(raw("UPDATE zel.cl_ras_t SET image = " + named["B1"] +
+                        " WHERE id = 1; UPDATE zel.cl_ras_t SET image = " + named["B2"] +
+                        " WHERE id = 2; INSERT INTO " + adds +
+                        " (id, image, zel_state_id) VALUES (1, " + named["P1"] + ", " + P +
+                        "), (2, " + named["P2"] + ", " + P + "); INSERT INTO " + deletes +
+                        " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (0, 1, " + P +
+                        "), (0, 2, " + P +
+                        "); INSERT INTO zel.mvtables_modified (state_id, registration_id) "
+                        "VALUES (" +
+                        P + ", " + reg_id + ")"));
+        ASSERT_EQ(ZE_state_close64(c, p), 0);
+        const ZE_INT64 kid = state(p);
+        ASSERT_GT(kid, 0);
+        const std::string K = std::to_string(kid);
+        ASSERT_TRUE(raw("INSERT INTO " + adds + " (id, image, zel_state_id) VALUES (1, " +
+                        named["K1"] + ", " + K + "); INSERT INTO " + deletes +
+                        " (zel_state_id, zel_deletes_row_id, deleted_at) VALUES (" + P + ", 1, " +
+                        K + "), (" + P + ", 2, " + K +
+                        "); INSERT INTO zel.mvtables_modified (state_id, registration_id) "
+                        "VALUES (" +
+                        K + ", " + reg_id + ")"));
+        int rc = 0;
+        if (std::string(k.what) == "remove the child state") {
+            rc = ZE_state_delete64(c, kid);
+        } else if (std::string(k.what) == "remove both states") {
+            rc = ZE_state_delete64(c, kid);
+            if (rc == 0)
+                rc = ZE_state_delete64(c, p);
+        } else if (std::string(k.what) == "trim the parent into the child") {
+            rc = ZE_state_trim_tree64(c, p, kid);
+        } else if (std::string(k.what) == "compress the tree") {
+            // A version at the child keeps it; the parent folds into it.
+            ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+            WCHAR full[ZE_VERSION_FULL_NAME_LEN] = {0};
+            ZE_versioninfo_create(&def);
+            ZE_versioninfo_create(&v);
+            ZE_versioninfo_create(&stored);
+            ZE_version_deleteW(c, u"CLRAS_EDIT");
+            rc = ZE_version_get_infoW(c, u"DEFAULT", def);
+            if (rc == 0)
+                rc = ZE_versioninfo_get_nameW(def, full);
+            if (rc == 0)
+                rc = ZE_versioninfo_set_nameW(v, u"CLRAS_EDIT");
+            if (rc == 0)
+                rc = ZE_versioninfo_set_parent_nameW(v, full);
+            if (rc == 0)
+                rc = ZE_versioninfo_set_state_id64(v, 0);
+            if (rc == 0)
+                rc = ZE_version_create(c, v, FALSE, stored);
+            if (rc == 0)
+                rc = ZE_version_change_state64(c, stored, kid);
+            if (rc == 0)
+                rc = ZE_state_compress_tree(c);
+            ZE_version_deleteW(c, u"CLRAS_EDIT");
+            for (ZE_VERSIONINFO* info : {def, v, stored})
+                ZE_versioninfo_free(info);
+        } else {
+            rc = ZE_connection_start_transaction(c);
+            if (rc == 0)
+                rc = ZE_state_save_to_base64(c, kid, FALSE);
+            const int ended = rc == 0 ? ZE_connection_commit_transaction(c)
+                                      : ZE_connection_rollback_transaction(c);
+            if (rc == 0)
+                rc = ended;
+        }
+        ASSERT_EQ(rc, 0);
+        std::vector<std::string> want;
+        for (const char* name : k.kept)
+            want.push_back(named[name]);
+        std::sort(want.begin(), want.end());
+        auto sorted = [](std::vector<std::string> v) {
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(sorted(rows("SELECT raster_id::text FROM " + ras)), want);
+        // The kept rasters' bands and tiles stay, each tile as it was
+        // written; the others' go with them.
+        std::vector<std::string> tiles;
+        for (const std::string& r : want)
+            tiles.push_back(r + "|" + tile[r]);
+        std::sort(tiles.begin(), tiles.end());
+        EXPECT_EQ(sorted(rows("SELECT b.raster_id::text || '|' || k.block_data::text FROM " + bnd +
+                              " b JOIN " + blk + " k USING (rasterband_id)")),
+                  tiles);
+        EXPECT_EQ(one("SELECT count(*) FROM " + blk), std::to_string(want.size()));
+        // No raster without a row, no row without its raster.
+        EXPECT_EQ(sorted(rows("SELECT image::text FROM zel.cl_ras_t WHERE image IS NOT NULL "
+                              "UNION SELECT image::text FROM " +
+                              adds + " WHERE image IS NOT NULL")),
+                  want);
+        for (const ZE_INT64 st : {kid, p}) {
+            if (one("SELECT count(*) FROM zel.states WHERE state_id = " + std::to_string(st)) !=
+                "0") {
+                ASSERT_EQ(ZE_state_delete64(c, st), 0);
+            }
+        }
+        zelclient::deleteVersionedTable(c, &reg, u"cl_ras_t", u"cl_ras_t");
+        ZE_reginfo_free(reg);
+    }
 }
 
 // Rows deleted at once by a clause or by their ids take their rasters with

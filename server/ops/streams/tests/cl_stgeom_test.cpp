@@ -840,25 +840,58 @@ TEST_F(ClStGeometry, AViewOfTheLayersTableIsSearchedAsTheTable) {
 // layer asked for as SDO_GEOMETRY with other grid sizes, reference and
 // extent: the layer is one of the type, with the index's grid size, the
 // spatial reference paired with the index's srid and the extent of the
-// shapes; its searches answer the brute force's rows.
+// shapes; its searches answer the brute force's rows. On DB2 the column is
+// one the extender knows under its spatial reference system, with a grid
+// index of the extender its users made: the layer takes that index as its
+// own (the engine makes no second one) and reads its grid sizes from it.
 TEST_F(ClStGeometry, AnExistingColumnWithItsOwnDomainIndexIsRegisteredAsALayer) {
     ASSERT_NO_FATAL_FAILURE(load());
-    const std::vector<std::string> srid =
-        zelclient::rows("SELECT srid FROM oracompat.st_geometry_columns WHERE table_name = "
-                        "'CL_STG'");
-    ASSERT_EQ(srid.size(), 1u);
-    // The layer goes; the table keeps its column and shapes, and has no
-    // index of the type left.
-    ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
-    for (const std::string& index :
-         zelclient::rows("SELECT indexname FROM pg_indexes WHERE schemaname = 'zel' AND "
-                         "tablename = 'cl_stg' AND indexdef LIKE '%st_envbox%'"))
-        ASSERT_TRUE(zelclient::raw("DROP INDEX zel." + index));
-    ASSERT_TRUE(zelclient::raw("CREATE INDEX cl_stg_own ON zel.cl_stg USING gist "
-                               "(oracompat.st_envbox(shape))"));
-    ASSERT_TRUE(zelclient::raw("SELECT oracompat.st_note_domain_index('zel.cl_stg'::regclass, "
-                               "'cl_stg_own', 'shape', 'st_grids=7.5,0,0 st_srid=" +
-                               srid[0] + "')"));
+    const bool db2 = zelproduct::onDb2();
+    if (db2) {
+        const std::vector<std::string> srs = zelclient::rows(
+            "SELECT srs_name FROM db2gse.st_geometry_columns WHERE table_name = 'CL_STG'");
+        ASSERT_EQ(srs.size(), 1u);
+        // The layer goes (DB2's removal empties the column: the shapes are
+        // put back as its users had them), and with it the extender's
+        // registration of the column and its grid index.
+        ASSERT_TRUE(zelclient::raw("DROP TABLE IF EXISTS zel.cl_stg_keep"));
+        ASSERT_TRUE(zelclient::raw("CREATE TABLE zel.cl_stg_keep AS SELECT id, shape FROM "
+                                   "zel.cl_stg"));
+        ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
+        ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_stg t SET shape = k.shape FROM "
+                                   "zel.cl_stg_keep k WHERE k.id = t.id"));
+        ASSERT_TRUE(zelclient::raw("DROP TABLE zel.cl_stg_keep"));
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM db2gse.st_geometry_columns WHERE "
+                                   "table_name = 'CL_STG'"),
+                  "0");
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM syscat.indexes WHERE tabname = "
+                                   "'CL_STG' AND ieschema = 'DB2GSE'"),
+                  "0");
+        // What the column's users do: register it with the extender and
+        // give it a grid index of their own.
+        ASSERT_TRUE(zelclient::raw("CALL db2gse.st_register_spatial_column('ZEL', 'CL_STG', "
+                                   "'SHAPE', '" +
+                                   srs[0] + "', 0, NULL)"));
+        ASSERT_TRUE(zelclient::raw("CALL db2gse.gse_create_spatial_index('cl_stg_own', "
+                                   "'zel.cl_stg', 'shape', '7.5,0,0')"));
+    } else {
+        const std::vector<std::string> srid =
+            zelclient::rows("SELECT srid FROM oracompat.st_geometry_columns WHERE table_name = "
+                            "'CL_STG'");
+        ASSERT_EQ(srid.size(), 1u);
+        // The layer goes; the table keeps its column and shapes, and has no
+        // index of the type left.
+        ASSERT_EQ(ZE_layer_deleteW(c_, kSt, kColumn), 0);
+        for (const std::string& index :
+             zelclient::rows("SELECT indexname FROM pg_indexes WHERE schemaname = 'zel' AND "
+                             "tablename = 'cl_stg' AND indexdef LIKE '%st_envbox%'"))
+            ASSERT_TRUE(zelclient::raw("DROP INDEX zel." + index));
+        ASSERT_TRUE(zelclient::raw("CREATE INDEX cl_stg_own ON zel.cl_stg USING gist "
+                                   "(oracompat.st_envbox(shape))"));
+        ASSERT_TRUE(zelclient::raw("SELECT oracompat.st_note_domain_index('zel.cl_stg'::regclass, "
+                                   "'cl_stg_own', 'shape', 'st_grids=7.5,0,0 st_srid=" +
+                                   srid[0] + "')"));
+    }
     ZE_COORDREF other = nullptr;
     ASSERT_EQ(ZE_coordref_create(&other), 0);
     ASSERT_EQ(ZE_coordref_set_xy(other, 0, 0, 1000), 0);
@@ -878,7 +911,15 @@ TEST_F(ClStGeometry, AnExistingColumnWithItsOwnDomainIndexIsRegisteredAsALayer) 
     ASSERT_EQ(ZE_layer_get_infoW(c_, kSt, kColumn, l), 0);
     LONG storage = 0;
     EXPECT_EQ(ZE_layerinfo_get_storage_type(l, &storage), 0);
-    EXPECT_EQ(storage, 0x4000000);
+    // DB2 has one spatial type, which marks its layers 0x8000000: the layer
+    // asked for as SDO_GEOMETRY is one of it.
+    EXPECT_EQ(storage, db2 ? 0x8000000 : 0x4000000);
+    if (db2) {
+        // The users' index is the layer's: the engine made none beside it.
+        EXPECT_EQ(zelclient::rows("SELECT indname FROM syscat.indexes WHERE tabname = 'CL_STG' "
+                                  "AND ieschema = 'DB2GSE'"),
+                  (std::vector<std::string>{"CL_STG_OWN"}));
+    }
     LFLOAT g[3] = {0, 0, 0};
     EXPECT_EQ(ZE_layerinfo_get_grid_sizes(l, &g[0], &g[1], &g[2]), 0);
     EXPECT_EQ(g[0], 7.5);

@@ -1389,8 +1389,15 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
          [&](ZE_INT64 p, ZE_INT64 k) { return ZE_state_trim_tree64(c_, p, k); }, kKeep, false},
         {"save the child to the base",
          [&](ZE_INT64, ZE_INT64 k) {
+             // The table is one its states are saved to the base for.
+             int rc = ZE_registration_get_infoW(c_, u"CL_VED", reg_);
+             if (rc == 0)
+                 rc = ZE_reginfo_set_base_save(reg_, 1);
+             if (rc == 0)
+                 rc = ZE_registration_alter(c_, reg_);
              // Within the client's transaction.
-             int rc = ZE_connection_start_transaction(c_);
+             if (rc == 0)
+                 rc = ZE_connection_start_transaction(c_);
              if (rc == 0)
                  rc = ZE_state_save_to_base64(c_, k, FALSE);
              const int ended = rc == 0 ? ZE_connection_commit_transaction(c_)
@@ -1467,6 +1474,11 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
 
         ASSERT_EQ(k.run(p, kid), 0);
         EXPECT_EQ(documentsIn(c_, k.k_gone ? 0 : kid), k.seen);
+        // The saved state's documents are the base table's now.
+        if (std::string(k.what) == "save the child to the base") {
+            EXPECT_EQ(documentsIn(c_, 0), kKeep);
+            EXPECT_EQ(one("SELECT count(*) FROM " + adds), "0");
+        }
         EXPECT_EQ(stored(), referenced());
         if (HasFatalFailure())
             break;
