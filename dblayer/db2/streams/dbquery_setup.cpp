@@ -168,6 +168,12 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     q->annotation_added = 0;
     q->annotation_pos = -1;
     q->shape_arg[0] = 0;
+    // A row id added at an earlier execution goes with the statement.
+    if (q->rowid_added) {
+        q->rowid_pos = -1;
+        q->rowid_added = 0;
+        q->rowid_ref[0] = 0;
+    }
     q->user_columns = int32_t(info->num_columns);
     int rc = db_SQLstring_concat(b, "select ");
     if (info->num_columns <= 0 || info->columns == nullptr)

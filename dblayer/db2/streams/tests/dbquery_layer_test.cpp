@@ -882,6 +882,116 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     lqRegFlags = 1 | 4;
 }
 
+// Rows of one feature in a row (the layer's table joined with a table of
+// three rows a country): the first row carries the feature, the next ones
+// the shape indicator 3 with the feature the server's slot keeps. A query
+// without the row id gets it behind the client's columns, so the feature
+// ids are known; a filter that turns a feature down skips all its rows.
+TEST(Db2LayerQuery, RowsOfOneFeatureInARowShareItsShape) {
+    LQ_DB(db, open, c);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.lq_names; CREATE TABLE zel.lq_names (nid "
+                        "integer, label varchar(20)); GRANT ALL ON zel.lq_names TO PUBLIC; "
+                        "INSERT INTO zel.lq_names SELECT i / 3 + 1, 'n' || lpad(i::text, 2, "
+                        "'0') FROM generate_series(0, 29) AS i"));
+    // The Americas: of countries 1 to 10 the United States and Argentina meet them.
+    const std::vector<SG_POINT> americas = lqBox(-130, -60, -30, 85);
+    struct Case {
+        const char* name;
+        bool with_id;  // OBJECTID among the client's columns
+        bool filtered; // a filter of the Americas' box, without a search envelope
+    } cases[] = {{"row id selected", true, false},
+                 {"row id added", false, false},
+                 {"filtered, row id added", false, true},
+                 {"filtered, row id selected", true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LqStream st(open.conn);
+        std::vector<const char16_t*> columns = {u"LABEL", u"SHAPE"};
+        if (k.with_id)
+            columns.insert(columns.begin(), u"OBJECTID");
+        ASSERT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES", u"ZEL.LQ_NAMES"},
+                                                   columns, u"OBJECTID = NID",
+                                                   u" ORDER BY OBJECTID, LABEL"),
+                  0)
+            << open.text();
+        std::set<int32_t> want;
+        for (int32_t id = 1; id <= 10; ++id)
+            if (id != kLqNoShape)
+                want.insert(id);
+        std::unique_ptr<LqFilter> filter;
+        if (k.filtered) {
+            filter.reset(new LqFilter(c.ref, americas, 2, true));
+            std::set<int32_t> near;
+            for (int32_t id : filter->brute(c))
+                if (want.count(id))
+                    near.insert(id);
+            want = near;
+            ZE_FILTER f = filter->f;
+            filter->shape = nullptr; // the stream takes it over
+            const int64_t none[4] = {1, 1, 0, 0};
+            ASSERT_EQ(db2test::setFilters(st.s, &f, 1, none, 0), 0) << open.text();
+        } else {
+            want.insert(kLqNoShape);
+        }
+        ASSERT_EQ(want.size(), k.filtered ? 2u : 10u);
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0) << open.text();
+        std::free(defs);
+        ASSERT_EQ(n, SHORT(columns.size()));
+        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0) << open.text();
+        LqShape z;
+        int32_t id = 0;
+        WCHAR label[32] = {0};
+        std::vector<void*> values = {label, z.shape};
+        if (k.with_id)
+            values.insert(values.begin(), &id);
+        SHORT ind[3] = {0, 0, 0};
+        const int shape_at = k.with_id ? 2 : 1;
+        LONG row_id = 0;
+        std::vector<std::string> got;
+        std::set<int32_t> seen;
+        int32_t last = 0;
+        int rc = 0;
+        while ((rc = DB_stream_fetch_row(st.s, 0, values.data(), ind, nullptr, &row_id)) == 0) {
+            const std::string l(label, label + ZES_wstrlen(label));
+            SCOPED_TRACE(l);
+            // The feature id is the label's country.
+            const int32_t country = std::stoi(l.substr(1)) / 3 + 1;
+            EXPECT_EQ(row_id, country);
+            if (k.with_id) {
+                EXPECT_EQ(id, country);
+            }
+            got.push_back(l);
+            seen.insert(country);
+            const bool first = country != last;
+            last = country;
+            if (country == kLqNoShape) {
+                EXPECT_EQ(ind[shape_at], 1);
+                continue;
+            }
+            EXPECT_EQ(ind[shape_at], first ? 2 : 3);
+            // The slot holds the country's feature on every row of it.
+            EXPECT_EQ(z.shape->fid, ULONG(country));
+            LqShape copy;
+            const LONG size = ZES_get_compressed_buffer_size(z.shape);
+            ASSERT_EQ(ZES_comp_feature_alloc_by_size(copy.shape, 0, size), 0);
+            std::memcpy(copy.shape->comp, z.shape->comp, size_t(size));
+            copy.shape->numofpts = z.shape->numofpts;
+            copy.shape->entity = z.shape->entity;
+            ASSERT_EQ(ZES_feature_uncompress(0, copy.shape, nullptr), 0);
+            EXPECT_EQ(
+                std::vector<ZE_INT64>(copy.shape->pts, copy.shape->pts + 2 * copy.shape->numofpts),
+                c.points[size_t(country - 1)]);
+        }
+        EXPECT_EQ(rc, -4) << open.text();
+        EXPECT_EQ(seen, want);
+        EXPECT_EQ(got.size(), 3 * want.size());
+        DB_stream_close(st.s, 0, 1);
+    }
+    EXPECT_TRUE(db.exec("DROP TABLE IF EXISTS zel.lq_names"));
+}
+
 } // namespace
 
 // The layer's table read in a state through its version filter: in state 1
