@@ -374,8 +374,8 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* stream, DB_QueryStream* q);
 // layer built that selects the layer's shapes but not its row id (prepared
 // again, the client's columns unchanged), so that each shape carries its
 // feature id and rows of one feature in a row are known: 0 (also when the
-// layer's table has no registered row-id column: nothing added), -1 (no
-// select list or FROM text to extend), -42, the registration's code, the
+// layer's table has no registered row-id column or the statement is not
+// one the layer wrote: nothing added), -42, the registration's code, the
 // prepare's code, -12.
 int db_add_rowid_column(_DB_StreamRecord* stream, DB_QueryStream* q);
 

@@ -210,8 +210,9 @@ int db_add_rowid_column(_DB_StreamRecord* s, DB_QueryStream* q) {
     if (layer == nullptr || !q->fetch_shapes || q->shape_index < 0 || q->rowid_pos >= 0 ||
         q->rowid_added || q->predefined_kind != 0)
         return 0;
+    // A statement the layer did not write has no list to extend.
     if (q->select_text.text == nullptr || q->from_text.text == nullptr)
-        return kAutologNoText;
+        return 0;
     WCHAR joined[DB_NAME_OUT_UNITS];
     DB_table_make_name(nullptr, layer->owner, layer->table, joined);
     ZE_REGINFO reg;
