@@ -882,6 +882,49 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     lqRegFlags = 1 | 4;
 }
 
+// A shape whose value passes the fetch's first shape buffer (1,048,577
+// bytes) comes back whole in its own row, and the row after it too.
+TEST(Db2LayerQuery, AShapeLargerThanTheShapeBufferComesBackWhole) {
+    LQ_DB(db, open, c);
+    // A zigzag line of 300,000 points across the layer's extent.
+    const int32_t n = 300000;
+    std::vector<SG_POINT> pts(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        pts[size_t(i)] = {-170.0 + 340.0 * i / n, (i % 2 != 0 ? 60.0 : -60.0) + (i % 7) * 0.37};
+    SG_SHAPE sg = nullptr;
+    ASSERT_EQ(SgShapeCreate(c.ref, &sg), 0);
+    const int32_t part = 0;
+    ASSERT_EQ(SgShapeGenerateLine(n, 1, &part, pts.data(), nullptr, nullptr, sg), 0);
+    LqShape z;
+    ASSERT_EQ(ZES_shape_from_sg(sg, z.shape), 0);
+    SgShapeFree(sg);
+    const std::vector<ZE_INT64> want(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts);
+    ASSERT_EQ(ZES_feature_compress(z.shape, 16), 0);
+    const LONG size = ZES_get_compressed_buffer_size(z.shape);
+    ASSERT_GT(size + 16, 1048577);
+    unsigned char head[8] = {0};
+    ZES_encode_varLONG(z.shape->entity, ZES_encode_varLONG(z.shape->numofpts, head));
+    ASSERT_TRUE(db.exec("INSERT INTO zel.lq_countries VALUES (999, 1, ROW(9101, -170, -60, 170, "
+                        "62.3, false, 0, 0, false, 0, 0, 0, 0, " +
+                        std::to_string(z.shape->numofpts) + ", " + std::to_string(z.shape->entity) +
+                        ", '\\x" + lqHex(head, 8) + lqHex(z.shape->comp, size_t(size)) +
+                        "'::bytea, '')::db2gse.st_geometry)"));
+    LqStream st(open.conn);
+    ASSERT_EQ(
+        lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, u"OBJECTID IN (2, 999)", u" ORDER BY OBJECTID DESC"),
+        0)
+        << open.text();
+    int rc = 0;
+    const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, 999);
+    EXPECT_EQ(rows[0].count, n);
+    EXPECT_TRUE(rows[0].points == want);
+    EXPECT_EQ(rows[1].id, 2);
+    EXPECT_EQ(rows[1].points, c.points[1]);
+}
+
 // Rows of one feature in a row (the layer's table joined with a table of
 // three rows a country): the first row carries the feature, the next ones
 // the shape indicator 3 with the feature the server's slot keeps. A query
