@@ -407,6 +407,9 @@ enum {
 // query's tables. The layer's names are copied into the stream. 0, -24,
 // -25 (no select privilege on the layer), or the cache's code.
 int db_query_find_layer(_DB_StreamRecord* stream, bool consult);
+// The layer becomes the stream's, its names copied into the stream: 0,
+// -25 (no select privilege on it), or the catalogue's code.
+int db_query_take_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer);
 // 0 when the layer is one of the stream's query tables (or, without
 // tables, the stream's layer names are empty or the layer's own), else -24.
 int db_verify_layer_compatibility(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer);

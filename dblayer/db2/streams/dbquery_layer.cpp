@@ -233,6 +233,10 @@ int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
     s->attr.table[0] = s->attr.owner[0] = s->attr.database[0] = s->attr.spatial_column[0] = 0;
     if (found == nullptr)
         return 0;
+    return db_query_take_layer(s, found);
+}
+
+int db_query_take_layer(_DB_StreamRecord* s, _ZE_LayerRecord* found) {
     // The cache keeps no privileges: the catalogue's answer for the user.
     if ((found->privileges & kDqlSelect) == 0) {
         const int rc = db_access_info_get(s->conn, s, found);

@@ -234,7 +234,8 @@ struct LayerStream {
 // owner.table) with a where and a by clause (either may be null).
 inline int queryTables(_DB_StreamRecord* s, const std::vector<const char16_t*>& tables,
                        const std::vector<const char16_t*>& columns, const char16_t* where,
-                       const char16_t* by, const _DB_StateSelect* selection = nullptr) {
+                       const char16_t* by, const _DB_StateSelect* selection = nullptr,
+                       _ZE_LogFile* logfile = nullptr, _ZE_LayerRecord* logfile_layer = nullptr) {
     _ZE_QueryInfo info;
     ZES_initialize_queryinfo(&info);
     EXPECT_EQ(ZES_construct_alloc(LONG(tables.size()), &info.construct), 0);
@@ -255,7 +256,7 @@ inline int queryTables(_DB_StreamRecord* s, const std::vector<const char16_t*>& 
     info.num_columns = LONG(columns.size());
     for (size_t i = 0; i < columns.size(); ++i)
         ZES_wstrcpy(info.columns[i], columns[i]);
-    const int rc = DB_stream_init_query_layer(s, &info, selection, nullptr, nullptr);
+    const int rc = DB_stream_init_query_layer(s, &info, selection, logfile, logfile_layer);
     ZES_queryinfo_clear(&info);
     return rc;
 }

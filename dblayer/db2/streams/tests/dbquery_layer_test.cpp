@@ -880,6 +880,21 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     lqRegFlags = 4;
     EXPECT_EQ(lqSetUp(st.s, {u"ZE_ROW_ID"}, nullptr, nullptr), DB_QUERY_NO_ROWID_COLUMN);
     lqRegFlags = 1 | 4;
+    // Through a log file: of a table the query does not read (-24), of
+    // another layer's features (-133).
+    _ZE_LogFile log;
+    std::memset(&log, 0, sizeof log);
+    ZES_wstrcpy(log.table_name, u"ZEL.LQ_WRITTEN");
+    log.flags = DB_LOG_FLAG_TABLE;
+    EXPECT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES"}, {u"OBJECTID"}, nullptr,
+                                               nullptr, nullptr, &log),
+              DB_QUERY_LAYER_MISMATCH);
+    ZES_wstrcpy(log.table_name, u"LQ_COUNTRIES");
+    log.flags = DB_LOG_FLAG_LAYER;
+    log.layer_id = 72;
+    EXPECT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES"}, {u"OBJECTID"}, nullptr,
+                                               nullptr, nullptr, &log),
+              -133);
 }
 
 // A shape whose value passes the fetch's first shape buffer (1,048,577
