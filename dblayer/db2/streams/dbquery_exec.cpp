@@ -34,6 +34,7 @@ using namespace db2cli;
 namespace {
 
 constexpr int kDqeNoKeyColumn = -38;
+constexpr int kDqeKeysetSearch = -444;
 // The shape indicator of a row whose feature is the row before's.
 constexpr SHORT kDqeSameFeature = 3;
 constexpr int kDqeNoMoreRows = 110;
@@ -816,7 +817,10 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     // query's own statement.
     // A query of the layer's shapes without its row id gets the row id, the
     // feature id of each shape.
-    if (s->search_set || s->filter_count > 0) {
+    if (s->filter_count > 0 && s->keyset != nullptr) {
+        // The keyset's rows are not searched by shape.
+        rc = kDqeKeysetSearch;
+    } else if (s->search_set || s->filter_count > 0) {
         rc = S_adjust_query_for_search(s, q);
     } else if ((rc = db_add_rowid_column(s, q)) != 0) {
         // the row id could not be added: the code stands

@@ -32,6 +32,7 @@
 #include "dbstate_select_lineage.h"
 #include "dbstate_select_std.h"
 #include "dbstream.h"
+#include "dbtrans.h"
 #include "dbupdate.h"
 #include "shapegeom.h"
 #include "zel_stream.h"
@@ -41,6 +42,7 @@
 #include "zellayer.h"
 #include "zelshape.h"
 #include "zelutil.h"
+#include "zelwire.h"
 
 namespace {
 
@@ -895,6 +897,66 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     EXPECT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES"}, {u"OBJECTID"}, nullptr,
                                                nullptr, nullptr, &log),
               -133);
+}
+
+// A query restricted to a keyset reads the keyset's rows, also after the
+// description it was given is gone; spatial filters on it are refused
+// (-444).
+TEST(Db2LayerQuery, AKeysetQueryReadsItsRowsAndTakesNoFilters) {
+    LQ_DB(db, open, c);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.lq_keys; CREATE TABLE zel.lq_keys (keyset_id "
+                        "integer, long_val integer); GRANT ALL ON zel.lq_keys TO PUBLIC; INSERT "
+                        "INTO zel.lq_keys VALUES (1, 2), (1, 3), (2, 5)"));
+    ZES_wstrcpy(open.conn->keyset_table_name, u"ZEL.LQ_KEYS");
+    const std::vector<SG_POINT> world = lqBox(-180, -90, 180, 90);
+    for (bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered);
+        LqStream st(open.conn);
+        _ZE_QueryInfo info;
+        ZES_initialize_queryinfo(&info);
+        ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+        ZES_wstrcpy(info.construct->tables[0], u"ZEL.LQ_COUNTRIES");
+        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+        info.num_columns = 2;
+        ZES_wstrcpy(info.columns[0], u"OBJECTID");
+        ZES_wstrcpy(info.columns[1], u"SHAPE");
+        info.keyset = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof(ZE_KEYSET_PARAMS)));
+        ASSERT_NE(info.keyset, nullptr);
+        info.keyset->keyset_id = 1;
+        ZES_wstrcpy(info.keyset->keyset_column, u"LONG_VAL");
+        ZES_wstrcpy(info.keyset->target_table, u"ZEL.LQ_COUNTRIES");
+        ZES_wstrcpy(info.keyset->target_column, u"OBJECTID");
+        const int made = DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr);
+        // The stream keeps what it needs of the description.
+        ZES_queryinfo_clear(&info);
+        ASSERT_EQ(made, 0) << open.text();
+        if (filtered) {
+            LqFilter f(c.ref, world, 2, true);
+            ZE_FILTER given = f.f;
+            f.shape = nullptr; // the stream takes it over
+            const int64_t none[4] = {1, 1, 0, 0};
+            ASSERT_EQ(db2test::setFilters(st.s, &given, 1, none, 0), 0) << open.text();
+            SHORT n = 0;
+            ZE_COLUMN_DEFW* defs = nullptr;
+            ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0);
+            std::free(defs);
+            EXPECT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), -444);
+            continue;
+        }
+        int rc = 0;
+        const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+        ASSERT_EQ(rc, 0) << open.text();
+        std::set<int32_t> ids;
+        for (const LqRow& r : rows) {
+            ids.insert(r.id);
+            EXPECT_EQ(r.points, c.points[size_t(r.id - 1)]) << r.id;
+        }
+        EXPECT_EQ(ids, (std::set<int32_t>{2, 3}));
+    }
+    open.conn->keyset_table_name[0] = 0;
+    // The rows were read in the connection's open transaction.
+    EXPECT_EQ(DB_trans_def_commit(open.conn), 0);
+    EXPECT_TRUE(db.exec("DROP TABLE IF EXISTS zel.lq_keys"));
 }
 
 // A shape whose value passes the fetch's first shape buffer (1,048,577
