@@ -176,11 +176,13 @@ int S_stream_bind_output_column(ZE_STREAM s, SHORT column, void* data, SHORT* in
 
 // The feature of a shape column into target: its points rebuilt from the
 // compressed feature, its annotation and CAD data as the feature carries
-// them, and the column's coordinate reference. A column without feature
-// bytes in this row gives a nil shape.
+// them, and the column's coordinate reference. A row without feature bytes
+// of its own (indicator 3: the feature of the row before, as a join of a
+// layer's table gives it) takes the feature the column kept; a column that
+// kept none gives a nil shape.
 int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
     const _ZE_ShapeRecord* value = static_cast<const _ZE_ShapeRecord*>(s->row.values[c]);
-    if (s->row.indicators[c] == ZE_IND_NO_FEATURE || value == nullptr || value->comp == nullptr)
+    if (value == nullptr || value->comp == nullptr)
         return ZES_client_code(ZE_shape_make_nil_API(target));
     const LONG flags = s->row.shape_flags != nullptr ? s->row.shape_flags[c] : 0;
     const LONG size = ZES_get_compressed_buffer_size(value);

@@ -18,6 +18,8 @@ namespace {
 
 enum {
     kZsNull = 1,
+    kZsPresent = 2,
+    kZsSameFeature = 3,
     kZsTypeMismatch = -206,
 };
 
@@ -84,7 +86,11 @@ int ZES_zlxfile_write_stream_row(ZE_ZLXINFO* o, STREAM_ROW* row) {
         const bool present = j >= 0 && j < row->num_columns && row->indicators[j] != kZsNull &&
                              row->values[j] != nullptr;
         o->values[i] = present ? row->values[j] : nullptr;
-        o->indicators[i] = present ? row->indicators[j] : static_cast<SHORT>(kZsNull);
+        // A shape the row shares with the row before (indicator 3) is the
+        // one the row keeps: present in the export.
+        o->indicators[i] = !present                               ? static_cast<SHORT>(kZsNull)
+                           : row->indicators[j] == kZsSameFeature ? static_cast<SHORT>(kZsPresent)
+                                                                  : row->indicators[j];
         if (present && o->column_defs[i].zel_type == ZE_SHAPE_TYPE)
             shape = static_cast<ZE_SHAPE>(row->values[j]);
         // A query's row holds the raster's bands: its raster value is read

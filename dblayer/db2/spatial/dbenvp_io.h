@@ -26,7 +26,7 @@ struct _ZE_LogFile;
 struct _ZE_LayerRecord;
 struct ZE_SQL_CONSTRUCTW;
 
-enum { DB_ENVELOPE_LAYER_NOEXIST = -20, DB_ENVELOPE_SYNTAX = -42, DB_ENVELOPE_NOT_HERE = -1013 };
+enum { DB_ENVELOPE_LAYER_NOEXIST = -20, DB_ENVELOPE_SYNTAX = -42 };
 
 // The empty envelope's minimum (2^63 as a double).
 constexpr double DB_ENVELOPE_EMPTY_MIN = 9223372036854775808.0;

@@ -98,7 +98,7 @@ int S_verify_filter_compatibility(_DB_StreamRecord* s, SHORT count, const ZE_FIL
             first = layer;
             _ZE_LayerRecord* current = db_stream_get_layer(s);
             if (current == nullptr) {
-                if (!db_query_names_layer(s, layer))
+                if (db_verify_layer_compatibility(s, layer) != 0)
                     return DB_SEARCH_LAYER_MISMATCH;
                 searchTakeLayer(s, layer);
             } else if (current->layer_id != layer->layer_id) {
@@ -349,6 +349,7 @@ int S_adjust_query_for_search(_DB_StreamRecord* s, DB_QueryStream* q) {
                            (q->autolog.flags & DB_LOG_FLAG_LAYER) == 0;
     }
     q->shape_added = q->rowid_added = q->logid_added = 0;
+    q->rowid_ref[0] = 0;
     // The row id the feature ids are read from: the registration's column.
     WCHAR rowid[DB_COLUMN_UNITS] = {0};
     if (q->rowid_pos < 0) {

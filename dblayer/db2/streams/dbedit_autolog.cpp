@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
 #include "dberror.h"
 #include "dbinsert.h"
@@ -221,6 +222,48 @@ int db_edit_autolog_ids(_DB_StreamRecord* s, DB_InsertStream* ins, const LONG* i
     return deaAdd(s, ins->autolog.fd, positive);
 }
 
+namespace {
+
+// Whether a query may log its rows into the log file: the log file's table
+// is one of the query's tables (none: the stream's table is empty or the
+// log file's), or, for a multiversioned table's log, the query reads the
+// table's adds table. 0 or -24.
+int deaQueryTakesLog(_DB_StreamRecord* s, const _ZE_LogFile& r) {
+    constexpr int kNotTheQuerysTable = -24;
+    constexpr LONG kRegMultiversion = 8;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+    if (r.table_name[0] != 0) {
+        if (db_parse_table_name(s->conn, r.table_name, s->user, nullptr, owner, table) != 0)
+            return kNotTheQuerysTable;
+    } else {
+        ZES_wstrncpy(owner, r.registration.owner, DB_OWNER_UNITS - 1);
+        ZES_wstrncpy(table, r.registration.table, DB_TABLE_UNITS - 1);
+    }
+    WCHAR adds[DB_NAME_OUT_UNITS] = {0}, adds_owner[DB_OWNER_UNITS] = {0},
+          adds_table[DB_TABLE_UNITS] = {0};
+    const bool versioned = (r.registration.flags & kRegMultiversion) != 0 && r.registration_id > 0;
+    if (versioned) {
+        db_make_adds_table_name(s->conn, r.registration_id, nullptr, owner, adds);
+        db_parse_table_name(s->conn, adds, s->user, nullptr, adds_owner, adds_table);
+    }
+    auto names = [&](const WCHAR* o, const WCHAR* t) {
+        return db_are_tables_equal(o, t, nullptr, owner, table, nullptr) ||
+               (versioned && db_are_tables_equal(o, t, nullptr, adds_owner, adds_table, nullptr));
+    };
+    if (s->num_tables > 0 && s->tables != nullptr) {
+        for (int32_t i = 0; i < s->num_tables; ++i) {
+            WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+            if (db_parse_table_name(s->conn, s->tables[i], s->user, nullptr, o, t) == 0 &&
+                names(o, t))
+                return 0;
+        }
+        return kNotTheQuerysTable;
+    }
+    return s->attr.table[0] == 0 || names(s->attr.owner, s->attr.table) ? 0 : kNotTheQuerysTable;
+}
+
+} // namespace
+
 void db_edit_ids_free(DB_EditIds* ids) {
     delete ids;
 }
@@ -236,8 +279,13 @@ int DB_stream_set_auto_log(_DB_StreamRecord* s, LONG log_fdes) {
         return db_edit_autolog_attach(s, ins, int32_t(log_fdes));
     _ZE_LogFile record;
     std::memset(&record, 0, sizeof record);
-    const int rc = DB_log_get_by_fdes(s->conn, log_fdes, &record);
-    if (rc != 0)
+    int rc = DB_log_get_by_fdes(s->conn, log_fdes, &record);
+    if (rc != 0) {
         db_copy_dberrno_to_stream(s->conn, s);
-    return rc;
+        return rc;
+    }
+    // A defined query logs the rows of the log file's table only.
+    if (db_query_stream(s, 0) != nullptr && (rc = deaQueryTakesLog(s, record)) != 0)
+        return rc;
+    return 0;
 }

@@ -97,9 +97,20 @@ int db_insert_shape_blob(_DB_StreamRecord* s, DB_InsertStream* ins, const _ZE_Sh
     // The measures come from the shape library's own form of the shape.
     if (ins->work == nullptr && ZES_shape_create(layer->coordref, &ins->work) != 0)
         return ZE_OUT_OF_SVMEM;
-    if (ins->work_sg == nullptr && SgShapeCreate(layer->coordref, &ins->work_sg) != 0)
-        return ZE_OUT_OF_SVMEM;
-    int rc = ZES_comp_feature_alloc_by_size(ins->work, LONG(layer->eflags), size);
+    // The library's shape made active, then given the layer's reference
+    // (once a stream: its rows are the layer's).
+    int rc = 0;
+    if (ins->work_sg == nullptr) {
+        rc = SgsShapeSetActive(&ins->work_sg);
+        if (rc == 0)
+            rc = SgShapeSetCoordRef(ins->work_sg, layer->coordref);
+        if (rc != 0) {
+            SgShapeFree(ins->work_sg);
+            ins->work_sg = nullptr;
+            return dilShapeError(rc);
+        }
+    }
+    rc = ZES_comp_feature_alloc_by_size(ins->work, LONG(layer->eflags), size);
     if (rc != 0)
         return rc == ZE_INTERNAL_NOMEM ? int(ZE_OUT_OF_SVMEM) : rc;
     std::memcpy(ins->work->comp, shape->comp, size_t(size));

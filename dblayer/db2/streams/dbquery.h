@@ -125,6 +125,16 @@ struct DB_QueryStream {
     // shape for the exact test, the row id the shapes' feature ids read.
     int32_t shape_added;
     int32_t rowid_added;
+    // Rows that share a feature (a join of the layer's table): the id of
+    // the feature in the server's shape slot, the id of the feature the
+    // filters turned down last (0: none), and whether the row at hand is of
+    // the feature in the slot (its shape indicator 3, nothing copied).
+    int32_t current_fid;
+    int32_t rejected_fid;
+    int32_t same_feature;
+    // The layer's row id added behind the client's columns of a query of
+    // its shapes (rowid_added without a search): its select item.
+    WCHAR rowid_ref[DB_QUERY_LOG_REF_UNITS];
     // The layer's annotation texts (DB2GSE.ZelAnnotation of the shape's
     // argument), selected behind the client's columns and the documents of
     // their XML columns when the layer keeps annotation: annotation_pos is
@@ -360,6 +370,14 @@ int db_query_autolog_column(_DB_StreamRecord* stream, DB_QueryStream* q, int bar
 // 0, -1 (no select list or FROM text to extend), the codes above, the
 // prepare's code.
 int S_maybe_add_autolog_column(_DB_StreamRecord* stream, DB_QueryStream* q);
+// The row id of the stream's layer appended to the statement of a query the
+// layer built that selects the layer's shapes but not its row id (prepared
+// again, the client's columns unchanged), so that each shape carries its
+// feature id and rows of one feature in a row are known: 0 (also when the
+// layer's table has no registered row-id column or the statement is not
+// one the layer wrote: nothing added), -42, the registration's code, the
+// prepare's code, -12.
+int db_add_rowid_column(_DB_StreamRecord* stream, DB_QueryStream* q);
 
 // Copies count ids (at most DB_QUERY_LOG_IDS) into the stream's log-id
 // array and fills its other entries with the last id: 0, -65 or -12.
@@ -389,9 +407,12 @@ enum {
 // query's tables. The layer's names are copied into the stream. 0, -24,
 // -25 (no select privilege on the layer), or the cache's code.
 int db_query_find_layer(_DB_StreamRecord* stream, bool consult);
-// Whether the layer is one of the stream's query tables (or, without
-// tables, the stream's layer names are empty or the layer's own).
-bool db_query_names_layer(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer);
+// The layer becomes the stream's, its names copied into the stream: 0,
+// -25 (no select privilege on it), or the catalogue's code.
+int db_query_take_layer(_DB_StreamRecord* stream, _ZE_LayerRecord* layer);
+// 0 when the layer is one of the stream's query tables (or, without
+// tables, the stream's layer names are empty or the layer's own), else -24.
+int db_verify_layer_compatibility(_DB_StreamRecord* stream, const _ZE_LayerRecord* layer);
 // The select-list item of a column of the stream's layer: the layer's
 // spatial column becomes the extender's shape expression (*handled 1, the
 // item appended to b), "ZE_ROW_ID" the layer table's registered row-id

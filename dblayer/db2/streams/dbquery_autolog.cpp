@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dbconn.h"
+#include "dbget_layer.h"
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstate_select.h"
@@ -15,6 +16,7 @@
 #include "zel_errors.h"
 #include "zeldb_codes.h"
 #include "zelerrlog.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelwstr.h"
 
@@ -164,6 +166,10 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q) {
                                    : q->num_columns;
         const WCHAR* where = q->where_text.text != nullptr ? q->where_text.text : u"";
         std::u16string sql = q->select_text.text;
+        if (q->rowid_added && q->rowid_ref[0] != 0) {
+            sql += u", ";
+            sql += q->rowid_ref;
+        }
         sql += u", ";
         sql += reference;
         sql += u" ";
@@ -180,7 +186,9 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q) {
             return rc;
         q->param_first_marker = first_marker;
         q->user_columns = client;
-        const int32_t position = client + db_query_xml_document_count(q) + q->annotation_added;
+        // Behind a row id added before it.
+        const int32_t position = client + db_query_xml_document_count(q) + q->annotation_added +
+                                 (key ? q->rowid_added : 0);
         if (key) {
             q->logid_pos = position;
             q->logid_added = 1;
@@ -189,6 +197,78 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q) {
             q->rowid_pos = position;
             q->rowid_added = 1;
         }
+    } catch (const std::bad_alloc&) {
+        return ZE_OUT_OF_SVMEM;
+    }
+    return 0;
+}
+
+int db_add_rowid_column(_DB_StreamRecord* s, DB_QueryStream* q) {
+    if (s == nullptr || q == nullptr)
+        return ZE_INVALID_POINTER;
+    const _ZE_LayerRecord* layer = db_stream_get_layer(s);
+    if (layer == nullptr || !q->fetch_shapes || q->shape_index < 0 || q->rowid_pos >= 0 ||
+        q->rowid_added || q->predefined_kind != 0)
+        return 0;
+    // A statement the layer did not write has no list to extend.
+    if (q->select_text.text == nullptr || q->from_text.text == nullptr)
+        return 0;
+    WCHAR joined[DB_NAME_OUT_UNITS];
+    DB_table_make_name(nullptr, layer->owner, layer->table, joined);
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    int rc = db_query_registration(s, joined, &reg);
+    if (rc == -220 ||
+        (rc == 0 && (reg.rowid_column[0] == 0 || (reg.flags & kAutologRegHasRowId) == 0)))
+        return 0;
+    if (rc != 0)
+        return rc;
+    if (db_query_check_name(reg.rowid_column, 0) != 0 ||
+        db_query_check_name(layer->owner, 0) != 0 || db_query_check_name(layer->table, 0) != 0)
+        return DB_QUERY_SYNTAX;
+    rc = db_query_describe(s, q);
+    if (rc != 0)
+        return rc;
+    const _DB_StateSelectTable* entry =
+        q->versioned != nullptr
+            ? db_query_version_entry(s, q->versioned, layer->owner, layer->table, nullptr)
+            : nullptr;
+    try {
+        const int32_t client = q->user_columns >= 0 && q->user_columns < q->num_columns
+                                   ? q->user_columns
+                                   : q->num_columns;
+        const WCHAR* where = q->where_text.text != nullptr ? q->where_text.text : u"";
+        std::u16string ref;
+        if (entry != nullptr) {
+            ref = entry->alias;
+        } else {
+            ref = layer->owner;
+            ref += u".";
+            ref += layer->table;
+        }
+        ref += u".";
+        ref += reg.rowid_column;
+        if (ref.size() + 1 > sizeof q->rowid_ref / sizeof(WCHAR))
+            return DB_QUERY_SYNTAX;
+        std::u16string sql = q->select_text.text;
+        sql += u", ";
+        sql += ref;
+        sql += u" ";
+        sql += q->from_text.text;
+        sql += where;
+        // The by clause closes the statement as the set-up wrote it.
+        const size_t head =
+            ZES_wstrlen(q->select_text.text) + ZES_wstrlen(q->from_text.text) + ZES_wstrlen(where);
+        if (q->sql_text.text != nullptr && ZES_wstrlen(q->sql_text.text) > head)
+            sql += q->sql_text.text + head;
+        const int32_t first_marker = q->param_first_marker;
+        if ((rc = db_query_prepare(s, sql.c_str())) != 0)
+            return rc;
+        q->param_first_marker = first_marker;
+        q->user_columns = client;
+        q->rowid_pos = client + db_query_xml_document_count(q) + q->annotation_added;
+        q->rowid_added = 1;
+        std::memcpy(q->rowid_ref, ref.c_str(), (ref.size() + 1) * sizeof(WCHAR));
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;
     }

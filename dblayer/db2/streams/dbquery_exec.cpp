@@ -34,6 +34,9 @@ using namespace db2cli;
 namespace {
 
 constexpr int kDqeNoKeyColumn = -38;
+constexpr int kDqeKeysetSearch = -444;
+// The shape indicator of a row whose feature is the row before's.
+constexpr SHORT kDqeSameFeature = 3;
 constexpr int kDqeNoMoreRows = 110;
 constexpr LONG kDqeRegHasRowId = 1;
 constexpr LONG kDqeRegRowIdByEngine = 2;
@@ -401,10 +404,19 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
             indicators[i] = is_null ? 1 : 2;
         void* value = values != nullptr && slot ? values[i] : nullptr;
         if (i == q->shape_index && c.is_long) {
+            // The feature of the row before: the slot keeps it.
+            if (q->same_feature) {
+                if (indicators != nullptr && slot)
+                    indicators[i] = kDqeSameFeature;
+                continue;
+            }
             if (!is_null) {
                 const int rc = db_query_copy_shape(s, q, c.data, c.total, value);
                 if (rc != 0)
                     return rc;
+                q->current_fid = value != nullptr ? db_get_current_fid(s) : 0;
+            } else {
+                q->current_fid = 0;
             }
             continue;
         }
@@ -475,13 +487,15 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
             return DB_ERR_INVALID_DATA_TYPE;
         }
     }
-    dqeCopyAnnotation(q, values);
+    if (!q->same_feature)
+        dqeCopyAnnotation(q, values);
     return 0;
 }
 
 int db_stream_query_reset(_DB_StreamRecord* s, DB_QueryStream* q) {
     q->loaded = 0;
     q->end_status = 0;
+    q->current_fid = q->rejected_fid = q->same_feature = 0;
     int rc = dqeBindMarkers(s, q);
     if (rc != 0)
         return rc;
@@ -702,6 +716,7 @@ int db_execute_sql(_DB_StreamRecord* s) {
     if (q->num_columns == 0)
         return dqeExecute(s, q, "db_execute_sql");
     rc = db_init_attr_array(s, q);
+    q->current_fid = q->rejected_fid = q->same_feature = 0;
     if (rc == 0)
         rc = dqeBindMarkers(s, q);
     if (rc != 0)
@@ -800,8 +815,15 @@ int DB_stream_execute_query(_DB_StreamRecord* s, LONG auto_log, LONG, _DB_StateS
     // Spatial filters and the search envelope: the search statement (which
     // selects the log's column too); else the log's column is added to the
     // query's own statement.
-    if (s->search_set || s->filter_count > 0) {
+    // A query of the layer's shapes without its row id gets the row id, the
+    // feature id of each shape.
+    if (s->filter_count > 0 && s->keyset != nullptr) {
+        // The keyset's rows are not searched by shape.
+        rc = kDqeKeysetSearch;
+    } else if (s->search_set || s->filter_count > 0) {
         rc = S_adjust_query_for_search(s, q);
+    } else if ((rc = db_add_rowid_column(s, q)) != 0) {
+        // the row id could not be added: the code stands
     } else if ((rc = S_maybe_add_autolog_column(s, q)) == -1 && q->predefined_kind != 0) {
         rc = 0; // a predefined summary logs the row ids it fetches
     }
@@ -824,6 +846,7 @@ int DB_stream_fetch_row(_DB_StreamRecord* s, LONG add_to_log, void** row_buffer,
     DB_stream_clear_xerr(s);
     int rc = 0;
     for (;;) {
+        q->same_feature = 0;
         rc = db_array_fetch_attrs(s, q);
         if (rc == kDqeNoMoreRows) {
             dqeClose(q);
@@ -834,18 +857,35 @@ int DB_stream_fetch_row(_DB_StreamRecord* s, LONG add_to_log, void** row_buffer,
                 DB_trans_updt_commit(s->conn);
             return DB_CLI_END_OF_ROWS;
         }
-        if (rc != 0 || q->exact == nullptr)
+        if (rc != 0)
+            break;
+        // Rows of one feature in a row (a join of the layer's table): the
+        // feature the filters turned down goes with all its rows, the one in
+        // the server's slot is not copied again.
+        int32_t fid = 0;
+        if (q->fetch_shapes && q->shape_index >= 0 && q->shape_index < q->col_count &&
+            q->rowid_pos >= 0) {
+            fid = db_get_current_fid(s);
+            if (fid > 0 && fid == q->rejected_fid)
+                continue;
+            q->same_feature =
+                fid > 0 && fid == q->current_fid && q->cols[q->shape_index].ind != SQL_NULL_DATA;
+        }
+        if (q->exact == nullptr || q->same_feature)
             break;
         // A searched row: its shape must meet the filters.
         if (q->shape_index < 0 || q->shape_index >= q->col_count)
             return ZE_FAILURE;
         const DB_QueryColumn& c = q->cols[q->shape_index];
-        if (c.ind == SQL_NULL_DATA)
+        if (c.ind == SQL_NULL_DATA) {
+            q->rejected_fid = fid;
             continue;
+        }
         bool passed = false;
         rc = db_get_feature(s, q, q->exact, c.data, c.total, filter_results, &passed);
         if (rc != 0 || passed)
             break;
+        q->rejected_fid = fid;
     }
     if (rc == 0)
         rc = dqeCopyRow(s, q, row_buffer, indicators);

@@ -191,19 +191,21 @@ int db_query_table_column_count(_DB_StreamRecord* s, const WCHAR* table, int32_t
     return rc;
 }
 
-bool db_query_names_layer(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
+int db_verify_layer_compatibility(_DB_StreamRecord* s, const _ZE_LayerRecord* layer) {
     if (s->num_tables > 0 && s->tables != nullptr) {
         for (int32_t i = 0; i < s->num_tables; ++i) {
             WCHAR database[DB_DATABASE_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
                   table[DB_TABLE_UNITS] = {0};
             db_parse_table_name(s->conn, s->tables[i], s->user, database, owner, table);
             if (db_are_tables_equal(owner, table, database, layer->owner, layer->table, nullptr))
-                return true;
+                return 0;
         }
-        return false;
+        return DB_QUERY_LAYER_MISMATCH;
     }
     return s->attr.table[0] == 0 || db_are_tables_equal(s->attr.owner, s->attr.table, nullptr,
-                                                        layer->owner, layer->table, nullptr);
+                                                        layer->owner, layer->table, nullptr)
+               ? 0
+               : DB_QUERY_LAYER_MISMATCH;
 }
 
 int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
@@ -223,13 +225,18 @@ int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
     if (found != nullptr && old != nullptr && found->layer_id != old->layer_id)
         return DB_QUERY_LAYER_MISMATCH;
     if (found == nullptr && old != nullptr) {
-        if (!db_query_names_layer(s, old))
-            return DB_QUERY_LAYER_MISMATCH;
+        const int rc = db_verify_layer_compatibility(s, old);
+        if (rc != 0)
+            return rc;
         found = old;
     }
     s->attr.table[0] = s->attr.owner[0] = s->attr.database[0] = s->attr.spatial_column[0] = 0;
     if (found == nullptr)
         return 0;
+    return db_query_take_layer(s, found);
+}
+
+int db_query_take_layer(_DB_StreamRecord* s, _ZE_LayerRecord* found) {
     // The cache keeps no privileges: the catalogue's answer for the user.
     if ((found->privileges & kDqlSelect) == 0) {
         const int rc = db_access_info_get(s->conn, s, found);

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "dbcatalog_cache_layers.h"
 #include "dbconn.h"
 #include "dbdesc_cache.h"
 #include "dberror.h"
+#include "dbget_layer.h"
+#include "dbname.h"
 #include "dbquery.h"
 #include "dbspat_io_search.h"
 #include "dbstate_select.h"
@@ -17,6 +20,8 @@
 #include "dbsystab_util.h"
 #include "zelconfig.h"
 #include "zeldata.h"
+#include "zeldb_codes.h"
+#include "zellayer.h"
 #include "zelrecdefs.h"
 #include "zelshape.h"
 #include "zelwstr.h"
@@ -67,6 +72,39 @@ int dqsRegistration(_DB_StreamRecord* s, const WCHAR* table, ZE_REGINFO* reg) {
     typedef int (*ByName)(void* ctx, const WCHAR* table, ZE_REGINFO* reg);
     auto by_name = reinterpret_cast<ByName>(conn->server_link.CB_registration_get_by_name);
     return by_name(conn->server_link.server_ctx, joined, reg);
+}
+
+// A query through a log file: the log file's table is one of the query's
+// tables (else -24); a query of no layer takes the log file's layer; a log
+// of a layer's features needs that layer to be the stream's (else -133).
+int dqsLogfileFits(_DB_StreamRecord* s, const _ZE_LogFile* log, _ZE_LayerRecord* log_layer) {
+    constexpr int kLogOfAnotherLayer = -133;
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+    if (log->table_name[0] != 0) {
+        db_parse_table_name(s->conn, log->table_name, s->user, nullptr, owner, table);
+    } else {
+        ZES_wstrncpy(owner, log->registration.owner, DB_OWNER_UNITS - 1);
+        ZES_wstrncpy(table, log->registration.table, DB_TABLE_UNITS - 1);
+    }
+    bool named = false;
+    for (int32_t i = 0; !named && i < s->num_tables; ++i) {
+        WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+        db_parse_table_name(s->conn, s->tables[i], s->user, nullptr, o, t);
+        named = db_are_tables_equal(o, t, nullptr, owner, table, nullptr) != 0;
+    }
+    if (!named)
+        return DB_QUERY_LAYER_MISMATCH;
+    if (db_stream_get_layer(s) == nullptr && log_layer != nullptr) {
+        const int rc = db_query_take_layer(s, log_layer);
+        if (rc != 0)
+            return rc;
+    }
+    if ((log->flags & DB_LOG_FLAG_LAYER) != 0) {
+        const _ZE_LayerRecord* layer = db_stream_get_layer(s);
+        if (layer == nullptr || layer->layer_id != log->layer_id)
+            return kLogOfAnotherLayer;
+    }
+    return 0;
 }
 
 // The catalogues of the query's tables (a raster column is read as its
@@ -168,6 +206,12 @@ int S_make_select_statement(_DB_StreamRecord* s, DB_QueryStream* q, const ZE_REG
     q->annotation_added = 0;
     q->annotation_pos = -1;
     q->shape_arg[0] = 0;
+    // A row id added at an earlier execution goes with the statement.
+    if (q->rowid_added) {
+        q->rowid_pos = -1;
+        q->rowid_added = 0;
+        q->rowid_ref[0] = 0;
+    }
     q->user_columns = int32_t(info->num_columns);
     int rc = db_SQLstring_concat(b, "select ");
     if (info->num_columns <= 0 || info->columns == nullptr)
@@ -433,7 +477,7 @@ const WCHAR* db_check_for_aliased_feature_columns(_DB_ConnectionRecord*, const W
 
 int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryinfo,
                                const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
-                               _ZE_LayerRecord*) {
+                               _ZE_LayerRecord* logfile_layer) {
     if (s == nullptr || s->conn == nullptr)
         return ZE_INVALID_POINTER;
     _DB_ConnectionRecord* conn = s->conn;
@@ -461,6 +505,8 @@ int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryin
     rc = dqsCatalogues(s, &reg, &layers, &xml);
     if (rc == 0)
         rc = db_query_find_layer(s, layers);
+    if (rc == 0 && logfile != nullptr)
+        rc = dqsLogfileFits(s, logfile, logfile_layer);
     if (rc != 0)
         return rc;
     DB_QueryStream* q = db_query_stream(s, 1);

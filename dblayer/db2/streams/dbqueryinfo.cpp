@@ -153,8 +153,17 @@ int db_set_queryinfo(_DB_StreamRecord* stream, const _ZE_QueryInfo* info) {
     if (info->keyset != nullptr) {
         if (stream->conn == nullptr || stream->conn->keyset_table_name[0] == 0)
             return kNoKeysetTable;
-        stream->keyset = info->keyset;
-        stream->keyset_id = info->keyset->keyset_id;
+        // The stream's own copy: the statement is written again at later
+        // executions, when the caller's description is gone.
+        auto* k = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof(ZE_KEYSET_PARAMS)));
+        if (k == nullptr) {
+            db_free_queryinfo(stream);
+            return ZE_OUT_OF_SVMEM;
+        }
+        *k = *info->keyset;
+        q->keyset = k;
+        stream->keyset = k;
+        stream->keyset_id = k->keyset_id;
     }
     return 0;
 }

@@ -230,15 +230,17 @@ struct LayerStream {
     }
 };
 
-// Sets the stream up for a query of the columns of table (owner.table)
-// with a where and a by clause (either may be null).
-inline int queryLayer(_DB_StreamRecord* s, const char16_t* table,
-                      const std::vector<const char16_t*>& columns, const char16_t* where,
-                      const char16_t* by, const _DB_StateSelect* selection = nullptr) {
+// Sets the stream up for a query of the columns of the tables (each
+// owner.table) with a where and a by clause (either may be null).
+inline int queryTables(_DB_StreamRecord* s, const std::vector<const char16_t*>& tables,
+                       const std::vector<const char16_t*>& columns, const char16_t* where,
+                       const char16_t* by, const _DB_StateSelect* selection = nullptr,
+                       _ZE_LogFile* logfile = nullptr, _ZE_LayerRecord* logfile_layer = nullptr) {
     _ZE_QueryInfo info;
     ZES_initialize_queryinfo(&info);
-    EXPECT_EQ(ZES_construct_alloc(1, &info.construct), 0);
-    ZES_wstrcpy(info.construct->tables[0], table);
+    EXPECT_EQ(ZES_construct_alloc(LONG(tables.size()), &info.construct), 0);
+    for (size_t i = 0; i < tables.size(); ++i)
+        ZES_wstrcpy(info.construct->tables[i], tables[i]);
     auto copy = [](const char16_t* t) {
         auto* out = static_cast<WCHAR*>(ZES_calloc(ZES_wstrlen(t) + 1, sizeof(WCHAR)));
         ZES_wstrcpy(out, t);
@@ -254,9 +256,16 @@ inline int queryLayer(_DB_StreamRecord* s, const char16_t* table,
     info.num_columns = LONG(columns.size());
     for (size_t i = 0; i < columns.size(); ++i)
         ZES_wstrcpy(info.columns[i], columns[i]);
-    const int rc = DB_stream_init_query_layer(s, &info, selection, nullptr, nullptr);
+    const int rc = DB_stream_init_query_layer(s, &info, selection, logfile, logfile_layer);
     ZES_queryinfo_clear(&info);
     return rc;
+}
+
+// The same of one table.
+inline int queryLayer(_DB_StreamRecord* s, const char16_t* table,
+                      const std::vector<const char16_t*>& columns, const char16_t* where,
+                      const char16_t* by, const _DB_StateSelect* selection = nullptr) {
+    return queryTables(s, {table}, columns, where, by, selection);
 }
 
 } // namespace shapelayer

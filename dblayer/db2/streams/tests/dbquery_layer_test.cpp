@@ -32,6 +32,7 @@
 #include "dbstate_select_lineage.h"
 #include "dbstate_select_std.h"
 #include "dbstream.h"
+#include "dbtrans.h"
 #include "dbupdate.h"
 #include "shapegeom.h"
 #include "zel_stream.h"
@@ -41,6 +42,7 @@
 #include "zellayer.h"
 #include "zelshape.h"
 #include "zelutil.h"
+#include "zelwire.h"
 
 namespace {
 
@@ -880,6 +882,234 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     lqRegFlags = 4;
     EXPECT_EQ(lqSetUp(st.s, {u"ZE_ROW_ID"}, nullptr, nullptr), DB_QUERY_NO_ROWID_COLUMN);
     lqRegFlags = 1 | 4;
+    // Through a log file: of a table the query does not read (-24), of
+    // another layer's features (-133).
+    _ZE_LogFile log;
+    std::memset(&log, 0, sizeof log);
+    ZES_wstrcpy(log.table_name, u"ZEL.LQ_WRITTEN");
+    log.flags = DB_LOG_FLAG_TABLE;
+    EXPECT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES"}, {u"OBJECTID"}, nullptr,
+                                               nullptr, nullptr, &log),
+              DB_QUERY_LAYER_MISMATCH);
+    ZES_wstrcpy(log.table_name, u"LQ_COUNTRIES");
+    log.flags = DB_LOG_FLAG_LAYER;
+    log.layer_id = 72;
+    EXPECT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES"}, {u"OBJECTID"}, nullptr,
+                                               nullptr, nullptr, &log),
+              -133);
+}
+
+// A query restricted to a keyset reads the keyset's rows, also after the
+// description it was given is gone; spatial filters on it are refused
+// (-444).
+TEST(Db2LayerQuery, AKeysetQueryReadsItsRowsAndTakesNoFilters) {
+    LQ_DB(db, open, c);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.lq_keys; CREATE TABLE zel.lq_keys (keyset_id "
+                        "integer, long_val integer); GRANT ALL ON zel.lq_keys TO PUBLIC; INSERT "
+                        "INTO zel.lq_keys VALUES (1, 2), (1, 3), (2, 5)"));
+    ZES_wstrcpy(open.conn->keyset_table_name, u"ZEL.LQ_KEYS");
+    const std::vector<SG_POINT> world = lqBox(-180, -90, 180, 90);
+    for (bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered);
+        LqStream st(open.conn);
+        _ZE_QueryInfo info;
+        ZES_initialize_queryinfo(&info);
+        ASSERT_EQ(ZES_construct_alloc(1, &info.construct), 0);
+        ZES_wstrcpy(info.construct->tables[0], u"ZEL.LQ_COUNTRIES");
+        ASSERT_EQ(ZES_allocate_wstring_array(&info.columns, 2, ZE_QUERYINFO_COLUMN_UNITS), 0);
+        info.num_columns = 2;
+        ZES_wstrcpy(info.columns[0], u"OBJECTID");
+        ZES_wstrcpy(info.columns[1], u"SHAPE");
+        info.keyset = static_cast<ZE_KEYSET_PARAMS*>(ZES_calloc(1, sizeof(ZE_KEYSET_PARAMS)));
+        ASSERT_NE(info.keyset, nullptr);
+        info.keyset->keyset_id = 1;
+        ZES_wstrcpy(info.keyset->keyset_column, u"LONG_VAL");
+        ZES_wstrcpy(info.keyset->target_table, u"ZEL.LQ_COUNTRIES");
+        ZES_wstrcpy(info.keyset->target_column, u"OBJECTID");
+        const int made = DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr);
+        // The stream keeps what it needs of the description.
+        ZES_queryinfo_clear(&info);
+        ASSERT_EQ(made, 0) << open.text();
+        if (filtered) {
+            LqFilter f(c.ref, world, 2, true);
+            ZE_FILTER given = f.f;
+            f.shape = nullptr; // the stream takes it over
+            const int64_t none[4] = {1, 1, 0, 0};
+            ASSERT_EQ(db2test::setFilters(st.s, &given, 1, none, 0), 0) << open.text();
+            SHORT n = 0;
+            ZE_COLUMN_DEFW* defs = nullptr;
+            ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0);
+            std::free(defs);
+            EXPECT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), -444);
+            continue;
+        }
+        int rc = 0;
+        const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+        ASSERT_EQ(rc, 0) << open.text();
+        std::set<int32_t> ids;
+        for (const LqRow& r : rows) {
+            ids.insert(r.id);
+            EXPECT_EQ(r.points, c.points[size_t(r.id - 1)]) << r.id;
+        }
+        EXPECT_EQ(ids, (std::set<int32_t>{2, 3}));
+    }
+    open.conn->keyset_table_name[0] = 0;
+    // The rows were read in the connection's open transaction.
+    EXPECT_EQ(DB_trans_def_commit(open.conn), 0);
+    EXPECT_TRUE(db.exec("DROP TABLE IF EXISTS zel.lq_keys"));
+}
+
+// A shape whose value passes the fetch's first shape buffer (1,048,577
+// bytes) comes back whole in its own row, and the row after it too.
+TEST(Db2LayerQuery, AShapeLargerThanTheShapeBufferComesBackWhole) {
+    LQ_DB(db, open, c);
+    // A zigzag line of 300,000 points across the layer's extent.
+    const int32_t n = 300000;
+    std::vector<SG_POINT> pts(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        pts[size_t(i)] = {-170.0 + 340.0 * i / n, (i % 2 != 0 ? 60.0 : -60.0) + (i % 7) * 0.37};
+    SG_SHAPE sg = nullptr;
+    ASSERT_EQ(SgShapeCreate(c.ref, &sg), 0);
+    const int32_t part = 0;
+    ASSERT_EQ(SgShapeGenerateLine(n, 1, &part, pts.data(), nullptr, nullptr, sg), 0);
+    LqShape z;
+    ASSERT_EQ(ZES_shape_from_sg(sg, z.shape), 0);
+    SgShapeFree(sg);
+    const std::vector<ZE_INT64> want(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts);
+    ASSERT_EQ(ZES_feature_compress(z.shape, 16), 0);
+    const LONG size = ZES_get_compressed_buffer_size(z.shape);
+    ASSERT_GT(size + 16, 1048577);
+    unsigned char head[8] = {0};
+    ZES_encode_varLONG(z.shape->entity, ZES_encode_varLONG(z.shape->numofpts, head));
+    ASSERT_TRUE(db.exec("INSERT INTO zel.lq_countries VALUES (999, 1, ROW(9101, -170, -60, 170, "
+                        "62.3, false, 0, 0, false, 0, 0, 0, 0, " +
+                        std::to_string(z.shape->numofpts) + ", " + std::to_string(z.shape->entity) +
+                        ", '\\x" + lqHex(head, 8) + lqHex(z.shape->comp, size_t(size)) +
+                        "'::bytea, '')::db2gse.st_geometry)"));
+    LqStream st(open.conn);
+    ASSERT_EQ(
+        lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, u"OBJECTID IN (2, 999)", u" ORDER BY OBJECTID DESC"),
+        0)
+        << open.text();
+    int rc = 0;
+    const std::vector<LqRow> rows = lqFetched(st.s, &rc);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, 999);
+    EXPECT_EQ(rows[0].count, n);
+    EXPECT_TRUE(rows[0].points == want);
+    EXPECT_EQ(rows[1].id, 2);
+    EXPECT_EQ(rows[1].points, c.points[1]);
+}
+
+// Rows of one feature in a row (the layer's table joined with a table of
+// three rows a country): the first row carries the feature, the next ones
+// the shape indicator 3 with the feature the server's slot keeps. A query
+// without the row id gets it behind the client's columns, so the feature
+// ids are known; a filter that turns a feature down skips all its rows.
+TEST(Db2LayerQuery, RowsOfOneFeatureInARowShareItsShape) {
+    LQ_DB(db, open, c);
+    ASSERT_TRUE(db.exec("DROP TABLE IF EXISTS zel.lq_names; CREATE TABLE zel.lq_names (nid "
+                        "integer, label varchar(20)); GRANT ALL ON zel.lq_names TO PUBLIC; "
+                        "INSERT INTO zel.lq_names SELECT i / 3 + 1, 'n' || lpad(i::text, 2, "
+                        "'0') FROM generate_series(0, 29) AS i"));
+    // The Americas: of countries 1 to 10 the United States and Argentina meet them.
+    const std::vector<SG_POINT> americas = lqBox(-130, -60, -30, 85);
+    struct Case {
+        const char* name;
+        bool with_id;  // OBJECTID among the client's columns
+        bool filtered; // a filter of the Americas' box, without a search envelope
+    } cases[] = {{"row id selected", true, false},
+                 {"row id added", false, false},
+                 {"filtered, row id added", false, true},
+                 {"filtered, row id selected", true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LqStream st(open.conn);
+        std::vector<const char16_t*> columns = {u"LABEL", u"SHAPE"};
+        if (k.with_id)
+            columns.insert(columns.begin(), u"OBJECTID");
+        ASSERT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES", u"ZEL.LQ_NAMES"},
+                                                   columns, u"OBJECTID = NID",
+                                                   u" ORDER BY OBJECTID, LABEL"),
+                  0)
+            << open.text();
+        std::set<int32_t> want;
+        for (int32_t id = 1; id <= 10; ++id)
+            if (id != kLqNoShape)
+                want.insert(id);
+        std::unique_ptr<LqFilter> filter;
+        if (k.filtered) {
+            filter.reset(new LqFilter(c.ref, americas, 2, true));
+            std::set<int32_t> near;
+            for (int32_t id : filter->brute(c))
+                if (want.count(id))
+                    near.insert(id);
+            want = near;
+            ZE_FILTER f = filter->f;
+            filter->shape = nullptr; // the stream takes it over
+            const int64_t none[4] = {1, 1, 0, 0};
+            ASSERT_EQ(db2test::setFilters(st.s, &f, 1, none, 0), 0) << open.text();
+        } else {
+            want.insert(kLqNoShape);
+        }
+        ASSERT_EQ(want.size(), k.filtered ? 2u : 10u);
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, nullptr), 0) << open.text();
+        std::free(defs);
+        ASSERT_EQ(n, SHORT(columns.size()));
+        ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0) << open.text();
+        LqShape z;
+        int32_t id = 0;
+        WCHAR label[32] = {0};
+        std::vector<void*> values = {label, z.shape};
+        if (k.with_id)
+            values.insert(values.begin(), &id);
+        SHORT ind[3] = {0, 0, 0};
+        const int shape_at = k.with_id ? 2 : 1;
+        LONG row_id = 0;
+        std::vector<std::string> got;
+        std::set<int32_t> seen;
+        int32_t last = 0;
+        int rc = 0;
+        while ((rc = DB_stream_fetch_row(st.s, 0, values.data(), ind, nullptr, &row_id)) == 0) {
+            const std::string l(label, label + ZES_wstrlen(label));
+            SCOPED_TRACE(l);
+            // The feature id is the label's country.
+            const int32_t country = std::stoi(l.substr(1)) / 3 + 1;
+            EXPECT_EQ(row_id, country);
+            if (k.with_id) {
+                EXPECT_EQ(id, country);
+            }
+            got.push_back(l);
+            seen.insert(country);
+            const bool first = country != last;
+            last = country;
+            if (country == kLqNoShape) {
+                EXPECT_EQ(ind[shape_at], 1);
+                continue;
+            }
+            EXPECT_EQ(ind[shape_at], first ? 2 : 3);
+            // The slot holds the country's feature on every row of it.
+            EXPECT_EQ(z.shape->fid, ULONG(country));
+            LqShape copy;
+            const LONG size = ZES_get_compressed_buffer_size(z.shape);
+            ASSERT_EQ(ZES_comp_feature_alloc_by_size(copy.shape, 0, size), 0);
+            std::memcpy(copy.shape->comp, z.shape->comp, size_t(size));
+            copy.shape->numofpts = z.shape->numofpts;
+            copy.shape->entity = z.shape->entity;
+            ASSERT_EQ(ZES_feature_uncompress(0, copy.shape, nullptr), 0);
+            EXPECT_EQ(
+                std::vector<ZE_INT64>(copy.shape->pts, copy.shape->pts + 2 * copy.shape->numofpts),
+                c.points[size_t(country - 1)]);
+        }
+        EXPECT_EQ(rc, -4) << open.text();
+        EXPECT_EQ(seen, want);
+        EXPECT_EQ(got.size(), 3 * want.size());
+        DB_stream_close(st.s, 0, 1);
+    }
+    EXPECT_TRUE(db.exec("DROP TABLE IF EXISTS zel.lq_names"));
 }
 
 } // namespace

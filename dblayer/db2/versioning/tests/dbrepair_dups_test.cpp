@@ -5,6 +5,8 @@
 // checked against a walk of the edits the tables hold afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <map>
 #include <set>
 #include <sstream>
@@ -90,6 +92,18 @@ TEST(Db2Duplicates, SeenTwiceIsHiddenOnceAndRepeatedDeletesGo) {
     ASSERT_EQ(S_check_for_duplicates(env.conn, &reg, t, a, d, states, names, 2, &dups), 0)
         << db2test::narrow(env.conn->xerr.err_msg1);
     EXPECT_EQ(dups, 2); // row 5 at each of the two states
+    // The count written with NOT IN, and with a line feed after each line,
+    // counts the same.
+    for (const char* variable : {"ZELREPAIR_USE_NOT_IN_QRY", "ZELPRETTYSQL"}) {
+        SCOPED_TRACE(variable);
+        setenv(variable, "1", 1);
+        dups = -1;
+        EXPECT_EQ(S_check_for_duplicates(env.conn, &reg, t, a, d, states, names, 2, &dups), 0)
+            << db2test::narrow(env.conn->xerr.err_msg1);
+        EXPECT_EQ(dups, 2);
+    }
+    unsetenv("ZELREPAIR_USE_NOT_IN_QRY");
+    unsetenv("ZELPRETTYSQL");
     ASSERT_EQ(S_check_for_redundant_deletes(env.conn, &reg, t, a, d, states, names, 2, &redundant),
               0)
         << db2test::narrow(env.conn->xerr.err_msg1);

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "Db2ProgramDb.h"
 #include "Db2TestEnv.h"
@@ -16,6 +19,7 @@
 #include "dbinstance.h"
 #include "dblog.h"
 #include "dbrepair_tree.h"
+#include "dbs_lock.h"
 #include "dbstate_tables.h"
 #include "dbsystab.h"
 #include "zeldb_instance.h"
@@ -137,4 +141,65 @@ TEST(Db2StateTreeRepair, DeadRowsAndDuplicatesAreReportedThenRepaired) {
     EXPECT_EQ(report.find("found in"), std::string::npos) << report;
     EXPECT_EQ(DB_instance_update_table_stats(conn, nullptr), -83);
     EXPECT_EQ(DB_instance_delete_project_instance(conn), 0);
+}
+
+// The tables a repair takes: a file of names (comment and empty lines
+// skipped, a bare name the connection user's) selects only those named; a
+// missing file is refused; a table another process holds locked ends the
+// repair untouched and is skipped by the diagnosis; a version at state 0
+// looks at no duplicates.
+TEST(Db2StateTreeRepair, SelectionFilesLocksAndVersionsDecideWhatIsTouched) {
+    DB2_NEED_PG();
+    RepairDb& db = RepairDb::get();
+    ASSERT_TRUE(db.ok) << db.why;
+    RepairOpen open(db);
+    ASSERT_EQ(open.rc, 0) << open.text();
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec("INSERT INTO zel.versions (name, owner, version_id, status, state_id, "
+                        "creation_time) VALUES ('V0', 'ZEL', 2, 0, 0, now())"));
+    auto adds = [&] { return db.rows("SELECT count(*) FROM zel.a9"); };
+    char path[] = "/tmp/zeldb2sel.XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    auto write = [&](const std::string& text) {
+        std::FILE* f = std::fopen(path, "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    auto selection = [&](const char* form) {
+        const std::string s = std::string(form) + path;
+        return std::u16string(s.begin(), s.end());
+    };
+    // A file that names another table only: nothing changes.
+    write("# tables to repair\n/* none of them t9 */\n\nZEL.T99\n");
+    ASSERT_EQ(DB_instance_state_tree_repair_tables(conn, selection("file=").c_str(), u"*"), 0)
+        << open.text();
+    EXPECT_EQ(adds(), "2");
+    // A missing file.
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(conn, u"file=/tmp/zeldb2sel.none", u"*"), -79);
+    // Another process holds the table: the repair stops, the diagnosis
+    // skips it.
+    ASSERT_EQ(DBS_table_lock_add(conn, conn->lock_process_id + 1000, 9, 2), 0) << open.text();
+    write("\n# the bare name\nT9\n");
+    EXPECT_EQ(DB_instance_state_tree_repair_tables(conn, selection("FILE =  ").c_str(), u"*"), -49);
+    EXPECT_EQ(adds(), "2");
+    int rc = 0;
+    std::string report = diagnose(conn, u"T9", u"*", &rc);
+    EXPECT_EQ(report.find("found in"), std::string::npos) << report;
+    EXPECT_NE(report.find("0 multiversioned tables examined,"), std::string::npos) << report;
+    ASSERT_EQ(DBS_table_lock_delete(conn, conn->lock_process_id + 1000, 9), 0) << open.text();
+    // A version at state 0 is no version selection: dead rows only.
+    report = diagnose(conn, u"T9", u"V0", &rc);
+    EXPECT_EQ(rc, 0) << open.text();
+    EXPECT_NE(report.find("rows referencing nonexistent states found in"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("duplicate rows found"), std::string::npos) << report;
+    // The file that names it repairs it.
+    ASSERT_EQ(DB_instance_state_tree_repair_tables(conn, selection("file = ").c_str(), u"V2"), 0)
+        << open.text();
+    EXPECT_EQ(db.rows("SELECT objectid || ':' || zel_state_id FROM zel.a9"), "5:1");
+    EXPECT_EQ(db.rows("SELECT count(*) FROM zel.table_locks"), "0");
+    close(fd);
+    std::remove(path);
 }

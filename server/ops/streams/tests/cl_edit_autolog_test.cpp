@@ -594,7 +594,8 @@ TEST_F(ClEditAutoLog, AQueryOfAnXmlColumnLogsTheRowsItFetches) {
 }
 
 // A log file of another table: the insert and update streams refuse it
-// (-24), and their rows are written without it.
+// (-24), and their rows are written without it; a query of the table
+// refuses it too and reads its rows unlogged.
 TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
     std::u16string name;
     const ZE_LOG fd = openLog(u"CL_ALOG_OTHER", &name);
@@ -613,6 +614,20 @@ TEST_F(ClEditAutoLog, ALogFileOfAnotherTableIsRefused) {
     EXPECT_EQ(ZE_stream_set_logfile(s, fd, FALSE), -24);
     ASSERT_EQ(ZE_stream_set_stringW(s, 1, u"still"), 0);
     EXPECT_EQ(ZE_stream_execute(s), 0);
+    EXPECT_EQ(ZE_stream_close(s, 1), 0);
+    WCHAR table[] = u"CL_ALOG";
+    WCHAR* tables[] = {table};
+    WCHAR where[] = u"ID = 500";
+    ZE_SQL_CONSTRUCTW construct{1, tables, where};
+    const WCHAR* id_col[] = {u"ID"};
+    ASSERT_EQ(ZE_stream_queryW(s, 1, id_col, &construct), 0);
+    EXPECT_EQ(ZE_stream_set_logfile(s, fd, FALSE), -24);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_fetch(s), 0);
+    LONG got = 0;
+    EXPECT_EQ(ZE_stream_get_integer(s, 1, &got), 0);
+    EXPECT_EQ(got, 500);
+    EXPECT_EQ(ZE_stream_fetch(s), -4);
     EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(ZE_log_close(c_, fd), 0);
     EXPECT_EQ(idsOf(name), Ids{});

@@ -502,6 +502,113 @@ TEST_F(ClStream, AShapeColumnOfAJoinedLayerComesBackNamedBareOrQualified) {
     EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_sq_names"), 0);
 }
 
+// Rows of one feature in a row (a layer's table joined with a table of
+// several rows a feature, in the feature's order) each read the feature's
+// shape; a filter that turns a feature down leaves out all its rows, and
+// the rows of the features it keeps read their shapes too.
+TEST_F(ClStream, RowsOfOneFeatureInARowEachReadItsShape) {
+    ZE_layer_deleteW(c_, u"cl_stream_sf", u"shape");
+    ZE_table_deleteW(c_, u"cl_stream_sf");
+    ZE_table_deleteW(c_, u"cl_stream_sf_names");
+    const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                   zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_sf", 2, defs, nullptr), 0);
+    const ZE_COLUMN_DEFW names[] = {zelclient::columnDef(u"NID", ZE_INT32_TYPE, 10, 0, 0),
+                                    zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 20)};
+    ASSERT_EQ(ZE_table_createW(c_, u"cl_stream_sf_names", 2, names, nullptr), 0);
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(ref, -400, -400, 1000000), 0);
+    createSquaresLayer(u"cl_stream_sf", ref);
+    insertSquares(u"cl_stream_sf", ref, 4);
+    // Square 1 three names, 2 two, 3 none, 4 one.
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.cl_stream_sf_names VALUES (1, 'a1'), (1, 'b1'), "
+                               "(1, 'c1'), (2, 'a2'), (2, 'b2'), (4, 'a4')"));
+    struct Case {
+        const char* label;
+        std::vector<const char16_t*> columns; // the name first, the shape last
+        bool filtered;                        // a box of squares 2 to 4
+        std::vector<std::string> want;        // name=square, in order
+    } cases[] = {
+        {"name and shape",
+         {u"NAME", u"SHAPE"},
+         false,
+         {"a1=1", "b1=1", "c1=1", "a2=2", "b2=2", "a4=4"}},
+        {"name, id and shape",
+         {u"NAME", u"CL_STREAM_SF.ID", u"SHAPE"},
+         false,
+         {"a1=1", "b1=1", "c1=1", "a2=2", "b2=2", "a4=4"}},
+        {"filtered", {u"NAME", u"SHAPE"}, true, {"a2=2", "b2=2", "a4=4"}},
+        {"filtered, with the id",
+         {u"NAME", u"CL_STREAM_SF.ID", u"SHAPE"},
+         true,
+         {"a2=2", "b2=2", "a4=4"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        WCHAR t0[] = u"CL_STREAM_SF";
+        WCHAR t1[] = u"CL_STREAM_SF_NAMES";
+        WCHAR* two[] = {t0, t1};
+        ZE_QUERYINFO qi = nullptr;
+        ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+        std::vector<WCHAR*> named;
+        for (const char16_t* c : k.columns)
+            named.push_back(const_cast<WCHAR*>(c));
+        EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, LONG(named.size()), named.data()), 0);
+        EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 2, two, nullptr), 0);
+        EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, u"CL_STREAM_SF_NAMES.NID = CL_STREAM_SF.ID"),
+                  0);
+        EXPECT_EQ(ZE_queryinfo_set_by_clauseW(qi, u"ORDER BY CL_STREAM_SF.ID, NAME"), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+        const int made = ZE_stream_query_with_info(s, qi);
+        ZE_queryinfo_free(qi);
+        ASSERT_EQ(made, 0) << longStreamError(s);
+        ZE_FILTER f{};
+        if (k.filtered) {
+            // Squares 2 to 4: square 1's rows go.
+            boxFilter(u"CL_STREAM_SF", ZE_ENVELOPE{-109.82, 45.9, -109.5, 46.1}, ref, SM_CP, &f);
+            ASSERT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0)
+                << longStreamError(s);
+        }
+        ASSERT_EQ(ZE_stream_execute(s), 0) << longStreamError(s);
+        const SHORT at = SHORT(k.columns.size());
+        std::vector<std::string> got;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(s)) == 0) {
+            WCHAR name[32] = {0};
+            ASSERT_EQ(ZE_stream_get_stringW(s, 1, name), 0);
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+            ASSERT_EQ(ZE_stream_get_shape(s, at, shape), 0);
+            ZE_ENVELOPE e{};
+            EXPECT_EQ(ZE_shape_get_extent(shape, 0, &e), 0);
+            ZE_shape_free(shape);
+            // The square whose shape the row read, by its left edge.
+            const int square = int((e.minx + 110.0) * 10.0 + 0.5);
+            EXPECT_NEAR(e.minx, -110.0 + square / 10.0, 1e-6);
+            EXPECT_NEAR(e.maxx, e.minx + 0.05, 1e-6);
+            EXPECT_NEAR(e.miny, 46.0, 1e-6);
+            EXPECT_NEAR(e.maxy, 46.05, 1e-6);
+            if (at == 3) {
+                LONG id = 0;
+                ASSERT_EQ(ZE_stream_get_integer(s, 2, &id), 0);
+                EXPECT_EQ(id, square);
+            }
+            got.push_back(narrowOf(name) + "=" + std::to_string(square));
+        }
+        EXPECT_EQ(rc, ZE_FINISHED) << longStreamError(s);
+        EXPECT_EQ(ZE_stream_free(s), 0);
+        EXPECT_EQ(got, k.want);
+        if (k.filtered)
+            ZE_shape_free(f.shape);
+    }
+    ZE_coordref_free(ref);
+    EXPECT_EQ(ZE_layer_deleteW(c_, u"cl_stream_sf", u"shape"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_sf"), 0);
+    EXPECT_EQ(ZE_table_deleteW(c_, u"cl_stream_sf_names"), 0);
+}
+
 // Long binary values of a table query arrive whole, each its row's: values
 // that fit the first piece and values past it (read again by their row's
 // row id), on piece boundaries and past them, named bare, through "*" and
