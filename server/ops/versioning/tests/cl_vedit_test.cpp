@@ -1198,14 +1198,15 @@ std::set<std::string> documentsIn(ZE_CONNECTION c, ZE_INT64 state) {
 }
 
 void dropXmlColumns() {
-    raw("DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN "
+    zelclient::raw(
+        "DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN "
         "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND c.relkind IN ('r', "
         "'S') AND (c.relname LIKE 'zel_xml_doc%' OR c.relname LIKE 'zel_xml_idx%' OR c.relname "
         "LIKE 'xml_doc%_id_generator' OR c.relname LIKE 'xml_idx%_id_generator') ORDER BY "
         "c.relkind DESC LOOP EXECUTE "
         "format('DROP %s IF EXISTS zel.%I CASCADE', CASE r.relkind WHEN 'S' THEN 'SEQUENCE' ELSE "
         "'TABLE' END, r.relname); END LOOP; END$$");
-    raw("DELETE FROM zel.zel_xml_columns");
+    zelclient::raw("DELETE FROM zel.zel_xml_columns");
 }
 
 // The XML column cl_ved.doc made: its id, or 0.
