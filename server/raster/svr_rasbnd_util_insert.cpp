@@ -17,9 +17,9 @@
 
 namespace {
 
-enum : uint32_t { kAttrOriginSet = 0x2 };
+enum : uint32_t { kRasbndUtilInsertAttrOriginSet = 0x2 };
 
-srvr_info* ownerOf(_SV_StreamRecord* s) {
+srvr_info* rasbndUtilInsertOwnerOf(_SV_StreamRecord* s) {
     return s->owner;
 }
 
@@ -59,8 +59,8 @@ void RasterInsert::run() {
 void RasterInsert::rollback() {
     if (m_rasterId <= 0)
         return;
-    const int rc =
-        DB_raster_def_delete(ownerOf(m_stream)->dbConnection, m_column.id, m_rasterId, 1);
+    const int rc = DB_raster_def_delete(rasbndUtilInsertOwnerOf(m_stream)->dbConnection,
+                                        m_column.id, m_rasterId, 1);
     if (rc != 0)
         throw rc;
 }
@@ -72,7 +72,7 @@ void RasterInsert::check() {
 }
 
 void RasterInsert::checkVirtualOrigin() {
-    if ((m_attr.flags & kAttrOriginSet) == 0)
+    if ((m_attr.flags & kRasbndUtilInsertAttrOriginSet) == 0)
         return;
     if (!m_hasCoordref || m_geoRaster)
         throw int(ZEL_RAS_ORIGIN_REFUSED);
@@ -97,7 +97,7 @@ void RasterInsert::createRaster() {
     std::memset(&raster, 0, sizeof raster);
     std::memcpy(raster.tag, "RaS", 4);
     raster.column_id = m_column.id;
-    const int rc = SV_raster_row_create(ownerOf(m_stream), &raster);
+    const int rc = SV_raster_row_create(rasbndUtilInsertOwnerOf(m_stream), &raster);
     if (rc != 0)
         throw rc;
     m_rasterId = raster.raster_id;

@@ -36,12 +36,12 @@ srvr_info* ownerOf(_SV_StreamRecord* s) {
     return s->owner;
 }
 
-ULONG bandFlags(const ZE_RASBANDINFO& b) {
+ULONG rasbndUtilOpbaseBandFlags(const ZE_RASBANDINFO& b) {
     return static_cast<ULONG>(b.values[ZE_RASBAND_FLAGS]);
 }
 
 long maxLevelOf(const ZE_RASBANDINFO& b) {
-    return static_cast<long>(bandFlags(b) >> 16);
+    return static_cast<long>(rasbndUtilOpbaseBandFlags(b) >> 16);
 }
 
 } // namespace
@@ -98,7 +98,7 @@ void RasterOperation::alterBands() {
     m_bandCount = m_oldBandCount;
     for (int i = 0; i < m_bandCount; ++i) {
         ZE_RASBANDINFO& b = m_newBands[i];
-        ULONG f = bandFlags(b) & 0xFFFFu & ~ZEL_BAND_METHOD_MASK;
+        ULONG f = rasbndUtilOpbaseBandFlags(b) & 0xFFFFu & ~ZEL_BAND_METHOD_MASK;
         f |= static_cast<ULONG>(m_attr.interpolation) & ZEL_BAND_METHOD_MASK;
         const long level = m_attr.max_level < 0 ? maxLevelOf(b) : m_attr.max_level;
         b.values[ZE_RASBAND_FLAGS] = static_cast<LONG>(f | (static_cast<ULONG>(level) << 16));
@@ -358,9 +358,10 @@ void RasterOperation::setRasterValue(long column_index) {
         throw int(ZEL_RAS_INVALID_DATA);
     const ZE_RASBANDINFO& first = m_newBands[0];
     const long level = maxLevelOf(first);
-    if ((bandFlags(first) & ZEL_BAND_COLORMAP) != 0 && level > 0 && m_attr.interpolation != 1)
+    if ((rasbndUtilOpbaseBandFlags(first) & ZEL_BAND_COLORMAP) != 0 && level > 0 &&
+        m_attr.interpolation != 1)
         throwExtendedError(ZEL_RAS_BAD_VALUE, "Invalid interpolation for rasters with colormap.");
-    if ((bandFlags(first) & ZEL_BAND_SKIP_LEVEL_ONE) != 0 && level == 1)
+    if ((rasbndUtilOpbaseBandFlags(first) & ZEL_BAND_SKIP_LEVEL_ONE) != 0 && level == 1)
         throwExtendedError(ZEL_RAS_BAD_VALUE,
                            "Invalid image pyramid level, must be > 1 when skipLevel1 is enabled.");
     SvEditStream* e = m_stream->edit;
@@ -423,7 +424,7 @@ void RasterOperation::setBands(ZES_ROW_BANDLIST* value) {
 namespace {
 
 bool wholePyramidChanges(ZE_RASBANDINFO& old_band, const ZE_RASBANDINFO* new_band) {
-    const ULONG of = bandFlags(old_band), nf = bandFlags(*new_band);
+    const ULONG of = rasbndUtilOpbaseBandFlags(old_band), nf = rasbndUtilOpbaseBandFlags(*new_band);
     if ((of & ZEL_BAND_METHOD_MASK) != (nf & ZEL_BAND_METHOD_MASK))
         return true;
     if ((of & ZEL_BAND_SKIP_LEVEL_ONE) != 0 && (nf & ZEL_BAND_SKIP_LEVEL_ONE) == 0)
@@ -444,7 +445,7 @@ void RasterOperation::savePyramid(ZE_RASBANDINFO& old_band, const ZE_RASBANDINFO
     const long old_max = maxLevelOf(old_band), new_max = maxLevelOf(*new_band);
     if (old_max == 0)
         return;
-    const long first = (bandFlags(old_band) & ZEL_BAND_SKIP_LEVEL_ONE) != 0 ? 2 : 1;
+    const long first = (rasbndUtilOpbaseBandFlags(old_band) & ZEL_BAND_SKIP_LEVEL_ONE) != 0 ? 2 : 1;
     long a = 0, b = -1;
     if (wholePyramidChanges(old_band, new_band)) {
         a = first;
@@ -478,7 +479,7 @@ void RasterOperation::savePartialPyramid(ZE_RASBANDINFO& old_band, const ZE_RASB
     if (old_max == 0 || wholePyramidChanges(old_band, new_band))
         return;
     const long last = old_max < new_max ? old_max : new_max;
-    const long first = (bandFlags(old_band) & ZEL_BAND_SKIP_LEVEL_ONE) != 0 ? 2 : 1;
+    const long first = (rasbndUtilOpbaseBandFlags(old_band) & ZEL_BAND_SKIP_LEVEL_ONE) != 0 ? 2 : 1;
     m_savedPartialFirstLevel = static_cast<int32_t>(first);
     m_savedPartialLastLevel = static_cast<int32_t>(last);
     if (first > last)

@@ -27,11 +27,11 @@ enum : int32_t {
     kNoSuchBand = -233,     // "The specified raster band does not exist"
     kMosaicRefused = -303,  // "Image mosaicking is not allowed"
     kMosaicDelete = 2,
-    kAttrSkipLevelOne = 0x1,
-    kAttrStoredInterleaveShift = 5,
+    kRasbndUtilUpdateAttrSkipLevelOne = 0x1,
+    kRasbndUtilUpdateAttrStoredInterleaveShift = 5,
 };
 
-srvr_info* ownerOf(_SV_StreamRecord* s) {
+srvr_info* rasbndUtilUpdateOwnerOf(_SV_StreamRecord* s) {
     return s->owner;
 }
 
@@ -39,7 +39,7 @@ ULONG flagsOf(const ZE_RASBANDINFO& b) {
     return static_cast<ULONG>(b.values[ZE_RASBAND_FLAGS]);
 }
 
-long maxLevelOf(const ZE_RASBANDINFO& b) {
+long rasbndUtilUpdateMaxLevelOf(const ZE_RASBANDINFO& b) {
     return static_cast<long>(flagsOf(b) >> 16);
 }
 
@@ -118,8 +118,8 @@ void RasterUpdate::run() {
     m_rasterId = raster_id;
     ZE_RASBANDINFO* list = nullptr;
     LONG count = 0;
-    rc = DB_rasterband_get_info_list(ownerOf(m_stream)->dbConnection, m_column.id, raster_id, &list,
-                                     &count);
+    rc = DB_rasterband_get_info_list(rasbndUtilUpdateOwnerOf(m_stream)->dbConnection, m_column.id,
+                                     raster_id, &list, &count);
     if (rc == 0 && count > 0) {
         std::free(m_oldBands);
         m_oldBands = list;
@@ -171,7 +171,7 @@ void RasterUpdate::updateOperationImp() {
     check();
     m_rollbackStep = &RasterUpdate::updateOperationRollback;
     m_commitStep = &RasterUpdate::updateOperationCommit;
-    srvr_info* h = ownerOf(m_stream);
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     for (int32_t i = 0; i < m_oldBandCount; ++i)
         ::check(SV_raster_row_drop_band(h, m_column.id, m_oldBands[i].values[ZE_RASBAND_ID],
                                         m_rasterId));
@@ -184,7 +184,7 @@ void RasterUpdate::updateOperationImp() {
 }
 
 void RasterUpdate::updateOperationRollback() {
-    srvr_info* h = ownerOf(m_stream);
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     for (int32_t i = 0; i < m_createdBands && m_newBands != nullptr; ++i)
         ::check(DB_rasterband_def_delete(h->dbConnection, &m_newBands[i]));
     for (int32_t i = 0; i < m_oldBandCount; ++i)
@@ -193,7 +193,7 @@ void RasterUpdate::updateOperationRollback() {
 }
 
 void RasterUpdate::updateOperationCommit() {
-    srvr_info* h = ownerOf(m_stream);
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     for (int32_t i = 0; i < m_oldBandCount; ++i)
         ::check(DB_rasterband_def_delete(h->dbConnection, &m_oldBands[i]));
 }
@@ -230,15 +230,15 @@ void RasterUpdate::pyramidOperationRollback() {
     // definitions return, whether or not levels were hidden: levels built
     // above the old maximum have no hidden twin to tell them apart.
     const bool hidden = m_savedFirstLevel != 0 && m_savedLastLevel != 0;
-    srvr_info* h = ownerOf(m_stream);
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     ZelRasterBand view;
     for (int32_t i = 0; i < m_bandCount && i < m_oldBandCount; ++i) {
         const long first = m_pyramidStartLevel + 1;
-        if (m_pyramidStartLevel >= 0 && first <= maxLevelOf(m_newBands[i])) {
+        if (m_pyramidStartLevel >= 0 && first <= rasbndUtilUpdateMaxLevelOf(m_newBands[i])) {
             view.setHandle(&m_newBands[i]);
             const ENVELOPE blocks = *view.getBlockExtentByLevel(first);
             ::check(DB_rasterband_delete_pyramid(h->dbConnection, &m_newBands[i], &blocks, first,
-                                                 maxLevelOf(m_newBands[i]), 1));
+                                                 rasbndUtilUpdateMaxLevelOf(m_newBands[i]), 1));
         }
         if (hidden) {
             view.setHandle(&m_oldBands[i]);
@@ -253,7 +253,7 @@ void RasterUpdate::pyramidOperationRollback() {
 void RasterUpdate::pyramidOperationCommit() {
     if (m_savedFirstLevel == 0 || m_savedLastLevel == 0)
         return;
-    srvr_info* h = ownerOf(m_stream);
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     ZelRasterBand view;
     for (int32_t i = 0; i < m_oldBandCount; ++i) {
         view.setHandle(&m_oldBands[i]);
@@ -282,7 +282,7 @@ void RasterUpdate::georUpdateOperationImp() {
 
 void RasterUpdate::georPyramidOperationImp() {
     m_pyramidOnly = true;
-    if ((m_attr.flags & kAttrSkipLevelOne) != 0)
+    if ((m_attr.flags & kRasbndUtilUpdateAttrSkipLevelOne) != 0)
         throwExtendedError(ZEL_RAS_BAD_VALUE,
                            "Skipping level 1 pyramid not supported for SDO_GEORASTER.");
     // The pyramid is the database's, built or removed in the raster object.
@@ -302,7 +302,7 @@ void RasterUpdate::georPyramidOperationImp() {
 // raster the version held stays whole for the other states and the base.
 void RasterUpdate::georMosaicOperationImp() {
     m_channelState = ZEL_RAS_STATE_IDLE;
-    srvr_info* h = ownerOf(m_stream);
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     SvEditStream* e = m_stream->edit;
     LONG raster_id = 0;
     ZE_RASBANDINFO* list = nullptr;
@@ -405,7 +405,9 @@ void RasterUpdate::georAlterBands() {
     }
     ZelRasterBand view(&m_newBands[0]);
     m_oldBlocks = *view.getBlockExtentByLevel(first.envelope, 0);
-    m_blockBytes = tarnex::ZelRasterTile(m_newBands[0], &ownerOf(m_stream)->errorLog).dataBytes();
+    m_blockBytes =
+        tarnex::ZelRasterTile(m_newBands[0], &rasbndUtilUpdateOwnerOf(m_stream)->errorLog)
+            .dataBytes();
 }
 
 namespace {
@@ -442,7 +444,7 @@ void RasterUpdate::georReblockStoredTiles() {
     const long old_w = old.values[ZE_RASBAND_WIDTH], old_h = old.values[ZE_RASBAND_HEIGHT];
     if (old_w <= 0 || old_h <= 0)
         return;
-    tarnex::ZelRasterTile codec(m_newBands[0], &ownerOf(m_stream)->errorLog);
+    tarnex::ZelRasterTile codec(m_newBands[0], &rasbndUtilUpdateOwnerOf(m_stream)->errorLog);
     const long data_bytes = codec.dataBytes();
     const long zip = codec.zipSize();
     const long pixels = bw * bh;
@@ -556,12 +558,12 @@ void RasterUpdate::georReblockStoredTiles() {
 }
 
 void RasterUpdate::georMosaicCommit() {
-    ::check(DB_geor_end_mosaic(ownerOf(m_stream)->dbConnection, m_column.id, m_rasterId, 1, nullptr,
-                               nullptr, 0));
+    ::check(DB_geor_end_mosaic(rasbndUtilUpdateOwnerOf(m_stream)->dbConnection, m_column.id,
+                               m_rasterId, 1, nullptr, nullptr, 0));
 }
 
 void RasterUpdate::georMosaicRollback() {
-    srvr_info* h = ownerOf(m_stream);
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     if (m_georCopy) {
         ::check(
             DB_geor_end_mosaic(h->dbConnection, m_column.id, m_rasterId, 3, nullptr, nullptr, 0));
@@ -608,8 +610,8 @@ void RasterUpdate::alterBands() {
     }
     const bool drop_origin =
         !empty_in && (flagsOf(first) & ZEL_BAND_FIXED_ORIGIN) != 0 && old_view.isOriginMoved(in);
-    const bool skip = (m_attr.flags & kAttrSkipLevelOne) != 0;
-    srvr_info* h = ownerOf(m_stream);
+    const bool skip = (m_attr.flags & kRasbndUtilUpdateAttrSkipLevelOne) != 0;
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     for (int32_t i = 0; i < m_bandCount; ++i) {
         ZE_RASBANDINFO& b = m_newBands[i];
         b = m_oldBands[i];
@@ -656,7 +658,8 @@ void RasterUpdate::checkMosaicPrerequisites() {
         throwExtendedError(kMosaicRefused, "Colormap in input raster.");
     if (m_attr.pixel_type != pixelTypeOf(old))
         throwExtendedError(kMosaicRefused, "Pixel type mismatch.");
-    if (static_cast<long>((m_attr.flags >> kAttrStoredInterleaveShift) & 0x3u) != interleaveOf(old))
+    if (static_cast<long>((m_attr.flags >> kRasbndUtilUpdateAttrStoredInterleaveShift) & 0x3u) !=
+        interleaveOf(old))
         throwExtendedError(kMosaicRefused, "Interleave type mismatch.");
     const double ow = cellWidth(old.envelope, old.values[ZE_RASBAND_WIDTH]);
     const double oh = cellHeight(old.envelope, old.values[ZE_RASBAND_HEIGHT]);
@@ -665,7 +668,7 @@ void RasterUpdate::checkMosaicPrerequisites() {
     if (!ZES_cell_size_equal(ow, iw, old.envelope.maxx) ||
         !ZES_cell_size_equal(oh, ih, old.envelope.maxy))
         throwExtendedError(kMosaicRefused, "Different pixel/cell size.");
-    const bool in_skip = (m_attr.flags & kAttrSkipLevelOne) != 0;
+    const bool in_skip = (m_attr.flags & kRasbndUtilUpdateAttrSkipLevelOne) != 0;
     const bool old_skip = (flagsOf(old) & ZEL_BAND_SKIP_LEVEL_ONE) != 0;
     if (in_skip != old_skip)
         throwExtendedError(kMosaicRefused, "Different skip level1 option.");
@@ -781,8 +784,8 @@ void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
         throw int(ZEL_RAS_INVALID_DATA);
     }
     m_mergedTiles = true;
-    tarnex::ZelRasterTile incoming(view, &ownerOf(m_stream)->errorLog);
-    tarnex::ZelRasterTile stored(view, &ownerOf(m_stream)->errorLog);
+    tarnex::ZelRasterTile incoming(view, &rasbndUtilUpdateOwnerOf(m_stream)->errorLog);
+    tarnex::ZelRasterTile stored(view, &rasbndUtilUpdateOwnerOf(m_stream)->errorLog);
     incoming.setMergeMode(mosaicMode());
     const long zip = incoming.zipSize();
     ZE_RASTILEINFO out;
@@ -888,7 +891,7 @@ void RasterUpdate::readTilesMerging(ZE_RASBANDINFO* band) {
 }
 
 void RasterUpdate::mosaicOperationCommit() {
-    srvr_info* h = ownerOf(m_stream);
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     ZelRasterBand view;
     for (int32_t i = 0; i < m_oldBandCount; ++i) {
         ZE_RASBANDINFO& old = m_oldBands[i];
@@ -914,7 +917,7 @@ void RasterUpdate::mosaicOperationCommit() {
 }
 
 void RasterUpdate::mosaicOperationRollback() {
-    srvr_info* h = ownerOf(m_stream);
+    srvr_info* h = rasbndUtilUpdateOwnerOf(m_stream);
     ZelRasterBand view;
     if (m_insertOnly) {
         // Only the reader that stored everything as it came leaves tiles to

@@ -16,14 +16,14 @@
 
 namespace {
 
-enum { kDbmsError = -51 };
+enum { kTransIoDbmsError = -51 };
 
 // Commits the session; a failure is recorded as the connection's extended
 // error and printed to its log.
 int commitRecorded(_DB_ConnectionRecord* conn) {
     if (db_transaction_commit(conn) != 0) {
         dberr(conn, db_oci_get_trans_error(conn));
-        return kDbmsError;
+        return kTransIoDbmsError;
     }
     return 0;
 }
@@ -31,7 +31,7 @@ int commitRecorded(_DB_ConnectionRecord* conn) {
 int rollbackRecorded(_DB_ConnectionRecord* conn) {
     if (db_rollback_and_notify(conn) != 0) {
         dberr(conn, db_oci_get_trans_error(conn));
-        return kDbmsError;
+        return kTransIoDbmsError;
     }
     return 0;
 }
@@ -163,7 +163,7 @@ int db_auto_commit_buffers(_DB_ConnectionRecord* conn) {
 int DB_trans_release_requests(_DB_ConnectionRecord* conn) {
     if (conn == nullptr)
         return ZE_INVALID_POINTER;
-    return db_commit_ddlsql(conn) != 0 ? kDbmsError : 0;
+    return db_commit_ddlsql(conn) != 0 ? kTransIoDbmsError : 0;
 }
 
 int DB_trans_set_rollback_notifier(_DB_ConnectionRecord*, void*) {

@@ -26,7 +26,7 @@ using dbadm::sqlf;
 namespace {
 
 enum : LONG { kLongRaw = 24, kBlob = 113 };
-constexpr int kNameUnits = 64;
+constexpr int kConvertNameUnits = 64;
 
 const char* cvTypeName(LONG type) {
     return type == kLongRaw ? "LONG RAW" : "BLOB";
@@ -45,8 +45,9 @@ int cvColumnsOfType(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR*
     dbsstate::Stmt st(conn);
     st.sda.nbnd_cols = 2;
     st.sda.ndfn_cols = 1;
-    WCHAR own[kNameUnits] = {0}, tab[DB_TABLE_UNITS + 1] = {0}, name[kNameUnits] = {0};
-    ZES_wstrncpy(own, owner, kNameUnits - 1);
+    WCHAR own[kConvertNameUnits] = {0}, tab[DB_TABLE_UNITS + 1] = {0},
+          name[kConvertNameUnits] = {0};
+    ZES_wstrncpy(own, owner, kConvertNameUnits - 1);
     ZES_wstrncpy(tab, table, DB_TABLE_UNITS);
     int16_t ind = 0;
     int rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
@@ -60,7 +61,7 @@ int cvColumnsOfType(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR*
         rc = db_sda_define_by_pos(&st.sda, 1, name, sizeof name, oradrv::ext::STR, &ind, nullptr,
                                   nullptr);
     for (bool first = true; rc == 0; first = false) {
-        std::char_traits<WCHAR>::assign(name, kNameUnits, 0);
+        std::char_traits<WCHAR>::assign(name, kConvertNameUnits, 0);
         const int f = first ? db_sda_execute_and_fetch(&st.sda, 1) : db_sda_fetch(&st.sda, 1);
         if (f == 1403)
             return 0;

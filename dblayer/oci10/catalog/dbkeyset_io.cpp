@@ -19,7 +19,7 @@ enum {
     ZE_OUT_OF_SEQUENCE = -113,
     ZE_KEYSET_NOT_CREATED = -430,
     ZE_KEYSET_NOT_REMOVED = -431,
-    ORA_NAME_USED = 955,
+    ORA_NAME_USED_keysetio = 955,
     kKsNameUnits = 226,
 };
 
@@ -137,7 +137,7 @@ int DB_keysettable_create(_DB_ConnectionRecord* conn, WCHAR* name) {
     int oracle = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
     // A table of the same engine id belongs to a connection that is gone
     // (a live connection holds its id): taken over, emptied.
-    if (oracle == ORA_NAME_USED) {
+    if (oracle == ORA_NAME_USED_keysetio) {
         sql = dbadm::sqlf("DELETE FROM %U", table.c_str());
         oracle = db_execute_ddlsql(conn, sql.c_str(), 0, DB_EXEC_DEFAULT);
     }

@@ -229,7 +229,7 @@ int createSpixTable(_DB_ConnectionRecord* conn, LONG n, const WCHAR* business, c
 }
 
 // The layer of an id with its storage kind; -196 when it has none.
-int engineLayer(_DB_ConnectionRecord* conn, LONG n, _ZE_LayerRecord** layer, int32_t* kind) {
+int layerIoEngineLayer(_DB_ConnectionRecord* conn, LONG n, _ZE_LayerRecord** layer, int32_t* kind) {
     int rc = DB_layer_get_info(conn, nullptr, n, layer);
     if (rc != 0)
         return rc;
@@ -412,7 +412,7 @@ int DB_layer_drop_tables(_DB_ConnectionRecord* conn, LONG layer_id) {
     try {
         _ZE_LayerRecord* layer = nullptr;
         int32_t kind = 0;
-        int rc = engineLayer(conn, layer_id, &layer, &kind);
+        int rc = layerIoEngineLayer(conn, layer_id, &layer, &kind);
         if (rc != 0)
             return rc;
         if (kind == DB_LAYER_STORAGE_SDO) {
@@ -484,7 +484,7 @@ int DB_layer_truncate(_DB_ConnectionRecord* conn, LONG layer_id, const ZE_REGINF
     try {
         _ZE_LayerRecord* layer = nullptr;
         int32_t kind = 0;
-        int rc = engineLayer(conn, layer_id, &layer, &kind);
+        int rc = layerIoEngineLayer(conn, layer_id, &layer, &kind);
         if (rc != 0)
             return rc;
         if (kind == DB_LAYER_STORAGE_SDO || kind == DB_LAYER_STORAGE_TOPO ||
@@ -518,7 +518,7 @@ int DB_layer_get_max_fid(_DB_ConnectionRecord* conn, LONG layer_id, LONG* fid) {
     try {
         _ZE_LayerRecord* layer = nullptr;
         int32_t kind = 0;
-        int rc = engineLayer(conn, layer_id, &layer, &kind);
+        int rc = layerIoEngineLayer(conn, layer_id, &layer, &kind);
         if (rc != 0)
             return rc;
         if (!db_layer_storage_is_engine(kind))
@@ -587,7 +587,7 @@ int DB_layer_delete_feat_by_entity(_DB_ConnectionRecord* conn, LONG layer_id, UL
             return 0;
         _ZE_LayerRecord* layer = nullptr;
         int32_t kind = 0;
-        int rc = engineLayer(conn, layer_id, &layer, &kind);
+        int rc = layerIoEngineLayer(conn, layer_id, &layer, &kind);
         if (rc != 0)
             return rc;
         if (kind == DB_LAYER_STORAGE_SDO)

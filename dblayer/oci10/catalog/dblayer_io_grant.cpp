@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr ULONG kStGeometry = 0x4000000;
+constexpr ULONG kLayerIoGrantStGeometry = 0x4000000;
 constexpr int kEdits = DB_GRANT_UPDATE | DB_GRANT_INSERT | DB_GRANT_DELETE;
 
 std::u16string businessTable(const _ZE_LayerRecord* layer) {
@@ -25,7 +25,7 @@ int sideTables(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer, WCHAR (
                WCHAR (&s)[300], int* count) {
     *count = 0;
     const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-    if (kind == static_cast<int32_t>(kStGeometry))
+    if (kind == static_cast<int32_t>(kLayerIoGrantStGeometry))
         return 0;
     if (!db_layer_storage_is_engine(kind))
         return DB_LAYER_STORAGE_INVALID;

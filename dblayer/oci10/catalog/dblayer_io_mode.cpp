@@ -26,10 +26,10 @@ using dbadm::sqlf;
 
 namespace {
 
-constexpr LONG kRegMultiversion = 0x8;
+constexpr LONG kLayerIoModeRegMultiversion = 0x8;
 constexpr LONG kLogStandalone = 0x10;
 
-int runLogged(_DB_ConnectionRecord* conn, const std::u16string& sql, int kind) {
+int layerIoModeRunLogged(_DB_ConnectionRecord* conn, const std::u16string& sql, int kind) {
     return db_layer_run_logged(conn, sql.c_str(), kind);
 }
 
@@ -123,7 +123,7 @@ void db_layer_drop_all_indexes(_DB_ConnectionRecord* conn, const _ZE_LayerRecord
     DB_layer_disable_attr_indices(conn, layer->layer_id);
     if (reg)
         S_layer_disable_rowid_index(conn, reg->owner, reg->id);
-    if (reg && (reg->flags & kRegMultiversion))
+    if (reg && (reg->flags & kLayerIoModeRegMultiversion))
         DB_layer_disable_adds_indices(conn, layer->layer_id, reg->id);
 }
 
@@ -140,7 +140,7 @@ int DB_layer_set_load_only_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecor
         }
         if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
-        if (!(reg && (reg->flags & kRegMultiversion)))
+        if (!(reg && (reg->flags & kLayerIoModeRegMultiversion)))
             db_disable_user_trigger(conn, u"SPCOL_DEL_CASCADE", layer->layer_id);
         db_layer_drop_all_indexes(conn, layer, reg);
         return 0;
@@ -200,12 +200,12 @@ int db_layer_delete_orphan_shapes(_DB_ConnectionRecord* conn, const _ZE_LayerRec
             rc = runBound(conn, feat, log_file->logfile_data_id, kind);
             return rc != 0 ? rc : runBound(conn, spix, log_file->logfile_data_id, kind);
         }
-        if ((rc = runLogged(conn, feat, kind)) != 0) {
+        if ((rc = layerIoModeRunLogged(conn, feat, kind)) != 0) {
             logf(conn, "db_layer_delete_orphan_shapes (%d) Execute  error (%d).\n", n, rc);
             logf(conn, "Error when deleting orphan shapes from the feature table.\n");
             return rc > 0 ? ZE_DBMS_ERROR : rc;
         }
-        if ((rc = runLogged(conn, spix, kind)) != 0) {
+        if ((rc = layerIoModeRunLogged(conn, spix, kind)) != 0) {
             logf(conn, "db_layer_delete_orphan_shapes (%d) Execute error (%d).\n", n, rc);
             logf(conn, "Error when deleting orphan shapes entries from the spatial index table.\n");
             return rc > 0 ? ZE_DBMS_ERROR : rc;

@@ -41,10 +41,10 @@ using dbtable_detail::unquoted;
 
 namespace {
 
-constexpr LONG kRegMultiversion = 0x8;
-constexpr ULONG kStGeometry = 0x4000000;
-constexpr ULONG kSdoGeometry = 0x8000000;
-constexpr ULONG kSdoTopo = 0x800000;
+constexpr LONG kLayerIoNormalRegMultiversion = 0x8;
+constexpr ULONG kLayerIoNormalStGeometry = 0x4000000;
+constexpr ULONG kLayerIoNormalSdoGeometry = 0x8000000;
+constexpr ULONG kLayerIoNormalSdoTopo = 0x800000;
 constexpr ULONG kLongRaw = 0x1000000;
 constexpr ULONG kEngineAndSt = 0x17000000;
 constexpr ULONG kSdoKinds = 0x8800000;
@@ -329,7 +329,7 @@ int DB_layer_set_normal_io_mode(_DB_ConnectionRecord* conn, const _ZE_LayerRecor
             if (layer->grid[0] != 0)
                 return rc;
         }
-        const bool versioned = reg && (reg->flags & kRegMultiversion);
+        const bool versioned = reg && (reg->flags & kLayerIoNormalRegMultiversion);
         if (st) {
             // The column's domain index, and the row-id column's index.
             if (build) {
@@ -403,8 +403,8 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
             static const struct {
                 const char16_t* name;
                 ULONG bit;
-            } kKinds[] = {{u"ST_GEOMETRY", kStGeometry},
-                          {u"SDO_GEOMETRY", kSdoGeometry},
+            } kKinds[] = {{u"ST_GEOMETRY", kLayerIoNormalStGeometry},
+                          {u"SDO_GEOMETRY", kLayerIoNormalSdoGeometry},
                           {u"ZELBINARY", kLongRaw},
                           {u"OGCWKB", 0x2000000},
                           {u"ZELLOB", 0x10000000}};
@@ -416,7 +416,7 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
         }
         // 4. A column the ST_GEOMETRY metadata knows is one of that type
         // (its subtypes cannot be registered).
-        if (layer->eflags & (kStGeometry | kSdoGeometry)) {
+        if (layer->eflags & (kLayerIoNormalStGeometry | kLayerIoNormalSdoGeometry)) {
             WCHAR type[33] = {0};
             const std::u16string column = dbtable_detail::upperName(layer->spatial_column, 32);
             rc = db_stgeom_column_geometry_type(conn, owner, table, column.c_str(), type);
@@ -426,14 +426,15 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
                 return DB_STGEOM_SUBTYPE_NOT_SUPPORTED;
             }
             if (rc == 0)
-                layer->eflags = (layer->eflags & ~kSdoGeometry) | kStGeometry;
+                layer->eflags =
+                    (layer->eflags & ~kLayerIoNormalSdoGeometry) | kLayerIoNormalStGeometry;
             else if (rc < 0 && rc != ZE_DBMS_ERROR)
                 return rc;
             rc = 0;
         }
         // The database's own spatial types keep shapes in their column.
         const bool sdo = (layer->eflags & kSdoKinds) != 0;
-        const bool spatialType = sdo || (layer->eflags & kStGeometry) != 0;
+        const bool spatialType = sdo || (layer->eflags & kLayerIoNormalStGeometry) != 0;
         // 5. The spatial column's name (then one a statement may hold).
         std::u16string column = dbtable_detail::upperName(layer->spatial_column, 32);
         if (column.empty() || sameName(column, table) || column[0] == u'#' ||
@@ -488,7 +489,7 @@ int DB_layer_verify_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
             return DB_LAYER_OTHER_INSTANCE;
         // 11. An ST_GEOMETRY layer takes what the type knows of an existing
         // column: its index's grids and reference, its shapes' extent.
-        if (rc != 0 || !(layer->eflags & kStGeometry))
+        if (rc != 0 || !(layer->eflags & kLayerIoNormalStGeometry))
             return rc;
         if (!layer->owner[0])
             ZES_wstrncpy(layer->owner, owner, ZE_LAYER_NAME_LEN - 1);
@@ -553,7 +554,7 @@ int DB_layer_create_views(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR
                           ULONG eflags, LONG source_layer_id) {
     if (!conn || !business_table)
         return ZE_INVALID_POINTER;
-    if (eflags & (kStGeometry | kSdoGeometry))
+    if (eflags & (kLayerIoNormalStGeometry | kLayerIoNormalSdoGeometry))
         return 0;
     try {
         db_clear_zel_error(conn);
@@ -598,7 +599,7 @@ int DB_layer_drop_views(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* 
         int rc = db_layer_get_storage_type(conn, nullptr, layer_id, &kind);
         if (rc != 0)
             return rc;
-        if (kind == static_cast<int32_t>(kSdoGeometry)) {
+        if (kind == static_cast<int32_t>(kLayerIoNormalSdoGeometry)) {
             // The view's own geometry metadata row (made with the view) goes
             // with its layer; a missing one is no failure.
             _ZE_LayerRecord* layer = nullptr;
@@ -611,8 +612,9 @@ int DB_layer_drop_views(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* 
             }
             DB_instance_clear_xerr(conn);
         }
-        if (kind == static_cast<int32_t>(kStGeometry) ||
-            kind == static_cast<int32_t>(kSdoGeometry) || kind == static_cast<int32_t>(kSdoTopo))
+        if (kind == static_cast<int32_t>(kLayerIoNormalStGeometry) ||
+            kind == static_cast<int32_t>(kLayerIoNormalSdoGeometry) ||
+            kind == static_cast<int32_t>(kLayerIoNormalSdoTopo))
             return db_remove_cached_layer(conn, layer_id);
         if (!db_layer_storage_is_engine(kind))
             return DB_LAYER_STORAGE_INVALID;
@@ -621,7 +623,7 @@ int DB_layer_drop_views(_DB_ConnectionRecord* conn, LONG layer_id, const WCHAR* 
             return rc;
         const int first = DB_view_drop(conn, f);
         int result = first;
-        if (!(eflags & kStGeometry)) {
+        if (!(eflags & kLayerIoNormalStGeometry)) {
             const int second = DB_view_drop(conn, s);
             result = second == DB_ERR_VIEW_NOT_FOUND ? first : second;
         }

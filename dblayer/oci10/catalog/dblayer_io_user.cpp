@@ -34,7 +34,8 @@ constexpr LONG kRegMultiversion = 0x8;
 constexpr LONG kRegHistory = 0x100000;
 constexpr const char* kTriggerBase = "SPCOL_DEL_CASCADE";
 
-int runLogged(_DB_ConnectionRecord* conn, const std::u16string& sql, int kind = DB_EXEC_DEFAULT) {
+int layerIoUserRunLogged(_DB_ConnectionRecord* conn, const std::u16string& sql,
+                         int kind = DB_EXEC_DEFAULT) {
     return db_layer_run_logged(conn, sql.c_str(), kind);
 }
 
@@ -62,8 +63,8 @@ int countValues(_DB_ConnectionRecord* conn, const std::u16string& sql, int32_t* 
 // ALTER TABLE <table> ADD (<column> INTEGER DEFAULT NULL); an existing
 // column counts as added.
 int addIntegerColumn(_DB_ConnectionRecord* conn, const std::u16string& table, const WCHAR* column) {
-    const int rc = runLogged(conn, sqlf("%s%U%s%U%s", "ALTER TABLE ", table.c_str(), " ADD (",
-                                        column, " INTEGER DEFAULT NULL)"));
+    const int rc = layerIoUserRunLogged(conn, sqlf("%s%U%s%U%s", "ALTER TABLE ", table.c_str(),
+                                                   " ADD (", column, " INTEGER DEFAULT NULL)"));
     if (rc == 0 || rc == 1430)
         return 0;
     logf(conn, "DB_alter_spatial_table() Error executing SQL (%d).\n", rc);
@@ -82,7 +83,7 @@ int indexMade(_DB_ConnectionRecord* conn, int rc) {
 
 // ALTER TRIGGER / DROP TRIGGER of <base>_<n>: a missing trigger is done.
 int triggerDdl(_DB_ConnectionRecord* conn, const std::u16string& sql, const char* failure) {
-    const int rc = runLogged(conn, sql);
+    const int rc = layerIoUserRunLogged(conn, sql);
     if (rc == 0 || rc == 4080)
         return 0;
     logf(conn, failure, rc);
@@ -204,7 +205,7 @@ int DB_layer_create_user_trigger(_DB_ConnectionRecord* conn, const _ZE_LayerReco
                     "Cannot update spatial column value '||TO_CHAR(%U)||' to non-NULL "
                     "value.');END;",
                     text.c_str(), newv.c_str());
-        rc = runLogged(conn, text);
+        rc = layerIoUserRunLogged(conn, text);
         if (rc == 0)
             return 0;
         logf(conn, "SQL:\n%U\n\n", text.c_str());
@@ -310,7 +311,7 @@ int DB_layer_grant_zel_privileges(_DB_ConnectionRecord* conn, const _ZE_LayerRec
                                                      " TO ", conn->instance_owner)
                                               : sqlf("%s%U%s%U", "REVOKE SELECT ON ", table.c_str(),
                                                      " FROM ", conn->instance_owner);
-        const int rc = runLogged(conn, sql, DB_EXEC_COMMIT);
+        const int rc = layerIoUserRunLogged(conn, sql, DB_EXEC_COMMIT);
         if (rc == 0 || rc == 1749)
             return 0;
         logf(conn, "DB_grant_zel_privileges Execute Immedediate error (%d).\n", rc);
@@ -340,7 +341,8 @@ int DB_layer_add_anno_column(_DB_ConnectionRecord* conn, LONG layer_id) {
         WCHAR f[300];
         if ((rc = db_make_feature_table_name(conn, layer_id, f, 300)) != 0)
             return rc;
-        rc = runLogged(conn, sqlf("ALTER TABLE %U ADD anno_text NVARCHAR2(256) NULL", f));
+        rc =
+            layerIoUserRunLogged(conn, sqlf("ALTER TABLE %U ADD anno_text NVARCHAR2(256) NULL", f));
         if (rc == 0 || rc == 1430)
             return 0;
         return rc == 942 ? int{DB_TABLE_NOT_FOUND} : int{ZE_DBMS_ERROR};

@@ -2425,7 +2425,7 @@ int DB_log_end(_DB_ConnectionRecord* conn) {
 
 namespace {
 
-std::u16string trimmed(const std::u16string& s) {
+std::u16string logIoTrimmed(const std::u16string& s) {
     size_t n = s.size();
     while (n > 0 && s[n - 1] == u' ')
         --n;
@@ -2467,9 +2467,9 @@ int uuidBatch(_DB_ConnectionRecord* conn, const std::u16string& select,
         if (inds[0] != -1 && inds[1] != -1) {
             value[63] = 0;
             ids->push_back(id);
-            const std::u16string v = trimmed(value);
+            const std::u16string v = logIoTrimmed(value);
             for (size_t i = 0; i < batch.size(); ++i)
-                if (trimmed(batch[i]) == v)
+                if (logIoTrimmed(batch[i]) == v)
                     (*found)[i] = true;
         }
         rc = db_sda_fetch(&st.sda, 1);

@@ -26,8 +26,8 @@ using namespace dblog;
 namespace {
 
 enum {
-    ORA_TABLE_MISSING = 942,
-    ORA_NO_PRIVILEGE = 1031,
+    ORA_TABLE_MISSING_logioquery = 942,
+    ORA_NO_PRIVILEGE_logioquery = 1031,
 };
 
 // A statement descriptor freed on every way out.
@@ -140,9 +140,9 @@ int addFailure(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int rc) {
     const int oracle = e.code != 0 ? e.code : (rc > 0 ? rc : 0);
     if (e.code != 0)
         dberr(conn, e);
-    if (oracle == ORA_TABLE_MISSING)
+    if (oracle == ORA_TABLE_MISSING_logioquery)
         return ZE_TABLE_NOEXIST;
-    if (oracle == ORA_NO_PRIVILEGE)
+    if (oracle == ORA_NO_PRIVILEGE_logioquery)
         return ZE_LAYER_NO_PERMISSIONS;
     return ZE_DBMS_ERROR;
 }

@@ -33,7 +33,7 @@ namespace {
 
 enum {
     ZE_LOG_TABLE_NOT_CREATED = -288,
-    ORA_TABLE_MISSING = 942,
+    ORA_TABLE_MISSING_logiotables = 942,
     kPoolRetrySeconds = 9,     // an unsuccessful pool request is not repeated within
     kOrphanCheckSeconds = 300, // the pool's orphan check is asked for at most every
 };
@@ -270,7 +270,7 @@ int runOnce(_DB_ConnectionRecord* conn, const std::u16string& sql) {
     switch (oracle) {
     case 0:
         return 0;
-    case ORA_TABLE_MISSING:
+    case ORA_TABLE_MISSING_logiotables:
         return ZE_TABLE_NOEXIST;
     default:
         return oracle < 0 && oracle > -1000 ? oracle : ZE_DBMS_ERROR;

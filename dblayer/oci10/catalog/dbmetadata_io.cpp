@@ -28,15 +28,15 @@ using oradrv::ext::STR;
 namespace {
 
 enum {
-    kNameUnits = 160,
+    kMetadataIoNameUnits = 160,
     kShortUnits = 32,
-    kValueUnits = 255,
-    kDescriptionUnits = 64,
-    kNoData = 1403,
+    kMetadataIoValueUnits = 255,
+    kMetadataIoDescriptionUnits = 64,
+    kMetadataIoNoData = 1403,
     kTableMissing = 942,
     kBlockCompile = 6550,
-    kDbmsError = -51,
-    kNoMemory = -12,
+    kMetadataIoDbmsError = -51,
+    kMetadataIoNoMemory = -12,
 };
 
 const char kColumns[] = "SELECT record_id, object_name, object_owner, object_type, class_name, "
@@ -56,8 +56,9 @@ void copyUnits(WCHAR* out, const WCHAR* in, int room) {
 // full column still ends.
 struct Row {
     int32_t id = 0, type = 0;
-    WCHAR name[kNameUnits + 1], owner[kShortUnits + 1], class_name[kShortUnits + 1];
-    WCHAR property[kShortUnits + 1], value[kValueUnits + 1], description[kDescriptionUnits + 1];
+    WCHAR name[kMetadataIoNameUnits + 1], owner[kShortUnits + 1], class_name[kShortUnits + 1];
+    WCHAR property[kShortUnits + 1], value[kMetadataIoValueUnits + 1],
+        description[kMetadataIoDescriptionUnits + 1];
     unsigned char date[7];
     int16_t ind[9];
 
@@ -96,18 +97,18 @@ struct Row {
             if (ind[pos - 1] != -1)
                 copyUnits(out, in, room);
         };
-        text(r->object_name, name, 2, kNameUnits);
+        text(r->object_name, name, 2, kMetadataIoNameUnits);
         text(r->object_owner, owner, 3, kShortUnits);
         text(r->class_name, class_name, 5, kShortUnits);
         text(r->property, property, 6, kShortUnits);
-        text(r->value, value, 7, kValueUnits);
-        text(r->description, description, 8, kDescriptionUnits);
+        text(r->value, value, 7, kMetadataIoValueUnits);
+        text(r->description, description, 8, kMetadataIoDescriptionUnits);
         r->date_modified = ind[8] == -1 ? 0 : dbadm::dateToSeconds(date);
     }
 };
 
 // A text bound as UTF-16, NULL when empty.
-template <int Units> struct TextBind {
+template <int Units> struct MetadataIoTextBind {
     WCHAR value[Units + 1];
     int16_t ind;
     void set(const WCHAR* text) {
@@ -123,8 +124,8 @@ template <int Units> struct TextBind {
 struct Listing {
     dbsstate::Stmt st;
     Row row;
-    TextBind<kNameUnits> name{};
-    TextBind<kShortUnits> owner{};
+    MetadataIoTextBind<kMetadataIoNameUnits> name{};
+    MetadataIoTextBind<kShortUnits> owner{};
     explicit Listing(_DB_ConnectionRecord* conn) : st(conn) {}
 };
 
@@ -157,10 +158,11 @@ int afterFetch(_DB_ConnectionRecord* conn, Listing* l, int rc, ZE_METADATAINFO* 
         l->row.into(record);
         return 0;
     }
-    if (rc != kNoData)
+    if (rc != kMetadataIoNoData)
         dberr(conn, db_sda_oci_error(&l->st.sda));
     endListing(conn);
-    return rc == kNoData ? static_cast<int>(DB_METADATA_END) : static_cast<int>(kDbmsError);
+    return rc == kMetadataIoNoData ? static_cast<int>(DB_METADATA_END)
+                                   : static_cast<int>(kMetadataIoDbmsError);
 }
 
 // The package convention with the message of the procedure.
@@ -169,9 +171,9 @@ std::u16string failureText(const char* procedure) {
         (std::string("Error executing stored procedure zel.metadata_util.") + procedure).c_str());
 }
 
-int bindFailed(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda) {
+int metadataIoBindFailed(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda) {
     dberr(conn, db_sda_oci_error(sda));
-    return kDbmsError;
+    return kMetadataIoDbmsError;
 }
 
 } // namespace
@@ -192,12 +194,12 @@ int DB_metadata_get_info_by_id(_DB_ConnectionRecord* conn, LONG id, ZE_METADATAI
         dberr(conn, e);
         if (e.code == kTableMissing)
             return DB_METADATA_NO_TABLE;
-        return rc < 0 ? rc : kDbmsError;
+        return rc < 0 ? rc : kMetadataIoDbmsError;
     }
     Row row;
     row.clear();
     if (row.define(&st.sda) != 0)
-        return bindFailed(conn, &st.sda);
+        return metadataIoBindFailed(conn, &st.sda);
     rc = db_sda_execute_and_fetch(&st.sda, 1);
     if (rc == kTableMissing) {
         ZES_print_zelerr(conn->error_log, 0, "S_metadata_get_info() Execute/Fetch error (%d).\n",
@@ -205,13 +207,13 @@ int DB_metadata_get_info_by_id(_DB_ConnectionRecord* conn, LONG id, ZE_METADATAI
         dberr(conn, db_sda_oci_error(&st.sda));
         return DB_METADATA_NO_TABLE;
     }
-    if (rc != 0 && rc != kNoData) {
+    if (rc != 0 && rc != kMetadataIoNoData) {
         ZES_print_zelerr(conn->error_log, 0, "S_metadata_get_info OCI Execute/Fetch error (%d).\n",
                          rc);
         dberr(conn, db_sda_oci_error(&st.sda));
-        return kDbmsError;
+        return kMetadataIoDbmsError;
     }
-    if (rc == kNoData)
+    if (rc == kMetadataIoNoData)
         row.clear();
     row.into(record);
     return 0;
@@ -249,22 +251,22 @@ int DB_metadata_first(_DB_ConnectionRecord* conn, ZE_METADATAINFO* record, const
                        kColumns, table.c_str());
         }
     } catch (const std::bad_alloc&) {
-        return kNoMemory;
+        return kMetadataIoNoMemory;
     }
     l->st.sda.ndfn_cols = 9;
     l->st.sda.nbnd_cols = 2;
     rc = db_sda_prepare_stmt(&l->st.sda, sql.c_str());
     if (rc != 0) {
         dberr(conn, db_sda_oci_error(&l->st.sda));
-        return rc < 0 ? rc : kDbmsError;
+        return rc < 0 ? rc : kMetadataIoDbmsError;
     }
     l->row.clear();
     if (l->row.define(&l->st.sda) != 0)
-        return bindFailed(conn, &l->st.sda);
+        return metadataIoBindFailed(conn, &l->st.sda);
     if (clause == nullptr && object_name != nullptr && object_name[0] != 0 &&
         (l->name.bind(&l->st.sda, ":object_name") != 0 ||
          l->owner.bind(&l->st.sda, ":object_owner") != 0))
-        return bindFailed(conn, &l->st.sda);
+        return metadataIoBindFailed(conn, &l->st.sda);
     Listing* live = l.get();
     {
         std::lock_guard<std::mutex> hold(listingsLock);
@@ -310,10 +312,10 @@ int DB_sp_metadata_def_insert(_DB_ConnectionRecord* conn, const ZE_METADATAINFO*
     if (rc != 0)
         return rc;
     int32_t id = 0, type = 0;
-    TextBind<kNameUnits> name{};
-    TextBind<kShortUnits> owner{}, class_name{}, property{};
-    TextBind<kValueUnits> value{};
-    TextBind<kDescriptionUnits> description{};
+    MetadataIoTextBind<kMetadataIoNameUnits> name{};
+    MetadataIoTextBind<kShortUnits> owner{}, class_name{}, property{};
+    MetadataIoTextBind<kMetadataIoValueUnits> value{};
+    MetadataIoTextBind<kMetadataIoDescriptionUnits> description{};
     rc = db_sda_bind_by_name(&st.sda, ":record_id", &id, 4, INT, nullptr, nullptr);
     if (rc == 0)
         rc = name.bind(&st.sda, ":object_name");
@@ -330,7 +332,7 @@ int DB_sp_metadata_def_insert(_DB_ConnectionRecord* conn, const ZE_METADATAINFO*
     if (rc == 0)
         rc = value.bind(&st.sda, ":prop_value");
     if (rc != 0)
-        return bindFailed(conn, &st.sda);
+        return metadataIoBindFailed(conn, &st.sda);
     for (LONG i = 0; i < count; ++i) {
         const ZE_METADATAINFO& r = records[i];
         id = r.id;
@@ -368,9 +370,9 @@ int DB_sp_metadata_def_update(_DB_ConnectionRecord* conn, const ZE_METADATAINFO*
     if (rc != 0)
         return rc;
     int32_t id = record->id;
-    TextBind<kShortUnits> class_name{}, property{};
-    TextBind<kValueUnits> value{};
-    TextBind<kDescriptionUnits> description{};
+    MetadataIoTextBind<kShortUnits> class_name{}, property{};
+    MetadataIoTextBind<kMetadataIoValueUnits> value{};
+    MetadataIoTextBind<kMetadataIoDescriptionUnits> description{};
     class_name.set(record->class_name);
     property.set(record->property);
     value.set(record->value);
@@ -385,7 +387,7 @@ int DB_sp_metadata_def_update(_DB_ConnectionRecord* conn, const ZE_METADATAINFO*
     if (rc == 0)
         rc = description.bind(&st.sda, ":description");
     if (rc != 0)
-        return bindFailed(conn, &st.sda);
+        return metadataIoBindFailed(conn, &st.sda);
     return dbsstate::executeBlock(st, &res, failureText("update_metadata"));
 }
 
@@ -403,7 +405,7 @@ int DB_sp_metadata_def_delete(_DB_ConnectionRecord* conn, LONG count, const LONG
         ind.assign(static_cast<size_t>(count), 0);
         lens.assign(static_cast<size_t>(count), 4);
     } catch (const std::bad_alloc&) {
-        return kNoMemory;
+        return kMetadataIoNoMemory;
     }
     dbsstate::Stmt st(conn);
     dbsstate::PackageResult res;
@@ -419,7 +421,7 @@ int DB_sp_metadata_def_delete(_DB_ConnectionRecord* conn, LONG count, const LONG
     uint32_t elements = static_cast<uint32_t>(count);
     if (db_sda_bind_array_by_name(&st.sda, ":record_list", list.data(), 4, INT, ind.data(),
                                   lens.data(), elements, &elements, 0, nullptr) != 0)
-        return bindFailed(conn, &st.sda);
+        return metadataIoBindFailed(conn, &st.sda);
     return dbsstate::executeBlock(st, &res, failureText("delete_metadata"));
 }
 
@@ -449,21 +451,21 @@ int DB_sp_metadata_def_delete_by_where(_DB_ConnectionRecord* conn, const ZE_REGI
                   "OTHERS THEN IF delete_select_cursor%ISOPEN THEN CLOSE delete_select_cursor; "
                   "END IF; :sql_code := SQLCODE; :error_string := SQLERRM; END;");
     } catch (const std::bad_alloc&) {
-        return kNoMemory;
+        return kMetadataIoNoMemory;
     }
     dbsstate::Stmt st(conn);
     dbsstate::PackageResult res;
     rc = dbsstate::prepareBlock(st, text, 2, &res);
     if (rc != 0)
-        return rc == kDbmsError && db_sda_oci_error(&st.sda).code == kBlockCompile
+        return rc == kMetadataIoDbmsError && db_sda_oci_error(&st.sda).code == kBlockCompile
                    ? static_cast<int>(DB_METADATA_BAD_CLAUSE)
                    : rc;
-    TextBind<kShortUnits> owner{};
-    TextBind<kNameUnits> table{};
+    MetadataIoTextBind<kShortUnits> owner{};
+    MetadataIoTextBind<kMetadataIoNameUnits> table{};
     owner.set(registration->owner);
     table.set(registration->table);
     if (owner.bind(&st.sda, ":owner") != 0 || table.bind(&st.sda, ":table_name") != 0)
-        return bindFailed(conn, &st.sda);
+        return metadataIoBindFailed(conn, &st.sda);
     bool failed = false;
     rc = dbsstate::executeBlockSda(&st.sda, &res, failureText("delete_metadata"), &failed);
     if (failed && db_sda_oci_error(&st.sda).code == kBlockCompile)
@@ -485,21 +487,21 @@ int DB_sp_metadata_def_rename_table(_DB_ConnectionRecord* conn, const ZE_REGINFO
                   "%U.zel_util.ZE_SUCCESS; EXCEPTION WHEN OTHERS THEN :sql_code := SQLCODE; "
                   ":error_string := SQLERRM; END;");
     } catch (const std::bad_alloc&) {
-        return kNoMemory;
+        return kMetadataIoNoMemory;
     }
     dbsstate::Stmt st(conn);
     dbsstate::PackageResult res;
     int rc = dbsstate::prepareBlock(st, text, 3, &res);
     if (rc != 0)
         return rc;
-    TextBind<kShortUnits> owner{};
-    TextBind<kNameUnits> table{}, renamed{};
+    MetadataIoTextBind<kShortUnits> owner{};
+    MetadataIoTextBind<kMetadataIoNameUnits> table{}, renamed{};
     owner.set(registration->owner);
     table.set(registration->table);
     renamed.set(new_table);
     if (owner.bind(&st.sda, ":owner") != 0 || table.bind(&st.sda, ":table_name") != 0 ||
         renamed.bind(&st.sda, ":new_name") != 0)
-        return bindFailed(conn, &st.sda);
+        return metadataIoBindFailed(conn, &st.sda);
     bool failed = false;
     return dbsstate::executeBlockSda(&st.sda, &res, failureText("rename_metadata"), &failed);
 }

@@ -68,16 +68,16 @@ int statsCode(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int rc) {
     }
 }
 
-struct Sda {
+struct StatsIoSda {
     DB_SDA_DEF sda;
-    Sda(_DB_ConnectionRecord* conn, int defines) {
+    StatsIoSda(_DB_ConnectionRecord* conn, int defines) {
         db_sda_init(conn, &sda);
         sda.nbnd_cols = 0;
         sda.ndfn_cols = defines;
     }
-    ~Sda() { db_sda_free(&sda); }
-    Sda(const Sda&) = delete;
-    Sda& operator=(const Sda&) = delete;
+    ~StatsIoSda() { db_sda_free(&sda); }
+    StatsIoSda(const StatsIoSda&) = delete;
+    StatsIoSda& operator=(const StatsIoSda&) = delete;
 };
 
 std::u16string trimmedWhere(const WCHAR* where) {
@@ -209,7 +209,7 @@ int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG ma
         return rc;
     if (asked > 0) {
         // Aggregates of numbers only: the column's type first.
-        Sda probe(conn, 1);
+        StatsIoSda probe(conn, 1);
         uint8_t probeStates[6][24] = {};
         rc = db_sda_prepare_stmt(&probe.sda, (u"select " + column + from).c_str());
         if (rc == 0)
@@ -226,7 +226,7 @@ int aggregates(_DB_ConnectionRecord* conn, const std::u16string& column, LONG ma
             p.type != ORA_TYPE_BINARY_DOUBLE)
             return ZE_NOT_NUMERIC;
     }
-    Sda st(conn, asked + ((mask & DB_STATS_COUNT) ? 1 : 0));
+    StatsIoSda st(conn, asked + ((mask & DB_STATS_COUNT) ? 1 : 0));
     // A difference's clauses name the states by their markers.
     uint8_t states[6][24] = {};
     rc = db_sda_prepare_stmt(&st.sda, (select + from).c_str());
@@ -316,7 +316,7 @@ int distinctValues(_DB_ConnectionRecord* conn, const std::u16string& column,
         return rc == ZE_NOT_NUMERIC ? ZE_NO_DISTINCT : rc;
     const std::u16string select =
         (log ? F("select /*+ ORDERED  %U */ ", {logHint(conn, log)}) : u"select ") + column + from;
-    Sda st(conn, 1);
+    StatsIoSda st(conn, 1);
     uint8_t states[6][24] = {};
     rc = db_sda_prepare_stmt(&st.sda, select.c_str());
     if (rc == 0)
@@ -479,7 +479,7 @@ enum { kNullCommitInterval = 10000 };
 // that a large table is not held in one transaction.
 int nullInRuns(_DB_ConnectionRecord* conn, const std::u16string& table, const std::u16string& key,
                const std::u16string& column, const std::u16string& where) {
-    Sda max_key(conn, 1);
+    StatsIoSda max_key(conn, 1);
     int rc = db_sda_prepare_stmt(&max_key.sda, F("SELECT max(%U) FROM %U", {key, table}).c_str());
     int32_t top = 0;
     int16_t ind = 0;

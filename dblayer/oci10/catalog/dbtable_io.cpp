@@ -127,7 +127,7 @@ int db_user_check_name(_DB_ConnectionRecord* conn, const WCHAR* name) {
 
 namespace {
 
-bool equalNoCase(const WCHAR* a, const char16_t* b) {
+bool tableIoEqualNoCase(const WCHAR* a, const char16_t* b) {
     return a && ZES_wstrcasecmp(a, b) == 0;
 }
 
@@ -155,7 +155,8 @@ int readKeyword(_DB_ConnectionRecord* conn, const WCHAR* keyword, int32_t kind, 
     if (!info || !info->found)
         return unknown_error ? DB_ERR_KEYWORD_UNKNOWN : 0;
     out.given = true;
-    out.national = !equalNoCase(db_get_dbtune_str_param(info, DBTUNE_UNICODE_STRING), u"FALSE");
+    out.national =
+        !tableIoEqualNoCase(db_get_dbtune_str_param(info, DBTUNE_UNICODE_STRING), u"FALSE");
     out.binary = db_get_dbtune_str_param(info, DBTUNE_ATTRIBUTE_BINARY);
     const int32_t param = kind == DB_TABLE_ADDS      ? DBTUNE_A_STORAGE
                           : kind == DB_TABLE_DELETES ? DBTUNE_D_STORAGE
@@ -307,9 +308,9 @@ int db_table_column_type_text(const ZE_COLUMN_DEFW* def, int unicode_property, i
     case ZE_BLOB_TYPE:
         if (!binary)
             t = u" BLOB";
-        else if (equalNoCase(binary, u"BLOB") || equalNoCase(binary, u"LONG RAW"))
+        else if (tableIoEqualNoCase(binary, u"BLOB") || tableIoEqualNoCase(binary, u"LONG RAW"))
             t = sqlf(" %U", binary);
-        else if (equalNoCase(binary, u"LONGRAW"))
+        else if (tableIoEqualNoCase(binary, u"LONGRAW"))
             t = u" LONG RAW";
         else
             t = u" BLOB";
@@ -535,7 +536,7 @@ int DB_table_add_column(_DB_ConnectionRecord* conn, const WCHAR* table, const ZE
         if (def->zel_type == ZE_BLOB_TYPE) {
             if (!kw.given)
                 type = u" BLOB";
-            else if (equalNoCase(kw.binary.c_str(), u"BLOB"))
+            else if (tableIoEqualNoCase(kw.binary.c_str(), u"BLOB"))
                 type = sqlf(" %U", kw.binary.c_str());
             else
                 type = u" LONG RAW";
@@ -678,7 +679,7 @@ namespace {
 typedef int (*RegisteredColumnsGet)(void* server_ctx, const WCHAR* table, void** list,
                                     SHORT* count);
 typedef void (*RegisteredColumnsFree)(SHORT count, void* list);
-enum { kColRowId = 0x1, kColEngineRowId = 0x2, kColNulls = 0x4 };
+enum { kTableIoColRowId = 0x1, kTableIoColEngineRowId = 0x2, kTableIoColNulls = 0x4 };
 
 void setRowIdTypes(int16_t n, ZE_COLUMN_DEFW* d, const ZE_REGINFO* reg, bool exact) {
     const bool has = reg && (reg->flags & DB_REG_HAS_ROWID);
@@ -838,11 +839,11 @@ int DB_table_describe(_DB_ConnectionRecord* conn, const WCHAR* table,
                 d[i].zel_type = c.column_type;
                 d[i].size = c.size;
                 d[i].decimal_digits = static_cast<int16_t>(c.decimal_digits);
-                d[i].nulls_allowed = (c.flags & kColNulls) ? 1 : 0;
+                d[i].nulls_allowed = (c.flags & kTableIoColNulls) ? 1 : 0;
                 d[i].row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
                 if (registration) {
-                    if (c.flags & kColRowId)
-                        d[i].row_id_type = (c.flags & kColEngineRowId)
+                    if (c.flags & kTableIoColRowId)
+                        d[i].row_id_type = (c.flags & kTableIoColEngineRowId)
                                                ? ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL
                                                : ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER;
                 } else if (c.column_type == ZE_SHAPE_TYPE || c.column_type == ZE_RASTER_TYPE ||

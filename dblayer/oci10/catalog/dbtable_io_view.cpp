@@ -35,12 +35,12 @@ using namespace dbtable_detail;
 
 namespace {
 
-constexpr int kTableNotFound = -37;
+constexpr int kTableIoViewTableNotFound = -37;
 constexpr int kNoRows = -22;
 constexpr int kLayerNotFound = -20;
 constexpr int kNotRegistered = -220;
 constexpr LONG kRegMultiversion = 0x8;
-constexpr ULONG kSdoGeometry = 0x8000000;
+constexpr ULONG kTableIoViewSdoGeometry = 0x8000000;
 constexpr ULONG kLayerAutoRegistered = 0x20, kLayerAnno = 0x200000, kLayerCad = 0x400000;
 
 bool equalNoCase(const std::u16string& a, const std::u16string& b) {
@@ -230,7 +230,7 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
         // 2. A view over a layer of the DBMS's spatial type also shows the
         // table's row-id column (as ZE_SDO_ROWID) and the layer's annotation
         // and CAD columns, unless the items name them or take every column.
-        const bool sdo = finds.layer && (finds.layer->eflags & kSdoGeometry);
+        const bool sdo = finds.layer && (finds.layer->eflags & kTableIoViewSdoGeometry);
         bool star = false, add_rowid = false, add_cad = false, add_text = false;
         std::u16string rowid, reference;
         if (sdo) {
@@ -315,7 +315,7 @@ int DB_table_create_view(_DB_ConnectionRecord* conn, const WCHAR* view, SHORT vi
         if (rc > 0) {
             recordWithName(conn, error, view);
             if (rc == 942)
-                return kTableNotFound;
+                return kTableIoViewTableNotFound;
             if (rc == 904)
                 return DB_ERR_COLUMN_NOT_FOUND;
             if (rc == 955)
@@ -526,7 +526,7 @@ int gather(_DB_ConnectionRecord* conn, const std::u16string& owner, const std::u
     dberr(conn, error);
     switch (code) {
     case 942:
-        return kTableNotFound;
+        return kTableIoViewTableNotFound;
     case 1418:
         return DB_ERR_INDEX_NOT_FOUND;
     case 1031:
@@ -677,7 +677,7 @@ int tablePass(_DB_ConnectionRecord* conn, const std::u16string& owner, const std
             return rc;
         for (size_t i = 0; i < sides.size(); ++i) {
             rc = gather(conn, sides[i].owner, sides[i].name, false);
-            if (rc != 0 && !(i == 0 && tolerant && rc == kTableNotFound))
+            if (rc != 0 && !(i == 0 && tolerant && rc == kTableIoViewTableNotFound))
                 return rc;
         }
     }
@@ -707,7 +707,7 @@ int tablePass(_DB_ConnectionRecord* conn, const std::u16string& owner, const std
         if (!(mask & t.bit))
             continue;
         rc = gather(conn, rowner, sqlf(t.name, r), false);
-        if (rc != 0 && !(tolerant && rc == kTableNotFound))
+        if (rc != 0 && !(tolerant && rc == kTableIoViewTableNotFound))
             return rc;
     }
     return 0;

@@ -42,7 +42,7 @@ int32_t now() {
     return static_cast<int32_t>(std::time(nullptr));
 }
 
-std::string narrow(const WCHAR* s) {
+std::string sharedNarrow(const WCHAR* s) {
     std::string out;
     for (; s != nullptr && *s != 0; ++s)
         out.push_back(*s < 0x80 ? static_cast<char>(*s) : '?');
@@ -52,8 +52,8 @@ std::string narrow(const WCHAR* s) {
 void printDbmsFailure(SharedStateHandle* h, const char* head, int code) {
     const ZE_ERRORW& x = h->connection->xerr;
     ZES_print_zelerr(h->error_log, 0, "%s\nError: %d\nDBMS error code: %d\n%s\n%s\n", head, code,
-                     static_cast<int>(x.ext_error), narrow(x.err_msg1).c_str(),
-                     narrow(x.err_msg2).c_str());
+                     static_cast<int>(x.ext_error), sharedNarrow(x.err_msg1).c_str(),
+                     sharedNarrow(x.err_msg2).c_str());
 }
 
 // Opens the instance lock file: a private regular file of this user, never
@@ -403,8 +403,8 @@ int SM_master_create(_DB_ConnectionRecord* connection, const char* instance_name
         const ZE_ERRORW& x = connection->xerr;
         ZES_print_zelerr(h->error_log, 0,
                          "Error %d in purge unused shared entries.\nDBMS error code: %d\n%s\n%s\n",
-                         rc, static_cast<int>(x.ext_error), narrow(x.err_msg1).c_str(),
-                         narrow(x.err_msg2).c_str());
+                         rc, static_cast<int>(x.ext_error), sharedNarrow(x.err_msg1).c_str(),
+                         sharedNarrow(x.err_msg2).c_str());
         freeHandle(h);
         return rc;
     }

@@ -269,7 +269,7 @@ int SM_xml_set_id_start(SharedStateHandle* h, const ZE_REGINFO* registration,
 }
 
 namespace {
-bool ownsTable(SharedStateHandle* h, const ZE_REGINFO& reg);
+bool sharedFidOwnsTable(SharedStateHandle* h, const ZE_REGINFO& reg);
 } // namespace
 
 int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
@@ -309,7 +309,7 @@ int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
     bool created = false;
     int rc = DBS_sequence_get_nextval(h->connection, sequence, &id);
     if (rc == DBS_SEQUENCE_NOT_FOUND) {
-        if (!ownsTable(h, *registration))
+        if (!sharedFidOwnsTable(h, *registration))
             return kDbmsError;
         rc = SM_xml_set_id_start(h, registration, column_name, static_cast<int32_t>(column_id), 1);
         if (rc == 0)
@@ -329,7 +329,7 @@ int SM_xml_get_id_range(SharedStateHandle* h, const ZE_REGINFO* registration,
 
 namespace {
 
-bool ownsTable(SharedStateHandle* h, const ZE_REGINFO& reg) {
+bool sharedFidOwnsTable(SharedStateHandle* h, const ZE_REGINFO& reg) {
     WCHAR user[DB_NAME_UNITS + 3] = {0};
     if (DB_instance_get_current_user(h->connection, user) != 0)
         return false;
@@ -439,7 +439,7 @@ int SM_reset_ids(SharedStateHandle* h, const WCHAR* table_name, const ZE_REGINFO
         registration == nullptr)
         return ZE_INVALID_POINTER;
     // Only the owner's sequences are made afresh.
-    if (!ownsTable(h, *registration))
+    if (!sharedFidOwnsTable(h, *registration))
         return 0;
     int rc = 0;
     if ((registration->flags & DB_REG_ROWID_COLUMN) != 0 &&

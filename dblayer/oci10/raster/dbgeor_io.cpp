@@ -159,7 +159,7 @@ bool objectNull(const void* ind) {
     return ind == nullptr || static_cast<const SDO_GEORASTER_ind*>(ind)->_atomic == OCI_IND_NULL;
 }
 
-int32_t batchRows(const _DB_StreamRecord* s) {
+int32_t georIoBatchRows(const _DB_StreamRecord* s) {
     return std::min(s->batch_rows, s->rows_per_fetch);
 }
 
@@ -222,7 +222,7 @@ int32_t compressionType(_DB_StreamRecord* s, const std::string& name) {
     invalidMetadata(s, "GeoRasterQuery::getCompression", "Invalid compression type", name);
 }
 
-int32_t number(const std::string& text) {
+int32_t georIoNumber(const std::string& text) {
     return text.empty() ? 0 : int32_t(std::strtol(text.c_str(), nullptr, 10));
 }
 
@@ -361,14 +361,14 @@ std::string valueOf(const DB_GeorState& g, int v, int32_t m) {
 void processMetadata(_DB_StreamRecord* s, const DB_GeorState& g, int32_t m, int32_t raster_id,
                      DB_RasterBandList& list) {
     const int32_t pixel = pixelType(s, valueOf(g, kCellDepth, m));
-    const int32_t width = number(valueOf(g, kColumns, m));
-    const int32_t height = number(valueOf(g, kRows, m));
+    const int32_t width = georIoNumber(valueOf(g, kColumns, m));
+    const int32_t height = georIoNumber(valueOf(g, kRows, m));
     const std::string bandText = valueOf(g, kBands, m);
-    const int32_t bands = bandText.empty() ? 1 : number(bandText);
-    const int32_t columnBlock = number(valueOf(g, kColumnBlock, m));
-    const int32_t rowBlock = number(valueOf(g, kRowBlock, m));
+    const int32_t bands = bandText.empty() ? 1 : georIoNumber(bandText);
+    const int32_t columnBlock = georIoNumber(valueOf(g, kColumnBlock, m));
+    const int32_t rowBlock = georIoNumber(valueOf(g, kRowBlock, m));
     const std::string bandBlockText = valueOf(g, kBandBlock, m);
-    const int32_t bandBlock = bandBlockText.empty() ? bands : number(bandBlockText);
+    const int32_t bandBlock = bandBlockText.empty() ? bands : georIoNumber(bandBlockText);
     const bool bip = valueOf(g, kInterleaving, m) == "BIP" && bandBlock == 3;
     if (bandBlock > 1 && !bip)
         invalidMetadata(s, "GeoRasterQuery::processMetaData", "Invalid bandBlockSize",
@@ -376,7 +376,7 @@ void processMetadata(_DB_StreamRecord* s, const DB_GeorState& g, int32_t m, int3
     int32_t maxLevel = 0, resampling = 0;
     const std::string pyramid = valueOf(g, kPyramidType, m);
     if (pyramid == "DECREASE") {
-        maxLevel = number(valueOf(g, kMaxLevel, m));
+        maxLevel = georIoNumber(valueOf(g, kMaxLevel, m));
         resampling = resamplingType(s, valueOf(g, kResampling, m));
     } else if (!pyramid.empty() && pyramid != "NONE") {
         invalidMetadata(s, "GeoRasterQuery::processMetaData", "Invalid pyramid type", pyramid);
@@ -432,7 +432,7 @@ void collect(_DB_StreamRecord* s) {
     if (db_oci_trim_elements(conn, coll) != 0)
         throwStatement(sda, DB_ERR_DBMS);
     // The rows' raster ids and tables, sorted by id.
-    const int32_t n = std::min<int32_t>(batchRows(s), int32_t(g.objects.size()));
+    const int32_t n = std::min<int32_t>(georIoBatchRows(s), int32_t(g.objects.size()));
     g.ids.assign(size_t(rows), 0);
     g.tables.assign(size_t(rows), std::u16string());
     std::vector<DB_RasterSortEntry> sorted;
@@ -447,9 +447,9 @@ void collect(_DB_StreamRecord* s) {
         g.ids[size_t(i)] = id;
         g.tables[size_t(i)] = table;
         sorted.push_back(DB_RasterSortEntry{id, i});
-        OCINumber number;
-        if (db_oci_NUMBER_from_int(conn, id, OCI_NUMBER_SIGNED, &number) != 0 ||
-            db_oci_append_column_to_type(conn, &number, coll) != 0)
+        OCINumber georIoNumber;
+        if (db_oci_NUMBER_from_int(conn, id, OCI_NUMBER_SIGNED, &georIoNumber) != 0 ||
+            db_oci_append_column_to_type(conn, &georIoNumber, coll) != 0)
             throwStatement(sda, DB_ERR_DBMS);
     }
     if (sorted.empty())
@@ -475,7 +475,7 @@ void collect(_DB_StreamRecord* s) {
 
 // ---- The tile query ----------------------------------------------------------------------
 
-DB_SDA_DEF* tileSlot(_DB_StreamRecord* s) {
+DB_SDA_DEF* georIoTileSlot(_DB_StreamRecord* s) {
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_TILE];
     openSlot(s->conn, sda);
     return sda;
@@ -543,7 +543,7 @@ void tileQuery(_DB_StreamRecord* s, DB_RasterStream& r) {
             sql.add(" ORDER BY bandBlockNumber, rowBlockNumber, columnBlockNumber");
         r.tile_sql = sql.release();
     }
-    DB_SDA_DEF* sda = tileSlot(s);
+    DB_SDA_DEF* sda = georIoTileSlot(s);
     bindTileConstraint(sda, r, fresh, 5, ":rasterId", ":pyramidLevel", ":bandBlockNumber");
     DB_TILE_ARRAY& a = r.tile_array;
     if (a.slot_size <= 0)
@@ -891,7 +891,7 @@ int db_geor_pixel_query(_DB_StreamRecord* s, LONG raster_id, LONG band, LONG lev
     r->pixel_min_row = min_row;
     r->pixel_max_row = max_row;
     return onStream(s, "DB_stream_query_pixel_data()", [&] {
-        DB_SDA_DEF* sda = tileSlot(s);
+        DB_SDA_DEF* sda = georIoTileSlot(s);
         DB_TILE_ARRAY& a = r->tile_array;
         auto outputBind = [&] {
             a.slot_size = max_tile_bytes;

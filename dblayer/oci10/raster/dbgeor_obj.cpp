@@ -38,7 +38,7 @@ using namespace xercesc_3_2;
 namespace {
 
 constexpr const char16_t* kNs = u"urn:zel:georaster";
-constexpr int kObjectCode = 108;
+constexpr int kGeorObjObjectCode = 108;
 constexpr int kNoRaster = -235;
 constexpr int kBadStats = -311;
 constexpr int kBadColormap = -312;
@@ -73,7 +73,7 @@ struct RasterRow {
         if (rc != 0)
             throw int(rc);
         if (db_oci_get_tdo(conn, u"MDSYS.SDO_GEORASTER", &tdo) != 0 ||
-            db_oci_new_object(conn, tdo, kObjectCode, &object) != 0 ||
+            db_oci_new_object(conn, tdo, kGeorObjObjectCode, &object) != 0 ||
             db_oci_object_get_ind(conn, object, &ind) != 0) {
             throw ZelOCIError(conn, db_oci_get_trans_error(conn), DB_ERR_DBMS);
         }
@@ -96,7 +96,7 @@ struct RasterRow {
         DB_SDA_DEF& sda = *st.descriptor();
         prepareSlot(&sda, 1, 1, sql.c_str());
         bindInt(&sda, ":raster_id", &raster_id);
-        check(&sda, db_sda_define_object_by_pos(&sda, 1, tdo, &object, kObjectCode, &ind));
+        check(&sda, db_sda_define_object_by_pos(&sda, 1, tdo, &object, kGeorObjObjectCode, &ind));
         if (executeSlot(&sda, 1, false) == 1403 ||
             static_cast<SDO_GEORASTER_ind*>(ind)->_atomic == OCI_IND_NULL)
             throw int(kNoRaster);
@@ -119,8 +119,8 @@ struct RasterRow {
         prepareSlot(&sda, 2, 0, sql.c_str());
         bindInt(&sda, ":raster_id", &raster_id);
         void* object_ind = ind;
-        check(&sda,
-              db_sda_bind_object_by_name(&sda, ":geor", tdo, &object, kObjectCode, &object_ind));
+        check(&sda, db_sda_bind_object_by_name(&sda, ":geor", tdo, &object, kGeorObjObjectCode,
+                                               &object_ind));
         executeSlot(&sda, 1, commit);
     }
 };
@@ -197,7 +197,7 @@ std::string integer(long v) {
 }
 
 // The text of an element as a number; a missing one fails (-1).
-double valueOf(Metadata& m, const char16_t* name, DOMNode* under) {
+double georObjValueOf(Metadata& m, const char16_t* name, DOMNode* under) {
     DOMElement* e = m.element(name, under);
     if (e == nullptr)
         throw int(ZE_FAILURE);
@@ -235,7 +235,7 @@ DOMElement* bandLayer(Metadata& m, long layer) {
             return nullptr;
         if (m.element(u"layerNumber", sub) == nullptr)
             throw int(ZE_FAILURE);
-        if (long(valueOf(m, u"layerNumber", sub)) == layer)
+        if (long(georObjValueOf(m, u"layerNumber", sub)) == layer)
             return sub;
     }
 }
@@ -391,10 +391,10 @@ void statsRead(Metadata& m, long layer, void** data, LONG* length) {
     if (set == nullptr)
         throw int(kBadStats);
     ZE_RASBAND_STATS st{};
-    st.min = valueOf(m, u"MIN", set);
-    st.max = valueOf(m, u"MAX", set);
-    st.mean = valueOf(m, u"MEAN", set);
-    st.stddev = valueOf(m, u"STD", set);
+    st.min = georObjValueOf(m, u"MIN", set);
+    st.max = georObjValueOf(m, u"MAX", set);
+    st.mean = georObjValueOf(m, u"MEAN", set);
+    st.stddev = georObjValueOf(m, u"STD", set);
     DOMNodeList* cells = set->getElementsByTagNameNS(X(kNs), X(u"cell"));
     const XMLSize_t n = cells != nullptr ? cells->getLength() : 0;
     std::vector<double> histogram(n, 0.0);

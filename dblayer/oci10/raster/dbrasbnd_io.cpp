@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kGeoRasterKind = 2;
 constexpr int kUniqueViolation = 1;
-constexpr int kBadValue = -66;
+constexpr int kRasbndIoBadValue = -66;
 
 // The fields of a band record's value array.
 enum { kBandId, kSequence, kCreated, kModified, kFlags, kTypes, kWidth, kHeight, kBlockW, kBlockH };
@@ -401,7 +401,7 @@ const ENVELOPE& RasterBandOperation::getBlockExtent() {
     const int32_t width = band_->values[kWidth], height = band_->values[kHeight];
     const int32_t bw = band_->values[kBlockW], bh = band_->values[kBlockH];
     if (bw <= 0 || bh <= 0 || width <= 0 || height <= 0)
-        throw int(kBadValue);
+        throw int(kRasbndIoBadValue);
     // A band of one pixel's width or height has no cell size: its blocks
     // are counted from 0 as for a band without a valid extent.
     if (e.minx <= e.maxx && e.miny <= e.maxy && width > 1 && height > 1) {
@@ -629,7 +629,7 @@ int runOperation(_DB_ConnectionRecord* conn, const char* name, F f, int duplicat
 int checkedEnvelope(const ENVELOPE* e) {
     if (e == nullptr)
         return ZE_INVALID_POINTER;
-    return validEnvelope(*e) ? 0 : kBadValue;
+    return validEnvelope(*e) ? 0 : kRasbndIoBadValue;
 }
 
 } // namespace

@@ -18,8 +18,8 @@ using namespace dbraster;
 
 namespace {
 
-constexpr int kGeoRasterKind = 2;
-constexpr int kBadValue = -66;
+constexpr int kRasbndObjGeoRasterKind = 2;
+constexpr int kRasbndObjBadValue = -66;
 constexpr int kTruncated = 1406;
 // The room of the first read, by kind from 2: statistics, colour map,
 // transform list, data-model metadata, the 8-byte object.
@@ -51,7 +51,7 @@ ZelSQLString auxStatement(_DB_ConnectionRecord* conn, LONG rastercolumn_id, cons
     return sql;
 }
 
-const char* const kWhere = " WHERE rasterband_id = :rasterband_id AND type = :type";
+const char* const kRasbndObjWhere = " WHERE rasterband_id = :rasterband_id AND type = :type";
 
 // A malloc'ed block freed unless handed out.
 struct Block {
@@ -88,7 +88,7 @@ template <typename F> int runObject(_DB_ConnectionRecord* conn, const char* name
 
 int RasterBandOperation::verifyObjectType(LONG type) {
     if (type < DB_BAND_OBJECT_STATS || type > DB_BAND_OBJECT_COMPRESSION)
-        throw int(kBadValue);
+        throw int(kRasbndObjBadValue);
     return int(type - DB_BAND_OBJECT_STATS);
 }
 
@@ -97,12 +97,12 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
                                               const void* data, LONG length, int commit) {
     verifyObjectType(type);
     if (length == 0)
-        throw int(kBadValue);
+        throw int(kRasbndObjBadValue);
     if (length > 0 && data == nullptr)
         throw int(ZE_INVALID_POINTER);
     // The DBMS's raster type keeps statistics and colour maps in the
     // raster's metadata, the band id being the band's number there.
-    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind) {
+    if (storageOf(conn, rastercolumn_id) == kRasbndObjGeoRasterKind) {
         db_geor_set_serialized_object(conn, rastercolumn_id, raster_id, band_id, type, data, length,
                                       commit);
         return;
@@ -110,7 +110,8 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
     int32_t id = band_id;
     int32_t kind = type;
     if (length < 0) {
-        const ZelSQLString sql = auxStatement(conn, rastercolumn_id, "DELETE FROM ", kWhere);
+        const ZelSQLString sql =
+            auxStatement(conn, rastercolumn_id, "DELETE FROM ", kRasbndObjWhere);
         ZelCursor st(conn);
         prepareSlot(st.descriptor(), 2, 0, sql.c_str());
         bindInt(st.descriptor(), ":rasterband_id", &id);
@@ -121,7 +122,7 @@ void RasterBandOperation::setSerializedObject(_DB_ConnectionRecord* conn, LONG r
     bool present = false;
     {
         const ZelSQLString sql =
-            auxStatement(conn, rastercolumn_id, "SELECT rasterband_id FROM ", kWhere);
+            auxStatement(conn, rastercolumn_id, "SELECT rasterband_id FROM ", kRasbndObjWhere);
         ZelCursor st(conn);
         int32_t found = 0;
         int16_t ind = 0;
@@ -156,12 +157,13 @@ void RasterBandOperation::getSerializedObject(_DB_ConnectionRecord* conn, LONG r
         throw int(ZE_INVALID_POINTER);
     *data = nullptr;
     *length = 0;
-    if (storageOf(conn, rastercolumn_id) == kGeoRasterKind) {
+    if (storageOf(conn, rastercolumn_id) == kRasbndObjGeoRasterKind) {
         db_geor_get_serialized_object(conn, rastercolumn_id, raster_id, band_id, type, data,
                                       length);
         return;
     }
-    const ZelSQLString sql = auxStatement(conn, rastercolumn_id, "SELECT object FROM ", kWhere);
+    const ZelSQLString sql =
+        auxStatement(conn, rastercolumn_id, "SELECT object FROM ", kRasbndObjWhere);
     int32_t id = band_id;
     int32_t kind = type;
     Block block;

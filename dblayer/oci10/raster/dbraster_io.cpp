@@ -99,7 +99,7 @@ using namespace dbraster;
 namespace {
 
 // Bits 16-17 of a raster column's mask: its storage kind.
-constexpr int kGeoRasterKind = 2;
+constexpr int kRasterIoGeoRasterKind = 2;
 
 void freeTileArray(DB_TILE_ARRAY& a) {
     if (a.buffer != nullptr && a.buffer_size > 0)
@@ -221,7 +221,8 @@ int DB_stream_set_raster_constraint(_DB_StreamRecord* stream, const ZE_RASCONSTR
         if (bands == nullptr)
             return DB_ERR_NO_MEMORY;
         for (int32_t i = 0; i < count; ++i)
-            bands[i] = constraint->bands[i] - (stream->raster_storage == kGeoRasterKind ? 1 : 0);
+            bands[i] =
+                constraint->bands[i] - (stream->raster_storage == kRasterIoGeoRasterKind ? 1 : 0);
     }
     if (r->tile_sql != nullptr && (!r->constraint_set || r->band_count != count ||
                                    r->envelope_given != constraint->envelope_given ||
@@ -434,7 +435,7 @@ void georTileInsertExecute(_DB_StreamRecord* stream, const DB_RASTER_TILE& tile,
 int db_init_insert_raster(_DB_StreamRecord* stream) {
     if (stream == nullptr || stream->conn == nullptr)
         return ZE_INVALID_POINTER;
-    if (stream->raster_storage == kGeoRasterKind)
+    if (stream->raster_storage == kRasterIoGeoRasterKind)
         return onStream(stream, "db_init_insert_raster()", [&] { georTileInsertPrepare(stream); });
     return onStream(stream, "db_init_insert_raster()", [&] { tileInsertPrepare(stream); });
 }
@@ -461,7 +462,7 @@ int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG raster_id, LONG band_i
     tile.data = buffer;
     tile.length = length;
     return onStream(stream, "DB_execute_insert_tile()", [&] {
-        if (stream->raster_storage == kGeoRasterKind) {
+        if (stream->raster_storage == kRasterIoGeoRasterKind) {
             georTileInsertPrepare(stream);
             georTileInsertExecute(stream, tile, raster_id);
             return;
@@ -475,7 +476,7 @@ int DB_execute_insert_tile(_DB_StreamRecord* stream, LONG raster_id, LONG band_i
 int DB_stream_save_conflict_tile(_DB_StreamRecord* stream, const DB_RASTER_TILE* tile) {
     if (stream == nullptr || stream->conn == nullptr || tile == nullptr)
         return ZE_INVALID_POINTER;
-    if (stream->raster_storage == kGeoRasterKind)
+    if (stream->raster_storage == kRasterIoGeoRasterKind)
         return db_geor_save_conflict_tile(stream, tile);
     return onStream(stream, "DB_stream_save_conflict_tile()", [&] {
         RasterBandOperation op(stream, nullptr);

@@ -221,7 +221,7 @@ int32_t resetBandLists(_DB_StreamRecord* s, DB_RasterStream& r) {
 
 namespace {
 
-constexpr int kGeoRasterKind = 2;
+constexpr int kRasterIoBandsGeoRasterKind = 2;
 
 int32_t batchRows(_DB_StreamRecord* s) {
     return std::min(s->batch_rows, s->rows_per_fetch);
@@ -337,7 +337,7 @@ bool bandsKept(const _DB_StreamRecord* stream, int* rc) {
         *rc = ZE_INVALID_POINTER;
     else if (stream->raster_position < 0)
         *rc = 0;
-    else if (stream->raster_storage == kGeoRasterKind)
+    else if (stream->raster_storage == kRasterIoBandsGeoRasterKind)
         *rc = 0; // read from the rasters' metadata (dbgeor_io.cpp)
     else
         return true;
@@ -366,7 +366,7 @@ int RasterBandQuery::initialize(_DB_StreamRecord* stream) {
 int RasterBandQuery::getBands(_DB_StreamRecord* stream) {
     int rc = 0;
     if (stream != nullptr && stream->raster_position >= 0 &&
-        stream->raster_storage == kGeoRasterKind)
+        stream->raster_storage == kRasterIoBandsGeoRasterKind)
         return db_geor_collect_bands(stream);
     if (!bandsKept(stream, &rc))
         return rc;

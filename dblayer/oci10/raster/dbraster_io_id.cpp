@@ -25,7 +25,7 @@ using namespace dbraster;
 
 namespace {
 
-constexpr int kGeoRasterKind = 2;
+constexpr int kRasterIoIdGeoRasterKind = 2;
 constexpr int kMultiversioned = 8;
 
 bool equalNoCase(const WCHAR* a, const WCHAR* b) {
@@ -213,7 +213,7 @@ int DB_stream_query_raster_id(_DB_StreamRecord* stream, const ZE_REGINFO* regist
     if (stream == nullptr || stream->conn == nullptr || raster_id == nullptr)
         return ZE_INVALID_POINTER;
     *raster_id = 0;
-    if (stream->raster_storage == kGeoRasterKind)
+    if (stream->raster_storage == kRasterIoIdGeoRasterKind)
         return 0;
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)

@@ -81,8 +81,8 @@ void bindTileConstraint(DB_SDA_DEF* sda, DB_RasterStream& r, bool fresh, int col
 
 namespace {
 
-constexpr int kGeoRasterKind = 2;
-constexpr int kBadValue = -66;
+constexpr int kRasterIoQueryGeoRasterKind = 2;
+constexpr int kRasterIoQueryBadValue = -66;
 
 DB_SDA_DEF* tileSlot(_DB_StreamRecord* s) {
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_TILE];
@@ -135,7 +135,7 @@ void prepareTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool fresh) {
     bindTileConstraint(sda, r, fresh, 7, ":raster_id", ":rrd_factor", ":sequence_nbr");
     DB_TILE_ARRAY& a = r.tile_array;
     if (a.slot_size <= 0)
-        throw int(kBadValue);
+        throw int(kRasterIoQueryBadValue);
     initTileArray(r, int64_t(a.slot_size) + 24);
     const size_t n = size_t(a.capacity);
     char* p = a.buffer;
@@ -161,7 +161,7 @@ int DB_stream_init_raster_query(_DB_StreamRecord* stream) {
         return ZE_INVALID_POINTER;
     if (stream->rastercolumn_id <= 0)
         return DB_RASTER_NO_COLUMN;
-    if (stream->raster_storage == kGeoRasterKind)
+    if (stream->raster_storage == kRasterIoQueryGeoRasterKind)
         return db_geor_init_tile_query(stream);
     DB_RasterStream* r = db_raster_stream(stream);
     if (r == nullptr)
@@ -191,7 +191,7 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
         const int32_t k = nextRow(sda, a);
         if (k < 0)
             return ZE_FINISHED;
-        if (stream->raster_storage == kGeoRasterKind) {
+        if (stream->raster_storage == kRasterIoQueryGeoRasterKind) {
             db_geor_tile_of_row(stream, k, tile);
             ++a.consumed;
             return 0;
@@ -274,7 +274,7 @@ int DB_stream_query_pixel_data(_DB_StreamRecord* stream, LONG raster_id, LONG ba
     if (stream == nullptr || stream->conn == nullptr || envelope == nullptr)
         return ZE_INVALID_POINTER;
     if (envelope->minx > envelope->maxx || envelope->miny > envelope->maxy || max_tile_bytes <= 0)
-        return kBadValue;
+        return kRasterIoQueryBadValue;
     if (georaster) {
         DB_RasterStream* r = db_raster_stream(stream);
         if (r == nullptr)

@@ -26,12 +26,12 @@
 
 namespace {
 
-constexpr int kStreamFinished = -4;
-constexpr int kInvalidStorage = -196;
+constexpr int kFeatureCopyStreamFinished = -4;
+constexpr int kFeatureCopyInvalidStorage = -196;
 constexpr int kBadCoordinate = -139;
 constexpr int64_t kLargestValue = int64_t(1) << 28;
 
-ZE_ERRLOG* streamLog(_DB_StreamRecord* s) {
+ZE_ERRLOG* featureCopyStreamLog(_DB_StreamRecord* s) {
     return s->conn ? s->conn->error_log : nullptr;
 }
 
@@ -81,7 +81,7 @@ int S_copy_ZELBINARY_feature(_DB_StreamRecord* s, int row, int from_cache) {
         } else {
             rc = db_fetch_points_only(s, row);
             if (rc != 0) {
-                ZES_print_zelerr(streamLog(s), 0,
+                ZES_print_zelerr(featureCopyStreamLog(s), 0,
                                  "db_copy_feature_row Error fetching POINTS buffer (%d/%d).\n",
                                  static_cast<int>(s->feat_ids[row]), rc);
                 S_set_ptsbuf_position(s, row, 1);
@@ -95,7 +95,7 @@ int S_copy_ZELBINARY_feature(_DB_StreamRecord* s, int row, int from_cache) {
             return rc;
     } else if (code != 0 && code != 1405) {
         // 2. Any other return code.
-        ZES_print_zelerr(streamLog(s), 0,
+        ZES_print_zelerr(featureCopyStreamLog(s), 0,
                          "db_copy_feature_row Error fetching POINTS data (%d/%d).\n",
                          static_cast<int>(code), static_cast<int>(s->shape->fid));
         db_stream_err(s, db_sda_oci_error(errorSda(s)));
@@ -107,7 +107,7 @@ int S_copy_ZELBINARY_feature(_DB_StreamRecord* s, int row, int from_cache) {
         const int32_t size = db_feature_stored_size(s->points_current, got);
         if (size < 0 || size > got) {
             S_set_ptsbuf_position(s, row, 1);
-            ZES_print_zelerr(streamLog(s), 0,
+            ZES_print_zelerr(featureCopyStreamLog(s), 0,
                              "db_copy_feature_row Error fetching POINTS data (%d/%d).\n",
                              ZE_BAD_COMPRESSED_FEATURE, static_cast<int>(s->feat_ids[row]));
             return ZE_BAD_COMPRESSED_FEATURE;
@@ -151,7 +151,7 @@ int S_copy_LOB_feature(_DB_StreamRecord* s, int row) {
     uint32_t amount = 0;
     int rc = db_sda_LOB_read(sda, lobs[row], s->points_base, first_bytes, 1, &amount, ZE_BLOB_TYPE);
     if (rc != 0 && rc != 99) {
-        ZES_print_zelerr(streamLog(s), 0, "S_copy_LOB_feature::OCILobRead error (%d)\n",
+        ZES_print_zelerr(featureCopyStreamLog(s), 0, "S_copy_LOB_feature::OCILobRead error (%d)\n",
                          static_cast<int>(sda->status));
         db_stream_err(s, db_sda_oci_error(sda));
         return ZE_DBMS_ERROR;
@@ -179,7 +179,8 @@ int S_copy_LOB_feature(_DB_StreamRecord* s, int row) {
             rc = db_sda_LOB_read(sda, lobs[row], s->feat_lob_work + have, space,
                                  static_cast<uint32_t>(have + 1), &part, ZE_BLOB_TYPE);
             if (rc != 0 && rc != 99 && rc != 1403) {
-                ZES_print_zelerr(streamLog(s), 0, "S_copy_LOB_feature::OCILobRead error (%d)\n",
+                ZES_print_zelerr(featureCopyStreamLog(s), 0,
+                                 "S_copy_LOB_feature::OCILobRead error (%d)\n",
                                  static_cast<int>(sda->status));
                 db_stream_err(s, db_sda_oci_error(sda));
                 return ZE_DBMS_ERROR;
@@ -209,7 +210,7 @@ int S_copy_LOB_feature(_DB_StreamRecord* s, int row) {
 int S_get_feature_row_position(_DB_StreamRecord* s, int* row) {
     const int32_t p = s->feat_batch_rows - s->feat_rows_left;
     if (p >= s->feat_batch_rows || p < 0)
-        return kStreamFinished;
+        return kFeatureCopyStreamFinished;
     if (s->query_plan == 5 || s->query_plan == 2 || !s->feat_search_map)
         *row = p;
     else
@@ -283,7 +284,7 @@ int db_copy_feature_at(_DB_StreamRecord* stream, int row, int from_cache) {
     if (kind & DB_LAYER_STORAGE_WKB)
         return S_copy_LOB_feature(s, row);
     // ST_GEOMETRY and SDO_GEOMETRY layers are not served by this layer.
-    return kInvalidStorage;
+    return kFeatureCopyInvalidStorage;
 }
 
 int db_copy_feature_row(_DB_StreamRecord* stream, int row) {
@@ -292,7 +293,7 @@ int db_copy_feature_row(_DB_StreamRecord* stream, int row) {
     const int from_cache = row >= 0 ? 1 : 0;
     if (row < 0) {
         if (storageKind(stream) == 0)
-            return kInvalidStorage;
+            return kFeatureCopyInvalidStorage;
         const int rc = S_get_feature_row_position(stream, &row);
         if (rc != 0)
             return rc;

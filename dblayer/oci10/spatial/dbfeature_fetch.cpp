@@ -43,7 +43,7 @@ constexpr int32_t kLargestSlot = 65535; // a slot's returned length is 16 bits
 constexpr int kQueryPlanAttributesFirst = 5;
 constexpr int kQueryPlanJoined = 2;
 
-ZE_ERRLOG* streamLog(_DB_StreamRecord* s) {
+ZE_ERRLOG* featureFetchStreamLog(_DB_StreamRecord* s) {
     return s->conn ? s->conn->error_log : nullptr;
 }
 
@@ -76,7 +76,7 @@ void closeFeatures(_DB_StreamRecord* s, int, int release) {
 }
 
 // The statement's failure: recorded on the stream, the descriptor freed.
-int statementFailed(_DB_StreamRecord* s, const char* format, int rc) {
+int featureFetchStatementFailed(_DB_StreamRecord* s, const char* format, int rc) {
     DB_OCI_ERROR e = db_sda_oci_error(&s->feat_sda);
     if (rc < 0 && e.code == 0) {
         // An execute that mapped and recorded its failure on the connection.
@@ -92,7 +92,7 @@ int statementFailed(_DB_StreamRecord* s, const char* format, int rc) {
         s->xerr.zel_error = kSqlSyntax;
         return kSqlSyntax;
     }
-    ZES_print_zelerr(streamLog(s), 0, format, static_cast<int>(e.code ? e.code : rc));
+    ZES_print_zelerr(featureFetchStreamLog(s), 0, format, static_cast<int>(e.code ? e.code : rc));
     return ZE_DBMS_ERROR;
 }
 
@@ -340,7 +340,8 @@ int db_prepare_feature_query(_DB_StreamRecord* stream, int count) {
             return drc;
         if (drc != 0) {
             DB_OCI_ERROR e = db_sda_oci_error(attr);
-            ZES_print_zelerr(streamLog(s), 0, "db_prepare_feature_query OCI Define Error (%d).\n",
+            ZES_print_zelerr(featureFetchStreamLog(s), 0,
+                             "db_prepare_feature_query OCI Define Error (%d).\n",
                              static_cast<int>(e.code ? e.code : drc));
             db_stream_err(s, e);
             return ZE_DBMS_ERROR;
@@ -391,7 +392,8 @@ int db_prepare_feature_query(_DB_StreamRecord* stream, int count) {
     if (rc != 0) {
         // 6. A define error.
         DB_OCI_ERROR e = db_sda_oci_error(sda);
-        ZES_print_zelerr(streamLog(s), 0, "db_prepare_feature_query OCI Define Error (%d).\n",
+        ZES_print_zelerr(featureFetchStreamLog(s), 0,
+                         "db_prepare_feature_query OCI Define Error (%d).\n",
                          static_cast<int>(e.code ? e.code : rc));
         db_stream_err(s, e);
         releaseText(s);
@@ -421,7 +423,8 @@ int db_bind_FidList_array(_DB_StreamRecord* stream, int) {
     }
     if (rc != 0) {
         DB_OCI_ERROR e = db_sda_oci_error(sda);
-        ZES_print_zelerr(streamLog(s), 0, "db_bind_FidList_array OCI obndrv Error (%d).\n",
+        ZES_print_zelerr(featureFetchStreamLog(s), 0,
+                         "db_bind_FidList_array OCI obndrv Error (%d).\n",
                          static_cast<int>(e.code ? e.code : rc));
         db_sda_free(sda);
         db_stream_err(s, e);
@@ -467,7 +470,7 @@ int db_array_fetch_features(_DB_StreamRecord* stream) {
     }
     // 4. The end, or a failure.
     if (rc != 1403)
-        return statementFailed(s, "db_array_fetch_features OCI Fetch Error (%d)\n", rc);
+        return featureFetchStatementFailed(s, "db_array_fetch_features OCI Fetch Error (%d)\n", rc);
     if (cumulative == 0) {
         s->feat_last_status = 1403;
         s->feat_batch_rows = s->feat_rows_left = 0;

@@ -35,7 +35,7 @@ namespace {
 constexpr ULONG kAlways = 0x8000000 | 0x400000 | DB_LAYER_DISCOVERED;
 constexpr double kEmptyMin = 9.999e35, kEmptyMax = -9.999e35;
 
-ZE_ERRLOG* logOf(_DB_ConnectionRecord* c) {
+ZE_ERRLOG* sdoDiscoverLogOf(_DB_ConnectionRecord* c) {
     return c ? c->error_log : nullptr;
 }
 
@@ -105,7 +105,7 @@ void readCandidates(_DB_ConnectionRecord* conn, const std::u16string& sql, int32
     sda.ndfn_cols = 3;
     int rc = db_sda_prepare_stmt(&sda, sql.c_str());
     if (rc != 0) {
-        ZES_print_zelerr(logOf(conn), 0,
+        ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
                          "(AUTOREG) DB_layer_discover_spatial_tables::OCI Parse error(%d).\n", rc);
         db_sda_free(&sda);
         return;
@@ -118,7 +118,7 @@ void readCandidates(_DB_ConnectionRecord* conn, const std::u16string& sql, int32
                                   &ind[i], nullptr, nullptr);
     }
     if (rc != 0) {
-        ZES_print_zelerr(logOf(conn), 0,
+        ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
                          "(AUTOREG) DB_layer_discover_spatial_tables::OCI Define error (%d).\n",
                          static_cast<int>(db_sda_oci_error(&sda).code));
         db_sda_free(&sda);
@@ -126,7 +126,7 @@ void readCandidates(_DB_ConnectionRecord* conn, const std::u16string& sql, int32
     }
     rc = db_sda_execute_and_fetch(&sda, 1);
     if (rc != 0 && rc != 1403)
-        ZES_print_zelerr(logOf(conn), 0,
+        ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
                          "(AUTOREG) DB_layer_discover_spatial_tables::OCI Exec/Fetch error (%d).\n",
                          static_cast<int>(db_sda_oci_error(&sda).code));
     while (rc == 0 && static_cast<int32_t>(out->size()) < wanted) {
@@ -134,7 +134,7 @@ void readCandidates(_DB_ConnectionRecord* conn, const std::u16string& sql, int32
         std::memset(&c, 0, sizeof c);
         rc = db_sda_fetch(&sda, 1);
         if (rc != 0 && rc != 1403)
-            ZES_print_zelerr(logOf(conn), 0,
+            ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
                              "(AUTOREG) DB_layer_discover_spatial_tables::OCI Fetch error (%d).\n",
                              static_cast<int>(db_sda_oci_error(&sda).code));
     }
@@ -173,7 +173,8 @@ int firstGtype(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* tabl
     if (rc == 1403 || code == 942)
         return DB_DISCOVER_NO_SHAPES;
     if (rc != 0) {
-        ZES_print_zelerr(logOf(conn), 0, "S_get_geometry_type::OCI Exec/Fetch error (%d).\n", code);
+        ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
+                         "S_get_geometry_type::OCI Exec/Fetch error (%d).\n", code);
         return ZE_DBMS_ERROR;
     }
     if (ind == -1)
@@ -194,7 +195,7 @@ int diminfoInfo(_DB_ConnectionRecord* conn, const Candidate& c, _ZE_LayerRecord*
         return rc;
     rc = db_sqltype_set_layer_coordref(conn, md, layer);
     if (rc != 0) {
-        ZES_print_zelerr(logOf(conn), 0,
+        ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
                          "S_get_diminfo_info::Error setting SQL type coordref (%d).\n", rc);
         return rc;
     }
@@ -210,7 +211,7 @@ int diminfoInfo(_DB_ConnectionRecord* conn, const Candidate& c, _ZE_LayerRecord*
     if (rc != 0)
         return rc;
     if (SgCoordRefSetByDescription(layer->coordref, text.data()) != 0)
-        ZES_print_zelerr(logOf(conn), 0,
+        ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
                          "S_get_diminfo_info::SDO_SRID (%d) cannot be validated\nUsing input "
                          "projection...\n",
                          static_cast<int>(md->srid));
@@ -353,7 +354,8 @@ int S_check_for_f_table(_DB_ConnectionRecord* conn, const WCHAR* owner, const WC
     db_sda_init(conn, &sda);
     int rc = db_sda_prepare_stmt(&sda, sql);
     if (rc != 0) {
-        ZES_print_zelerr(logOf(conn), 0, "S_check_for_f_table::OCI Parse error (%d).\n", rc);
+        ZES_print_zelerr(sdoDiscoverLogOf(conn), 0, "S_check_for_f_table::OCI Parse error (%d).\n",
+                         rc);
         db_sda_free(&sda);
         return rc;
     }
@@ -384,14 +386,14 @@ int DB_layer_discover_spatial_tables(_DB_ConnectionRecord* conn, _ZE_LayerRecord
             ULONG eflags = 0;
             int rc = S_get_geometry_type(conn, c.owner, c.table, c.column, &eflags);
             if (rc == DB_DISCOVER_NO_SHAPES) {
-                ZES_print_zelerr(logOf(conn), 0,
+                ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
                                  "(AUTOREG) Attempt to auto-register %U.%U.%U failed "
                                  "(NO_SHAPES).\n",
                                  c.owner, c.table, c.column);
                 continue;
             }
             if (rc != 0) {
-                ZES_print_zelerr(logOf(conn), 0,
+                ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
                                  "(AUTOREG) DB_layer_discover_spatial_tables::S_get_geometry_type "
                                  "error (%d).\nError getting SDO_GEOMETRY from %U.%U.%U \n",
                                  rc, c.owner, c.table, c.column);
@@ -404,7 +406,7 @@ int DB_layer_discover_spatial_tables(_DB_ConnectionRecord* conn, _ZE_LayerRecord
             DB_SdoGeomMetadata md{};
             rc = layer->coordref ? diminfoInfo(conn, c, layer, &md) : ZE_INVALID_COORDREF;
             if (rc != 0) {
-                ZES_print_zelerr(logOf(conn), 0,
+                ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
                                  "(AUTOREG) DB_layer_discover_spatial_tables::S_get_diminfo_info "
                                  "error (%d).\nError getting DIMINFO from %U.%U.%U \n",
                                  rc, c.owner, c.table, c.column);
@@ -529,10 +531,11 @@ int DB_layer_register_spatial_table(_DB_ConnectionRecord* conn, _ZE_LayerRecord*
         rc = dbsstate::executeBlock(st, &res, message);
         if (rc != 0) {
             if (res.sql_code != 0) {
-                ZES_print_zelerr(logOf(conn), 0, "Error Auto-Registering %U.%U (%d,%d)\n",
-                                 copy.owner, table.c_str(), rc, static_cast<int>(res.sql_code));
+                ZES_print_zelerr(sdoDiscoverLogOf(conn), 0,
+                                 "Error Auto-Registering %U.%U (%d,%d)\n", copy.owner,
+                                 table.c_str(), rc, static_cast<int>(res.sql_code));
                 if (res.error_ind != -1 && res.error[0])
-                    ZES_print_zelerr(logOf(conn), 0, "Error text: %U\n", res.error);
+                    ZES_print_zelerr(sdoDiscoverLogOf(conn), 0, "Error text: %U\n", res.error);
             }
             return rc;
         }

@@ -32,8 +32,8 @@
 
 namespace {
 
-constexpr ULONG kHasZ = 0x10000;
-constexpr ULONG kHasM = 0x80000;
+constexpr ULONG kSdoFeatHasZ = 0x10000;
+constexpr ULONG kSdoFeatHasM = 0x80000;
 constexpr ULONG kPointModeBlockers = 0xc001c;
 constexpr ULONG kGeodetic = 0x2; // of the layer's second flags word
 // The first word of a CAD payload that is no shape buffer.
@@ -59,7 +59,7 @@ int mapped(int library) {
     return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
 }
 
-void closeSection(_DB_StreamRecord* s, int, int release) {
+void sdoFeatCloseSection(_DB_StreamRecord* s, int, int release) {
     if (!s->sdo)
         return;
     db_sqltype_free(s);
@@ -329,7 +329,7 @@ DB_SDO_BUFFERS* db_sqltype_section(_DB_StreamRecord* stream) {
         DB_SDO_BUFFERS* x = new (std::nothrow) DB_SDO_BUFFERS();
         if (!x)
             return nullptr;
-        if (db_stream_add_close_hook(stream, &closeSection) != 0) {
+        if (db_stream_add_close_hook(stream, &sdoFeatCloseSection) != 0) {
             delete x;
             return nullptr;
         }
@@ -542,8 +542,8 @@ int db_sqltype_buffer_feature(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature
         return ZE_INVALID_PARAM_VALUE;
     const _ZE_LayerRecord* layer = stream->layer;
     SG_COORDREF ref = layer->coordref;
-    x->has_z = (layer->eflags & kHasZ) ? 1 : 0;
-    x->has_m = (layer->eflags & kHasM) ? 1 : 0;
+    x->has_z = (layer->eflags & kSdoFeatHasZ) ? 1 : 0;
+    x->has_m = (layer->eflags & kSdoFeatHasM) ? 1 : 0;
     const bool geodetic = (layer->layer_flags & kGeodetic) && x->spatial_release >= 10 &&
                           x->spatial_release <= 12 && x->search_mode == 1;
     // A compressed feature's arrays hold differences: its points come back
@@ -926,7 +926,7 @@ int32_t db_sqltype_get_gtype(const _DB_StreamRecord* stream, int32_t shape_type)
     if (release < 7)
         return kind;
     const ULONG f = stream->layer->eflags;
-    return 2000 + ((f & kHasZ) ? 1000 : 0) + ((f & kHasM) ? 1000 : 0) + kind;
+    return 2000 + ((f & kSdoFeatHasZ) ? 1000 : 0) + ((f & kSdoFeatHasM) ? 1000 : 0) + kind;
 }
 
 int32_t S_get_base_gtype(int32_t release, int32_t gtype) {

@@ -24,14 +24,14 @@
 
 namespace {
 
-constexpr ULONG kHasZ = 0x10000;
-constexpr ULONG kHasM = 0x80000;
+constexpr ULONG kSdoFetchHasZ = 0x10000;
+constexpr ULONG kSdoFetchHasM = 0x80000;
 // The import's type word: the shape buffer carries curves.
 constexpr int32_t kCurvesInBuffer = 0x20000000;
 // The release from which collections are read whole (10.1).
 constexpr int32_t kWholeCollections = 13;
 
-int mapped(int library) {
+int sdoFetchMapped(int library) {
     if (library == SG_OUT_OF_MEMORY)
         return ZE_OUT_OF_SVMEM;
     const int rc = ZES_map_shape_error_to_zel(library);
@@ -98,13 +98,13 @@ int db_sqltype_check_feature_coordrefs(_DB_StreamRecord* stream) {
         return 0;
     if (!x->work_shape) {
         const int rc = SgShapeCreate(ref, &x->work_shape);
-        return rc == 0 ? 0 : mapped(rc);
+        return rc == 0 ? 0 : sdoFetchMapped(rc);
     }
     // A work shape on another reference is made again on the layer's.
     SG_COORDREF have = nullptr;
     int rc = SgCoordRefCreate(&have);
     if (rc != 0)
-        return mapped(rc);
+        return sdoFetchMapped(rc);
     const bool same = SgShapeGetCoordRef(x->work_shape, have) == 0 && SgCoordRefIsEqual(have, ref);
     SgCoordRefFree(have);
     if (same)
@@ -112,7 +112,7 @@ int db_sqltype_check_feature_coordrefs(_DB_StreamRecord* stream) {
     SgShapeFree(x->work_shape);
     x->work_shape = nullptr;
     rc = SgShapeCreate(ref, &x->work_shape);
-    return rc == 0 ? 0 : mapped(rc);
+    return rc == 0 ? 0 : sdoFetchMapped(rc);
 }
 
 int32_t db_sqltype_ops_get_gtype(_DB_ConnectionRecord* conn, DB_SDO_BUFFERS* x, int32_t row) {
@@ -282,8 +282,8 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
     _DB_ConnectionRecord* conn = stream->conn;
     const ULONG flags = stream->layer->eflags;
     sdoGEOMETRY& r = x->import_record;
-    x->has_z = r.hasZ = (flags & kHasZ) ? 1 : 0;
-    x->has_m = r.hasM = (flags & kHasM) ? 1 : 0;
+    x->has_z = r.hasZ = (flags & kSdoFetchHasZ) ? 1 : 0;
+    x->has_m = r.hasM = (flags & kSdoFetchHasM) ? 1 : 0;
     x->null_geometry = 0;
     x->bad_ordinate = 0;
     DB_GEOM_WORK work{0};
@@ -382,7 +382,7 @@ int db_sqltype_get_feature(_DB_StreamRecord* stream, int32_t row, _ZE_ShapeRecor
     std::free(densified);
     int invalid = 0;
     if (status != 0) {
-        const int code = mapped(status);
+        const int code = sdoFetchMapped(status);
         if (!stream->invalidshape_mode)
             return code;
         invalid = 1;

@@ -19,17 +19,17 @@
 namespace {
 
 enum {
-    kNoIndex = 1418,      // the index does not exist
-    kIndexExists = 29879, // a domain index of the column exists already
-    kNameUsed = 1702,
-    kNoData = 1403,
-    kSqlUnits = 2048,
+    kSdoIndexNoIndex = 1418, // the index does not exist
+    kIndexExists = 29879,    // a domain index of the column exists already
+    kSdoIndexNameUsed = 1702,
+    kSdoIndexNoData = 1403,
+    kSdoIndexSqlUnits = 2048,
 };
 
 const char kIndexType[] = "MDSYS.SPATIAL_INDEX";
 const char16_t kIndexTypeW[] = u"MDSYS.SPATIAL_INDEX";
 
-ZE_ERRLOG* logOf(_DB_ConnectionRecord* conn) {
+ZE_ERRLOG* sdoIndexLogOf(_DB_ConnectionRecord* conn) {
     return conn ? conn->error_log : nullptr;
 }
 
@@ -51,7 +51,7 @@ const WCHAR* keywordOf(const _ZE_LayerRecord* layer) {
 // rolled back.
 void ddlFailed(_DB_ConnectionRecord* conn, const char* what, int rc, const WCHAR* sql,
                bool engine_code) {
-    ZES_print_zelerr(logOf(conn), 0, "%s ExImmed Error (%d)\nSQL:\n%U\n\n", what, rc, sql);
+    ZES_print_zelerr(sdoIndexLogOf(conn), 0, "%s ExImmed Error (%d)\nSQL:\n%U\n\n", what, rc, sql);
     if (engine_code) {
         conn->xerr.zel_error = ZE_DBMS_ERROR;
         conn->xerr.ext_error = rc;
@@ -106,10 +106,11 @@ int db_sqltype_create_index(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
         return ZE_INVALID_POINTER;
     if (noSpatialIndex(layer)) {
         const int dropped = db_sqltype_drop_index(conn, layer);
-        ZES_print_zelerr(logOf(conn), 1, "db_sqltype_create_index: drop_spidx ret=%d\n", dropped);
+        ZES_print_zelerr(sdoIndexLogOf(conn), 1, "db_sqltype_create_index: drop_spidx ret=%d\n",
+                         dropped);
         return 0;
     }
-    WCHAR sql[kSqlUnits];
+    WCHAR sql[kSdoIndexSqlUnits];
     ZES_wsprintf(sql, "SELECT %U FROM %U.%U", layer->spatial_column, layer->owner, layer->table);
     int rc = columnHoldsObjects(conn, sql);
     if (rc != 0)
@@ -119,11 +120,11 @@ int db_sqltype_create_index(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer,
     ZES_wsprintf(sql, "CREATE INDEX %U ON %U.%U(%U) INDEXTYPE IS %s ", index, layer->owner,
                  layer->table, layer->spatial_column, kIndexType);
     // A kind without parameters is indexed without them.
-    db_sqltype_gen_index_parameters(sql, kSqlUnits, layer, sdo);
+    db_sqltype_gen_index_parameters(sql, kSdoIndexSqlUnits, layer, sdo);
     if (unmanaged(layer))
         return 0;
     rc = db_execute_ddlsql(conn, sql, 0, 3);
-    if (rc != 0 && rc != kNameUsed && rc != kIndexExists) {
+    if (rc != 0 && rc != kSdoIndexNameUsed && rc != kIndexExists) {
         ddlFailed(conn, "db_sqltype_create_index()", rc, sql, true);
         return ZE_DBMS_ERROR;
     }
@@ -139,10 +140,10 @@ int db_sqltype_drop_index(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
         return 0;
     WCHAR index[DB_NAME_UNITS + 16];
     db_make_business_shape_index_name(int(layer->layer_id), nullptr, index);
-    WCHAR sql[kSqlUnits];
+    WCHAR sql[kSdoIndexSqlUnits];
     ZES_wsprintf(sql, "DROP INDEX %U ", index);
     const int rc = db_execute_ddlsql(conn, sql, 0, 3);
-    if (rc == 0 || rc == kNameUsed || rc == kNoIndex)
+    if (rc == 0 || rc == kSdoIndexNameUsed || rc == kSdoIndexNoIndex)
         return 0;
     ddlFailed(conn, "db_sqltype_drop_index()", rc, sql, false);
     return rc;
@@ -153,8 +154,8 @@ int db_sqltype_alter_index_rebuild(_DB_ConnectionRecord* conn, _ZE_LayerRecord* 
         return ZE_INVALID_POINTER;
     if (noSpatialIndex(layer)) {
         const int dropped = db_sqltype_drop_index(conn, layer);
-        ZES_print_zelerr(logOf(conn), 1, "db_sqltype_alter_index_rebuild: drop_spidx  rc=%d\n",
-                         dropped);
+        ZES_print_zelerr(sdoIndexLogOf(conn), 1,
+                         "db_sqltype_alter_index_rebuild: drop_spidx  rc=%d\n", dropped);
         return 0;
     }
     DBTUNE_KEYWORD_INFO* config = nullptr;
@@ -166,10 +167,10 @@ int db_sqltype_alter_index_rebuild(_DB_ConnectionRecord* conn, _ZE_LayerRecord* 
         return rc;
     WCHAR index[DB_NAME_UNITS + 16];
     db_make_business_shape_index_name(int(layer->layer_id), nullptr, index);
-    WCHAR sql[kSqlUnits];
+    WCHAR sql[kSdoIndexSqlUnits];
     ZES_wsprintf(sql, "ALTER INDEX %U REBUILD ", index);
     rc = db_execute_ddlsql(conn, sql, 0, 3);
-    if (rc != 0 && rc != kNameUsed) {
+    if (rc != 0 && rc != kSdoIndexNameUsed) {
         ddlFailed(conn, "db_sqltype_alter_index_rebuild()", rc, sql, false);
         return rc;
     }
@@ -221,7 +222,7 @@ int db_sqltype_create_index_by_param(_DB_ConnectionRecord* conn, const WCHAR* ta
                                      const WCHAR* parameters, const WCHAR* keyword) {
     if (conn == nullptr || table == nullptr || index == nullptr || column == nullptr)
         return ZE_INVALID_POINTER;
-    WCHAR sql[kSqlUnits];
+    WCHAR sql[kSdoIndexSqlUnits];
     ZES_wsprintf(sql, "SELECT %U FROM %U", column, table);
     int rc = columnHoldsObjects(conn, sql);
     if (rc != 0)
@@ -240,7 +241,7 @@ int db_sqltype_create_index_by_param(_DB_ConnectionRecord* conn, const WCHAR* ta
     ZES_wsprintf(sql, "CREATE INDEX %U ON %U(%U) INDEXTYPE IS %s ", index, table, column,
                  kIndexType);
     if (!text.empty()) {
-        WCHAR with[kSqlUnits];
+        WCHAR with[kSdoIndexSqlUnits];
         if (ZES_wsprintf(with, "%U PARAMETERS('%U')", sql, text.c_str()) < 0)
             return ZE_INVALID_PARAM_VALUE;
         ZES_wstrcpy(sql, with);
@@ -279,9 +280,9 @@ int S_analyze_sqltype_index_table(_DB_ConnectionRecord* conn, LONG layer_id, con
         rc = db_sda_execute_and_fetch(&sda, 1);
     if (rc != 0) {
         dberr(conn, db_sda_oci_error(&sda));
-        if (rc == kNoData) {
+        if (rc == kSdoIndexNoData) {
             conn->xerr.zel_error = ZE_DBMS_ERROR;
-            conn->xerr.ext_error = kNoData;
+            conn->xerr.ext_error = kSdoIndexNoData;
         }
         db_sda_free(&sda);
         return ZE_DBMS_ERROR;
@@ -289,7 +290,7 @@ int S_analyze_sqltype_index_table(_DB_ConnectionRecord* conn, LONG layer_id, con
     db_sda_free(&sda);
     if (index_table[0] == 0)
         return 0;
-    WCHAR sql[kSqlUnits];
+    WCHAR sql[kSdoIndexSqlUnits];
     ZES_wsprintf(sql, "BEGIN DBMS_STATS.gather_table_stats ('%U','%U'); END;", owner, index_table);
     rc = db_execute_ddlsql(conn, sql, 0, 3);
     switch (rc) {

@@ -41,8 +41,8 @@ namespace {
 constexpr double kSystemRange = 2147483647.0; // 2^31 - 1
 constexpr double kDefaultTolerance = 0.0005;
 constexpr ULONG kHighPrecision = 0x80;
-constexpr ULONG kHasZ = 0x10000;
-constexpr ULONG kHasM = 0x80000;
+constexpr ULONG kSdoLayerHasZ = 0x10000;
+constexpr ULONG kSdoLayerHasM = 0x80000;
 
 ZE_ERRLOG* logOf(_DB_ConnectionRecord* c) {
     return c ? c->error_log : nullptr;
@@ -273,12 +273,12 @@ int db_sqltype_set_layer_coordref(_DB_ConnectionRecord* conn, DB_SdoGeomMetadata
         t = kDefaultTolerance;
     if (md->element_count > 2) {
         int k = 2;
-        if ((layer->eflags & kHasZ) && k < md->element_count) {
+        if ((layer->eflags & kSdoLayerHasZ) && k < md->element_count) {
             const DB_SdoDimElement& Z = md->elements[k++];
             fz = Z.lower;
             zu = db_sqltype_units_of(Z.upper - Z.lower, Z.tolerance, R);
         }
-        if ((layer->eflags & kHasM) && k < md->element_count) {
+        if ((layer->eflags & kSdoLayerHasM) && k < md->element_count) {
             const DB_SdoDimElement& Mm = md->elements[k];
             fm = Mm.lower;
             mu = db_sqltype_units_of(Mm.upper - Mm.lower, Mm.tolerance, R);
@@ -549,7 +549,7 @@ int db_check_shared_srid_conditions(_DB_ConnectionRecord* conn, const _ZE_LayerR
 namespace {
 
 constexpr LONG kRegHasRowid = 0x1, kRegEngineRowid = 0x2, kRegMultiversion = 0x8;
-constexpr int kNotRegistered = -220;
+constexpr int kSdoLayerNotRegistered = -220;
 
 // The registration of a table name into a zeroed record: 0, or -220 when the
 // table is not registered.
@@ -558,7 +558,7 @@ int registrationOf(_DB_ConnectionRecord* conn, const WCHAR* name, ZE_REGINFO* ou
     const int rc = db_registration_by_name(conn, name, out);
     if (rc == 0)
         return 0;
-    return rc == kNotRegistered || rc == -1 ? kNotRegistered : rc;
+    return rc == kSdoLayerNotRegistered || rc == -1 ? kSdoLayerNotRegistered : rc;
 }
 
 // One candidate query of the row-id search: its column names, 100 rows a
@@ -641,7 +641,7 @@ int db_sqltype_add_objectid_column(_DB_ConnectionRecord* conn, const _ZE_LayerRe
         return ZE_INVALID_POINTER;
     ZE_REGINFO looked;
     int rc = registrationOf(conn, table, &looked);
-    if (rc != 0 && rc != kNotRegistered)
+    if (rc != 0 && rc != kSdoLayerNotRegistered)
         return rc;
     if ((looked.flags & kRegHasRowid) || (reg->flags & kRegHasRowid))
         return 0;
@@ -732,7 +732,7 @@ int db_sqltype_find_rowid_column(_DB_ConnectionRecord* conn, const _ZE_LayerReco
     ZES_wsprintf(name, "%U.%U", layer->owner, layer->table);
     ZE_REGINFO looked;
     int rc = registrationOf(conn, name, &looked);
-    if (rc != 0 && rc != kNotRegistered)
+    if (rc != 0 && rc != kSdoLayerNotRegistered)
         return rc;
     if (looked.flags & kRegHasRowid)
         return 0;

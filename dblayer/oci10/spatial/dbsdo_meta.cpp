@@ -46,7 +46,7 @@ enum {
     kSqlUnits = 4096,
 };
 
-ZE_ERRLOG* logOf(_DB_ConnectionRecord* conn) {
+ZE_ERRLOG* sdoMetaLogOf(_DB_ConnectionRecord* conn) {
     return conn ? conn->error_log : nullptr;
 }
 
@@ -178,15 +178,15 @@ int db_sqltype_select_sdo_geom_metadata(_DB_ConnectionRecord* conn, const WCHAR*
         rc = db_sda_define_by_pos(&s.sda, 4, &srid, sizeof srid, ext::INT, &srid_ind, nullptr,
                                   nullptr);
     if (rc != 0) {
-        ZES_print_zelerr(logOf(conn), 0, "db_sqltype_select_sdo_geom_metadata Bind Error (%d)\n",
-                         rc);
+        ZES_print_zelerr(sdoMetaLogOf(conn), 0,
+                         "db_sqltype_select_sdo_geom_metadata Bind Error (%d)\n", rc);
         dberr(conn, db_sda_oci_error(&s.sda));
         return DB_ERR_DBMS;
     }
     rc = db_sda_execute_and_fetch(&s.sda, 1);
     if (rc != 0) {
         if (rc != kNoData)
-            ZES_print_zelerr(logOf(conn), 0,
+            ZES_print_zelerr(sdoMetaLogOf(conn), 0,
                              "Table %U column %U does not exist in the local SDO_GEOM_METADATA "
                              "table\n",
                              table, column);
@@ -289,8 +289,8 @@ int db_sqltype_insert_sdo_geom_metadata(_DB_ConnectionRecord* conn,
                                     nullptr, nullptr);
     }
     if (rc != 0) {
-        ZES_print_zelerr(logOf(conn), 0, "db_sqltype_insert_sdo_geom_metadata Bind Error (%d)\n",
-                         rc);
+        ZES_print_zelerr(sdoMetaLogOf(conn), 0,
+                         "db_sqltype_insert_sdo_geom_metadata Bind Error (%d)\n", rc);
         dberr(conn, db_sda_oci_error(&s.sda));
         return DB_ERR_DBMS;
     }
@@ -349,7 +349,7 @@ int db_sqltype_create_sdo_geom_metadata(_DB_ConnectionRecord* conn) {
     const int rc = db_execute_ddlsql(conn, sql, 0, 3);
     if (rc == 0 || rc == kNameUsed)
         return 0;
-    ZES_print_zelerr(logOf(conn), 0, "Error creating SDO_GEOM_METATADATA table\n");
+    ZES_print_zelerr(sdoMetaLogOf(conn), 0, "Error creating SDO_GEOM_METATADATA table\n");
     return rc;
 }
 
@@ -534,7 +534,7 @@ int db_is_srid_geodetic(_DB_ConnectionRecord* conn, int32_t srid) {
 int db_flag_autoreg_geodetic(_DB_ConnectionRecord* conn, _ZE_LayerRecord* layer) {
     if (conn == nullptr || layer == nullptr)
         return ZE_INVALID_POINTER;
-    ZES_print_zelerr(logOf(conn), 1, "In db_flag_autoreg_geodetic...\n");
+    ZES_print_zelerr(sdoMetaLogOf(conn), 1, "In db_flag_autoreg_geodetic...\n");
     DB_SdoGeomMetadata record;
     if (db_sqltype_select_sdo_geom_metadata(conn, layer->owner, layer->table, layer->spatial_column,
                                             conn->dbms_release, &record) != 0 ||
@@ -677,7 +677,8 @@ int DB_layer_disable_sqltype_index(_DB_ConnectionRecord* conn, LONG layer_id) {
         if (rc == 0 || rc == kNoIndex)
             return rc;
     }
-    ZES_print_zelerr(logOf(conn), 0, "DB_layer_disable_sqltype_index: DROP INDEX Error (%d)\n", rc);
+    ZES_print_zelerr(sdoMetaLogOf(conn), 0,
+                     "DB_layer_disable_sqltype_index: DROP INDEX Error (%d)\n", rc);
     conn->xerr.zel_error = rc;
     db_rollback_ddlsql(conn);
     return -1;

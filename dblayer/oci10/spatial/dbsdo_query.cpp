@@ -26,9 +26,9 @@ namespace {
 
 using namespace oradrv;
 
-constexpr int kNotAnObjectColumn = -55;
-constexpr int kInvalidStorage = -196;
-constexpr int32_t kObjectBytes = 2000;
+constexpr int kSdoQueryNotAnObjectColumn = -55;
+constexpr int kSdoQueryInvalidStorage = -196;
+constexpr int32_t kSdoQueryObjectBytes = 2000;
 
 DB_SDO_BUFFERS* sectionOf(const _DB_StreamRecord* s) {
     return s != nullptr ? s->sdo : nullptr;
@@ -110,7 +110,7 @@ int db_sdo_query_init(_DB_StreamRecord* stream, int32_t column) {
     }
     // The column the layer names must hold the geometry type.
     if (column >= 0 && (s->column_types == nullptr || s->column_types[column] != ext::NTY))
-        return kInvalidStorage;
+        return kSdoQueryInvalidStorage;
     DB_SDO_BUFFERS* x = db_sqltype_section(s);
     if (x == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -129,7 +129,7 @@ int db_sdo_query_init(_DB_StreamRecord* stream, int32_t column) {
         x->query_hidden = 1;
     }
     s->column_types[column] = ext::NTY;
-    s->column_sizes[column] = kObjectBytes;
+    s->column_sizes[column] = kSdoQueryObjectBytes;
     s->shape_position = column;
     if (search)
         x->query_id_position = rowIdPosition(s, count);
@@ -148,7 +148,7 @@ int32_t db_sdo_query_rows(const _DB_StreamRecord* stream, int32_t rows) {
 
 int db_sdo_query_define(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t position) {
     if (db_sdo_query_is_shape(stream, position) == 0)
-        return kNotAnObjectColumn;
+        return kSdoQueryNotAnObjectColumn;
     return db_sqltype_define_columns(stream, sda, position + 1);
 }
 

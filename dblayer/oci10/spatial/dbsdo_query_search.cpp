@@ -37,8 +37,9 @@
 
 namespace {
 
-constexpr int kFinished = -4;
-constexpr int kFirstGeodeticCode = 13; // release code of 10.1: the first with the viewport form
+constexpr int kSdoQuerySearchFinished = -4;
+constexpr int kSdoQuerySearchFirstGeodeticCode =
+    13; // release code of 10.1: the first with the viewport form
 constexpr int kRowLockBits = 0x01 | 0x08 | 0x20 | 0x40 | 0x80;
 
 std::u16string widened(const char* s) {
@@ -48,7 +49,7 @@ std::u16string widened(const char* s) {
     return out;
 }
 
-int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
+int sdoQuerySearchFailed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     if (rc > 0 || rc == ZE_DBMS_ERROR) {
         if (sda != nullptr)
             db_stream_err(s, db_sda_oci_error(sda));
@@ -61,10 +62,11 @@ int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     return rc;
 }
 
-void dropStatement(_DB_StreamRecord* s, DB_SDO_BUFFERS* x, int failed = 0) {
+void sdoQuerySearchDropStatement(_DB_StreamRecord* s, DB_SDO_BUFFERS* x,
+                                 int sdoQuerySearchFailed = 0) {
     if (x->query_kept != nullptr) {
         // A kept statement stays prepared in the cache.
-        db_query_search_release(s, &x->query_kept, failed);
+        db_query_search_release(s, &x->query_kept, sdoQuerySearchFailed);
         x->query_sda = nullptr;
     }
     if (x->query_sda != nullptr) {
@@ -231,14 +233,15 @@ int db_query_search_cursor(_DB_StreamRecord* s, const std::u16string& text,
     return 0;
 }
 
-void db_query_search_release(_DB_StreamRecord* s, DB_SearchCursor** cursor, int failed) {
+void db_query_search_release(_DB_StreamRecord* s, DB_SearchCursor** cursor,
+                             int sdoQuerySearchFailed) {
     DB_SearchCursor* node = *cursor;
     *cursor = nullptr;
     if (node == nullptr)
         return;
     db_cache_restore_attr_arrays(s);
     node->in_use = 0;
-    if (failed || !node->prepared)
+    if (sdoQuerySearchFailed || !node->prepared)
         db_cache_spatial_drop_cursor(s->conn, node);
 }
 
@@ -268,7 +271,7 @@ void db_sdo_query_free(_DB_StreamRecord* stream) {
     DB_SDO_BUFFERS* x = stream != nullptr ? stream->sdo : nullptr;
     if (x == nullptr)
         return;
-    dropStatement(stream, x);
+    sdoQuerySearchDropStatement(stream, x);
     x->query_position = -1;
     x->query_hidden = 0;
 }
@@ -296,7 +299,7 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     if (x == nullptr)
         return ZE_OUT_OF_SVMEM;
     _ZE_LayerRecord* layer = s->layer;
-    dropStatement(s, x);
+    sdoQuerySearchDropStatement(s, x);
     db_query_search_restart(st);
 
     // The statement: the query's own, its shape behind its columns when it
@@ -306,7 +309,8 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
         return DB_SEARCH_NOT_SUPPORTED;
     if (s->dbms_release == 0)
         db_get_dbms_release(s->conn, &s->dbms_release);
-    const bool geodetic = (layer->layer_flags & 0x2) != 0 && s->dbms_release >= kFirstGeodeticCode;
+    const bool geodetic =
+        (layer->layer_flags & 0x2) != 0 && s->dbms_release >= kSdoQuerySearchFirstGeodeticCode;
     const std::u16string shape = reference + u"." + layer->spatial_column;
     const std::u16string text =
         db_query_search_text(s, shape,
@@ -318,7 +322,7 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     // The window: the search envelope in the layer's coordinates.
     SG_ENVELOPE box;
     if (SgsEnvelopeToPlane(layer->coordref, s->search_bounds, &box) != 0)
-        return failed(s, nullptr, DB_SEARCH_COORD_RANGE);
+        return sdoQuerySearchFailed(s, nullptr, DB_SEARCH_COORD_RANGE);
     const double envelope[4] = {box.minx, box.miny, box.maxx, box.maxy};
     // The statement: kept in the connection's cache by its text, or the
     // stream's own.
@@ -332,7 +336,7 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     else
         x->query_sda = new (std::nothrow) DB_SDA_DEF();
     if (x->query_sda == nullptr || x->query_window == nullptr) {
-        dropStatement(s, x, 1);
+        sdoQuerySearchDropStatement(s, x, 1);
         return ZE_OUT_OF_SVMEM;
     }
     DB_SDA_DEF* sda = x->query_sda;
@@ -345,8 +349,8 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     if (rc != 0) {
         delete x->query_window;
         x->query_window = nullptr;
-        dropStatement(s, x, !taken);
-        return failed(s, nullptr, rc);
+        sdoQuerySearchDropStatement(s, x, !taken);
+        return sdoQuerySearchFailed(s, nullptr, rc);
     }
     if (taken) {
         // A kept statement: the stream's spatial-type buffers made ready
@@ -355,8 +359,8 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
         if (rc == 0)
             rc = db_sqltype_check_feature_coordrefs(s);
         if (rc != 0) {
-            dropStatement(s, x);
-            return failed(s, nullptr, rc);
+            sdoQuerySearchDropStatement(s, x);
+            return sdoQuerySearchFailed(s, nullptr, rc);
         }
     } else {
         rc = db_stream_prepare_stmt(s, sda, text.c_str());
@@ -370,8 +374,8 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     if (rc == 0)
         rc = db_query_search_bind_state(s, sda);
     if (rc != 0) {
-        rc = failed(s, sda, rc);
-        dropStatement(s, x, 1);
+        rc = sdoQuerySearchFailed(s, sda, rc);
+        sdoQuerySearchDropStatement(s, x, 1);
         return rc;
     }
     // The rows come through the attribute arrays, laid out for this
@@ -385,8 +389,8 @@ int db_sdo_query_search_execute(_DB_StreamRecord* stream) {
     if (rc == 0 && x->query_kept != nullptr)
         rc = db_search_attr_take_query(s, x->query_kept);
     if (rc != 0) {
-        rc = failed(s, sda, rc);
-        dropStatement(s, x, 1);
+        rc = sdoQuerySearchFailed(s, sda, rc);
+        sdoQuerySearchDropStatement(s, x, 1);
         return rc;
     }
     st->started = 1;
@@ -400,16 +404,16 @@ int db_sdo_query_fetch_row(_DB_StreamRecord* stream, void** values, SHORT* indic
     DB_SDO_BUFFERS* x = s != nullptr ? s->sdo : nullptr;
     if (st == nullptr || x == nullptr || s->layer == nullptr || x->query_position < 0)
         return ZE_INVALID_POINTER;
-    if (st->status == kFinished)
-        return kFinished;
+    if (st->status == kSdoQuerySearchFinished)
+        return kSdoQuerySearchFinished;
     if (st->feature == nullptr && ZES_shape_create(s->layer->coordref, &st->feature) != 0)
         return ZE_OUT_OF_SVMEM;
     std::vector<int32_t> words(size_t(st->filters.count > 0 ? st->filters.count : 1), 0);
     const int32_t position = x->query_position;
     for (;;) {
         int rc = db_fetch_attr_row(s, values, indicators);
-        if (rc == kFinished)
-            st->status = kFinished;
+        if (rc == kSdoQuerySearchFinished)
+            st->status = kSdoQuerySearchFinished;
         if (rc != 0)
             return rc;
         // The row's shape: the caller's value, else the search's own.
@@ -421,7 +425,7 @@ int db_sdo_query_fetch_row(_DB_StreamRecord* stream, void** values, SHORT* indic
         } else {
             rc = db_sdo_query_row_shape(s, s->current_row, st->feature);
             if (rc < 0)
-                return failed(s, nullptr, rc);
+                return sdoQuerySearchFailed(s, nullptr, rc);
             if (rc == 1)
                 continue;
             shape = st->feature;
@@ -429,7 +433,7 @@ int db_sdo_query_fetch_row(_DB_StreamRecord* stream, void** values, SHORT* indic
         bool passed = false;
         rc = db_sdo_search_test_shape(s, shape, words.data(), words.size(), &passed);
         if (rc != 0)
-            return failed(s, nullptr, rc);
+            return sdoQuerySearchFailed(s, nullptr, rc);
         if (!passed)
             continue;
         if (masks != nullptr && st->filters.count > 0)

@@ -29,7 +29,7 @@
 
 namespace {
 
-enum { kFinished = -4, kNoData = 1403 };
+enum { kSdoSearchRunFinished = -4, kSdoSearchRunNoData = 1403 };
 
 // The query is the layer's shape column alone over its own table.
 bool shapeOnly(const _DB_StreamRecord* s) {
@@ -48,7 +48,7 @@ bool shapeOnly(const _DB_StreamRecord* s) {
            (n > k + 1 && c[n - k - 1] == u'.' && ZES_wstrcasecmp(c + n - k, col) == 0);
 }
 
-int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
+int sdoSearchRunFailed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     if (rc > 0 || rc == ZE_DBMS_ERROR) {
         db_stream_err(s, db_sda_oci_error(sda));
         return ZE_DBMS_ERROR;
@@ -105,19 +105,19 @@ int db_sdo_search_execute(_DB_StreamRecord* stream) {
     std::u16string text = rc == 0 ? std::u16string(sql->text) : std::u16string();
     db_release_SQLstring(s->conn, sql);
     if (rc != 0)
-        return failed(s, &st->own.sda, rc);
+        return sdoSearchRunFailed(s, &st->own.sda, rc);
     ZES_print_zelerr(s->conn->error_log, 1, "Search SQL: << %U >>\n\n", text.c_str());
 
     // The window: the search envelope in the layer's coordinates.
     SG_ENVELOPE box;
     if (SgsEnvelopeToPlane(layer->coordref, s->search_bounds, &box) != 0)
-        return failed(s, &st->own.sda, DB_SEARCH_COORD_RANGE);
+        return sdoSearchRunFailed(s, &st->own.sda, DB_SEARCH_COORD_RANGE);
     const double envelope[4] = {box.minx, box.miny, box.maxx, box.maxy};
     const bool geodetic = (s->spatial_type_flag & DB_SDO_WINDOW_GEODETIC) != 0;
     DB_SdoWindowBinds window;
     rc = db_sdo_window_make(s->conn, envelope, 0, &window);
     if (rc != 0)
-        return failed(s, &st->own.sda, rc);
+        return sdoSearchRunFailed(s, &st->own.sda, rc);
 
     // The statement: kept in the connection's cache by its text, or the
     // stream's own.
@@ -169,7 +169,7 @@ int db_sdo_search_execute(_DB_StreamRecord* stream) {
     // The window's values went with the execution.
     db_sdo_window_free(s->conn, &window);
     if (rc != 0) {
-        rc = failed(s, sda, rc);
+        rc = sdoSearchRunFailed(s, sda, rc);
         giveBack(s, st, &node);
         return rc;
     }
@@ -198,23 +198,23 @@ int db_sdo_search_fetch(_DB_StreamRecord* stream, SHORT* indicators, int32_t* ma
     DB_SearchState* st = s != nullptr ? s->search : nullptr;
     if (st == nullptr || st->cursor == nullptr || s->layer == nullptr)
         return ZE_INVALID_POINTER;
-    if (st->status == kFinished)
-        return kFinished;
+    if (st->status == kSdoSearchRunFinished)
+        return kSdoSearchRunFinished;
     DB_SDA_DEF* sda = &st->cursor->sda;
     if (st->feature == nullptr && ZES_shape_create(s->layer->coordref, &st->feature) != 0)
         return ZE_OUT_OF_SVMEM;
     std::vector<int32_t> words(size_t(st->filters.count > 0 ? st->filters.count : 1), 0);
     for (;;) {
         int rc = db_sda_fetch(sda, 1);
-        if (rc == kNoData) {
-            st->status = kFinished;
-            return kFinished;
+        if (rc == kSdoSearchRunNoData) {
+            st->status = kSdoSearchRunFinished;
+            return kSdoSearchRunFinished;
         }
         if (rc != 0)
-            return failed(s, sda, rc);
+            return sdoSearchRunFailed(s, sda, rc);
         rc = db_sqltype_get_feature(s, 0, st->feature);
         if (rc != 0)
-            return failed(s, sda, rc);
+            return sdoSearchRunFailed(s, sda, rc);
         if (s->sdo != nullptr && s->sdo->null_geometry)
             continue; // no shape: meets no filter
         const int32_t fid = st->cursor->inds[0] == -1 ? 0 : st->cursor->fids[0];
@@ -223,7 +223,7 @@ int db_sdo_search_fetch(_DB_StreamRecord* stream, SHORT* indicators, int32_t* ma
         bool passed = false;
         rc = db_sdo_search_test_shape(s, st->feature, words.data(), words.size(), &passed);
         if (rc != 0)
-            return failed(s, sda, rc);
+            return sdoSearchRunFailed(s, sda, rc);
         if (!passed)
             continue;
         st->current_fid = fid;

@@ -30,12 +30,13 @@ int db_search_prepare_list(_DB_StreamRecord* stream); // dbsrch_io.cpp
 namespace {
 
 enum : ULONG {
-    kNoSpatialIndex = 0x40000000, // the layer keeps no spatial index
-    kLoadOnly = 0x00100000,       // the layer is in load-only mode
+    kSpatIoSearchNoSpatialIndex = 0x40000000, // the layer keeps no spatial index
+    kLoadOnly = 0x00100000,                   // the layer is in load-only mode
 };
 
 constexpr int kFinished = DB_SEARCH_FINISHED;
-constexpr int kPlanJSF = 3, kPlanJSFA = 4, kPlanPoints = 6, kPlanPointsJSFA = 7;
+constexpr int kSpatIoSearchPlanJSF = 3, kPlanJSFA = 4, kSpatIoSearchPlanPoints = 6,
+              kPlanPointsJSFA = 7;
 
 // The column names the shape column answers to: the layer's spatial
 // column, bare or after its table (or owner and table).
@@ -74,7 +75,7 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     // says so rather than answer every row.
     const int64_t* area = search_envelope;
     if (count > 0 && area[2] >= area[0] && area[3] >= area[1] && s->layer != nullptr &&
-        (s->layer->eflags & (kNoSpatialIndex | kLoadOnly)) != 0)
+        (s->layer->eflags & (kSpatIoSearchNoSpatialIndex | kLoadOnly)) != 0)
         return ZE_LAYER_NO_INDEX;
     DB_SearchState* st = db_stream_search(s);
     if (!st)
@@ -98,7 +99,8 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     }
     const int64_t* e = search_envelope;
     const bool valid = e[2] >= e[0] && e[3] >= e[1];
-    st->is_search = valid && !(s->layer && (s->layer->eflags & kNoSpatialIndex)) ? 1 : 0;
+    st->is_search =
+        valid && !(s->layer && (s->layer->eflags & kSpatIoSearchNoSpatialIndex)) ? 1 : 0;
     if (valid) {
         for (int i = 0; i < 4; ++i) {
             s->search_bounds[i] = e[i];
@@ -119,10 +121,11 @@ int DB_stream_reset_search_envelope(_DB_StreamRecord* stream, const int64_t sear
         return ZE_OUT_OF_SVMEM;
     const int64_t* e = search_envelope;
     const bool valid = e[2] >= e[0] && e[3] >= e[1];
-    st->is_search = valid && stream->filter_count > 0 &&
-                            !(stream->layer && (stream->layer->eflags & kNoSpatialIndex))
-                        ? 1
-                        : 0;
+    st->is_search =
+        valid && stream->filter_count > 0 &&
+                !(stream->layer && (stream->layer->eflags & kSpatIoSearchNoSpatialIndex))
+            ? 1
+            : 0;
     if (valid) {
         for (int i = 0; i < 4; ++i) {
             stream->search_bounds[i] = e[i];
@@ -192,7 +195,8 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
                        db_search_rows_are_features(s);
     s->attribute_constraint = st->with_attributes && (where || versioned || plain) ? 1 : 0;
     int plan = db_set_query_plan(s);
-    if (plan != kPlanJSF && plan != kPlanJSFA && plan != kPlanPoints && plan != kPlanPointsJSFA)
+    if (plan != kSpatIoSearchPlanJSF && plan != kPlanJSFA && plan != kSpatIoSearchPlanPoints &&
+        plan != kPlanPointsJSFA)
         return DB_SEARCH_NOT_SUPPORTED;
     st->fetch_rows = 0;
     st->row_feature = -1;
@@ -212,7 +216,7 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
         if (rc == DB_SEARCH_NOT_SUPPORTED && versioned)
             return rc;
         if (rc == DB_SEARCH_NOT_SUPPORTED) {
-            plan = plan == kPlanJSFA ? kPlanJSF : kPlanPoints;
+            plan = plan == kPlanJSFA ? kSpatIoSearchPlanJSF : kSpatIoSearchPlanPoints;
             s->query_plan = plan;
             st->fetch_rows = 0;
             rc = 0;

@@ -26,7 +26,7 @@ namespace ext = oradrv::ext;
 
 namespace {
 
-enum { kColumns = 6 }; // gx, gy, eminx, eminy, emaxx, emaxy
+enum { kSpixEditColumns = 6 }; // gx, gy, eminx, eminy, emaxx, emaxy
 
 // Rows a sparse feature may take when the connection sets no limit (the
 // rebuild's).
@@ -87,7 +87,7 @@ int db_init_insert_spix(_DB_StreamRecord* stream) {
         f->spix_capacity = capacityOf(stream);
         f->sp_fid = static_cast<int32_t*>(std::calloc(size_t(f->spix_capacity), sizeof(int32_t)));
         f->sp_cols = static_cast<int64_t*>(
-            std::calloc(size_t(f->spix_capacity) * kColumns, sizeof(int64_t)));
+            std::calloc(size_t(f->spix_capacity) * kSpixEditColumns, sizeof(int64_t)));
         if (!f->sp_fid || !f->sp_cols)
             return DB_ERR_NO_MEMORY;
     }
@@ -134,12 +134,12 @@ int db_bind_insert_update_spix(_DB_StreamRecord* stream) {
     if (f->edit_cache_mode == 1 && !f->edit_cache->binary->spix_insert.in_use)
         return ZE_INVALID_POINTER;
     // Cells and envelopes go as 64-bit integers (exact on the stand-in).
-    static const char* const kNames[kColumns] = {":gx",    ":gy",    ":eminx",
-                                                 ":eminy", ":emaxx", ":emaxy"};
+    static const char* const kNames[kSpixEditColumns] = {":gx",    ":gy",    ":eminx",
+                                                         ":eminy", ":emaxx", ":emaxy"};
     db_sda_reset_bind_by_name_index(sda);
     int rc =
         db_sda_bind_array_of_struct(sda, ":fid", f->sp_fid, 4, ext::INT, nullptr, nullptr, 4, 0, 0);
-    for (int c = 0; c < kColumns && rc == 0; ++c)
+    for (int c = 0; c < kSpixEditColumns && rc == 0; ++c)
         rc = db_sda_bind_array_of_struct(sda, kNames[c], column(f, c), 8, ext::INT, nullptr,
                                          nullptr, 8, 0, 0);
     if (rc != 0)
@@ -194,8 +194,8 @@ int bufferRow(_DB_StreamRecord* stream, DB_FeatureEdit* f, int32_t fid, int64_t 
               const int64_t e[4]) {
     const int32_t i = f->spix_rows++;
     f->sp_fid[i] = fid;
-    const int64_t v[kColumns] = {gx, gy, e[0], e[1], e[2], e[3]};
-    for (int c = 0; c < kColumns; ++c)
+    const int64_t v[kSpixEditColumns] = {gx, gy, e[0], e[1], e[2], e[3]};
+    for (int c = 0; c < kSpixEditColumns; ++c)
         column(f, c)[i] = v[c];
     return f->spix_rows == f->spix_capacity ? db_execute_insert_spix(stream) : 0;
 }

@@ -39,7 +39,7 @@ namespace ext = oradrv::ext;
 
 namespace {
 
-constexpr int kFinished = DB_SEARCH_FINISHED;
+constexpr int kSrchAttrFinished = DB_SEARCH_FINISHED;
 
 // The id-list statement in the stream's place for the life of the guard.
 class IdStatement {
@@ -373,7 +373,7 @@ int db_search_attr_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, 
                 st->current_fid = rowFid(s);
                 return 0;
             }
-            if (rc != kFinished)
+            if (rc != kSrchAttrFinished)
                 return rc;
             st->attr_open = 0;
         }
@@ -711,7 +711,7 @@ int db_search_row_fetch(_DB_StreamRecord* s, void** values, SHORT* indicators, i
             st->row_feature = -1;
             s->rows_left = 0;
             if (rc != 0)
-                return rc == kFinished ? ZE_DBMS_ERROR : rc;
+                return rc == kSrchAttrFinished ? ZE_DBMS_ERROR : rc;
             db_search_hand_out(st, i, masks);
             return 0;
         }

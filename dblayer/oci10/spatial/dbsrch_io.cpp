@@ -52,8 +52,9 @@ constexpr int kVarnumBytes = 22; // what a VARNUM bind or define holds
 constexpr int kVarnumSlot = DB_GRID_VARNUM_SLOT;
 constexpr int kRowIdBytes = DB_FEATURE_ROWID_UNITS * 2;
 constexpr int kNoData = 1403;
-constexpr int kFinished = DB_SEARCH_FINISHED;
-constexpr int kPlanJSF = 3, kPlanJSFA = 4, kPlanPoints = 6, kPlanPointsJSFA = 7;
+constexpr int kSrchIoFinished = DB_SEARCH_FINISHED;
+constexpr int kSrchIoPlanJSF = 3, kSrchIoPlanJSFA = 4, kSrchIoPlanPoints = 6,
+              kSrchIoPlanPointsJSFA = 7;
 
 bool gridStorage(int32_t storage) {
     return (uint32_t(storage) & kGridKinds) != 0;
@@ -339,7 +340,7 @@ int db_gen_spatial_sqlstmt(_DB_StreamRecord* s, SQLStringBuilder* sql, int base_
     if (rc == 0)
         rc = line(sql, sqlf(" /*+ INDEX(SP_ S%d_IX1) */ ", indexId(layer)));
     if (rc == 0) {
-        if (type == kPlanPoints || type == kPlanPointsJSFA)
+        if (type == kSrchIoPlanPoints || type == kSrchIoPlanPointsJSFA)
             rc = add(sql, "DISTINCT sp_fid, emaxx, emaxy ");
         else if (byGrid(s))
             rc = line(sql, u" sp_fid, eminx, eminy, emaxx, emaxy, gx, gy, row_number()  over "
@@ -429,10 +430,10 @@ int buildVersionedSearch(_DB_StreamRecord* s, SQLStringBuilder* sql, int32_t ent
     const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
     const _ZE_QueryInfo* q = s->queryinfo;
     const int type = st->query_type;
-    if ((type != kPlanJSFA && type != kPlanPointsJSFA) || !q || !q->construct ||
+    if ((type != kSrchIoPlanJSFA && type != kSrchIoPlanPointsJSFA) || !q || !q->construct ||
         q->construct->num_tables < 1)
         return DB_SEARCH_NOT_SUPPORTED;
-    const bool points = type == kPlanPointsJSFA;
+    const bool points = type == kSrchIoPlanPointsJSFA;
     const bool inner =
         sel->select_type == DB_SELECT_STANDARD || sel->select_type == DB_SELECT_STANDARD_SL_JOIN;
     const WCHAR* col = layer->spatial_column;
@@ -535,10 +536,11 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
         return buildVersionedSearch(s, sql, versioned);
     const WCHAR* col = layer->spatial_column;
     const int id = indexId(layer);
-    if (type != kPlanJSF && type != kPlanJSFA && type != kPlanPoints && type != kPlanPointsJSFA)
+    if (type != kSrchIoPlanJSF && type != kSrchIoPlanJSFA && type != kSrchIoPlanPoints &&
+        type != kSrchIoPlanPointsJSFA)
         return DB_SEARCH_INVALID_QUERY_TYPE;
-    const bool features = type == kPlanJSF || type == kPlanJSFA;
-    const bool business = type == kPlanJSFA || type == kPlanPointsJSFA;
+    const bool features = type == kSrchIoPlanJSF || type == kSrchIoPlanJSFA;
+    const bool business = type == kSrchIoPlanJSFA || type == kSrchIoPlanPointsJSFA;
     WCHAR feature[260], spix[260];
     int rc = db_make_layer_table_names(s->conn, layer->layer_id, feature, spix, 260);
     if (rc != 0)
@@ -558,7 +560,7 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     if (rc == 0) {
         if (!features)
             rc = line(sql, sqlf(" /*+ INDEX(SP_ S%d_IX1) */ ", id));
-        else if (type == kPlanJSF)
+        else if (type == kSrchIoPlanJSF)
             rc = line(sql, sqlf("/*+ INDEX(%U F%d_UK1) */ ", col, id));
         else
             rc = line(sql, sqlf("/*+ LEADING INDEX(S_ S%d_IX1) INDEX(%U F%d_UK1) INDEX(%U "
@@ -574,7 +576,7 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
         if (rc == 0)
             rc = add(sql, ",");
     }
-    if (rc == 0 && type == kPlanPoints)
+    if (rc == 0 && type == kSrchIoPlanPoints)
         rc = add(sql, " DISTINCT ");
     if (rc == 0 && features) {
         rc = line(sql, u"S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ");
@@ -587,7 +589,7 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
     // From clause.
     if (rc == 0)
         rc = add(sql, " FROM ");
-    if (rc == 0 && type != kPlanPoints) {
+    if (rc == 0 && type != kSrchIoPlanPoints) {
         rc = db_gen_spatial_sqlstmt(s, sql, 0);
         if (rc == 0 && business)
             rc = line(sql, u" S_ , " + tables);
@@ -602,14 +604,14 @@ int S_build_spatial_query(_DB_StreamRecord* s, SQLStringBuilder* sql) {
         rc = add(sql, " WHERE ");
     if (rc == 0) {
         switch (type) {
-        case kPlanJSF:
+        case kSrchIoPlanJSF:
             rc = line(sql, sqlf("S_.sp_fid = %U.fid", col));
             break;
-        case kPlanJSFA:
+        case kSrchIoPlanJSFA:
             rc = line(sql,
                       sqlf("S_.sp_fid = %U.fid AND %U.%U = S_.sp_fid", col, table.c_str(), col));
             break;
-        case kPlanPoints:
+        case kSrchIoPlanPoints:
             rc = gridPredicate(sql, levelCount(layer), &st->own.bind_count);
             break;
         default:
@@ -691,7 +693,7 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
     // Defines.
     const int type = c->query_type;
     const int32_t slot = c->slot_bytes;
-    if ((type == kPlanJSFA || type == kPlanPointsJSFA) && st->cached && c != &st->own) {
+    if ((type == kSrchIoPlanJSFA || type == kSrchIoPlanPointsJSFA) && st->cached && c != &st->own) {
         // A kept cursor's business arrays are its own, adopted by the
         // streams that run it.
         rc = db_search_attr_take(s, c);
@@ -701,10 +703,10 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
             c->prepared = 0;
             return rc;
         }
-    } else if (type == kPlanJSFA || type == kPlanPointsJSFA) {
+    } else if (type == kSrchIoPlanJSFA || type == kSrchIoPlanPointsJSFA) {
         rc = db_search_attr_define(s, c);
     }
-    if (rc == 0 && (type == kPlanJSF || type == kPlanJSFA)) {
+    if (rc == 0 && (type == kSrchIoPlanJSF || type == kSrchIoPlanJSFA)) {
         for (int i = 0; i < 4 && rc == 0; ++i)
             rc = db_sda_define_array_by_pos(sda, p + 1 + i, c->envelopes + i * kVarnumSlot, 8,
                                             ext::INT, c->envelope_inds + i * c->rows, nullptr,
@@ -731,7 +733,7 @@ int db_spatial_bind_select_columns(_DB_StreamRecord* s, int p) {
         if (rc == 0)
             rc = db_sda_define_array_by_pos(sda, p + 9, c->rowids, kRowIdBytes, ext::STR, c->inds,
                                             nullptr, kRowIdBytes, nullptr);
-    } else if (rc == 0 && (type == kPlanPoints || type == kPlanPointsJSFA)) {
+    } else if (rc == 0 && (type == kSrchIoPlanPoints || type == kSrchIoPlanPointsJSFA)) {
         // Into the grid-row layout the copy of a point reads.
         rc = db_sda_define_array_by_pos(sda, p + 1, c->spix + DB_SPIX_ROW_FID, 4, ext::INT, c->inds,
                                         nullptr, DB_SPIX_ROW_BYTES, nullptr);
@@ -776,7 +778,8 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord*) {
         db_cache_spatial_scan_by_text(s->conn, s, s->layer->layer_id, sql->text, &c) == 0) {
         db_release_SQLstring(s->conn, sql);
         rc = db_cache_spatial_set_cursor_params(s, c);
-        const bool business = c->query_type == kPlanJSFA || c->query_type == kPlanPointsJSFA;
+        const bool business =
+            c->query_type == kSrchIoPlanJSFA || c->query_type == kSrchIoPlanPointsJSFA;
         if (rc == 0 && business)
             rc = db_search_attr_take(s, c);
         return rc;
@@ -795,7 +798,7 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord*) {
         db_search_attr_arrays_free(c);
         db_sda_free(&c->sda);
         db_sda_init(s->conn, &c->sda);
-        c->business = st->query_type == kPlanJSFA || st->query_type == kPlanPointsJSFA
+        c->business = st->query_type == kSrchIoPlanJSFA || st->query_type == kSrchIoPlanPointsJSFA
                           ? s->array_positions
                           : 0;
         c->sda.ndfn_cols = 11 + c->business;
@@ -852,8 +855,8 @@ int initSpixSearch(_DB_StreamRecord* s) {
     DB_SearchState* st = s->search;
     st->count = st->survivors = st->read_position = 0;
     if (st->started && st->rows_pending == 0 && st->status == kNoData) {
-        st->status = kFinished;
-        return kFinished;
+        st->status = kSrchIoFinished;
+        return kSrchIoFinished;
     }
     st->started = 1;
     return 0;
@@ -907,7 +910,7 @@ int arrayFetch(_DB_StreamRecord* s) {
 // The candidate of a batch row.
 int candidateOf(const DB_SearchCursor* c, int type, int32_t row, DB_Candidate* out) {
     out->cell[0] = out->cell[1] = 0;
-    if (type == kPlanPoints || type == kPlanPointsJSFA) {
+    if (type == kSrchIoPlanPoints || type == kSrchIoPlanPointsJSFA) {
         // A point: its envelope is the point (maximum x and y of its row).
         const char* at = c->spix + int64_t(row) * DB_SPIX_ROW_BYTES;
         std::memcpy(&out->id, at + DB_SPIX_ROW_FID, 4);
@@ -1087,8 +1090,8 @@ int db_get_spix_fidlist(_DB_StreamRecord* s) {
     DB_SearchState* st = s->search;
     if (!st || !st->cursor)
         return ZE_INVALID_POINTER;
-    if (st->status == kFinished)
-        return kFinished;
+    if (st->status == kSrchIoFinished)
+        return kSrchIoFinished;
     int rc = initSpixSearch(s);
     if (rc != 0)
         return rc;
@@ -1124,7 +1127,7 @@ int db_get_spix_fidlist(_DB_StreamRecord* s) {
             st->batch_row[st->count++] = row;
             if (st->count == st->capacity) {
                 if (st->status == kNoData && st->rows_pending == 0)
-                    st->status = kFinished;
+                    st->status = kSrchIoFinished;
                 return 0;
             }
         }
@@ -1166,7 +1169,7 @@ int db_get_fidlist_features(_DB_StreamRecord* s, SHORT* indicator) {
         else
             st->candidates[i].id = -1;
     }
-    return kFinished;
+    return kSrchIoFinished;
 }
 
 int db_search_next_entry(DB_SearchState* st) {
@@ -1194,14 +1197,14 @@ int db_search_next_list(_DB_StreamRecord* s) {
     if (st->count == 0)
         return 1;
     rc = db_get_fidlist_features(s, nullptr);
-    return rc == kFinished ? 0 : rc;
+    return rc == kSrchIoFinished ? 0 : rc;
 }
 
 int db_get_search_feature(_DB_StreamRecord* s, int32_t masks[]) {
     DB_SearchState* st = s->search;
     const int32_t i = db_search_next_entry(st);
     if (i < 0)
-        return kFinished;
+        return kSrchIoFinished;
     int rc = copyRow(s, st->batch_row[i]);
     if (rc != 0)
         return rc;

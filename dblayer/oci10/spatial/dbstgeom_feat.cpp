@@ -89,7 +89,7 @@ void toPlane(const _DB_StreamRecord* s, ZE_INT64 value, double* out, int axis) {
     }
 }
 
-ST_GEOMETRY_TYPE* valueOf(DB_STGEOM_BUFFERS* x, int32_t row) {
+ST_GEOMETRY_TYPE* stgeomFeatValueOf(DB_STGEOM_BUFFERS* x, int32_t row) {
     return static_cast<ST_GEOMETRY_TYPE*>(x->objects[size_t(row)]);
 }
 ST_GEOMETRY_ind* indsOf(DB_STGEOM_BUFFERS* x, int32_t row) {
@@ -381,7 +381,7 @@ int db_stgeom_set_insert_update_bind2(_DB_StreamRecord* stream) {
     const int32_t r = x->rows_buffered;
     if (r < 0 || r >= x->rows)
         return ZE_INVALID_POINTER;
-    ST_GEOMETRY_TYPE& v = *valueOf(x, r);
+    ST_GEOMETRY_TYPE& v = *stgeomFeatValueOf(x, r);
     ST_GEOMETRY_ind& ind = *indsOf(x, r);
     const size_t k = size_t(r);
     // 1-3. Point count, entity, an empty points BLOB.
@@ -575,7 +575,7 @@ void db_stgeom_drop_rows(_DB_StreamRecord* stream, int release_lock) {
     if (release_lock)
         releaseLock(stream, x);
     for (int32_t i = 0; i < x->rows_buffered; ++i)
-        db_oci_set_empty_lob(stream->conn, valueOf(x, i)->points);
+        db_oci_set_empty_lob(stream->conn, stgeomFeatValueOf(x, i)->points);
     x->points_used = 0;
     x->rows_buffered = 0;
     x->returned = 0;
@@ -620,14 +620,14 @@ int db_stgeom_write_buffered_points(_DB_StreamRecord* stream, DB_SDA_DEF* sda, i
     // 6. The extent of the rows written; their points attributes empty again.
     for (int32_t i = 0; i < x->rows_buffered; ++i) {
         if (update && targets == 0) {
-            db_oci_set_empty_lob(stream->conn, valueOf(x, i)->points);
+            db_oci_set_empty_lob(stream->conn, stgeomFeatValueOf(x, i)->points);
             continue;
         }
         const size_t k = size_t(i);
         if (x->entity[k] != 0 && x->numofpts[k] != 0)
             db_layer_update_extent(stream, x->eminx[k], x->eminy[k], x->emaxx[k], x->emaxy[k],
                                    kEmptyMin, kEmptyMin, kEmptyMax, kEmptyMax);
-        db_oci_set_empty_lob(stream->conn, valueOf(x, i)->points);
+        db_oci_set_empty_lob(stream->conn, stgeomFeatValueOf(x, i)->points);
     }
     // 7-8. The locators empty; the buffer reset.
     int result = db_oci_LOB_set_descriptors(stream->conn, x->locators,

@@ -22,16 +22,16 @@
 
 namespace {
 
-constexpr ULONG kHasZ = 0x10000, kHasM = 0x80000;
+constexpr ULONG kStgeomFetchHasZ = 0x10000, kStgeomFetchHasM = 0x80000;
 // Truncated points up to this size are taken from the fetch buffer.
 constexpr int32_t kInlineTruncated = 1500;
 // Points bytes reserved per row of an attribute-wise fetch.
 constexpr int32_t kSlotBytes = 4096;
 
-ST_GEOMETRY_TYPE* valueOf(DB_STGEOM_BUFFERS* x, int32_t row) {
+ST_GEOMETRY_TYPE* stgeomFetchValueOf(DB_STGEOM_BUFFERS* x, int32_t row) {
     return static_cast<ST_GEOMETRY_TYPE*>(x->objects[size_t(row)]);
 }
-ST_GEOMETRY_ind* indsOf(DB_STGEOM_BUFFERS* x, int32_t row) {
+ST_GEOMETRY_ind* stgeomFetchIndsOf(DB_STGEOM_BUFFERS* x, int32_t row) {
     return static_cast<ST_GEOMETRY_ind*>(x->null_structs[size_t(row)]);
 }
 
@@ -103,7 +103,7 @@ int readFailed(_DB_StreamRecord* s, DB_SDA_DEF* sda, const char* format) {
 // attribute form one found by the row's rowid.
 int rowLocator(_DB_StreamRecord* s, DB_STGEOM_BUFFERS* x, int32_t row, OCILobLocator** out) {
     if (!x->attribute_form) {
-        *out = valueOf(x, row)->points;
+        *out = stgeomFetchValueOf(x, row)->points;
         return *out ? 0 : ZE_INVALID_POINTER;
     }
     // The row id text as the session's characters (UTF-16 units).
@@ -252,8 +252,8 @@ void db_stgeom_get_type_columns(_DB_StreamRecord* stream, int32_t row) {
         c.maxy = x->d_maxy[k];
         return;
     }
-    const ST_GEOMETRY_TYPE& v = *valueOf(x, row);
-    const ST_GEOMETRY_ind& i = *indsOf(x, row);
+    const ST_GEOMETRY_TYPE& v = *stgeomFetchValueOf(x, row);
+    const ST_GEOMETRY_ind& i = *stgeomFetchIndsOf(x, row);
     c.entity = intOf(stream, v.entity, i.entity);
     c.numpts = intOf(stream, v.numpts, i.numpts);
     c.minx = numberOf(stream, v.minx, i.minx);
@@ -280,11 +280,11 @@ int db_stgeom_copy_shape(_DB_StreamRecord* stream, _ZE_ShapeRecord* feature, int
     toSystem(stream, c.maxx, &feature->envelope[2], 1);
     toSystem(stream, c.miny, &feature->envelope[1], 2);
     toSystem(stream, c.maxy, &feature->envelope[3], 2);
-    if (stream->layer->eflags & kHasZ) {
+    if (stream->layer->eflags & kStgeomFetchHasZ) {
         toSystem(stream, c.minz, &feature->zrange[0], 3);
         toSystem(stream, c.maxz, &feature->zrange[1], 3);
     }
-    if (stream->layer->eflags & kHasM) {
+    if (stream->layer->eflags & kStgeomFetchHasM) {
         toSystem(stream, c.minm, &feature->mrange[0], 4);
         toSystem(stream, c.maxm, &feature->mrange[1], 4);
     }
@@ -347,9 +347,10 @@ int db_stgeom_copy_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t ro
     int rc = 0;
     if (!x->attribute_form && x->points_position <= 0) {
         // The whole object: its points came with it, complete.
-        if (indsOf(x, row)->_atomic == OCI_IND_NULL || indsOf(x, row)->points == OCI_IND_NULL)
+        if (stgeomFetchIndsOf(x, row)->_atomic == OCI_IND_NULL ||
+            stgeomFetchIndsOf(x, row)->points == OCI_IND_NULL)
             return 0;
-        const OCILobLocator* lob = valueOf(x, row)->points;
+        const OCILobLocator* lob = stgeomFetchValueOf(x, row)->points;
         if (!lob)
             return 0;
         rc = fillFeature(stream, lob->bytes.data(), int32_t(lob->bytes.size()));
@@ -394,11 +395,11 @@ int db_stgeom_copy_feature(_DB_StreamRecord* stream, DB_SDA_DEF* sda, int32_t ro
     toSystem(stream, c.maxx, &f->envelope[2], 1);
     toSystem(stream, c.miny, &f->envelope[1], 2);
     toSystem(stream, c.maxy, &f->envelope[3], 2);
-    if (stream->layer->eflags & kHasZ) {
+    if (stream->layer->eflags & kStgeomFetchHasZ) {
         toSystem(stream, c.minz, &f->zrange[0], 3);
         toSystem(stream, c.maxz, &f->zrange[1], 3);
     }
-    if (stream->layer->eflags & kHasM) {
+    if (stream->layer->eflags & kStgeomFetchHasM) {
         toSystem(stream, c.minm, &f->mrange[0], 4);
         toSystem(stream, c.maxm, &f->mrange[1], 4);
     }

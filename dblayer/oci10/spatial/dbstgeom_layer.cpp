@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kNoSuchColumn = 904;
-constexpr int kInvalidStorage = -196;
+constexpr int kStgeomLayerInvalidStorage = -196;
 constexpr int kNoShapes = -47; // no shapes to size a grid by
 constexpr int kNotRegistered = -220, kBadColumnType = -114;
 constexpr int kNumberType = 2, kIntegerType = 3; // the describe's Oracle types
@@ -61,7 +61,7 @@ int db_stgeom_column_of_type(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* 
         return described.type == oradrv::ext::NTY &&
                        ZES_wstrcasecmp(described.type_name, u"ST_GEOMETRY") == 0
                    ? 0
-                   : kInvalidStorage;
+                   : kStgeomLayerInvalidStorage;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
     }

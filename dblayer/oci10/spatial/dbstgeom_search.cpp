@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kFinished = -4;
 
-int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
+int stgeomSearchFailed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     if (rc > 0 || rc == ZE_DBMS_ERROR) {
         if (sda)
             db_stream_err(s, db_sda_oci_error(sda));
@@ -44,10 +44,10 @@ int failed(_DB_StreamRecord* s, DB_SDA_DEF* sda, int rc) {
     return rc;
 }
 
-void dropStatement(_DB_StreamRecord* s, DB_STGEOM_BUFFERS* x, int failed = 0) {
+void dropStatement(_DB_StreamRecord* s, DB_STGEOM_BUFFERS* x, int stgeomSearchFailed = 0) {
     if (x->query_kept) {
         // A kept statement stays prepared in the cache.
-        db_query_search_release(s, &x->query_kept, failed);
+        db_query_search_release(s, &x->query_kept, stgeomSearchFailed);
         x->query_sda = nullptr;
     }
     if (x->query_sda) {
@@ -101,7 +101,7 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     // that says ST_GEOMETRY over a column of another type is refused).
     int rc = db_stgeom_column_of_type(s->conn, layer);
     if (rc != 0)
-        return failed(s, nullptr, rc);
+        return stgeomSearchFailed(s, nullptr, rc);
     const std::u16string shape = reference + u"." + layer->spatial_column;
     const std::u16string text =
         db_query_search_text(s, shape, u"ST_EnvIntersects(" + shape + u",:1,:2,:3,:4) = 1 ");
@@ -110,7 +110,7 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     // The window: the search envelope in the layer's coordinates.
     SG_ENVELOPE box;
     if (SgsEnvelopeToPlane(layer->coordref, s->search_bounds, &box) != 0)
-        return failed(s, nullptr, DB_SEARCH_COORD_RANGE);
+        return stgeomSearchFailed(s, nullptr, DB_SEARCH_COORD_RANGE);
     x->window[0] = box.minx;
     x->window[1] = box.miny;
     x->window[2] = box.maxx;
@@ -142,7 +142,7 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     if (rc == 0)
         rc = db_query_search_bind_state(s, sda);
     if (rc != 0) {
-        rc = failed(s, sda, rc);
+        rc = stgeomSearchFailed(s, sda, rc);
         dropStatement(s, x, 1);
         return rc;
     }
@@ -156,7 +156,7 @@ int db_stgeom_search_execute(_DB_StreamRecord* stream) {
     if (rc == 0 && x->query_kept)
         rc = db_search_attr_take_query(s, x->query_kept);
     if (rc != 0) {
-        rc = failed(s, sda, rc);
+        rc = stgeomSearchFailed(s, sda, rc);
         dropStatement(s, x, 1);
         return rc;
     }
@@ -192,7 +192,7 @@ int db_stgeom_query_fetch_row(_DB_StreamRecord* stream, void** values, SHORT* in
         } else {
             rc = db_stgeom_query_row_shape(s, x->query_sda, s->current_row, st->feature);
             if (rc < 0)
-                return failed(s, nullptr, rc);
+                return stgeomSearchFailed(s, nullptr, rc);
             if (rc == 1)
                 continue;
             shape = st->feature;
@@ -200,7 +200,7 @@ int db_stgeom_query_fetch_row(_DB_StreamRecord* stream, void** values, SHORT* in
         bool passed = false;
         rc = db_sdo_search_test_shape(s, shape, words.data(), words.size(), &passed);
         if (rc != 0)
-            return failed(s, nullptr, rc);
+            return stgeomSearchFailed(s, nullptr, rc);
         if (!passed)
             continue;
         if (masks && st->filters.count > 0)

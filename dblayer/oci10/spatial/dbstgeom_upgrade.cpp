@@ -334,7 +334,7 @@ void script(_DB_ConnectionRecord* conn, std::initializer_list<std::u16string> st
         dbsetup::ddl(conn, sql, 1);
 }
 
-std::u16string W(const char* text) {
+std::u16string W_stgeomupgrade(const char* text) {
     return sqlf("%s", text);
 }
 
@@ -352,19 +352,24 @@ int S_check_st_domain_stats1(_DB_ConnectionRecord* conn) {
             &found);
         if (rc != 0 || found != 0)
             return rc;
-        script(conn,
-               {W("ALTER TYPE st_domain_methods ADD static function odciindextruncate (ia "
-                  "sys.odciindexinfo,env sys.odcienv) Return number cascade"),
-                W("ALTER TYPE st_geometry ADD member function st_length return number cascade"),
-                W("ALTER TYPE st_domain_stats drop static function odcistatsdelete (col "
-                  "sys.odcicolinfo,env sys.odcienv) return number cascade"),
-                W("ALTER TYPE st_domain_stats drop static function odcistatsdelete (ia "
-                  "sys.odciindexinfo,env sys.odcienv) return number cascade"),
-                W("ALTER TYPE st_domain_stats add static function odcistatsdelete (col "
-                  "sys.odcicolinfo,ia sys.odciindexinfo, rawstats Out raw,env sys.odcienv) return "
-                  "number cascade"),
-                W("ALTER TYPE st_domain_stats add static function odcistatsdelete (ia "
-                  "sys.odciindexinfo,rawstats Out raw,env sys.odcienv) return number cascade")});
+        script(
+            conn,
+            {W_stgeomupgrade(
+                 "ALTER TYPE st_domain_methods ADD static function odciindextruncate (ia "
+                 "sys.odciindexinfo,env sys.odcienv) Return number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_geometry ADD member function st_length return number cascade"),
+             W_stgeomupgrade("ALTER TYPE st_domain_stats drop static function odcistatsdelete (col "
+                             "sys.odcicolinfo,env sys.odcienv) return number cascade"),
+             W_stgeomupgrade("ALTER TYPE st_domain_stats drop static function odcistatsdelete (ia "
+                             "sys.odciindexinfo,env sys.odcienv) return number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats add static function odcistatsdelete (col "
+                 "sys.odcicolinfo,ia sys.odciindexinfo, rawstats Out raw,env sys.odcienv) return "
+                 "number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats add static function odcistatsdelete (ia "
+                 "sys.odciindexinfo,rawstats Out raw,env sys.odcienv) return number cascade")});
         return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
@@ -383,8 +388,8 @@ int S_check_st_domain_stats2(_DB_ConnectionRecord* conn) {
             &count);
         if (rc != 0 || count == 3)
             return rc;
-        script(conn, {W("CREATE TYPE st_funcs_array IS VARRAY(100) OF VARCHAR2(64)"),
-                      W("grant all on st_funcs_array to public")});
+        script(conn, {W_stgeomupgrade("CREATE TYPE st_funcs_array IS VARRAY(100) OF VARCHAR2(64)"),
+                      W_stgeomupgrade("grant all on st_funcs_array to public")});
         for (const char* column :
              {"index_name NVARCHAR2(30) DEFAULT NULL", "uniqueness VARCHAR2(9) DEFAULT NULL",
               "distinct_keys NUMBER DEFAULT NULL", "blevel NUMBER DEFAULT NULL",
@@ -396,61 +401,80 @@ int S_check_st_domain_stats2(_DB_ConnectionRecord* conn) {
             dbsetup::ddl(conn, sqlf("ALTER TABLE zel.st_geometry_index ADD %s", column), 1);
         script(
             conn,
-            {W("ALTER TABLE zel.st_geometry_index ADD CONSTRAINT st_geom_idx_uk2 UNIQUE "
-               "(owner,table_name,column_name)"),
-             W("DROP VIEW USER_ST_GEOM_INDEX_V"),
-             W("CREATE VIEW USER_ST_GEOM_INDEX_V AS SELECT "
-               "S.table_name,S.column_name,S.grid,S.srid,"
-               "S.commit_int,S.version,S.status,S.index_name,S.uniqueness,S.distinct_keys,S.blevel,"
-               "S.leaf_blocks,S.clustering_factor,S.density,S.num_rows,S.num_nulls,S.sample_size,"
-               "S.last_analyzed,S.user_stats,S.st_funcs FROM ST_GEOMETRY_INDEX S WHERE S.OWNER IN "
-               "(SELECT USER FROM DUAL)"),
-             W("ALTER TYPE st_domain_stats drop static function odcistatsdelete (col "
-               "sys.odcicolinfo,rawstats Out raw,env sys.odcienv) return number cascade"),
-             W("ALTER TYPE st_domain_stats add static function odcistatsdelete (col "
-               "sys.odcicolinfo,ia sys.odciindexinfo,rawstats Out raw,env sys.odcienv) return "
-               "number cascade"),
-             W("ALTER TYPE st_domain_stats add static function odcistatsselectivity (pred "
-               "sys.odcipredinfo,sel OUT NUMBER,args sys.odciargdesclist,strt NUMBER,stop "
-               "NUMBER,object1 zel.st_geometry,object2 zel.st_geometry,env sys.odcienv) return "
-               "number cascade"),
-             W("ALTER TYPE st_domain_stats add static function odcistatsselectivity (pred "
-               "sys.odcipredinfo,sel OUT NUMBER,args sys.odciargdesclist,strt NUMBER,stop "
-               "NUMBER,object1 zel.st_geometry,object2 zel.st_geometry,matrix VARCHAR2,env "
-               "sys.odcienv) return number cascade"),
-             W("ALTER TYPE st_domain_stats add static function odcistatsindexcost (ia "
-               "sys.odciindexinfo,sel NUMBER,cost OUT sys.odcicost,qi sys.odciqueryinfo,pred "
-               "sys.odcipredinfo,args sys.odciargdesclist,strt NUMBER,stop NUMBER,object "
-               "zel.st_geometry,env sys.odcienv) return number cascade"),
-             W("ALTER TYPE st_domain_stats add static function odcistatsindexcost (ia "
-               "sys.odciindexinfo,sel NUMBER,cost OUT sys.odcicost,qi sys.odciqueryinfo,pred "
-               "sys.odcipredinfo,args sys.odciargdesclist,strt NUMBER,stop NUMBER,object "
-               "zel.st_geometry,matrix VARCHAR2,env sys.odcienv) return number cascade"),
-             W("ALTER TYPE st_domain_stats add static function odcistatsfunctioncost (func "
-               "sys.odcifuncinfo,cost OUT sys.odcicost,args sys.odciargdesclist,object1 "
-               "zel.st_geometry,object2 zel.st_geometry,env sys.odcienv) return number cascade"),
-             W("ALTER TYPE st_domain_stats add static function odcistatsfunctioncost (func "
-               "sys.odcifuncinfo,cost OUT sys.odcicost,args sys.odciargdesclist,object1 "
-               "zel.st_geometry,object2 zel.st_geometry,matrix VARCHAR2,env sys.odcienv) return "
-               "number cascade"),
-             W("ALTER TYPE st_domain_methods add attribute cur_own varchar2(30) NULL"),
-             W("ALTER TYPE st_domain_methods add attribute cur_tab varchar2(30) NULL"),
-             W("ALTER TYPE st_domain_methods add attribute cur_col varchar2(30) NULL"),
-             W("ALTER TYPE st_domain_methods add attribute cur_geom zel.st_geometry NULL"),
-             W("ALTER TYPE st_domain_methods add attribute cur_op varchar2(30) NULL"),
-             W("ALTER TYPE st_domain_methods add attribute cur_mat varchar2(9) NULL"),
-             W("ALTER TYPE st_domain_methods drop static function odciindexstart (sctx IN OUT "
-               "st_domain_methods,ia sys.odciindexinfo,op sys.odcipredinfo,qi "
-               "sys.odciqueryinfo,strt number,stop number,srch_shape st_geometry,env "
-               "sys.odcienv) return number cascade"),
-             W("ALTER TYPE st_domain_methods add static function odciindexstart (sctx IN OUT "
-               "st_domain_methods,ia sys.odciindexinfo,op sys.odcipredinfo,qi "
-               "sys.odciqueryinfo,strt number,stop number,srch_shape zel.st_geometry,env "
-               "sys.odcienv) return number cascade"),
-             W("ALTER TYPE st_domain_methods add static function odciindexstart (sctx IN OUT "
-               "st_domain_methods,ia sys.odciindexinfo,op sys.odcipredinfo,qi "
-               "sys.odciqueryinfo,strt number,stop number,srch_shape zel.st_geometry,matrix "
-               "varchar2,env sys.odcienv) return number cascade")});
+            {W_stgeomupgrade(
+                 "ALTER TABLE zel.st_geometry_index ADD CONSTRAINT st_geom_idx_uk2 UNIQUE "
+                 "(owner,table_name,column_name)"),
+             W_stgeomupgrade("DROP VIEW USER_ST_GEOM_INDEX_V"),
+             W_stgeomupgrade(
+                 "CREATE VIEW USER_ST_GEOM_INDEX_V AS SELECT "
+                 "S.table_name,S.column_name,S.grid,S.srid,"
+                 "S.commit_int,S.version,S.status,S.index_name,S.uniqueness,S.distinct_keys,S."
+                 "blevel,"
+                 "S.leaf_blocks,S.clustering_factor,S.density,S.num_rows,S.num_nulls,S.sample_size,"
+                 "S.last_analyzed,S.user_stats,S.st_funcs FROM ST_GEOMETRY_INDEX S WHERE S.OWNER "
+                 "IN "
+                 "(SELECT USER FROM DUAL)"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats drop static function odcistatsdelete (col "
+                 "sys.odcicolinfo,rawstats Out raw,env sys.odcienv) return number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats add static function odcistatsdelete (col "
+                 "sys.odcicolinfo,ia sys.odciindexinfo,rawstats Out raw,env sys.odcienv) return "
+                 "number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats add static function odcistatsselectivity (pred "
+                 "sys.odcipredinfo,sel OUT NUMBER,args sys.odciargdesclist,strt NUMBER,stop "
+                 "NUMBER,object1 zel.st_geometry,object2 zel.st_geometry,env sys.odcienv) return "
+                 "number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats add static function odcistatsselectivity (pred "
+                 "sys.odcipredinfo,sel OUT NUMBER,args sys.odciargdesclist,strt NUMBER,stop "
+                 "NUMBER,object1 zel.st_geometry,object2 zel.st_geometry,matrix VARCHAR2,env "
+                 "sys.odcienv) return number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats add static function odcistatsindexcost (ia "
+                 "sys.odciindexinfo,sel NUMBER,cost OUT sys.odcicost,qi sys.odciqueryinfo,pred "
+                 "sys.odcipredinfo,args sys.odciargdesclist,strt NUMBER,stop NUMBER,object "
+                 "zel.st_geometry,env sys.odcienv) return number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats add static function odcistatsindexcost (ia "
+                 "sys.odciindexinfo,sel NUMBER,cost OUT sys.odcicost,qi sys.odciqueryinfo,pred "
+                 "sys.odcipredinfo,args sys.odciargdesclist,strt NUMBER,stop NUMBER,object "
+                 "zel.st_geometry,matrix VARCHAR2,env sys.odcienv) return number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats add static function odcistatsfunctioncost (func "
+                 "sys.odcifuncinfo,cost OUT sys.odcicost,args sys.odciargdesclist,object1 "
+                 "zel.st_geometry,object2 zel.st_geometry,env sys.odcienv) return number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_stats add static function odcistatsfunctioncost (func "
+                 "sys.odcifuncinfo,cost OUT sys.odcicost,args sys.odciargdesclist,object1 "
+                 "zel.st_geometry,object2 zel.st_geometry,matrix VARCHAR2,env sys.odcienv) return "
+                 "number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_methods add attribute cur_own varchar2(30) NULL"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_methods add attribute cur_tab varchar2(30) NULL"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_methods add attribute cur_col varchar2(30) NULL"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_methods add attribute cur_geom zel.st_geometry NULL"),
+             W_stgeomupgrade("ALTER TYPE st_domain_methods add attribute cur_op varchar2(30) NULL"),
+             W_stgeomupgrade("ALTER TYPE st_domain_methods add attribute cur_mat varchar2(9) NULL"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_methods drop static function odciindexstart (sctx IN OUT "
+                 "st_domain_methods,ia sys.odciindexinfo,op sys.odcipredinfo,qi "
+                 "sys.odciqueryinfo,strt number,stop number,srch_shape st_geometry,env "
+                 "sys.odcienv) return number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_methods add static function odciindexstart (sctx IN OUT "
+                 "st_domain_methods,ia sys.odciindexinfo,op sys.odcipredinfo,qi "
+                 "sys.odciqueryinfo,strt number,stop number,srch_shape zel.st_geometry,env "
+                 "sys.odcienv) return number cascade"),
+             W_stgeomupgrade(
+                 "ALTER TYPE st_domain_methods add static function odciindexstart (sctx IN OUT "
+                 "st_domain_methods,ia sys.odciindexinfo,op sys.odcipredinfo,qi "
+                 "sys.odciqueryinfo,strt number,stop number,srch_shape zel.st_geometry,matrix "
+                 "varchar2,env sys.odcienv) return number cascade")});
         return 0;
     } catch (...) {
         return ZE_OUT_OF_SVMEM;
@@ -467,12 +491,14 @@ int S_upgrade_operators(_DB_ConnectionRecord* conn) {
         if (rc != 0)
             return rc;
         if (found == 0 &&
-            dbsetup::ddl(conn,
-                         W("CREATE OPERATOR ST_Transform BINDING(ST_GEOMETRY,NUMBER) RETURN "
-                           "ST_GEOMETRY USING st_geometry_operators.ST_Transform_f"),
-                         1) == 0)
-            script(conn, {W("CREATE PUBLIC SYNONYM ST_Transform FOR ST_Transform"),
-                          W("GRANT EXECUTE ON ST_Transform TO PUBLIC WITH GRANT OPTION")});
+            dbsetup::ddl(
+                conn,
+                W_stgeomupgrade("CREATE OPERATOR ST_Transform BINDING(ST_GEOMETRY,NUMBER) RETURN "
+                                "ST_GEOMETRY USING st_geometry_operators.ST_Transform_f"),
+                1) == 0)
+            script(conn,
+                   {W_stgeomupgrade("CREATE PUBLIC SYNONYM ST_Transform FOR ST_Transform"),
+                    W_stgeomupgrade("GRANT EXECUTE ON ST_Transform TO PUBLIC WITH GRANT OPTION")});
         for (const char* op : {"st_x", "st_y", "st_z", "st_m"})
             dbsetup::ddl(conn, sqlf("DROP OPERATOR %s FORCE", op), 1);
         for (const char* op : {"st_x", "st_y", "st_z", "st_m"})
@@ -509,19 +535,21 @@ int db_stgeom_upgrade_misc(_DB_ConnectionRecord* conn) {
                 1);
         script(
             conn,
-            {W("ALTER indextype st_spatial_index ADD st_relate(st_geometry,st_geometry,varchar2)"),
-             W("alter indextype st_spatial_index using st_domain_methods"),
-             W("grant execute on st_spatial_index to public with grant option"),
-             W("GRANT EXECUTE ON st_domain_methods TO PUBLIC WITH GRANT OPTION"),
-             W("DISASSOCIATE STATISTICS FROM FUNCTIONS st_domain_operators"),
-             W("DISASSOCIATE STATISTICS FROM PACKAGES zel.st_domain_operators"),
-             W("DISASSOCIATE STATISTICS FROM PACKAGES zel.st_relation_operators"),
-             W("ASSOCIATE STATISTICS WITH TYPES ST_GEOMETRY USING st_domain_stats"),
-             W("ASSOCIATE STATISTICS WITH INDEXTYPES st_spatial_index USING st_domain_stats"),
-             W("ASSOCIATE STATISTICS WITH PACKAGES zel.st_domain_operators USING "
-               "st_domain_stats"),
-             W("ASSOCIATE STATISTICS WITH PACKAGES zel.st_relation_operators USING "
-               "st_domain_stats")});
+            {W_stgeomupgrade("ALTER indextype st_spatial_index ADD "
+                             "st_relate(st_geometry,st_geometry,varchar2)"),
+             W_stgeomupgrade("alter indextype st_spatial_index using st_domain_methods"),
+             W_stgeomupgrade("grant execute on st_spatial_index to public with grant option"),
+             W_stgeomupgrade("GRANT EXECUTE ON st_domain_methods TO PUBLIC WITH GRANT OPTION"),
+             W_stgeomupgrade("DISASSOCIATE STATISTICS FROM FUNCTIONS st_domain_operators"),
+             W_stgeomupgrade("DISASSOCIATE STATISTICS FROM PACKAGES zel.st_domain_operators"),
+             W_stgeomupgrade("DISASSOCIATE STATISTICS FROM PACKAGES zel.st_relation_operators"),
+             W_stgeomupgrade("ASSOCIATE STATISTICS WITH TYPES ST_GEOMETRY USING st_domain_stats"),
+             W_stgeomupgrade(
+                 "ASSOCIATE STATISTICS WITH INDEXTYPES st_spatial_index USING st_domain_stats"),
+             W_stgeomupgrade("ASSOCIATE STATISTICS WITH PACKAGES zel.st_domain_operators USING "
+                             "st_domain_stats"),
+             W_stgeomupgrade("ASSOCIATE STATISTICS WITH PACKAGES zel.st_relation_operators USING "
+                             "st_domain_stats")});
         S_upgrade_operators(conn);
     } catch (...) {
     }

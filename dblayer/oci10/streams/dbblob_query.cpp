@@ -36,11 +36,11 @@ enum : int32_t {
     kExtraJoinFlag = 0x200000, // six with this layer flag
 };
 
-ZE_ERRLOG* streamLog(_DB_StreamRecord* s) {
+ZE_ERRLOG* blobQueryStreamLog(_DB_StreamRecord* s) {
     return s->conn ? s->conn->error_log : nullptr;
 }
 
-std::u16string W(const WCHAR* s) {
+std::u16string W_blobquery(const WCHAR* s) {
     return s != nullptr ? std::u16string(s) : std::u16string();
 }
 
@@ -65,7 +65,7 @@ int blobTable(_DB_StreamRecord* s, const WCHAR* requested, const WCHAR* column, 
     for (LONG t = 0; t < c->num_tables; ++t) {
         WCHAR database[DB_OWNER_UNITS] = {0};
         WCHAR o[DB_OWNER_UNITS] = {0}, n[DB_TABLE_UNITS] = {0};
-        std::u16string name = W(c->tables[t]);
+        std::u16string name = W_blobquery(c->tables[t]);
         const size_t blank = name.find(u' ');
         if (blank != std::u16string::npos)
             name.resize(blank);
@@ -112,7 +112,7 @@ int describedColumns(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR
     int count = 0;
     const int rc = db_oci_describe_all_columns(conn, owner, table, &columns, &count);
     for (int k = 0; rc == 0 && k < count; ++k)
-        out->push_back(prefix + W(columns[k].name));
+        out->push_back(prefix + W_blobquery(columns[k].name));
     std::free(columns);
     return rc;
 }
@@ -123,7 +123,7 @@ bool queryTableNamed(_DB_ConnectionRecord* conn, const ZE_SQL_CONSTRUCTW* c, con
                      WCHAR* owner, WCHAR* table) {
     for (LONG t = 0; t < c->num_tables; ++t) {
         WCHAR database[DB_OWNER_UNITS] = {0};
-        std::u16string name = W(c->tables[t]);
+        std::u16string name = W_blobquery(c->tables[t]);
         const size_t blank = name.find(u' ');
         if (blank != std::u16string::npos)
             name.resize(blank);
@@ -157,7 +157,8 @@ int prepareBlob(_DB_StreamRecord* s, DB_StreamBlob& b) {
         }
         rc = db_sda_define_by_pos(sda, 1, nullptr, 0, ext::LBI, &b.indicator, nullptr, &b.rcode);
         if (rc != 0) {
-            ZES_print_zelerr(streamLog(s), 0, "S_init_blob_statement OCI Define Error (%d).\n", rc);
+            ZES_print_zelerr(blobQueryStreamLog(s), 0,
+                             "S_init_blob_statement OCI Define Error (%d).\n", rc);
             db_stream_err(s, db_sda_oci_error(sda));
             db_sda_free(sda);
             return DB_ERR_DBMS;
@@ -227,14 +228,14 @@ int bindState(_DB_StreamRecord* s, DB_StreamBlob& b, int32_t row, bool bind) {
     const int rc = db_sda_bind_by_name(b.sda, ":state_id0", b.state_bind, bytes, uint16_t(type),
                                        nullptr, nullptr);
     if (rc != 0) {
-        ZES_print_zelerr(streamLog(s), 0,
+        ZES_print_zelerr(blobQueryStreamLog(s), 0,
                          type == ext::VNU
                              ? "S_init_blob_statement OCI Bind (state_id64) Error (%d).\n"
                              : "S_init_blob_statement OCI Bind (state_id32) Error (%d).\n",
                          rc);
         return bindFailed(s, b);
     }
-    ZES_print_zelerr(streamLog(s), 1,
+    ZES_print_zelerr(blobQueryStreamLog(s), 1,
                      "S_init_blob_statement OCI Bind stateid: dbType=%d colIndex=%d Nrow=%d "
                      "stateid=%lld\n",
                      type, at, row, static_cast<long long>(b.state_id));
@@ -269,7 +270,8 @@ int bindRow(_DB_StreamRecord* s, DB_StreamBlob& b) {
         rc = db_sda_bind_by_name(b.sda, ":rowid0", b.rowid_text, kRowIdUnits * sizeof(WCHAR),
                                  ext::STR, nullptr, nullptr);
         if (rc != 0) {
-            ZES_print_zelerr(streamLog(s), 0, "S_init_blob_statement OCI Bind Error (%d).\n", rc);
+            ZES_print_zelerr(blobQueryStreamLog(s), 0,
+                             "S_init_blob_statement OCI Bind Error (%d).\n", rc);
             return bindFailed(s, b);
         }
     }
@@ -349,7 +351,7 @@ int S_expand_asterisk(_DB_ConnectionRecord* conn, const WCHAR* column,
     *count = 0;
     *expanded = nullptr;
     std::vector<std::u16string> items;
-    std::u16string text = W(column);
+    std::u16string text = W_blobquery(column);
     while (!text.empty() && text.back() == u' ')
         text.pop_back();
     while (!text.empty() && text.front() == u' ')
@@ -375,7 +377,7 @@ int S_expand_asterisk(_DB_ConnectionRecord* conn, const WCHAR* column,
         for (LONG t = 0; rc == 0 && t < construct->num_tables; ++t) {
             WCHAR database[DB_OWNER_UNITS] = {0};
             WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
-            std::u16string name = W(construct->tables[t]);
+            std::u16string name = W_blobquery(construct->tables[t]);
             const size_t blank = name.find(u' ');
             if (blank != std::u16string::npos)
                 name.resize(blank);
@@ -497,8 +499,8 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
             db_free_blob_cursors(s);
             return rc == ZE_ATTR_NOEXIST ? 0 : rc;
         }
-        const std::u16string qualified = W(owner) + u"." + W(table);
-        const std::u16string select = u"SELECT " + W(blobs[k].name) + u" ";
+        const std::u16string qualified = W_blobquery(owner) + u"." + W_blobquery(table);
+        const std::u16string select = u"SELECT " + W_blobquery(blobs[k].name) + u" ";
         std::u16string text = select + u" FROM " + qualified + u" WHERE  " + qualified;
         const int32_t entry =
             versioned ? db_state_select_entry_of(s->conn, state, owner, table) : -1;
@@ -508,10 +510,10 @@ int S_make_blob_nonblob_sql_stmt(_DB_StreamRecord* s, const _DB_StateSelect* sta
             // its branch.
             WCHAR adds[DB_NAME_OUT_UNITS] = {0};
             db_make_adds_table_name(state->tables[entry].registration_id, owner, adds);
-            const std::u16string alias = W(state->tables[entry].alias);
+            const std::u16string alias = W_blobquery(state->tables[entry].alias);
             text += u".rowid = :rowid0 AND :state_id0 = 0 UNION ALL " + select + u" FROM " +
-                    W(adds) + u" WHERE " + W(adds) + u".rowid = :rowid0 AND " + W(adds) +
-                    u".ZEL_STATE_ID = :state_id0";
+                    W_blobquery(adds) + u" WHERE " + W_blobquery(adds) + u".rowid = :rowid0 AND " +
+                    W_blobquery(adds) + u".ZEL_STATE_ID = :state_id0";
             b.versioned = 1;
             b.rowid_position = next++;
             b.state_position = next++;
@@ -605,8 +607,8 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
             db_free_blob_cursors(s);
             return rc == ZE_ATTR_NOEXIST ? 0 : rc;
         }
-        const std::u16string qualified = W(owner) + u"." + W(table);
-        const std::u16string select = u"SELECT " + W(def.column_name) + u" ";
+        const std::u16string qualified = W_blobquery(owner) + u"." + W_blobquery(table);
+        const std::u16string select = u"SELECT " + W_blobquery(def.column_name) + u" ";
         std::u16string text = select + u" FROM " + qualified + u" WHERE  " + qualified;
         const int32_t entry =
             versioned ? db_state_select_entry_of(s->conn, state, owner, table) : -1;
@@ -617,15 +619,15 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
             const _DB_StateSelectTable& t = state->tables[entry];
             WCHAR adds[DB_NAME_OUT_UNITS] = {0};
             db_make_adds_table_name(t.registration_id, owner, adds);
-            const std::u16string alias = W(t.alias);
+            const std::u16string alias = W_blobquery(t.alias);
             text += u".rowid = :rowid0 AND :state_id0 = 0 UNION ALL " + select + u" FROM " +
-                    W(adds) + u" WHERE " + W(adds) + u".rowid = :rowid0 AND " + W(adds) +
-                    u".ZEL_STATE_ID = :state_id0";
+                    W_blobquery(adds) + u" WHERE " + W_blobquery(adds) + u".rowid = :rowid0 AND " +
+                    W_blobquery(adds) + u".ZEL_STATE_ID = :state_id0";
             b.versioned = 1;
             // 2. The table's row-id column, when the entry's columns lack it.
             if (e->row_id_index < 0 && t.row_id_column != nullptr && t.row_id_column[0] != 0) {
                 b.registered_rowid_position = next++;
-                extra += u", " + alias + u"." + W(t.row_id_column) + u" ";
+                extra += u", " + alias + u"." + W_blobquery(t.row_id_column) + u" ";
                 rowidColumnAdded = true;
             } else {
                 b.registered_rowid_position = e->row_id_index;
@@ -642,7 +644,7 @@ int S_check_for_binary_columns(_DB_StreamRecord* s) {
                 extra += u", " + alias + u".ZEL_STATE_ID ";
             }
             if ((e->flags & DB_SELECT_STATE_ID_FLAG) == 0)
-                ZES_print_zelerr(streamLog(s), 0,
+                ZES_print_zelerr(blobQueryStreamLog(s), 0,
                                  "S_check_for_binary_columns: blobNum=%d stateid_idx=%d  "
                                  "DB_SELECT_STATE_ID_FLAG not set in properties.flags\n",
                                  int(k), int(b.state_position));

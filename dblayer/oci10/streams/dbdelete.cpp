@@ -33,7 +33,7 @@
 
 namespace {
 
-enum { kRegLayer = 0x4, kRegRaster = 0x40, kRegXml = 0x2000 };
+enum { kDeleteRegLayer = 0x4, kRegRaster = 0x40, kDeleteRegXml = 0x2000 };
 
 // Row ids per statement of a delete by ids.
 enum { kDeleteIdsPerStatement = 150 };
@@ -113,7 +113,7 @@ int deleteOrphans(_DB_StreamRecord* stream, const WCHAR* table) {
         db_clear_zel_error(stream->conn);
         return 0;
     }
-    if ((reg.flags & kRegXml) && reg.id != 0) {
+    if ((reg.flags & kDeleteRegXml) && reg.id != 0) {
         const int rc = db_xml_delete_orphans(stream->conn, &reg, 0, 0);
         if (rc != 0) {
             db_copy_dberrno_to_stream(stream->conn, stream);
@@ -288,7 +288,7 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
             return rc;
         // A layer's feature and spatial-index rows go with the row through
         // the layer's delete trigger; the layer must be readable.
-        if (reginfo->flags & kRegLayer) {
+        if (reginfo->flags & kDeleteRegLayer) {
             rc = db_edit_check_layer(stream, reginfo->owner, reginfo->table, 0);
             if (rc != 0)
                 return rc;
@@ -309,7 +309,7 @@ int DB_stream_delete_row(_DB_StreamRecord* stream, const ZE_REGINFO* reginfo, in
             DB_XmlRowIds* ids;
             ~FreeIds() { db_xml_ids_free(ids); }
         } freeDocs{&docs};
-        if ((reginfo->flags & kRegXml) &&
+        if ((reginfo->flags & kDeleteRegXml) &&
             (rc = db_xml_fetch_ids(stream, reginfo, column, row_id, &docs)) != 0)
             return rc == DB_ERR_DBMS && stream->xerr.ext_error == 1403 ? DB_ROW_NOT_FOUND : rc;
         // The row id is an integer: written as a number.
@@ -408,7 +408,7 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
             return DB_NO_ROWS_DELETED;
         // The documents no row refers to any more go with the rows, and so do
         // the rasters they let go.
-        if (registration && registration->id != 0 && (registration->flags & kRegXml) &&
+        if (registration && registration->id != 0 && (registration->flags & kDeleteRegXml) &&
             (rc = db_xml_delete_orphans(stream->conn, registration, 0, 0)) != 0) {
             db_copy_dberrno_to_stream(stream->conn, stream);
             return rc;

@@ -38,7 +38,7 @@ void forget(_DB_StreamRecord* stream) {
     stream->param_values = nullptr;
 }
 
-void closeHook(_DB_StreamRecord* stream, int reset, int release) {
+void paramsCloseHook(_DB_StreamRecord* stream, int reset, int release) {
     (void)reset;
     (void)release;
     forget(stream);
@@ -72,7 +72,7 @@ int DB_stream_set_parameter_info(_DB_StreamRecord* stream, int16_t count,
     forget(stream);
     if (count <= 0 || !descriptions || !values)
         return 0;
-    if (db_stream_add_close_hook(stream, closeHook) != 0)
+    if (db_stream_add_close_hook(stream, paramsCloseHook) != 0)
         return DB_ERR_NO_MEMORY;
     stream->param_slots =
         static_cast<DB_ParamSlot*>(std::calloc(size_t(count), sizeof(DB_ParamSlot)));

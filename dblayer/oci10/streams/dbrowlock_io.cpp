@@ -125,7 +125,7 @@ std::u16string idList(const int32_t* ids, int32_t count) {
     return list;
 }
 
-ZE_ERRLOG* logOf(_DB_StreamRecord* s) {
+ZE_ERRLOG* rowlockIoLogOf(_DB_StreamRecord* s) {
     return s->conn ? s->conn->error_log : nullptr;
 }
 
@@ -292,7 +292,8 @@ int conflictWhere(_DB_StreamRecord* s, const std::u16string& condition, int32_t*
     DB_SDA_DEF* sda = freshSda(s, 1, binds);
     int rc = db_sda_prepare_stmt(sda, sql.c_str());
     if (rc != 0) {
-        ZES_print_zelerr(logOf(s), 0, "S_db_row_lock_conflict_where: OCI oparse error (%d).\n", rc);
+        ZES_print_zelerr(rowlockIoLogOf(s), 0,
+                         "S_db_row_lock_conflict_where: OCI oparse error (%d).\n", rc);
         return rc;
     }
     if ((rc = bindClient(s, sda, binds)) != 0)
@@ -305,7 +306,8 @@ int conflictWhere(_DB_StreamRecord* s, const std::u16string& condition, int32_t*
     if (rc == 1403)
         return 0;
     if (rc != 0) {
-        ZES_print_zelerr(logOf(s), 0, "S_db_row_lock_conflict_where: OCI Define Error (%d).\n", rc);
+        ZES_print_zelerr(rowlockIoLogOf(s), 0,
+                         "S_db_row_lock_conflict_where: OCI Define Error (%d).\n", rc);
         return streamDbmsError(s, sda);
     }
     if (sda->rpc < 1)
@@ -700,7 +702,7 @@ int db_row_lock_add_by_query(_DB_StreamRecord* s, int32_t, const WCHAR* from_ove
             const DB_OCI_ERROR e = db_sda_oci_error(sda);
             if (e.code == ORA_UNIQUE)
                 return ZE_LOCK_CONFLICT;
-            ZES_print_zelerr(logOf(s), 0,
+            ZES_print_zelerr(rowlockIoLogOf(s), 0,
                              "db_row_lock_add_by_query: OCI Define Error (%d).  table = \"%U\" \n",
                              rc, r->lock_table.c_str());
             return streamDbmsError(s, sda);
@@ -755,7 +757,7 @@ int DB_row_lock_remove_by_query(_DB_StreamRecord* s, const WCHAR* user, int64_t 
         }
         if (rc != 0) {
             ZES_print_zelerr(
-                logOf(s), 0,
+                rowlockIoLogOf(s), 0,
                 "DB_db_row_lock_remove_by_query: OCI Define Error (%d).  table = \"%U\" \n", rc,
                 r->lock_table.c_str());
             return streamDbmsError(s, sda);
@@ -862,7 +864,8 @@ int DB_row_lock_get_where(_DB_StreamRecord* s, const WCHAR* where, int32_t, int3
         DB_SDA_DEF* sda = freshSda(s, users ? 2 : 1);
         int rc = db_sda_prepare_stmt(sda, sql.c_str());
         if (rc != 0) {
-            ZES_print_zelerr(logOf(s), 0, "DB_row_lock_get_where: OCI oparse error (%d).\n", rc);
+            ZES_print_zelerr(rowlockIoLogOf(s), 0,
+                             "DB_row_lock_get_where: OCI oparse error (%d).\n", rc);
             return rc;
         }
         std::vector<int16_t> inds(static_cast<size_t>(r->batch) * 2);
@@ -894,7 +897,8 @@ int DB_row_lock_get_where(_DB_StreamRecord* s, const WCHAR* where, int32_t, int3
             rc = db_sda_fetch(sda, static_cast<uint32_t>(r->batch));
         }
         if (rc != 0 && rc != 1403) {
-            ZES_print_zelerr(logOf(s), 0, "DB_row_lock_get_where: OCI Define Error (%d).\n", rc);
+            ZES_print_zelerr(rowlockIoLogOf(s), 0,
+                             "DB_row_lock_get_where: OCI Define Error (%d).\n", rc);
             return streamDbmsError(s, sda);
         }
     } catch (const std::bad_alloc&) {

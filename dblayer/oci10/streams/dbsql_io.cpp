@@ -49,11 +49,11 @@ using namespace oradrv;
 constexpr int kStreamFinished = -4;
 constexpr int kUnknownType = -55;
 
-ZE_ERRLOG* streamLog(_DB_StreamRecord* s) {
+ZE_ERRLOG* sqlIoStreamLog(_DB_StreamRecord* s) {
     return s->conn ? s->conn->error_log : nullptr;
 }
 
-void clearErrors(_DB_StreamRecord* s) {
+void sqlIoClearErrors(_DB_StreamRecord* s) {
     db_clear_zel_error(s->conn);
     DB_stream_clear_xerr(s);
 }
@@ -247,7 +247,7 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
     if (!stream || !stream->conn || !sql_text)
         return DB_ERR_DBMS;
     _DB_StreamRecord* s = stream;
-    clearErrors(s);
+    sqlIoClearErrors(s);
     // A traced session's switch statements turn the trace's runs on and off.
     if (s->conn->trace) {
         WCHAR* text = const_cast<WCHAR*>(sql_text);
@@ -318,7 +318,7 @@ int DB_stream_prepare_sql(_DB_StreamRecord* stream, const WCHAR* sql_text, int d
     s->xerr.zel_error = zel;
     if (zel == -42 || zel == DB_ERR_DBMS) {
         std::u16string t(sql_text, ZES_wstrlen(sql_text));
-        ZES_print_zelerr(streamLog(s), 0, "Error parsing SQL statement: %U.\n", t.c_str());
+        ZES_print_zelerr(sqlIoStreamLog(s), 0, "Error parsing SQL statement: %U.\n", t.c_str());
     }
     db_sda_free(&s->sda);
     return zel;
@@ -374,7 +374,7 @@ int db_execute_sql(_DB_StreamRecord* stream) {
             DB_OCI_ERROR e = db_sda_oci_error(sda);
             if (e.code == 1003)
                 return 0;
-            ZES_print_zelerr(streamLog(s), 0, "db_execute_sql OCI Execute Error (%d).\n",
+            ZES_print_zelerr(sqlIoStreamLog(s), 0, "db_execute_sql OCI Execute Error (%d).\n",
                              int(e.code ? e.code : rc));
             db_stream_err(s, e);
             if (sda == &s->sda)
@@ -451,7 +451,7 @@ int DB_stream_execute_query(_DB_StreamRecord* stream, LONG log_fdes, LONG, _DB_S
     // A log file that receives the ids of the rows fetched: attached, and
     // its column in the select list, before the first execution.
     if (log_fdes > 0 && !stream->executed) {
-        clearErrors(stream);
+        sqlIoClearErrors(stream);
         const int rc = db_autolog_query_execute(stream, log_fdes);
         if (rc != 0)
             return rc;
@@ -491,7 +491,7 @@ int executeFeaturesOnly(_DB_StreamRecord* s) {
 }
 
 int executeQuery(_DB_StreamRecord* s) {
-    clearErrors(s);
+    sqlIoClearErrors(s);
     if (db_stream_is_search(s))
         return db_execute_search_queries(s);
     if (s->features_only && s->layer)
@@ -533,7 +533,7 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
     if (!stream)
         return DB_ERR_DBMS;
     _DB_StreamRecord* s = stream;
-    clearErrors(s);
+    sqlIoClearErrors(s);
     // 1. The next batch when this one is used up.
     // A stream whose rows ran out stays finished until it runs again (the
     // batch counters alone would start the statement over).
@@ -671,7 +671,7 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
                 int64_t v = 0;
                 if (!db_varnumber_to_int64(staged, &v)) {
                     v = 0;
-                    ZES_print_zelerr(streamLog(s), 0,
+                    ZES_print_zelerr(sqlIoStreamLog(s), 0,
                                      "Numeric overflow converting ZE_INT64_TYPE column %U.%U.%U.\n",
                                      u"", u"", s->column_defs[i].column_name);
                 }
@@ -730,7 +730,7 @@ int db_fetch_attr_row(_DB_StreamRecord* stream, void** values, SHORT* indicators
                 static_cast<ZE_BLOB_INFO*>(value)->blob_length = -1;
             break;
         default:
-            ZES_print_zelerr(streamLog(s), 0,
+            ZES_print_zelerr(sqlIoStreamLog(s), 0,
                              "db_fetch_attr_row() Error in converting Oracle type = %d\n",
                              int(type));
             return kUnknownType;
@@ -876,7 +876,7 @@ int db_stream_get_LOB_segment(_DB_StreamRecord* stream, SHORT column, LONG segme
     std::memset(buffer, 0, size_t(segment_size));
     DB_SDA_DEF* sda = &s->sda;
     sda->status = 0;
-    clearErrors(s);
+    sqlIoClearErrors(s);
     const int32_t zel = s->column_defs[column].zel_type;
     const bool chars = s->column_types[column] == ext::CLOB;
     if (s->lob_restart[column])
@@ -893,7 +893,8 @@ int db_stream_get_LOB_segment(_DB_StreamRecord* stream, SHORT column, LONG segme
         amount = 0;
     }
     if (rc != 0 && rc != 99) {
-        ZES_print_zelerr(streamLog(s), 0, "db_stream_get_LOB_segment::OCILobRead error (%d)\n", rc);
+        ZES_print_zelerr(sqlIoStreamLog(s), 0, "db_stream_get_LOB_segment::OCILobRead error (%d)\n",
+                         rc);
         recordOn(s, sda, DB_ERR_DBMS);
         return DB_ERR_DBMS;
     }
@@ -922,7 +923,7 @@ int DB_stream_get_blob_segment(_DB_StreamRecord* stream, SHORT column, LONG segm
         return db_stream_get_LOB_segment(s, column, segment_size, length, buffer);
     if (type != ext::LBI && type != ext::LNG)
         return ZE_INVALID_PARAM_VALUE;
-    clearErrors(s);
+    sqlIoClearErrors(s);
     if (DB_StreamBlob* blob = db_stream_blob_of(s, column)) {
         // Read by row id: a value that came whole in the array goes on from
         // there (nothing more); one that did not, through its statement.

@@ -45,7 +45,7 @@ bool isBlank(WCHAR c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-void freeSda(DB_EditStream* e) {
+void updateFreeSda(DB_EditStream* e) {
     if (e->sda.tag[0] != 0)
         db_sda_free(&e->sda);
     std::memset(&e->sda, 0, sizeof e->sda);
@@ -108,7 +108,7 @@ int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int
         // The points of the rows changed (none when the execute failed).
         const int written = db_stgeom_write_buffered_points(stream, &e->sda, 0);
         if (rc == 0 && written != 0) {
-            freeSda(e);
+            updateFreeSda(e);
             e->update_prepared = 0;
             return written;
         }
@@ -121,7 +121,7 @@ int S_execute_update_table(_DB_StreamRecord* stream, DB_EditStream* e, const int
         ZES_print_zelerr(stream->conn->error_log, 0,
                          "S_execute_update_table OCI Execute Error (%d).\n",
                          static_cast<int>(err.code));
-        freeSda(e);
+        updateFreeSda(e);
         e->update_prepared = 0;
         return DB_ERR_DBMS;
     }
@@ -133,7 +133,7 @@ int bindVersionState(_DB_StreamRecord* stream, DB_EditStream* e) {
     if (!e->state_ids)
         e->state_ids = static_cast<uint8_t*>(std::calloc(1, DB_VARNUM_SLOT));
     if (!e->state_ids) {
-        freeSda(e);
+        updateFreeSda(e);
         return DB_ERR_NO_MEMORY;
     }
     db_int64_to_varnumber(e->state_id, e->state_ids);
@@ -142,7 +142,7 @@ int bindVersionState(_DB_StreamRecord* stream, DB_EditStream* e) {
     if (db_sda_bind_by_name(&e->sda, name, e->state_ids, DB_VARNUM_SLOT, oradrv::ext::VNU, nullptr,
                             nullptr) != 0) {
         db_stream_err(stream, db_sda_oci_error(&e->sda));
-        freeSda(e);
+        updateFreeSda(e);
         return DB_ERR_DBMS;
     }
     return 0;
@@ -175,7 +175,7 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
         rc = S_gen_update_table_join_stmt(stream, &sql, &shape_updated);
     if (rc != 0 || sql == nullptr)
         return rc;
-    freeSda(e);
+    updateFreeSda(e);
     db_sda_init(stream->conn, &e->sda);
     e->sda.nbnd_cols = e->column_count + (e->has_lob ? 1 : 0) +
                        (retry == kUpdateRowId ? 1 : db_stream_parameter_count(stream)) + versioned +
@@ -184,7 +184,7 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
     std::free(sql);
     if (rc != 0) {
         int code = stream->xerr.ext_error;
-        freeSda(e);
+        updateFreeSda(e);
         if (code == 904 || code == -904)
             return ZE_ATTR_NOEXIST;
         return (code == 942 || code == -942) ? -37 : rc;
@@ -206,19 +206,19 @@ int S_init_update_table(_DB_StreamRecord* stream, DB_EditStream* e, int by_row, 
         rc = S_bind_column(stream, &e->sda, name, &e->defs[i], db_value_slot(stream, i, 0),
                            &a->inds[i], &a->lens[i], 0, i);
         if (rc != 0) {
-            freeSda(e);
+            updateFreeSda(e);
             return rc;
         }
     }
     // An ST_GEOMETRY shape with a value: its object and returned points.
     if (e->st_shape && !shape_null && (rc = db_stgeom_bind_insert_update_cursor(stream, &e->sda))) {
-        freeSda(e);
+        updateFreeSda(e);
         return rc;
     }
     // An SDO_GEOMETRY shape with a value: its object.
     if (e->sdo_shape && !shape_null && e->shape_column >= 0 &&
         (rc = db_sqltype_bind_columns2(stream, &e->sda))) {
-        freeSda(e);
+        updateFreeSda(e);
         return rc;
     }
     if (versioned)
@@ -242,12 +242,12 @@ int S_update_raster_rows(_DB_StreamRecord* stream, DB_EditStream* e, const int16
         db_geor_update_rows(stream, e->owner, e->target, has_where ? e->where : u"1 = 1", &rows);
     if (rc != 0 || rows.size() < 2)
         return rc != 0 ? rc : 1;
-    freeSda(e);
+    updateFreeSda(e);
     e->update_prepared = 0;
     struct Unprepare {
         DB_EditStream* e;
         ~Unprepare() {
-            freeSda(e);
+            updateFreeSda(e);
             e->update_prepared = 0;
         }
     } unprepare{e};
@@ -285,7 +285,7 @@ int S_update_business_table(_DB_StreamRecord* stream, DB_EditStream* e, const in
     // A statement that set XML columns (or one to set them now) is made
     // again: the mask is the row's own.
     if (e->update_prepared && (e->xml_mask != nullptr || e->xml_mask_prepared)) {
-        freeSda(e);
+        updateFreeSda(e);
         e->update_prepared = 0;
     }
     if (!by_row) {
@@ -306,7 +306,7 @@ int S_update_business_table(_DB_StreamRecord* stream, DB_EditStream* e, const in
         }
         if (rc != ZE_ATTR_NOEXIST || by_row)
             return rc;
-        freeSda(e);
+        updateFreeSda(e);
         e->update_prepared = 0;
         // The retry writes the row's raster the failed statement took.
         db_geor_rebind_row(stream);
@@ -641,7 +641,7 @@ int DB_stream_init_update_buffer(_DB_StreamRecord* stream, int16_t column_count,
     try {
         // A layout given again replaces the old one: the statement bound to
         // the old slots is prepared afresh with the next row.
-        freeSda(e);
+        updateFreeSda(e);
         e->update_prepared = 0;
         db_edit_values_free(stream, e);
         int rc = db_edit_take_column_defs(stream, e, column_count, column_definitions,

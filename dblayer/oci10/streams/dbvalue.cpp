@@ -26,16 +26,16 @@ namespace {
 // OCI external types of the binds.
 enum : uint16_t {
     EXT_CHAR = 1,
-    EXT_INTEGER = 3,
-    EXT_FLOAT = 4,
-    EXT_VARNUM = 6,
-    EXT_DATE = 12,
-    EXT_LONG_RAW = 24,
-    EXT_CLOB = 112,
-    EXT_BLOB = 113,
+    EXT_INTEGER_value = 3,
+    EXT_FLOAT_value = 4,
+    EXT_VARNUM_value = 6,
+    EXT_DATE_value = 12,
+    EXT_LONG_RAW_value = 24,
+    EXT_CLOB_value = 112,
+    EXT_BLOB_value = 113,
 };
 
-int32_t round8(int64_t n) {
+int32_t valueRound8(int64_t n) {
     return static_cast<int32_t>((n + 7) & ~int64_t{7});
 }
 
@@ -103,7 +103,7 @@ int db_value_slot_bytes(const ZE_COLUMN_DEFW* def, int shape_tail, int* error) {
         *error = ZE_WRONG_COLUMN_TYPE;
         return 0;
     }
-    return round8(raw);
+    return valueRound8(raw);
 }
 
 void db_value_area_free(_DB_StreamRecord* stream) {
@@ -327,7 +327,7 @@ int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
     void* where = value;
     switch (column->zel_type) {
     case ZE_INT16_TYPE:
-        type = EXT_INTEGER;
+        type = EXT_INTEGER_value;
         size = 2;
         *length = 2;
         break;
@@ -335,17 +335,17 @@ int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
     case ZE_SHAPE_TYPE:
     case ZE_RASTER_TYPE:
     case ZE_XML_TYPE:
-        type = EXT_INTEGER;
+        type = EXT_INTEGER_value;
         size = 4;
         *length = 4;
         break;
     case ZE_FLOAT32_TYPE:
-        type = EXT_FLOAT;
+        type = EXT_FLOAT_value;
         size = 4;
         *length = 4;
         break;
     case ZE_FLOAT64_TYPE:
-        type = EXT_FLOAT;
+        type = EXT_FLOAT_value;
         size = 8;
         *length = 8;
         break;
@@ -355,12 +355,12 @@ int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
         size = column->size * 2 + 2;
         break;
     case ZE_DATE_TYPE:
-        type = EXT_DATE;
+        type = EXT_DATE_value;
         size = DB_SLOT_DATE_BYTES;
         *length = DB_SLOT_DATE_BYTES;
         break;
     case ZE_INT64_TYPE:
-        type = EXT_VARNUM;
+        type = EXT_VARNUM_value;
         size = DB_SLOT_INT64_BYTES;
         *length = DB_SLOT_INT64_BYTES;
         break;
@@ -372,11 +372,11 @@ int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
     case ZE_BLOB_TYPE:
     case ZE_CLOB_TYPE:
     case ZE_NCLOB_TYPE: {
-        if (column->zel_type == ZE_BLOB_TYPE && lob_type == EXT_LONG_RAW) {
+        if (column->zel_type == ZE_BLOB_TYPE && lob_type == EXT_LONG_RAW_value) {
             auto* info = static_cast<ZE_BLOB_INFO*>(value);
             if (info->blob_length < 0 || info->blob_length > 0xFFFF)
                 return ZE_INVALID_PARAM_VALUE;
-            type = EXT_LONG_RAW;
+            type = EXT_LONG_RAW_value;
             where = info->blob_buffer;
             size = info->blob_length;
             *length = static_cast<uint16_t>(info->blob_length);
@@ -391,7 +391,7 @@ int S_bind_column(_DB_StreamRecord* stream, DB_SDA_DEF* sda, const char* name,
         const int rc = db_oci_LOB_alloc_descriptor(stream->conn, locator);
         if (rc != 0)
             return rc;
-        type = column->zel_type == ZE_BLOB_TYPE ? EXT_BLOB : EXT_CLOB;
+        type = column->zel_type == ZE_BLOB_TYPE ? EXT_BLOB_value : EXT_CLOB_value;
         where = locator;
         size = sizeof(OCILobLocator*);
         indicator = nullptr;
@@ -426,7 +426,8 @@ int db_insert_placeholder(const _DB_StreamRecord* stream, int32_t column, char* 
     int32_t lobs_before = 0;
     for (int32_t i = 0; i < column; ++i) {
         const int32_t t = a->db_lob_types[i];
-        if (lobType(a->defs[i].zel_type) && (t == EXT_LONG_RAW || t == EXT_BLOB || t == EXT_CLOB))
+        if (lobType(a->defs[i].zel_type) &&
+            (t == EXT_LONG_RAW_value || t == EXT_BLOB_value || t == EXT_CLOB_value))
             ++lobs_before;
     }
     std::snprintf(name, size, ":a%d", static_cast<int>(column + 1 - lobs_before));
@@ -442,7 +443,7 @@ int S_bind_insert_table(_DB_StreamRecord* stream) {
         const ZE_COLUMN_DEFW& def = a->defs[i];
         if (lobType(def.zel_type)) {
             const int32_t t = a->db_lob_types[i];
-            if (t == EXT_LONG_RAW || t == EXT_BLOB || t == EXT_CLOB)
+            if (t == EXT_LONG_RAW_value || t == EXT_BLOB_value || t == EXT_CLOB_value)
                 ++lobs_before;
             continue; // bound at execute time
         }

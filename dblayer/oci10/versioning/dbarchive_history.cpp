@@ -43,7 +43,7 @@ using oradrv::ext::VNU;
 
 namespace {
 
-enum { kNumberBytes = 24, kOraLongRaw = 24 };
+enum { kArchiveHistoryNumberBytes = 24, kOraLongRaw = 24 };
 
 const char kFarFuture[] = "'9999-12-31 23:59:59','YYYY-MM-DD HH24:MI:SS'";
 
@@ -165,7 +165,7 @@ int copyIndexes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* 
 }
 
 void toNumber(int64_t value, unsigned char* out) {
-    std::memset(out, 0, kNumberBytes);
+    std::memset(out, 0, kArchiveHistoryNumberBytes);
     db_int64_to_varnumber(value, out);
 }
 
@@ -414,18 +414,19 @@ int DB_archive_init_history(_DB_ConnectionRecord* conn, int32_t column_count,
         std::memset(&sda, 0, sizeof sda);
         db_sda_init(conn, &sda);
         sda.nbnd_cols = 3;
-        unsigned char lineageName[kNumberBytes], stateNumber[kNumberBytes];
+        unsigned char lineageName[kArchiveHistoryNumberBytes],
+            stateNumber[kArchiveHistoryNumberBytes];
         toNumber(state.lineage_name, lineageName);
         toNumber(state.state_id, stateNumber);
         rc = db_sda_prepare_stmt(&sda, fill.c_str());
         if (rc == 0)
             rc = db_sda_bind_by_name(&sda, ":archiving_time", date, 7, DAT, nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&sda, ":source_lineage_name", lineageName, kNumberBytes, VNU,
-                                     nullptr, nullptr);
+            rc = db_sda_bind_by_name(&sda, ":source_lineage_name", lineageName,
+                                     kArchiveHistoryNumberBytes, VNU, nullptr, nullptr);
         if (rc == 0)
-            rc = db_sda_bind_by_name(&sda, ":source_state_id", stateNumber, kNumberBytes, VNU,
-                                     nullptr, nullptr);
+            rc = db_sda_bind_by_name(&sda, ":source_state_id", stateNumber,
+                                     kArchiveHistoryNumberBytes, VNU, nullptr, nullptr);
         if (rc == 0)
             rc = db_sda_execute_stmt(&sda, 1, DB_EXEC_DEFAULT);
         if (rc != 0) {
@@ -466,7 +467,8 @@ namespace {
 
 // The list subquery's values bound by the names its text carries.
 struct ListBinds {
-    unsigned char values[3][3][kNumberBytes]; // per subquery: lineage name, state, start
+    unsigned char values[3][3]
+                        [kArchiveHistoryNumberBytes]; // per subquery: lineage name, state, start
 };
 
 int bindList(DB_SDA_DEF* sda, const std::u16string& sql, const _DB_ListSubquery* lists, int count,
@@ -489,8 +491,8 @@ int bindList(DB_SDA_DEF* sda, const std::u16string& sql, const _DB_ListSubquery*
             std::snprintf(name, sizeof name, "%s%c", n.stem, q.bind_suffix);
             if (sql.find(wide(name)) == std::u16string::npos)
                 continue;
-            const int rc = db_sda_bind_by_name(sda, name, b->values[i][n.value], kNumberBytes, VNU,
-                                               nullptr, nullptr);
+            const int rc = db_sda_bind_by_name(sda, name, b->values[i][n.value],
+                                               kArchiveHistoryNumberBytes, VNU, nullptr, nullptr);
             if (rc != 0)
                 return rc;
         }
@@ -527,7 +529,7 @@ int runArchiving(_DB_ConnectionRecord* conn, const std::u16string& sql, const ch
 }
 
 // A name field of an outside record, terminated within its room.
-void copyField(WCHAR* out, const WCHAR* field, size_t room) {
+void archiveHistoryCopyField(WCHAR* out, const WCHAR* field, size_t room) {
     size_t n = 0;
     for (; n + 1 < room && field[n] != 0; ++n)
         out[n] = field[n];
@@ -560,9 +562,9 @@ int DB_registered_table_archive_table(_DB_ConnectionRecord* conn, const ZE_REGIN
         if (rc != 0)
             return rc;
         WCHAR history[226], from[32], to[32];
-        copyField(history, archive.history_table, 226);
-        copyField(from, archive.from_date_name, 32);
-        copyField(to, archive.to_date_name, 32);
+        archiveHistoryCopyField(history, archive.history_table, 226);
+        archiveHistoryCopyField(from, archive.from_date_name, 32);
+        archiveHistoryCopyField(to, archive.to_date_name, 32);
         if ((rc = db_table_check_name(conn, history)) != 0 ||
             (rc = db_column_check_name(conn, from)) != 0 ||
             (rc = db_column_check_name(conn, to)) != 0)

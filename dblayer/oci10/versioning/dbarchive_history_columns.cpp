@@ -35,16 +35,16 @@ using dbadm::sqlf;
 
 namespace {
 
-enum { kIndexTemplate = 1, kIndexOwn = 2, kNoDataEnd = 100, kNoData = 1403 };
+enum { kIndexTemplate = 1, kIndexOwn = 2, kNoDataEnd = 100, kArchiveHistoryColumnsNoData = 1403 };
 
-const char kFarFuture[] = "'9999-12-31 23:59:59','YYYY-MM-DD HH24:MI:SS'";
+const char kArchiveHistoryColumnsFarFuture[] = "'9999-12-31 23:59:59','YYYY-MM-DD HH24:MI:SS'";
 
 using dbarchive::NamedValue;
 using dbarchive::valuesOf;
 
 // A statement that copies no rows succeeds.
-int runNamed(_DB_ConnectionRecord* conn, const std::u16string& sql, std::vector<NamedValue>& values,
-             const char* failure) {
+int archiveHistoryColumnsRunNamed(_DB_ConnectionRecord* conn, const std::u16string& sql,
+                                  std::vector<NamedValue>& values, const char* failure) {
     return dbarchive::runNamed(conn, sql, values, failure, true);
 }
 
@@ -72,11 +72,12 @@ int copyDocuments(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& source,
                    "%U,doc_property,xml_doc,xml_doc_val FROM %U WHERE %U IN (SELECT %U      "
                    "FROM %U)",
                    hdoc.c_str(), id, id, sdoc.c_str(), id, column.c_str(), rows.c_str());
-    int rc = runNamed(conn, sql, values,
-                      archiving ? "DB_registered_table_archive_table: %dError populating xmldoc "
-                                  "table: %U\n"
-                                : "S_populate_history_xmls: %d Error populating xmldoc table. "
-                                  "SQL: %U\n");
+    int rc = archiveHistoryColumnsRunNamed(
+        conn, sql, values,
+        archiving ? "DB_registered_table_archive_table: %dError populating xmldoc "
+                    "table: %U\n"
+                  : "S_populate_history_xmls: %d Error populating xmldoc table. "
+                    "SQL: %U\n");
     if (rc != 0 || !indexed(source) || !indexed(history))
         return rc;
     // The index rows of the documents the history holds now and had not
@@ -95,11 +96,12 @@ int copyDocuments(_DB_ConnectionRecord* conn, const DB_XmlColumnEntry& source,
                static_cast<int>(db_xmlindex_id(&source.index)), tags,
                static_cast<int>(db_xmlindex_id(&history.index)), id, id, hdoc.c_str(), id, id,
                hidx.c_str());
-    return runNamed(conn, sql, values,
-                    archiving ? "DB_registered_table_archive_table: %dError populating xmlidx "
-                                "table: %U\n"
-                              : "S_populate_history_xmls: %d Error populating xmldix table.  "
-                                "SQL: %U\n");
+    return archiveHistoryColumnsRunNamed(
+        conn, sql, values,
+        archiving ? "DB_registered_table_archive_table: %dError populating xmlidx "
+                    "table: %U\n"
+                  : "S_populate_history_xmls: %d Error populating xmldix table.  "
+                    "SQL: %U\n");
 }
 
 // Each XML column of the business table that the history table has too.
@@ -181,7 +183,7 @@ int writeLongRaw(_DB_ConnectionRecord* conn, const std::u16string& sql,
                                   nullptr);
     if (rc == 0) {
         rc = db_sda_execute_and_fetch(&read.sda, 0);
-        if (rc == kNoDataEnd || rc == kNoData)
+        if (rc == kNoDataEnd || rc == kArchiveHistoryColumnsNoData)
             rc = 0;
     }
     if (rc != 0) {
@@ -240,7 +242,7 @@ int db_archive_fill_history_long_raw(_DB_ConnectionRecord* conn, const ZE_REGINF
             sqlf("SELECT x.%U, h.%U FROM %U h INNER JOIN (%U) x ON x.%U = h.%U WHERE h.%U = "
                  "TO_DATE(%s)",
                  column, history_reg->rowid_column, history, versions.c_str(), id, id, to_column,
-                 kFarFuture);
+                 kArchiveHistoryColumnsFarFuture);
         return writeLongRaw(conn, sql, values, history, column, history_reg->rowid_column);
     } catch (const std::bad_alloc&) {
         return ZE_OUT_OF_SVMEM;

@@ -27,7 +27,7 @@ using oradrv::ext::VNU;
 
 namespace {
 
-enum { kBatch = 100, kNumberBytes = 24 };
+enum { kBatch = 100, kMvmodNumberBytes = 24 };
 
 // The registrations of the rows fetched so far into the bit set.
 struct Rows {
@@ -80,9 +80,9 @@ std::u16string selectIn(_DB_ConnectionRecord* conn, const WCHAR* subquery) {
 // The buffer of the kept list-subquery statement.
 struct SubqueryBuffer {
     Rows rows;
-    unsigned char lineage_name[kNumberBytes];
-    unsigned char state_id[kNumberBytes];
-    unsigned char start_id[kNumberBytes];
+    unsigned char lineage_name[kMvmodNumberBytes];
+    unsigned char state_id[kMvmodNumberBytes];
+    unsigned char start_id[kMvmodNumberBytes];
 };
 
 void freeText(_DB_ConnectionRecord*, void* owned) {
@@ -125,14 +125,14 @@ int S_state_list_get_mod_mvtables_by_logfile_sq(_DB_ConnectionRecord* conn, cons
         conn, DB_CUR_GET_MOD_MVTABLES_BY_LOGFILE_SCAN, sql, sizeof(SubqueryBuffer), 3, 1,
         [](DB_SDA_DEF* sda, void* room, const void*) {
             auto* b = static_cast<SubqueryBuffer*>(room);
-            int r = db_sda_bind_by_name(sda, ":lineage_name", b->lineage_name, kNumberBytes, VNU,
+            int r = db_sda_bind_by_name(sda, ":lineage_name", b->lineage_name, kMvmodNumberBytes,
+                                        VNU, nullptr, nullptr);
+            if (r == 0)
+                r = db_sda_bind_by_name(sda, ":state_id", b->state_id, kMvmodNumberBytes, VNU,
                                         nullptr, nullptr);
             if (r == 0)
-                r = db_sda_bind_by_name(sda, ":state_id", b->state_id, kNumberBytes, VNU, nullptr,
-                                        nullptr);
-            if (r == 0)
-                r = db_sda_bind_by_name(sda, ":start_id", b->start_id, kNumberBytes, VNU, nullptr,
-                                        nullptr);
+                r = db_sda_bind_by_name(sda, ":start_id", b->start_id, kMvmodNumberBytes, VNU,
+                                        nullptr, nullptr);
             return r;
         },
         nullptr, &memory);
@@ -160,9 +160,9 @@ int S_state_list_get_mod_mvtables_by_logfile_sq(_DB_ConnectionRecord* conn, cons
         dbsstate::keptStatementDone(conn, DB_CUR_GET_MOD_MVTABLES_BY_LOGFILE_SCAN, true);
         return rc;
     }
-    std::memset(b->lineage_name, 0, kNumberBytes);
-    std::memset(b->state_id, 0, kNumberBytes);
-    std::memset(b->start_id, 0, kNumberBytes);
+    std::memset(b->lineage_name, 0, kMvmodNumberBytes);
+    std::memset(b->state_id, 0, kMvmodNumberBytes);
+    std::memset(b->start_id, 0, kMvmodNumberBytes);
     db_int64_to_varnumber(subquery->lineage_name, b->lineage_name);
     db_int64_to_varnumber(subquery->state_id, b->state_id);
     db_int64_to_varnumber(subquery->start_id, b->start_id);

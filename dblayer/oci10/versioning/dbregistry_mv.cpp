@@ -40,7 +40,7 @@ using oradrv::ext::STR;
 
 namespace {
 
-constexpr int32_t kStGeometry = 0x4000000;
+constexpr int32_t kRegistryMvStGeometry = 0x4000000;
 constexpr int32_t kSpatialType = 0x8000000;
 constexpr int kWritePrivileges = DB_GRANT_UPDATE | DB_GRANT_INSERT | DB_GRANT_DELETE;
 
@@ -487,7 +487,7 @@ void dropDeltaTables(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
 // failures are logged and do not stop the enable.
 void layerForVersioning(_DB_ConnectionRecord* conn, const _ZE_LayerRecord* layer) {
     const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-    if (kind == kStGeometry)
+    if (kind == kRegistryMvStGeometry)
         return;
     WCHAR feature[DB_NAME_OUT_UNITS], spix[DB_NAME_OUT_UNITS];
     db_make_feature_table_name(conn, layer->layer_id, feature, DB_NAME_OUT_UNITS);
@@ -621,7 +621,7 @@ int disable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
         int32_t kind = 0;
         if ((rc = db_layer_get_storage_type(conn, nullptr, layer->layer_id, &kind)) != 0)
             return rc;
-        if (kind != kSpatialType && kind != kStGeometry) {
+        if (kind != kSpatialType && kind != kRegistryMvStGeometry) {
             // The adds table's metadata of the two spatial types comes with
             // their metadata code.
             int orphans = db_layer_delete_orphan_shapes(conn, layer, 0, false);

@@ -42,8 +42,8 @@ namespace {
 enum { kDeleteMarkKind = 9 };
 
 // Storage kinds whose shapes live in the business table.
-constexpr int32_t kStGeometry = 0x4000000;
-constexpr int32_t kSpatialType = 0x8000000;
+constexpr int32_t kRegistryMvEditStGeometry = 0x4000000;
+constexpr int32_t kRegistryMvEditSpatialType = 0x8000000;
 
 // The bind area of a cached delete mark: it lives as long as its entry.
 struct DeleteMarkBinds {
@@ -79,7 +79,7 @@ int ownerCheck(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     return sameNoCase(user, reg->owner) ? 0 : DB_ERR_NO_PRIVILEGE;
 }
 
-void baseTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR* out) {
+void registryMvEditBaseTable(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WCHAR* out) {
     DB_table_make_name(conn, reg->owner, reg->table, out);
 }
 
@@ -96,7 +96,7 @@ int runStatement(_DB_ConnectionRecord* conn, const WCHAR* sql) {
 // 0, or -322 for a name that is not an identifier.
 int checkNames(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg) {
     WCHAR table[DB_NAME_OUT_UNITS];
-    baseTable(conn, reg, table);
+    registryMvEditBaseTable(conn, reg, table);
     int rc = db_table_check_name(conn, table);
     return rc != 0 ? rc : db_column_check_name(conn, reg->rowid_column);
 }
@@ -112,7 +112,7 @@ int DB_registered_table_insert_delete_row(_DB_ConnectionRecord* conn, const ZE_R
         return ZE_INVALID_POINTER;
     WCHAR deletes[DB_NAME_OUT_UNITS], sql[DB_NAME_OUT_UNITS + 160];
     WCHAR table[DB_NAME_OUT_UNITS];
-    baseTable(conn, reg, table);
+    registryMvEditBaseTable(conn, reg, table);
     int checked = db_table_check_name(conn, table);
     if (checked != 0)
         return checked;
@@ -208,7 +208,7 @@ namespace {
 int shapeReferences(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const WCHAR* ref_column,
                     LONG shape_id, int32_t* count) {
     WCHAR table[DB_NAME_OUT_UNITS], adds[DB_NAME_OUT_UNITS];
-    baseTable(conn, reg, table);
+    registryMvEditBaseTable(conn, reg, table);
     db_make_adds_table_name(reg->id, reg->owner, adds);
     std::u16string sql(4 * DB_NAME_OUT_UNITS + 400, u'\0');
     ZES_wsprintf(&sql[0], sql.size(),
@@ -271,7 +271,8 @@ int DB_registered_table_delete_adds_row(_DB_ConnectionRecord* conn, _DB_StreamRe
         if ((rc = DB_layer_get_info(conn, stream, layer_id, &layer)) != 0)
             return rc;
         const int32_t kind = db_layer_storage_of_flags(layer->eflags);
-        const bool in_table = kind == kStGeometry || kind == kSpatialType;
+        const bool in_table =
+            kind == kRegistryMvEditStGeometry || kind == kRegistryMvEditSpatialType;
         const WCHAR* ref_column = in_table ? reg->rowid_column : layer->spatial_column;
         int32_t count = 0;
         if ((rc = shapeReferences(conn, reg, ref_column, shape_id, &count)) != 0)
@@ -355,7 +356,7 @@ int S_get_rowid_index_name(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WC
         return ZE_INVALID_POINTER;
     index_name[0] = 0;
     WCHAR table[DB_NAME_OUT_UNITS];
-    baseTable(conn, reg, table);
+    registryMvEditBaseTable(conn, reg, table);
     LONG count = 0;
     ZE_INDEX_DEFW* defs = nullptr;
     int rc = DB_table_describe_indexes(conn, table, &count, &defs);
@@ -381,7 +382,7 @@ int DB_registered_table_create_index(_DB_ConnectionRecord* conn, const ZE_REGINF
         return rc;
     keyword = keywordOf(reg, keyword);
     WCHAR table[DB_NAME_OUT_UNITS];
-    baseTable(conn, reg, table);
+    registryMvEditBaseTable(conn, reg, table);
     if ((rc = DB_table_create_index(conn, table, columns, unique, sort, index_name, keyword,
                                     DB_TABLE_BUSINESS)) != 0)
         return rc;
@@ -428,7 +429,7 @@ int DB_registered_table_drop_index(_DB_ConnectionRecord* conn, const ZE_REGINFO*
     if (rc != 0)
         return rc;
     WCHAR table[DB_NAME_OUT_UNITS];
-    baseTable(conn, reg, table);
+    registryMvEditBaseTable(conn, reg, table);
     if ((rc = DB_table_drop_index(conn, table, index_name)) != 0)
         return rc;
     if (reg->flags & DB_REG_MULTIVERSION) {
@@ -498,7 +499,7 @@ int DB_registered_table_create_indexes(_DB_ConnectionRecord* conn, const ZE_REGI
                     return DB_MV_UNIQUE_REFUSED;
         keyword = keywordOf(reg, keyword);
         WCHAR table[DB_NAME_OUT_UNITS];
-        baseTable(conn, reg, table);
+        registryMvEditBaseTable(conn, reg, table);
         if ((rc = DB_table_create_indexes(conn, table, count, index_defs, keyword,
                                           DB_TABLE_BUSINESS)) != 0)
             return rc;

@@ -56,7 +56,7 @@ constexpr int32_t kSpatialType = 0x8000000;
 enum { kSmallInteger = 1, kInteger = 2, kDouble = 4 };
 constexpr LONG kNumberWidth = 38;
 
-constexpr int kNoData = 1403;
+constexpr int kRegistryRowstateNoData = 1403;
 
 // The bind and define area of the kept base lookup.
 struct RowStateRecord {
@@ -75,8 +75,8 @@ struct RowStateRecord {
 
 // The reference column of the table's layer: the row id for shapes kept in
 // the business table, else the spatial column.
-int referenceColumn(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const ZE_REGINFO* reg,
-                    std::u16string* column) {
+int registryRowstateReferenceColumn(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
+                                    const ZE_REGINFO* reg, std::u16string* column) {
     column->clear();
     if (!(reg->flags & DB_REG_HAS_LAYER))
         return 0;
@@ -212,7 +212,7 @@ int runLookup(_DB_ConnectionRecord* conn, Lookup& l, bool adds, const _DB_ListSu
         return DB_ERR_DBMS;
     }
     rc = db_sda_execute_and_fetch(&st.sda, 1);
-    if (rc == kNoData)
+    if (rc == kRegistryRowstateNoData)
         return DB_ROWSTATE_NO_VERSION;
     // A NULL fetched into a slot without its indicator is no failure here.
     if (rc == 1405)
@@ -292,7 +292,7 @@ int db_cached_get_row_state_from_base(_DB_ConnectionRecord* conn, const ZE_REGIN
     db_clear_zel_error(conn);
     try {
         std::u16string ref;
-        int rc = referenceColumn(conn, nullptr, reg, &ref);
+        int rc = registryRowstateReferenceColumn(conn, nullptr, reg, &ref);
         if (rc != 0)
             return rc;
         const bool layer = !ref.empty();
@@ -375,7 +375,7 @@ int db_cached_get_row_state_from_base(_DB_ConnectionRecord* conn, const ZE_REGIN
         rec->row_id = row_id;
         rec->shape_indicator = 0;
         rc = db_sda_execute_and_fetch(&slot->sda, 1);
-        if (rc == kNoData) {
+        if (rc == kRegistryRowstateNoData) {
             *version_state = 0;
             *shape_id = -1;
             rc = DB_ROWSTATE_NO_VERSION;
@@ -425,7 +425,7 @@ int DB_registered_table_get_row_state(_DB_ConnectionRecord* conn, _DB_StreamReco
         l.deletes = name;
         db_make_adds_table_name(reg->id, reg->owner, name);
         l.adds = name;
-        if ((rc = referenceColumn(conn, stream, reg, &l.ref)) != 0)
+        if ((rc = registryRowstateReferenceColumn(conn, stream, reg, &l.ref)) != 0)
             return rc;
         // The version's raster id and document ids come with it.
         if (reg->flags & DB_REG_HAS_RASTER) {

@@ -119,11 +119,11 @@ int openTableLog(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, WorkLog* w) 
 }
 
 // The names a call works with.
-struct Names {
+struct RegistryRowstateCopyNames {
     std::u16string table, bare, adds, deletes;
 };
 
-int namesOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, Names* n) {
+int namesOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, RegistryRowstateCopyNames* n) {
     dbmaint::Names checked;
     const int rc = dbmaint::namesOf(conn, reg, &checked);
     if (rc != 0)
@@ -137,9 +137,10 @@ int namesOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, Names* n) {
 
 // The version filter of a state over the entries, restricted to the log's
 // rows; the log's data id is written into the text.
-int stateFilter(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Names& n, int64_t state_id,
-                const WCHAR* lineage, int64_t lineage_name, std::vector<std::u16string> entries,
-                _ZE_LogFile* log, std::u16string* out) {
+int stateFilter(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                const RegistryRowstateCopyNames& n, int64_t state_id, const WCHAR* lineage,
+                int64_t lineage_name, std::vector<std::u16string> entries, _ZE_LogFile* log,
+                std::u16string* out) {
     std::vector<WCHAR*> columns;
     for (auto& e : entries)
         columns.push_back(e.data());
@@ -191,7 +192,8 @@ int stateFilter(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Names& 
 }
 
 // The layer of the table, for the shapes of removed versions.
-int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, _ZE_LayerRecord** layer) {
+int registryRowstateCopyLayerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                                _ZE_LayerRecord** layer) {
     *layer = nullptr;
     if (!(reg->flags & DB_REG_HAS_LAYER))
         return 0;
@@ -202,8 +204,9 @@ int layerOf(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, _ZE_LayerRecord**
 }
 
 // Collects the shapes of the state's adds versions of the log's rows.
-int collectShapes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Names& n,
-                  int64_t state_id, const WorkLog& rows, WorkLog* shapes) {
+int collectShapes(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                  const RegistryRowstateCopyNames& n, int64_t state_id, const WorkLog& rows,
+                  WorkLog* shapes) {
     int rc =
         db_open_delete_features_logfile(conn, reg, n.adds.c_str(), &shapes->log, &shapes->handle);
     if (rc != 0)
@@ -229,8 +232,9 @@ int removeOrphans(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, _ZE_LayerRe
 }
 
 // Logs the raster ids of the state's adds versions of the log's rows.
-int collectRasters(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Names& n,
-                   int64_t state_id, const WorkLog& rows, DB_RasterDeletedLog* rasters) {
+int collectRasters(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                   const RegistryRowstateCopyNames& n, int64_t state_id, const WorkLog& rows,
+                   DB_RasterDeletedLog* rasters) {
     if (!(reg->flags & DB_REG_HAS_RASTER))
         return 0;
     if (rasters->log == nullptr)
@@ -256,8 +260,9 @@ int removeOrphanRasters(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
 
 // Logs the document ids of the state's adds versions of the log's rows, one
 // log file per XML column.
-int collectDocuments(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Names& n,
-                     int64_t state_id, const WorkLog& rows, DB_XmlDeletedLogs* documents) {
+int collectDocuments(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg,
+                     const RegistryRowstateCopyNames& n, int64_t state_id, const WorkLog& rows,
+                     DB_XmlDeletedLogs* documents) {
     if (!(reg->flags & DB_REG_HAS_XML))
         return 0;
     return db_xml_create_deleted_logfiles(conn, reg, n.adds.c_str(), &rows.log, state_id,
@@ -267,7 +272,7 @@ int collectDocuments(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg, const Na
 
 // The LONG RAW values of the source versions written into the target
 // state's copies, one row at a time.
-int copyLongRaw(_DB_ConnectionRecord* conn, const Names& n, const WCHAR* R,
+int copyLongRaw(_DB_ConnectionRecord* conn, const RegistryRowstateCopyNames& n, const WCHAR* R,
                 const std::u16string& column, const WCHAR* t, const std::u16string& filter,
                 int64_t target_state_id) {
     const std::u16string sql =
@@ -342,12 +347,12 @@ int DB_registered_table_restore_rows(_DB_ConnectionRecord* conn, const ZE_REGINF
     if (count < 0)
         return ZE_INVALID_PARAM_VALUE;
     try {
-        Names n;
+        RegistryRowstateCopyNames n;
         int rc = namesOf(conn, reg, &n);
         if (rc != 0)
             return rc;
         _ZE_LayerRecord* layer = nullptr;
-        if ((rc = layerOf(conn, reg, &layer)) != 0)
+        if ((rc = registryRowstateCopyLayerOf(conn, reg, &layer)) != 0)
             return rc;
         WorkLog rows(conn, "Unable to delete working logfile %U.\n");
         WorkLog shapes(conn, "Unable to delete working FID logfile %U.\n");
@@ -395,12 +400,12 @@ int DB_registered_table_copy_state_rows(_DB_ConnectionRecord* conn, const ZE_REG
     if (count < 0)
         return ZE_INVALID_PARAM_VALUE;
     try {
-        Names n;
+        RegistryRowstateCopyNames n;
         int rc = namesOf(conn, reg, &n);
         if (rc != 0)
             return rc;
         _ZE_LayerRecord* layer = nullptr;
-        if ((rc = layerOf(conn, reg, &layer)) != 0)
+        if ((rc = registryRowstateCopyLayerOf(conn, reg, &layer)) != 0)
             return rc;
         const WCHAR* R = reg->rowid_column;
         const std::u16string target = decimal(target_state_id);
@@ -546,12 +551,12 @@ int DB_registered_table_restore_rows_from_lineage_by_rowid(_DB_ConnectionRecord*
     if (count < 0)
         return ZE_INVALID_PARAM_VALUE;
     try {
-        Names n;
+        RegistryRowstateCopyNames n;
         int rc = namesOf(conn, reg, &n);
         if (rc != 0)
             return rc;
         _ZE_LayerRecord* layer = nullptr;
-        if ((rc = layerOf(conn, reg, &layer)) != 0)
+        if ((rc = registryRowstateCopyLayerOf(conn, reg, &layer)) != 0)
             return rc;
         const WCHAR* R = reg->rowid_column;
         WorkLog rows(conn, "Unable to delete working logfile %U.\n");

@@ -101,7 +101,7 @@ int lineageParent(const ZE_STATEINFO* state, ZE_INT64* parent) {
 }
 
 // A text bound as UTF-16, NULL when empty.
-struct TextBind {
+struct StateDefTextBind {
     WCHAR value[129];
     int16_t ind;
     void set(const WCHAR* text, int room) {
@@ -113,11 +113,11 @@ struct TextBind {
     }
 };
 
-int bindText(DB_SDA_DEF* sda, const char* name, TextBind* t) {
+int bindText(DB_SDA_DEF* sda, const char* name, StateDefTextBind* t) {
     return db_sda_bind_by_name(sda, name, t->value, sizeof t->value, STR, &t->ind, nullptr);
 }
 
-int bindFailed(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda) {
+int stateDefBindFailed(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda) {
     dberr(conn, db_sda_oci_error(sda));
     return ZE_DBMS_ERROR;
 }
@@ -248,7 +248,7 @@ int runListBlock(_DB_ConnectionRecord* conn, const ListCall& call, const void* i
         return rc;
     DB_SDA_DEF* sda = &slot->sda;
     if (prepared && (moved || table->bound != table->count) && bindList(sda, &call, table) != 0) {
-        rc = bindFailed(conn, sda);
+        rc = stateDefBindFailed(conn, sda);
         dbsstate::keptStatementDone(conn, call.slot, true);
         return rc;
     }
@@ -335,7 +335,7 @@ int newState(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state, bool edit,
             db_sda_bind_by_name(sda, ":new_lineage_name", new_lineage, kNumberBytes, VNU, nullptr,
                                 nullptr) != 0 ||
             db_sda_bind_by_name(sda, ":new_state_time", when, 7, DAT, nullptr, nullptr) != 0)
-            return bindFailed(conn, sda);
+            return stateDefBindFailed(conn, sda);
         rc = dbsstate::executeBlock(st, &res, failure("insert_state"));
         if (rc != 0)
             return rc;
@@ -362,7 +362,7 @@ int runBlock(_DB_ConnectionRecord* conn, const std::string& text, int binds, con
     if (rc != 0)
         return rc;
     if (bind(&st.sda) != 0)
-        return bindFailed(conn, &st.sda);
+        return stateDefBindFailed(conn, &st.sda);
     rc = dbsstate::executeBlock(st, &res, failure(procedure));
     if (rc == 0 && reset)
         db_transaction_reset(conn);
@@ -370,7 +370,7 @@ int runBlock(_DB_ConnectionRecord* conn, const std::string& text, int binds, con
 }
 
 // "owner.name" of a version.
-void fullName(TextBind* t, const WCHAR* owner, const WCHAR* name) {
+void fullName(StateDefTextBind* t, const WCHAR* owner, const WCHAR* name) {
     WCHAR both[100];
     ZES_wsprintf(both, "%U.%U", owner != nullptr ? owner : u"", name != nullptr ? name : u"");
     t->set(both, 97);
@@ -510,7 +510,7 @@ int DB_sp_versions_def_insert(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* 
                     ":parent_owner; version.parent_version_id := :parent_version_id; "
                     "%U.version_util.insert_version") +
         (in_transaction ? "_in_trans " : " ") + "(version,:name_rule,:new_version_name);" + kTail;
-    TextBind name{}, description{}, parent_name{}, parent_owner{};
+    StateDefTextBind name{}, description{}, parent_name{}, parent_owner{};
     name.set(version->name, 64);
     description.set(version->description, 64);
     parent_name.set(version->parent_name, 64);
@@ -565,7 +565,7 @@ int DB_sp_versions_def_insert(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* 
 int DB_sp_versions_def_update(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* version) {
     if (conn == nullptr || version == nullptr)
         return ZE_INVALID_POINTER;
-    TextBind name{}, owner{}, description{};
+    StateDefTextBind name{}, owner{}, description{};
     name.set(version->name, 64);
     owner.set(version->owner, 32);
     description.set(version->description, 64);
@@ -594,7 +594,7 @@ int DB_sp_versions_def_change_state(_DB_ConnectionRecord* conn, const ZE_VERSION
     std::string text =
         std::string("BEGIN /* VelZEL plsql */ %U.version_util.change_version_state") +
         (in_transaction ? "_in_trans " : " ") + "(:name,:old_state_id,:new_state_id);" + kTail;
-    TextBind name{};
+    StateDefTextBind name{};
     fullName(&name, version->owner, version->name);
     unsigned char old_state[kNumberBytes], new_state[kNumberBytes];
     toNumber(version->state_id, old_state);
@@ -614,7 +614,7 @@ int DB_sp_versions_def_change_state(_DB_ConnectionRecord* conn, const ZE_VERSION
 int DB_sp_versions_def_delete(_DB_ConnectionRecord* conn, const WCHAR* owner, const WCHAR* name) {
     if (conn == nullptr || owner == nullptr || name == nullptr)
         return ZE_INVALID_POINTER;
-    TextBind full{};
+    StateDefTextBind full{};
     fullName(&full, owner, name);
     return runBlock(conn, block("BEGIN /* VelZEL plsql */ %U.version_util.delete_version (:name);"),
                     1, "delete_version",
@@ -625,7 +625,7 @@ int DB_sp_versions_def_rename(_DB_ConnectionRecord* conn, const WCHAR* owner, co
                               const WCHAR* new_name) {
     if (conn == nullptr || owner == nullptr || old_name == nullptr || new_name == nullptr)
         return ZE_INVALID_POINTER;
-    TextBind o{}, from{}, to{};
+    StateDefTextBind o{}, from{}, to{};
     o.set(owner, 32);
     from.set(old_name, 64);
     to.set(new_name, 128); // a name too long is the package's to refuse
@@ -689,7 +689,7 @@ int DB_states_def_insert(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state) 
     toNumber(state->state_id, id);
     toNumber(0, parent);
     toNumber(state->lineage_name, lineage);
-    TextBind owner{};
+    StateDefTextBind owner{};
     owner.set(state->owner, 32);
     const std::u16string sql = dbsstate::withOwner(
         conn, "INSERT INTO %U.states (state_id,                       owner,                       "
@@ -709,7 +709,7 @@ int DB_states_def_insert(_DB_ConnectionRecord* conn, const ZE_STATEINFO* state) 
                             nullptr) != 0 ||
         db_sda_bind_by_name(&st.sda, ":lineage_name", lineage, kNumberBytes, VNU, nullptr,
                             nullptr) != 0)
-        return bindFailed(conn, &st.sda);
+        return stateDefBindFailed(conn, &st.sda);
     rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
     if (rc != 0) {
         const DB_OCI_ERROR error = db_sda_oci_error(&st.sda);
@@ -756,7 +756,7 @@ int DB_versions_def_insert(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* ver
     ZES_wstrncpy(name_out, version->name, 63);
     name_out[63] = 0;
     const size_t base = ZES_wstrlen(name_out);
-    TextBind owner{}, description{}, parent_name{}, parent_owner{};
+    StateDefTextBind owner{}, description{}, parent_name{}, parent_owner{};
     owner.set(version->owner, 32);
     description.set(version->description, 64);
     parent_name.set(version->parent_name, 64);
@@ -779,7 +779,7 @@ int DB_versions_def_insert(_DB_ConnectionRecord* conn, const ZE_VERSIONINFO* ver
         bindText(&st.sda, ":parent_owner", &parent_owner) != 0 ||
         db_sda_bind_by_name(&st.sda, ":parent_version_id", &parent_id, 4, INT, &parent_id_ind,
                             nullptr) != 0)
-        return bindFailed(conn, &st.sda);
+        return stateDefBindFailed(conn, &st.sda);
     for (int retry = 0;; ++retry) {
         rc = db_sda_execute_stmt(&st.sda, 1, DB_EXEC_DEFAULT);
         if (rc == 0)

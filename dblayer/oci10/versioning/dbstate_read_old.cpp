@@ -92,7 +92,7 @@ OldScans* oldScans(_DB_ConnectionRecord* conn) {
     return r->old_scans;
 }
 
-int32_t recordFailure(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int rc) {
+int32_t stateReadOldRecordFailure(_DB_ConnectionRecord* conn, DB_SDA_DEF* sda, int rc) {
     DB_OCI_ERROR e = db_sda_oci_error(sda);
     if (rc > 0)
         dberr(conn, e);
@@ -122,7 +122,7 @@ void closeParentage(ParentageScan* s) {
 }
 
 int parentageFailed(_DB_ConnectionRecord* conn, ParentageScan* s, int rc) {
-    recordFailure(conn, &s->sda, rc);
+    stateReadOldRecordFailure(conn, &s->sda, rc);
     closeParentage(s);
     return ZE_DBMS_ERROR;
 }
@@ -174,7 +174,7 @@ void closeOldFor(OldScan* s, ZE_STATEINFO* state) {
 }
 
 int oldFailed(_DB_ConnectionRecord* conn, OldScan* s, DB_SDA_DEF* sda, int rc) {
-    recordFailure(conn, sda, rc);
+    stateReadOldRecordFailure(conn, sda, rc);
     closeOld(s);
     return ZE_DBMS_ERROR;
 }

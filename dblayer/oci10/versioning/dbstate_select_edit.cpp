@@ -22,7 +22,7 @@ namespace {
             return rc_;                                                                            \
     } while (0)
 
-const char* const kHashAj = "/*+ HASH_AJ */ ";
+const char* const kStateSelectEditHashAj = "/*+ HASH_AJ */ ";
 const char* const kInsertHint = "/*+ USE_NL(a asec) USE_HASH(dsec) */ ";
 const char* const kRestoreDeletesHint = "/*+ HASH_AJ INDEX_DESC(SL LINEAGES_PK) */ ";
 const char* const kAllRowsHint = " /*+ ALL_ROWS USE_HASH(a) */ ";
@@ -36,8 +36,8 @@ int addLive(SQLStringBuilder* sb, const DiffFilterParts& f, const char* gap, con
             const char* tail) {
     SEL_TRY(db_SQLstring_addlineW(sb, u"(a.", f.entry->row_id_column, u",a.ZEL_STATE_ID) NOT IN ",
                                   nullptr));
-    SEL_TRY(db_SQLstring_addline(sb, "(SELECT ", kHashAj, gap, "ZEL_DELETES_ROW_ID,ZEL_STATE_ID ",
-                                 nullptr));
+    SEL_TRY(db_SQLstring_addline(sb, "(SELECT ", kStateSelectEditHashAj, gap,
+                                 "ZEL_DELETES_ROW_ID,ZEL_STATE_ID ", nullptr));
     SEL_TRY(db_SQLstring_addlineW(sb, u"FROM ", f.deletes, u" ", nullptr));
     SEL_TRY(db_SQLstring_addline(sb, "WHERE ", nullptr));
     SEL_TRY(dfl_logfile_deletes(sb, f));
@@ -115,7 +115,7 @@ int insertFilter(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, const _DB
         // Not a row id that the difference sub-lineage added too.
         SEL_TRY(db_SQLstring_addlineW(sb, u"a.", R, u" NOT IN ", nullptr));
         SEL_TRY(db_SQLstring_concat(sb, "(SELECT "));
-        SEL_TRY(db_SQLstring_concat(sb, restore ? kRestoreDeletesHint : kHashAj));
+        SEL_TRY(db_SQLstring_concat(sb, restore ? kRestoreDeletesHint : kStateSelectEditHashAj));
         SEL_TRY(db_SQLstring_addlineW(sb, u" DISTINCT ", R, u" ", nullptr));
         SEL_TRY(db_SQLstring_addlineW(sb, u"FROM ", conn->instance_owner, u".state_lineages SL,",
                                       f.adds, u" ", nullptr));

@@ -83,7 +83,7 @@ std::u16string text(const char* s) {
     return out;
 }
 
-std::u16string number(long long n) {
+std::u16string veditNumber(long long n) {
     return text(std::to_string(n).c_str());
 }
 
@@ -275,7 +275,7 @@ int readVersions(const View& v, const WCHAR* clause, bool with_params, std::vect
     WCHAR user[DB_NAME_UNITS + 1] = {0};
     DB_instance_get_current_user(conn, user);
     std::u16string qualified = names.table, rowid = reg->rowid_column;
-    std::u16string alias = u"V__" + number(reg->id);
+    std::u16string alias = u"V__" + veditNumber(reg->id);
     _DB_StateSelectTable entry{};
     entry.table_name = qualified.data();
     entry.registration_id = reg->id;

@@ -24,17 +24,17 @@ using oradrv::ext::VNU;
 
 namespace dbstread {
 
-enum { kNameUnits = 64, kVersionOwnerUnits = 32, kVersionColumns = 10 };
+enum { kVersionReadNameUnits = 64, kVersionOwnerUnits = 32, kVersionColumns = 10 };
 
 // 100 VERSIONS rows as the scan fetches them.
 struct VersionRows {
-    WCHAR name[kRows][kNameUnits];
+    WCHAR name[kRows][kVersionReadNameUnits];
     WCHAR owner[kRows][kVersionOwnerUnits];
     int32_t version_id[kRows];
     uint32_t status[kRows];
     uint8_t state_id[kRows][DB_VARNUM_SLOT];
-    WCHAR description[kRows][kNameUnits];
-    WCHAR parent_name[kRows][kNameUnits];
+    WCHAR description[kRows][kVersionReadNameUnits];
+    WCHAR parent_name[kRows][kVersionReadNameUnits];
     WCHAR parent_owner[kRows][kVersionOwnerUnits];
     int32_t parent_version_id[kRows];
     uint8_t creation_time[kRows][kDateBytes];
@@ -88,13 +88,13 @@ int defineColumns(DB_SDA_DEF* sda, const VersionColumns& c) {
         void* buffer;
         int32_t size;
         uint16_t type;
-    } cols[kVersionColumns] = {{c.name, kNameUnits * 2, STR},
+    } cols[kVersionColumns] = {{c.name, kVersionReadNameUnits * 2, STR},
                                {c.owner, kVersionOwnerUnits * 2, STR},
                                {c.version_id, 4, INT},
                                {c.status, 4, UIN},
                                {c.state_id, DB_VARNUM_SLOT, VNU},
-                               {c.description, kNameUnits * 2, STR},
-                               {c.parent_name, kNameUnits * 2, STR},
+                               {c.description, kVersionReadNameUnits * 2, STR},
+                               {c.parent_name, kVersionReadNameUnits * 2, STR},
                                {c.parent_owner, kVersionOwnerUnits * 2, STR},
                                {c.parent_version_id, 4, INT},
                                {c.creation_time, kDateBytes, DAT}};
@@ -114,13 +114,15 @@ void copyText(WCHAR* out, int room, const WCHAR* in, int16_t ind) {
 void fillVersion(const VersionColumns& c, int i, ZE_VERSIONINFO* v) {
     std::memset(v, 0, sizeof *v);
     std::memcpy(v->tag, "VeR", 4);
-    copyText(v->name, kNameUnits, c.name + i * kNameUnits, c.ind[0][i]);
+    copyText(v->name, kVersionReadNameUnits, c.name + i * kVersionReadNameUnits, c.ind[0][i]);
     copyText(v->owner, kVersionOwnerUnits, c.owner + i * kVersionOwnerUnits, c.ind[1][i]);
     v->id = c.ind[2][i] == -1 ? 0 : c.version_id[i];
     v->access = c.ind[3][i] == -1 ? 0 : static_cast<LONG>(c.status[i]);
     v->state_id = toInt64(c.state_id + i * DB_VARNUM_SLOT);
-    copyText(v->description, kNameUnits, c.description + i * kNameUnits, c.ind[5][i]);
-    copyText(v->parent_name, kNameUnits, c.parent_name + i * kNameUnits, c.ind[6][i]);
+    copyText(v->description, kVersionReadNameUnits, c.description + i * kVersionReadNameUnits,
+             c.ind[5][i]);
+    copyText(v->parent_name, kVersionReadNameUnits, c.parent_name + i * kVersionReadNameUnits,
+             c.ind[6][i]);
     copyText(v->parent_owner, kVersionOwnerUnits, c.parent_owner + i * kVersionOwnerUnits,
              c.ind[7][i]);
     v->parent_id = c.ind[8][i] == -1 ? 0 : c.parent_version_id[i];
@@ -129,13 +131,13 @@ void fillVersion(const VersionColumns& c, int i, ZE_VERSIONINFO* v) {
 
 // The buffer of a single read's kept statement: one row and the bound values.
 struct SingleRow {
-    WCHAR name[kNameUnits];
+    WCHAR name[kVersionReadNameUnits];
     WCHAR owner[kVersionOwnerUnits];
     int32_t version_id;
     uint32_t status;
     uint8_t state_id[DB_VARNUM_SLOT];
-    WCHAR description[kNameUnits];
-    WCHAR parent_name[kNameUnits];
+    WCHAR description[kVersionReadNameUnits];
+    WCHAR parent_name[kVersionReadNameUnits];
     WCHAR parent_owner[kVersionOwnerUnits];
     int32_t parent_version_id;
     uint8_t creation_time[kDateBytes];
@@ -145,7 +147,7 @@ struct SingleBuffer {
     SingleRow row;
     int32_t id;
     WCHAR owner[kVersionOwnerUnits];
-    WCHAR name[kNameUnits];
+    WCHAR name[kVersionReadNameUnits];
 };
 
 VersionColumns columnsOf(SingleRow* r) {
@@ -200,7 +202,7 @@ int S_query_versions_table(_DB_ConnectionRecord* conn, const char* where, int32_
         std::memset(b->owner, 0, sizeof b->owner);
         std::memset(b->name, 0, sizeof b->name);
         ZES_wstrncpy(b->owner, owner, kVersionOwnerUnits - 1);
-        ZES_wstrncpy(b->name, name, kNameUnits - 1);
+        ZES_wstrncpy(b->name, name, kVersionReadNameUnits - 1);
         const int32_t owner_bytes = static_cast<int32_t>((ZES_wstrlen(b->owner) + 1) * 2);
         const int32_t name_bytes = static_cast<int32_t>((ZES_wstrlen(b->name) + 1) * 2);
         rc = db_sda_bind_by_name(sda, ":owner", b->owner, owner_bytes, STR, nullptr, nullptr);
@@ -277,7 +279,8 @@ int DB_version_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* owner, const
     if (conn == nullptr || owner == nullptr || name == nullptr || version == nullptr)
         return ZE_INVALID_POINTER;
     // The record holds no longer names, so none names a version.
-    if (ZES_wstrlen(owner) > kVersionOwnerUnits - 1 || ZES_wstrlen(name) > kNameUnits - 1)
+    if (ZES_wstrlen(owner) > kVersionOwnerUnits - 1 ||
+        ZES_wstrlen(name) > kVersionReadNameUnits - 1)
         return DB_VERSION_NOT_FOUND;
     WCHAR copy[kVersionOwnerUnits] = {0};
     ZES_wstrncpy(copy, owner, kVersionOwnerUnits - 1);

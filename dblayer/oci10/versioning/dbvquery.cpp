@@ -24,7 +24,7 @@
 namespace {
 
 constexpr uint16_t kVarnum = 6; // Oracle's VARNUM
-constexpr uint16_t kInteger = 3;
+constexpr uint16_t kVqueryInteger = 3;
 constexpr int kNoSuchName = 1036; // the statement has no such placeholder
 
 WCHAR upper(WCHAR c) {
@@ -338,7 +338,7 @@ int db_stream_bind_log_data_id(_DB_StreamRecord* stream, DB_SDA_DEF* sda) {
         return 0;
     const int rc = db_sda_bind_by_name(sda, ":lf_data_id", &stream->state_lf_data_id,
                                        static_cast<int32_t>(sizeof stream->state_lf_data_id),
-                                       kInteger, nullptr, nullptr);
+                                       kVqueryInteger, nullptr, nullptr);
     if (rc != 0 && rc != kNoSuchName) {
         db_stream_err(stream, db_sda_oci_error(sda));
         return ZE_DBMS_ERROR;

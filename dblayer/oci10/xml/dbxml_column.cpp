@@ -27,7 +27,7 @@ using namespace dbxml;
 enum {
     kNoTable = 942,
     kNoSequence = 2289,
-    kNoIndex = 1418,
+    kXmlColumnNoIndex = 1418,
     kNoConstraint = 2443,
     kNoConstraintToo = 2431,
     kNoColumn = 904,
@@ -625,7 +625,7 @@ int DB_xml_columns_delete_all(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg)
             }
             const std::u16string ix = sqlf("zel_xmlid_ix%d", n);
             tolerant(sqlf("DROP INDEX %U", (owner.empty() ? ix : owner + u"." + ix).c_str()),
-                     kNoIndex);
+                     kXmlColumnNoIndex);
             tolerant(sqlf("DROP SEQUENCE %U", docSequence(n, owner).c_str()), kNoSequence);
             tolerant(sqlf("DROP SEQUENCE %U", idxSequence(n, owner).c_str()), kNoSequence);
             tolerant(sqlf("DROP TABLE %U", idxTable(n, owner).c_str()), kNoTable);

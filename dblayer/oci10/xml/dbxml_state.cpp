@@ -34,7 +34,7 @@ enum {
     kDelete = 16,
     kLogTable = 0x02,
     kLogDeleteMode = 0x08,
-    kLogStandalone = 0x10,
+    kXmlStateLogStandalone = 0x10,
     kNoRows = 1403
 };
 
@@ -46,7 +46,7 @@ std::u16string stateText(int64_t state) {
 
 // The log's ids are kept under its data id in a shared data table.
 bool boundLog(const _ZE_LogFile& log) {
-    return !((log.flags & kLogStandalone) && log.logfile_pool_id < 1);
+    return !((log.flags & kXmlStateLogStandalone) && log.logfile_pool_id < 1);
 }
 
 std::u16string logData(_DB_ConnectionRecord* conn, const _ZE_LogFile& log) {

@@ -18,7 +18,7 @@ using namespace dbxml;
 
 namespace {
 
-enum { kNoTable = 942, kStringTagUnits = 256 };
+enum { kXmlUpgradeNoTable = 942, kStringTagUnits = 256 };
 
 struct IndexedColumn {
     int32_t column_id;
@@ -58,8 +58,8 @@ int indexedColumns(_DB_ConnectionRecord* conn, std::vector<IndexedColumn>* out) 
             return 0;
     }
     const DB_OCI_ERROR err = db_sda_oci_error(&st.sda);
-    if (err.code == kNoTable)
-        return kNoTable;
+    if (err.code == kXmlUpgradeNoTable)
+        return kXmlUpgradeNoTable;
     ZES_print_zelerr(conn->error_log, 0, "db_update_xml_index_tables() Error (%d).\n",
                      static_cast<int>(err.code));
     dberr(conn, err);
@@ -99,7 +99,7 @@ int db_update_xml_index_tables(_DB_ConnectionRecord* conn) {
         std::vector<IndexedColumn> columns;
         int rc = indexedColumns(conn, &columns);
         // An instance without XML columns has nothing to bring up.
-        if (rc == kNoTable)
+        if (rc == kXmlUpgradeNoTable)
             return 0;
         if (rc != 0)
             return rc;

@@ -40,7 +40,7 @@ int svReadLayer(ZES_CHANNEL* ch, SvLayerIn* in) {
 
 // The table and column of a request: 0, -10, or -66 for a name longer
 // than the instance keeps (both read, so the request is read to its end).
-int svReadNames(ZES_CHANNEL* ch, WCHAR* table, WCHAR* column) {
+int layerSvReadNames(ZES_CHANNEL* ch, WCHAR* table, WCHAR* column) {
     const int t = SV_read_name(ch, table, kTableText);
     if (t == ZE_NET_FAILURE)
         return t;
@@ -90,7 +90,7 @@ int SV_layer_delete(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
     LONG remove = 0;
-    const int named = svReadNames(ch, table, column);
+    const int named = layerSvReadNames(ch, table, column);
     if (named == ZE_NET_FAILURE || CH_read_long(ch, &remove) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     if (named != 0)
@@ -125,7 +125,7 @@ int SV_get_layer_struct(srvr_info* handle) {
         rc = get_layer_info(handle, id, &layer);
     } else {
         WCHAR table[kTableText], column[kColumnText];
-        const int named = svReadNames(ch, table, column);
+        const int named = layerSvReadNames(ch, table, column);
         if (named == ZE_NET_FAILURE)
             return clntret(ch, ZE_NET_FAILURE);
         if (named != 0)
@@ -156,7 +156,7 @@ int svLockCommand(srvr_info* handle, bool area, bool modify) {
     WCHAR table[kTableText], column[kColumnText];
     LONG mode = 0;
     LFLOAT e[4] = {0, 0, 0, 0};
-    const int named = svReadNames(ch, table, column);
+    const int named = layerSvReadNames(ch, table, column);
     if (named == ZE_NET_FAILURE || CH_read_long(ch, &mode) != 0 ||
         (area && CH_read_lfloat_array(ch, e, 4) != 0))
         return clntret(ch, ZE_NET_FAILURE);
@@ -191,7 +191,7 @@ int SV_mod_area_lock(srvr_info* handle) {
 int SV_free_lock(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
-    const int named = svReadNames(ch, table, column);
+    const int named = layerSvReadNames(ch, table, column);
     if (named == ZE_NET_FAILURE)
         return clntret(ch, ZE_NET_FAILURE);
     if (named != 0)
@@ -207,7 +207,7 @@ int SV_layer_grant_access(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText], user[kUserText];
     LONG privileges = 0, grant = 0;
-    const int named = svReadNames(ch, table, column);
+    const int named = layerSvReadNames(ch, table, column);
     if (named == ZE_NET_FAILURE || CH_read_long(ch, &privileges) != 0 ||
         CH_read_long(ch, &grant) != 0 || CH_read_string(ch, user, kUserText) != 0)
         return clntret(ch, ZE_NET_FAILURE);
@@ -220,7 +220,7 @@ int SV_layer_revoke_access(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText], user[kUserText];
     LONG privileges = 0;
-    const int named = svReadNames(ch, table, column);
+    const int named = layerSvReadNames(ch, table, column);
     if (named == ZE_NET_FAILURE || CH_read_long(ch, &privileges) != 0 ||
         CH_read_string(ch, user, kUserText) != 0)
         return clntret(ch, ZE_NET_FAILURE);
@@ -237,7 +237,7 @@ template <class Record, class Op, class Write>
 int svStatistics(srvr_info* handle, Op op, Write write) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
-    const int named = svReadNames(ch, table, column);
+    const int named = layerSvReadNames(ch, table, column);
     if (named == ZE_NET_FAILURE)
         return clntret(ch, ZE_NET_FAILURE);
     if (named != 0)
@@ -261,7 +261,7 @@ int SV_layer_si_statistics(srvr_info* handle) {
 int SV_layer_get_locks(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
-    const int named = svReadNames(ch, table, column);
+    const int named = layerSvReadNames(ch, table, column);
     if (named == ZE_NET_FAILURE)
         return clntret(ch, ZE_NET_FAILURE);
     if (named != 0)
@@ -312,7 +312,7 @@ int SV_layer_calculate_envelope(srvr_info* handle) {
     WCHAR table[kTableText], column[kColumnText];
     LONG use_index = 0;
     svlayer::OwnedConstruct construct;
-    const int named = svReadNames(ch, table, column);
+    const int named = layerSvReadNames(ch, table, column);
     if (named == ZE_NET_FAILURE || CH_read_long(ch, &use_index) != 0 ||
         CH_read_construct(ch, &construct.c) != 0)
         return clntret(ch, ZE_NET_FAILURE);
@@ -328,7 +328,7 @@ int SV_layer_shape_attr_name_resolve(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
     WCHAR table[kTableText], column[kColumnText];
     LONG code = 0;
-    const int named = svReadNames(ch, table, column);
+    const int named = layerSvReadNames(ch, table, column);
     if (named == ZE_NET_FAILURE || CH_read_long(ch, &code) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     if (named != 0)

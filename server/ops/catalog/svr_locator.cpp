@@ -18,9 +18,9 @@ using namespace svtable;
 namespace {
 
 enum {
-    kTableText = ZE_MAX_TABLE_NAME_LEN,        // a table as the client sends it
+    kLocatorTableText = ZE_MAX_TABLE_NAME_LEN, // a table as the client sends it
     kNameText = 2 * ZE_LOCATOR_NAME_UNITS + 2, // "owner.name"
-    kNoPermission = -25,
+    kLocatorNoPermission = -25,
     kNoTableLocator = -272, // "Table has no associated locator"
     kLocatorFlag = 0x100,   // the registration's "has a locator" flag
     kLocatorIdItem = 17,    // shared-state draw of a locator id
@@ -176,7 +176,7 @@ int locator_alter(srvr_info* handle, const ZE_LOCATORINFO_REC* l) {
     if (rc != 0)
         return rc;
     if (!svUserOwns(handle, stored.rec.owner))
-        return kNoPermission;
+        return kLocatorNoPermission;
     ZE_LOCATORINFO_REC changed = *l;
     std::memcpy(changed.owner, stored.rec.owner, sizeof changed.owner);
     return svInUnit(handle, [&] { return svWriteLocator(handle, &changed, false); });
@@ -191,7 +191,7 @@ int locator_remove(srvr_info* handle, LONG locator_id) {
     if (rc != 0)
         return rc;
     if (!svUserOwns(handle, stored.rec.owner))
-        return kNoPermission;
+        return kLocatorNoPermission;
     return svInUnit(handle, [&] {
         LONG* regs = nullptr;
         LONG count = 0;
@@ -244,7 +244,7 @@ int table_add_locator(srvr_info* handle, const WCHAR* table, ZE_LOCATORINFO_REC*
     if (rc != 0)
         return rc;
     if (!svUserOwns(handle, reg.owner))
-        return kNoPermission;
+        return kLocatorNoPermission;
     if (l->locator_id != 0) {
         SvLocator stored;
         rc = locator_get_info_by_id(handle, l->locator_id, &stored.rec);
@@ -277,7 +277,7 @@ int table_delete_locator(srvr_info* handle, const WCHAR* table, LONG locator_id)
     if ((reg.flags & kLocatorFlag) == 0)
         return kNoTableLocator;
     if (!svUserOwns(handle, reg.owner))
-        return kNoPermission;
+        return kLocatorNoPermission;
     return svInUnit(handle, [&] {
         int none_left = 0;
         int r =
@@ -409,8 +409,8 @@ int SV_locator_get_info_list(srvr_info* handle) {
 
 int SV_table_add_locator(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText];
-    if (CH_read_string(ch, table, kTableText) != 0)
+    WCHAR table[kLocatorTableText];
+    if (CH_read_string(ch, table, kLocatorTableText) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     SvLocator l;
     int rc = svReadLocator(ch, &l);
@@ -421,17 +421,17 @@ int SV_table_add_locator(srvr_info* handle) {
 
 int SV_table_delete_locator(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText];
+    WCHAR table[kLocatorTableText];
     LONG id = 0;
-    if (CH_read_string(ch, table, kTableText) != 0 || CH_read_long(ch, &id) != 0)
+    if (CH_read_string(ch, table, kLocatorTableText) != 0 || CH_read_long(ch, &id) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     return clntret(ch, table_delete_locator(handle, table, id));
 }
 
 int SV_table_get_locator(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText];
-    if (CH_read_string(ch, table, kTableText) != 0)
+    WCHAR table[kLocatorTableText];
+    if (CH_read_string(ch, table, kLocatorTableText) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     LONG* ids = nullptr;
     LONG count = 0;

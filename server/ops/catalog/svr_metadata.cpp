@@ -19,14 +19,14 @@ using namespace svtable;
 namespace {
 
 enum {
-    kTableText = ZE_MAX_TABLE_NAME_LEN, // a table as the client sends it
-    kNoPermission = -25,
+    kMetadataTableText = ZE_MAX_TABLE_NAME_LEN, // a table as the client sends it
+    kMetadataNoPermission = -25,
     kBadClause = -42,
-    kTableNotFound = -37,
+    kMetadataTableNotFound = -37,
     kNoMetadataTable = -266, // "The ZELMETADATA table does not exist"
-    kDbmsError = -51,
-    kRecordIdItem = 16, // shared-state draw of a metadata record id
-    kReaderNoMemory = -999,
+    kMetadataDbmsError = -51,
+    kMetadataRecordIdItem = 16, // shared-state draw of a metadata record id
+    kMetadataReaderNoMemory = -999,
     // The most records or ids one request may announce: a larger count is
     // answered as memory the server cannot have.
     kMaxRequestRecords = 1 << 16,
@@ -44,8 +44,9 @@ void svTerminate(ZE_METADATAINFO* m) {
 }
 
 int svDraw(srvr_info* handle, LONG* id) {
-    const int32_t drawn =
-        handle->sharedState != nullptr ? SM_shared_info(handle->sharedState, kRecordIdItem) : 0;
+    const int32_t drawn = handle->sharedState != nullptr
+                              ? SM_shared_info(handle->sharedState, kMetadataRecordIdItem)
+                              : 0;
     if (drawn < 1)
         return ZE_FAILURE;
     *id = drawn;
@@ -68,7 +69,7 @@ bool svIsAdmin(srvr_info* handle, const WCHAR* user) {
 
 // A write in an update unit of its own (unless the client's transaction is
 // open): committed, or rolled back with the error kept.
-template <typename Write> int svInUnit(srvr_info* handle, Write write) {
+template <typename Write> int metadataSvInUnit(srvr_info* handle, Write write) {
     int rc = DB_trans_updt_start(handle->dbConnection);
     if (rc != 0) {
         svTableXerr(handle, rc);
@@ -89,13 +90,13 @@ int svWritableTable(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     WCHAR user[DB_NAME_UNITS + 3] = {0};
     if (!svCurrentUser(handle, user) ||
         (ZES_wstrcasecmp(user, reg->owner) != 0 && !svIsAdmin(handle, user)))
-        return kNoPermission;
+        return kMetadataNoPermission;
     return 0;
 }
 
 int svAdminOnly(srvr_info* handle) {
     WCHAR user[DB_NAME_UNITS + 3] = {0};
-    return svCurrentUser(handle, user) && svIsAdmin(handle, user) ? 0 : kNoPermission;
+    return svCurrentUser(handle, user) && svIsAdmin(handle, user) ? 0 : kMetadataNoPermission;
 }
 
 // Whether a stored record belongs to the table of reg (or, with no reg, to
@@ -112,7 +113,7 @@ bool svBelongs(const ZE_METADATAINFO& stored, const ZE_REGINFO* reg) {
 
 // Inserts records that carry their ids and objects: -37 becomes -266.
 int svInsert(srvr_info* handle, LONG count, ZE_METADATAINFO* records) {
-    return svInUnit(handle, [&] {
+    return metadataSvInUnit(handle, [&] {
         for (LONG i = 0; i < count; ++i) {
             LONG id = 0;
             if (svDraw(handle, &id) != 0)
@@ -120,7 +121,7 @@ int svInsert(srvr_info* handle, LONG count, ZE_METADATAINFO* records) {
             records[i].id = id;
         }
         int rc = DB_sp_metadata_def_insert(handle->dbConnection, records, count);
-        if (rc == kTableNotFound)
+        if (rc == kMetadataTableNotFound)
             rc = kNoMetadataTable;
         return svFailed(handle, rc);
     });
@@ -130,9 +131,9 @@ int svInsert(srvr_info* handle, LONG count, ZE_METADATAINFO* records) {
 // client's records name: the stored record by id gets the client's class
 // name, property, value and description. Records of another object are
 // skipped, whichever object name the client wrote into them.
-int svAlter(srvr_info* handle, LONG count, const ZE_METADATAINFO* records, const ZE_REGINFO* reg,
-            const WCHAR* instance) {
-    return svInUnit(handle, [&] {
+int metadataSvAlter(srvr_info* handle, LONG count, const ZE_METADATAINFO* records,
+                    const ZE_REGINFO* reg, const WCHAR* instance) {
+    return metadataSvInUnit(handle, [&] {
         for (LONG i = 0; i < count; ++i) {
             const ZE_METADATAINFO& in = records[i];
             if (ZES_wstrcasecmp(in.object_name, reg != nullptr ? reg->table : instance) != 0)
@@ -153,7 +154,7 @@ int svAlter(srvr_info* handle, LONG count, const ZE_METADATAINFO* records, const
             rc = DB_sp_metadata_def_update(handle->dbConnection, &stored);
             if (rc != 0) {
                 svTableXerr(handle, rc);
-                return rc == kNoPermission ? rc : static_cast<int>(kDbmsError);
+                return rc == kMetadataNoPermission ? rc : static_cast<int>(kMetadataDbmsError);
             }
         }
         return 0;
@@ -162,7 +163,7 @@ int svAlter(srvr_info* handle, LONG count, const ZE_METADATAINFO* records, const
 
 // Removes the listed records that belong to the table of reg (or to the
 // instance); ids of other records are left alone.
-int svRemove(srvr_info* handle, LONG count, const LONG* ids, const ZE_REGINFO* reg) {
+int metadataSvRemove(srvr_info* handle, LONG count, const LONG* ids, const ZE_REGINFO* reg) {
     std::vector<LONG> own;
     try {
         own.reserve(static_cast<size_t>(count));
@@ -180,7 +181,7 @@ int svRemove(srvr_info* handle, LONG count, const LONG* ids, const ZE_REGINFO* r
     }
     if (own.empty())
         return 0;
-    return svInUnit(handle, [&] {
+    return metadataSvInUnit(handle, [&] {
         return svFailed(handle,
                         DB_sp_metadata_def_delete(handle->dbConnection,
                                                   static_cast<LONG>(own.size()), own.data()));
@@ -198,7 +199,7 @@ int svWalk(srvr_info* handle, int32_t counted, const WCHAR* where, const WCHAR* 
         return ZE_OUT_OF_SVMEM;
     LONG kept = 0;
     int rc = DB_metadata_first(handle->dbConnection, &list[0], where, object);
-    while (rc == 0 || rc == kNoPermission) {
+    while (rc == 0 || rc == kMetadataNoPermission) {
         if (rc == 0)
             ++kept;
         if (kept == counted)
@@ -305,7 +306,7 @@ int table_metadata_alter(srvr_info* handle, const WCHAR* table, LONG count,
     rc = svWritableTable(handle, table, &reg);
     if (rc != 0)
         return rc;
-    return svAlter(handle, count, records, &reg, nullptr);
+    return metadataSvAlter(handle, count, records, &reg, nullptr);
 }
 
 int table_metadata_remove(srvr_info* handle, const WCHAR* table, LONG count, const LONG* ids) {
@@ -316,7 +317,7 @@ int table_metadata_remove(srvr_info* handle, const WCHAR* table, LONG count, con
     rc = svWritableTable(handle, table, &reg);
     if (rc != 0)
         return rc;
-    return svRemove(handle, count, ids, &reg);
+    return metadataSvRemove(handle, count, ids, &reg);
 }
 
 int table_metadata_remove_where(srvr_info* handle, const WCHAR* table, const WCHAR* where) {
@@ -327,7 +328,7 @@ int table_metadata_remove_where(srvr_info* handle, const WCHAR* table, const WCH
     rc = svWritableTable(handle, table, &reg);
     if (rc != 0)
         return rc;
-    return svInUnit(handle, [&] {
+    return metadataSvInUnit(handle, [&] {
         return svFailed(handle,
                         DB_sp_metadata_def_delete_by_where(handle->dbConnection, &reg, where));
     });
@@ -365,7 +366,7 @@ int connection_instance_metadata_alter(srvr_info* handle, LONG count,
         return rc;
     WCHAR instance[160];
     svInstanceName(handle, instance, 160);
-    return svAlter(handle, count, records, nullptr, instance);
+    return metadataSvAlter(handle, count, records, nullptr, instance);
 }
 
 int connection_instance_metadata_remove(srvr_info* handle, LONG count, const LONG* ids) {
@@ -374,7 +375,7 @@ int connection_instance_metadata_remove(srvr_info* handle, LONG count, const LON
         rc = svAdminOnly(handle);
     if (rc != 0)
         return rc;
-    return svRemove(handle, count, ids, nullptr);
+    return metadataSvRemove(handle, count, ids, nullptr);
 }
 
 // ---- Handlers ------------------------------------------------------------------------
@@ -401,8 +402,8 @@ int svReadRecords(ZES_CHANNEL* ch, std::vector<ZE_METADATAINFO>* records, LONG* 
         ZE_METADATAINFO scratch{};
         const int rc = CH_read_metadata(ch, room ? &(*records)[static_cast<size_t>(i)] : &scratch);
         if (rc != 0)
-            return rc == kReaderNoMemory ? static_cast<int>(ZE_OUT_OF_SVMEM)
-                                         : static_cast<int>(ZE_NET_FAILURE);
+            return rc == kMetadataReaderNoMemory ? static_cast<int>(ZE_OUT_OF_SVMEM)
+                                                 : static_cast<int>(ZE_NET_FAILURE);
     }
     if (!room)
         return ZE_OUT_OF_SVMEM;
@@ -438,7 +439,8 @@ int svReadIds(ZES_CHANNEL* ch, std::vector<LONG>* ids, LONG* count) {
 }
 
 int svReadTable(ZES_CHANNEL* ch, WCHAR* table) {
-    return CH_read_string(ch, table, kTableText) != 0 ? static_cast<int>(ZE_NET_FAILURE) : 0;
+    return CH_read_string(ch, table, kMetadataTableText) != 0 ? static_cast<int>(ZE_NET_FAILURE)
+                                                              : 0;
 }
 
 // A dynamic string: 0, -10 or -12 (*text null for an empty one).
@@ -446,8 +448,8 @@ int svReadClause(ZES_CHANNEL* ch, WCHAR** text) {
     const int rc = CH_read_dynamic_string(ch, text);
     if (rc == 0)
         return 0;
-    return rc == kReaderNoMemory ? static_cast<int>(ZE_OUT_OF_SVMEM)
-                                 : static_cast<int>(ZE_NET_FAILURE);
+    return rc == kMetadataReaderNoMemory ? static_cast<int>(ZE_OUT_OF_SVMEM)
+                                         : static_cast<int>(ZE_NET_FAILURE);
 }
 
 // A table's records (add, alter) or the instance's (table null): the
@@ -456,7 +458,7 @@ typedef int (*TableRecordsOp)(srvr_info*, const WCHAR*, LONG, ZE_METADATAINFO*);
 typedef int (*InstanceRecordsOp)(srvr_info*, LONG, ZE_METADATAINFO*);
 int svRecordsRequest(srvr_info* handle, TableRecordsOp table_op, InstanceRecordsOp instance_op) {
     ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText];
+    WCHAR table[kMetadataTableText];
     if (table_op != nullptr && svReadTable(ch, table) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     std::vector<ZE_METADATAINFO> records;
@@ -497,7 +499,7 @@ int SV_table_metadata_alter(srvr_info* handle) {
 
 int SV_table_metadata_delete(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText];
+    WCHAR table[kMetadataTableText];
     if (svReadTable(ch, table) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     std::vector<LONG> ids;
@@ -510,7 +512,7 @@ int SV_table_metadata_delete(srvr_info* handle) {
 
 int SV_table_metadata_delete_where(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText];
+    WCHAR table[kMetadataTableText];
     if (svReadTable(ch, table) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     WCHAR* where = nullptr;
@@ -523,7 +525,7 @@ int SV_table_metadata_delete_where(srvr_info* handle) {
 
 int SV_table_metadata_get_list(srvr_info* handle) {
     ZES_CHANNEL* ch = handle->channel;
-    WCHAR table[kTableText];
+    WCHAR table[kMetadataTableText];
     if (svReadTable(ch, table) != 0)
         return clntret(ch, ZE_NET_FAILURE);
     ZE_METADATAINFO* list = nullptr;

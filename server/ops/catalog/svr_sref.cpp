@@ -12,7 +12,7 @@
 
 namespace {
 
-void svXerr(srvr_info* handle, int rc) {
+void srefSvXerr(srvr_info* handle, int rc) {
     if (handle->dbConnection != nullptr)
         handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
     if (handle->connectionError.zel_error == 0)
@@ -70,7 +70,7 @@ int SV_spatial_ref_create(srvr_info* handle) {
     int rc = handle->readOnly ? handle->readOnlyStatus
                               : DB_spatial_ref_create(handle->dbConnection, &s.rec);
     if (rc != 0 && rc != DB_SREF_EXISTS)
-        svXerr(handle, rc);
+        srefSvXerr(handle, rc);
     if (clntret(handle->channel, rc) != 0)
         return ZE_NET_FAILURE;
     if (rc != 0 && rc != DB_SREF_EXISTS)
@@ -87,7 +87,7 @@ int SV_spatial_ref_alter(srvr_info* handle) {
     int rc = handle->readOnly ? handle->readOnlyStatus
                               : DB_spatial_ref_alter(handle->dbConnection, &s.rec);
     if (rc != 0)
-        svXerr(handle, rc);
+        srefSvXerr(handle, rc);
     return clntret(handle->channel, rc) == 0 ? rc : ZE_NET_FAILURE;
 }
 
@@ -99,7 +99,7 @@ int SV_spatial_ref_delete(srvr_info* handle) {
     int rc = handle->readOnly ? handle->readOnlyStatus
                               : DB_spatial_ref_delete(handle->dbConnection, srid);
     if (rc != 0)
-        svXerr(handle, rc);
+        srefSvXerr(handle, rc);
     return clntret(handle->channel, rc) == 0 ? rc : ZE_NET_FAILURE;
 }
 
@@ -113,7 +113,7 @@ int SV_spatial_ref_get_info(srvr_info* handle) {
     if (rc == 0)
         rc = DB_spatial_ref_get_info(handle->dbConnection, srid, &s.rec);
     if (rc != 0)
-        svXerr(handle, rc);
+        srefSvXerr(handle, rc);
     if (clntret(handle->channel, rc) != 0 || rc != 0)
         return rc;
     return svWriteRecord(handle, &s.rec);
@@ -130,7 +130,7 @@ int SV_spatial_ref_get_info_list(srvr_info* handle) {
         ~Free() { DB_spatial_ref_info_list_free(*v, *n); }
     } guard{&list, &count};
     if (rc != 0)
-        svXerr(handle, rc);
+        srefSvXerr(handle, rc);
     ZES_CHANNEL* ch = handle->channel;
     if (clntret(ch, rc) != 0 || rc != 0)
         return rc;

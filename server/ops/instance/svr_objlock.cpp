@@ -24,7 +24,7 @@ DB_ObjectLockRecord svKey(const srvr_info* handle, const ZE_OBJECTLOCKINFO& reco
     return key;
 }
 
-int svReadRecord(srvr_info* handle, ZE_OBJECTLOCKINFO* record) {
+int objlockSvReadRecord(srvr_info* handle, ZE_OBJECTLOCKINFO* record) {
     std::memset(record, 0, sizeof *record);
     return CH_read_object_lock(handle->channel, record) != 0 ? ZE_NET_FAILURE : 0;
 }
@@ -126,7 +126,7 @@ int objectlock_get_list(srvr_info* handle, const ZE_OBJECTLOCKINFO& example,
 int SV_objectlock_lock(srvr_info* handle) {
     ZE_OBJECTLOCKINFO record;
     SHORT mode = 0;
-    if (svReadRecord(handle, &record) != 0 || CH_read_short(handle->channel, &mode) != 0)
+    if (objlockSvReadRecord(handle, &record) != 0 || CH_read_short(handle->channel, &mode) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
     clear_connection_error(handle);
     int rc = 0;
@@ -142,7 +142,7 @@ int SV_objectlock_lock(srvr_info* handle) {
 
 int SV_objectlock_unlock(srvr_info* handle) {
     ZE_OBJECTLOCKINFO record;
-    if (svReadRecord(handle, &record) != 0)
+    if (objlockSvReadRecord(handle, &record) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
     clear_connection_error(handle);
     int rc = 0;
@@ -156,7 +156,7 @@ int SV_objectlock_unlock(srvr_info* handle) {
 
 int SV_objectlock_get_list(srvr_info* handle) {
     ZE_OBJECTLOCKINFO example;
-    if (svReadRecord(handle, &example) != 0)
+    if (objlockSvReadRecord(handle, &example) != 0)
         return clntret(handle->channel, ZE_NET_FAILURE);
     clear_connection_error(handle);
     ZE_OBJECTLOCKINFO* list = nullptr;

@@ -16,7 +16,7 @@ namespace {
 // Row ids written into one condition.
 constexpr LONG kIdsPerCondition = 1000;
 // A lineage as the plain comma list of its states.
-constexpr LONG kLineagePlainText = 6;
+constexpr LONG kEditRowlockLineagePlainText = 6;
 
 // The stream's row-lock state set up for the registration (once; a set-up
 // of another table's stream starts it afresh).
@@ -41,7 +41,7 @@ const WCHAR* orNull(const WCHAR* where) {
     return where != nullptr && where[0] != 0 ? where : nullptr;
 }
 
-int recorded(_SV_StreamRecord* stream, int rc) {
+int editRowlockRecorded(_SV_StreamRecord* stream, int rc) {
     if (rc != 0)
         S_record_stream_error(stream, rc);
     return rc;
@@ -66,8 +66,8 @@ struct View {
             return lineage != nullptr ? 0 : static_cast<int>(sv_edit::kNoMemory);
         }
         stateId = state->state_id;
-        const int rc =
-            state_lineage_string(stream->owner, state, reg.id, &lineage, 0, kLineagePlainText);
+        const int rc = state_lineage_string(stream->owner, state, reg.id, &lineage, 0,
+                                            kEditRowlockLineagePlainText);
         if (rc != 0)
             S_record_connection_error(stream, rc);
         return rc;
@@ -115,8 +115,8 @@ int S_rowlock_refuse_ids(_SV_StreamRecord* stream, const ZE_REGINFO& reg, LONG c
         return rc;
     std::vector<int32_t> list(ids, ids + count);
     int32_t failed = 0;
-    return recorded(stream, DB_row_lock_conflict_by_ids(stream->dbStream, int32_t(count),
-                                                        list.data(), &failed));
+    return editRowlockRecorded(stream, DB_row_lock_conflict_by_ids(stream->dbStream, int32_t(count),
+                                                                   list.data(), &failed));
 }
 
 int S_rowlock_refuse_where(_SV_StreamRecord* stream, const ZE_REGINFO& reg, const WCHAR* where,
@@ -131,7 +131,7 @@ int S_rowlock_refuse_where(_SV_StreamRecord* stream, const ZE_REGINFO& reg, cons
         return DB_row_lock_conflict_by_query(s, view.stateId, view.lineage, nullptr, nullptr,
                                              orNull(where), &failed);
     });
-    return recorded(stream, rc);
+    return editRowlockRecorded(stream, rc);
 }
 
 namespace {
@@ -160,7 +160,7 @@ int S_rowlock_update_row(_SV_StreamRecord* stream, const ZE_REGINFO& reg, LONG r
     rc = action > 0 ? DB_row_lock_add(stream->dbStream, 1, &id, view.stateId, view.lineage, &failed)
                     : DB_row_lock_remove_by_ids(stream->dbStream, 1, &id, view.stateId,
                                                 view.lineage, &failed);
-    return recorded(stream, rc);
+    return editRowlockRecorded(stream, rc);
 }
 
 int S_rowlock_update_where(_SV_StreamRecord* stream, const ZE_REGINFO& reg, const WCHAR* where,
@@ -183,7 +183,7 @@ int S_rowlock_update_where(_SV_StreamRecord* stream, const ZE_REGINFO& reg, cons
                                               orNull(where), &failed);
         return r != 0 ? r : db_row_lock_add_by_query(s, 0, nullptr, orNull(where));
     });
-    return recorded(stream, rc);
+    return editRowlockRecorded(stream, rc);
 }
 
 int S_rowlock_release_ids(_SV_StreamRecord* stream, const ZE_REGINFO& reg, LONG count,
@@ -202,9 +202,10 @@ int S_rowlock_release_ids(_SV_StreamRecord* stream, const ZE_REGINFO& reg, LONG 
             cond.append(n.begin(), n.end());
         }
         cond += u")";
-        rc = recorded(stream, DB_row_lock_remove_by_query(
-                                  stream->dbStream, nullptr, view.stateId, view.lineage, nullptr,
-                                  nullptr, reinterpret_cast<const WCHAR*>(cond.c_str())));
+        rc = editRowlockRecorded(
+            stream, DB_row_lock_remove_by_query(stream->dbStream, nullptr, view.stateId,
+                                                view.lineage, nullptr, nullptr,
+                                                reinterpret_cast<const WCHAR*>(cond.c_str())));
     }
     return rc;
 }
@@ -216,7 +217,7 @@ int S_rowlock_release_where(_SV_StreamRecord* stream, const ZE_REGINFO& reg, con
     if (rc != 0)
         return rc;
     BoundValues bound(stream, with_parameters);
-    return recorded(stream,
-                    DB_row_lock_remove_by_query(stream->dbStream, nullptr, view.stateId,
-                                                view.lineage, nullptr, nullptr, orNull(where)));
+    return editRowlockRecorded(
+        stream, DB_row_lock_remove_by_query(stream->dbStream, nullptr, view.stateId, view.lineage,
+                                            nullptr, nullptr, orNull(where)));
 }

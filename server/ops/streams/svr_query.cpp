@@ -45,9 +45,9 @@ struct SvDescription {
     SvDescription& operator=(const SvDescription&) = delete;
 };
 
-struct SvText {
+struct QuerySvText {
     WCHAR* p = nullptr;
-    ~SvText() { ZES_free(p); }
+    ~QuerySvText() { ZES_free(p); }
 };
 
 // Column names of a request (each ZES_free'd).
@@ -61,7 +61,7 @@ struct SvNames {
     }
 };
 
-void setStreamCode(_SV_StreamRecord* stream, LONG code) {
+void querySetStreamCode(_SV_StreamRecord* stream, LONG code) {
     stream->streamError.zel_error = code;
     stream->streamErrorFlag = 1;
 }
@@ -188,7 +188,7 @@ enum class SvDefine { QueryLayer, QueryLogfile, QueryWithInfo };
 int svDefine(srvr_info* handle, SvDefine form) {
     ZES_CHANNEL* ch = handle->channel;
     LONG id = 0;
-    SvText logName;
+    QuerySvText logName;
     if (CH_read_long(ch, &id) != 0)
         return svUnreadable(ch, ZE_NET_FAILURE);
     if (form == SvDefine::QueryLogfile && CH_read_dynamic_string(ch, &logName.p) != 0)
@@ -219,7 +219,7 @@ int svDefine(srvr_info* handle, SvDefine form) {
         refusal = checkDescription(&d.info);
     if (refusal != 0) {
         rc = refusal;
-        setStreamCode(stream, rc);
+        querySetStreamCode(stream, rc);
     } else if (form == SvDefine::QueryLogfile ||
                (form == SvDefine::QueryWithInfo && hasLogFile(&d.info))) {
         rc = query_logfile(stream, &d.info);
@@ -231,7 +231,7 @@ int svDefine(srvr_info* handle, SvDefine form) {
         rc = sql_set_parameters(stream, d.info.num_parameters, d.info.param_types);
         if (rc != 0) {
             sql_stream_release(stream);
-            setStreamCode(stream, rc);
+            querySetStreamCode(stream, rc);
         }
     }
     if (clntret(ch, rc) != 0 || rc != 0)
@@ -593,7 +593,7 @@ int query_registration(_SV_StreamRecord* stream, const WCHAR* table, ZE_REGINFO*
     }
     if (rc != 0) {
         stream->streamError = DB_instance_get_xerr(h->dbConnection);
-        setStreamCode(stream, rc);
+        querySetStreamCode(stream, rc);
     }
     return rc;
 }
@@ -603,7 +603,7 @@ int query_logfile(_SV_StreamRecord* stream, _ZE_QueryInfo* description) {
         return SV_STREAM_NOT_FOUND;
     int rc = svLogConstraint(stream, description);
     if (rc != 0) {
-        setStreamCode(stream, rc);
+        querySetStreamCode(stream, rc);
         return rc;
     }
     return init_query(stream, description);
@@ -632,7 +632,7 @@ int set_logfile(_SV_StreamRecord* stream, LONG log, LONG log_only) {
             stream->streamError = DB_instance_get_xerr(stream->owner->dbConnection);
     }
     if (rc != 0) {
-        setStreamCode(stream, rc);
+        querySetStreamCode(stream, rc);
         return rc;
     }
     stream->autoLog = log > 0 ? log : -1;
@@ -659,7 +659,7 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
         // No filters: the stream keeps none and searches no more.
         rc = svDropFilters(stream);
         if (rc != 0)
-            setStreamCode(stream, rc);
+            querySetStreamCode(stream, rc);
         return rc;
     }
     _ZE_LayerRecord* layer = nullptr;
@@ -687,7 +687,7 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
         }
     }
     if (rc != 0) {
-        setStreamCode(stream, rc);
+        querySetStreamCode(stream, rc);
         return rc;
     }
     // The layer stream takes the filters over from here on.
@@ -699,7 +699,7 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
         if (DB_stream_filters(db) != filters)
             ZES_filter_array_free(filters, count);
         svDropFilters(stream);
-        setStreamCode(stream, rc);
+        querySetStreamCode(stream, rc);
         return rc;
     }
     if (stream->query != nullptr)
@@ -790,7 +790,7 @@ int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, L
     if (rc == 0 && (d.info.construct->where = ZES_wstrdup(where)) == nullptr)
         rc = ZE_OUT_OF_SVMEM;
     if (rc != 0) {
-        setStreamCode(stream, rc);
+        querySetStreamCode(stream, rc);
         return rc;
     }
     rc = init_query(stream, &d.info);
@@ -809,7 +809,7 @@ int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, L
         if (rc == ZE_FINISHED)
             rc = SV_QUERY_SHAPE_OR_ROW_NOT_FOUND;
         stream->streamError = kept;
-        setStreamCode(stream, rc);
+        querySetStreamCode(stream, rc);
         return rc;
     }
     srvr_info* h = stream->owner;
@@ -821,7 +821,7 @@ int init_fetch_row(ZES_CHANNEL*, _SV_StreamRecord* stream, const WCHAR* table, L
             const ZE_ERRORW kept = DB_instance_get_xerr(h->dbConnection);
             stream_close(stream, 0);
             stream->streamError = kept;
-            setStreamCode(stream, rc);
+            querySetStreamCode(stream, rc);
             return rc;
         }
     }
@@ -953,7 +953,7 @@ int SV_fetch_row(srvr_info* handle) {
     rc = get_stream_handle(id, handle, &stream);
     if (rc == 0 && tableRead != 0) {
         rc = SV_QUERY_INVALID_NAME;
-        setStreamCode(stream, rc);
+        querySetStreamCode(stream, rc);
     } else if (rc == 0) {
         rc = init_fetch_row(ch, stream, table, row_id, columns.count, columns.names);
     }

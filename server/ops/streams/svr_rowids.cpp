@@ -85,7 +85,7 @@ int svReturn(srvr_info* handle, LONG registration_id, ULONG first, LONG count) {
 
 // The registration of a table named by the client: 0, or the registry's
 // code (-220 for a table that is not registered).
-int svRegistered(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
+int rowidsSvRegistered(srvr_info* handle, const WCHAR* table, ZE_REGINFO* reg) {
     SvRegistry* registry = registry_of(handle);
     if (registry == nullptr)
         return ZE_OUT_OF_SVMEM;
@@ -151,7 +151,7 @@ int SV_rowids_get_range_by_name(srvr_info* handle) {
     std::memset(&reg, 0, sizeof reg);
     ULONG first = 0;
     LONG got = 0;
-    int rc = count > 0 ? svRegistered(handle, table, &reg) : ZE_INVALID_PARAM_VALUE;
+    int rc = count > 0 ? rowidsSvRegistered(handle, table, &reg) : ZE_INVALID_PARAM_VALUE;
     if (rc == 0)
         rc = svDraw(handle, nullptr, reg.id, count < kMostIdsByName ? count : kMostIdsByName,
                     &first, &got);
@@ -171,7 +171,7 @@ int SV_rowids_return_range_by_name(srvr_info* handle) {
         return clntret(ch, ZE_NET_FAILURE);
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
-    int rc = first < 0 ? ZE_INVALID_PARAM_VALUE : svRegistered(handle, table, &reg);
+    int rc = first < 0 ? ZE_INVALID_PARAM_VALUE : rowidsSvRegistered(handle, table, &reg);
     if (rc == 0)
         rc = svReturn(handle, reg.id, static_cast<ULONG>(first), count);
     return clntret(ch, rc);
@@ -205,7 +205,7 @@ int convert_binary_layer(srvr_info* handle, const WCHAR* table, const WCHAR* col
     std::memset(&reg, 0, sizeof reg);
     WCHAR name[DB_NAME_OUT_UNITS];
     svlayer::qualifiedName(handle, layer, name);
-    if ((rc = svRegistered(handle, name, &reg)) != 0)
+    if ((rc = rowidsSvRegistered(handle, name, &reg)) != 0)
         return rc;
     if ((rc = stream_check_active_table(handle, reg.id)) != 0)
         return rc;
@@ -248,7 +248,7 @@ int convert_binary_table(srvr_info* handle, const WCHAR* table, LONG option) {
         return rc;
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
-    if ((rc = svRegistered(handle, table, &reg)) != 0)
+    if ((rc = rowidsSvRegistered(handle, table, &reg)) != 0)
         return rc;
     if (operation_restricted(handle, &reg, kSchemaRestriction))
         return SV_OPERATION_RESTRICTED;

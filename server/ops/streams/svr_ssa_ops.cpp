@@ -21,10 +21,10 @@
 namespace {
 
 enum : LONG {
-    kFinished = -4,
-    kNetFailure = -10,
-    kNoMemory = -12,
-    kInvalidParam = -66,
+    kSsaOpsFinished = -4,
+    kSsaOpsNetFailure = -10,
+    kSsaOpsNoMemory = -12,
+    kSsaOpsInvalidParam = -66,
     kReaderNoMemory = -999,
     kNameUnits = 512,
 };
@@ -67,13 +67,13 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
         void* v = std::calloc(1, bytes);
         if (v == nullptr) {
             S_drop_request(ch);
-            clntret(ch, kNoMemory);
-            return static_cast<int>(kNoMemory);
+            clntret(ch, kSsaOpsNoMemory);
+            return static_cast<int>(kSsaOpsNoMemory);
         }
         *out = v;
         if (reader(v) != 0) {
-            clntret(ch, kNetFailure);
-            return static_cast<int>(kNetFailure);
+            clntret(ch, kSsaOpsNetFailure);
+            return static_cast<int>(kSsaOpsNetFailure);
         }
         return 0;
     };
@@ -98,8 +98,8 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
         WCHAR* text = nullptr;
         int rc = CH_read_dynamic_string(ch, &text);
         if (rc != 0) {
-            const int code =
-                rc == kReaderNoMemory ? static_cast<int>(kNoMemory) : static_cast<int>(kNetFailure);
+            const int code = rc == kReaderNoMemory ? static_cast<int>(kSsaOpsNoMemory)
+                                                   : static_cast<int>(kSsaOpsNetFailure);
             clntret(ch, code);
             return code;
         }
@@ -108,8 +108,8 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
             text = static_cast<WCHAR*>(ZES_calloc(1, sizeof(WCHAR)));
             if (text == nullptr) {
                 S_drop_request(ch);
-                clntret(ch, kNoMemory);
-                return kNoMemory;
+                clntret(ch, kSsaOpsNoMemory);
+                return kSsaOpsNoMemory;
             }
         }
         *out = text;
@@ -119,19 +119,19 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
     case ZE_CLOB_TYPE: {
         LONG size = 0;
         if (CH_read_long(ch, &size) != 0) {
-            clntret(ch, kNetFailure);
-            return kNetFailure;
+            clntret(ch, kSsaOpsNetFailure);
+            return kSsaOpsNetFailure;
         }
         auto* blob = static_cast<ZE_BLOB_INFO*>(std::calloc(1, sizeof(ZE_BLOB_INFO)));
         if (blob == nullptr) {
             S_drop_request(ch);
-            clntret(ch, kNoMemory);
-            return kNoMemory;
+            clntret(ch, kSsaOpsNoMemory);
+            return kSsaOpsNoMemory;
         }
         *out = blob;
         int rc = ZES_read_direct_blob(ch, 0, 0, 0, -1, blob);
         if (rc != 0) {
-            const int code = rc == ZE_INTERNAL_NOMEM ? static_cast<int>(kNoMemory) : rc;
+            const int code = rc == ZE_INTERNAL_NOMEM ? static_cast<int>(kSsaOpsNoMemory) : rc;
             CH_write_long(ch, code);
             return code;
         }
@@ -140,24 +140,24 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
     case ZE_SHAPE_TYPE: {
         LONG status = 0;
         if (CH_read_long(ch, &status) != 0) {
-            clntret(ch, kNetFailure);
-            return kNetFailure;
+            clntret(ch, kSsaOpsNetFailure);
+            return kSsaOpsNetFailure;
         }
         if (status != 0)
             return status; // the client ended the request
         SG_COORDREF ref = nullptr;
         ZE_SHAPE shape = nullptr;
-        int rc = SgCoordRefCreate(&ref) != 0 ? static_cast<int>(kNoMemory) : 0;
+        int rc = SgCoordRefCreate(&ref) != 0 ? static_cast<int>(kSsaOpsNoMemory) : 0;
         if (rc == 0 && ZES_shape_create(ref, &shape) != 0)
-            rc = kNoMemory;
+            rc = kSsaOpsNoMemory;
         if (ref != nullptr)
             SgCoordRefFree(ref);
         *out = shape;
         if (clntret(ch, rc) != 0 || rc != 0)
-            return rc != 0 ? rc : static_cast<int>(kNetFailure);
+            return rc != 0 ? rc : static_cast<int>(kSsaOpsNetFailure);
         if (CH_read_compressed_feature(ch, shape) != 0) {
-            clntret(ch, kNetFailure);
-            return kNetFailure;
+            clntret(ch, kSsaOpsNetFailure);
+            return kSsaOpsNetFailure;
         }
         return 0;
     }
@@ -165,8 +165,8 @@ int readInput(ZES_CHANNEL* ch, LONG type, void** out) {
         // A value of a type no invocation carries cannot be framed: what is
         // left of the request is dropped.
         S_drop_request(ch);
-        clntret(ch, kInvalidParam);
-        return kInvalidParam;
+        clntret(ch, kSsaOpsInvalidParam);
+        return kSsaOpsInvalidParam;
     }
 }
 
@@ -203,21 +203,21 @@ int insertSide(_SV_StreamRecord* stream, SHORT count, ZE_COLUMN_DEFW* defs) {
     SvEditStream* e = S_edit_restart(stream);
     if (e == nullptr) {
         std::free(defs);
-        return kNoMemory;
+        return kSsaOpsNoMemory;
     }
     e->editKind = 0;
     e->defs = defs;
     e->layerFlags =
         static_cast<LONG*>(std::calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(LONG)));
     if (e->layerFlags == nullptr)
-        return kNoMemory;
+        return kSsaOpsNoMemory;
     e->row.num_columns = count;
     e->row.column_defs = defs;
     e->row.shape_flags = e->layerFlags;
     int rc = ZES_allocate_row_pointers(&e->row, 0);
     if (rc != 0) {
         e->row.num_columns = 0;
-        return kNoMemory;
+        return kSsaOpsNoMemory;
     }
     rc = stream_get_buffers(stream, SB_READ_BUFFER);
     return rc == -1 ? 0 : rc;
@@ -233,19 +233,19 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
         return rc;
     SHORT mode = 0, count = 0;
     if (CH_read_short(ch, &mode) != 0 || CH_read_short(ch, &count) != 0)
-        return clntret(ch, kNetFailure);
+        return clntret(ch, kSsaOpsNetFailure);
     SvSsaInputs in;
     SHORT described = 0;
     ZE_INPUT_DESC* descs = nullptr;
     if (CH_read_input_desc(ch, &described, &descs) != 0)
-        return clntret(ch, kNetFailure);
+        return clntret(ch, kSsaOpsNetFailure);
     if (described > 0 && descs != nullptr)
         in.descs.assign(descs, descs + described);
     std::free(descs);
     if (count < 0 || described != count ||
         (mode != SV_SSA_MODE_FETCH && mode != SV_SSA_MODE_INSERT)) {
         S_drop_request(ch);
-        return clntret(ch, kInvalidParam);
+        return clntret(ch, kSsaOpsInvalidParam);
     }
     in.values.assign(static_cast<size_t>(count), nullptr);
     for (SHORT i = 0; i < count; ++i) {
@@ -255,12 +255,12 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
     }
     WCHAR name[kNameUnits] = {0};
     if (CH_read_string(ch, name, kNameUnits) != 0)
-        return clntret(ch, kNetFailure);
+        return clntret(ch, kSsaOpsNetFailure);
     // A stream defined before is defined again by the plug-in.
     sql_stream_release(stream);
     SG_COORDREF ref = nullptr;
     if (SgCoordRefCreate(&ref) != 0)
-        return clntret(ch, kNoMemory);
+        return clntret(ch, kSsaOpsNoMemory);
     SHORT columns = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
     rc = init_SSA(handle, stream, in.descs.data(), in.values.data(), name, count,
@@ -268,14 +268,14 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
     for (SHORT i = 0; rc == 0 && i < columns; ++i)
         if (!servedColumn(defs[i].zel_type))
             rc = ZE_IOMGR_NOT_AVAILABLE;
-    if (rc != 0 && rc != kNetFailure && stream->ssa != nullptr && stream->ssa->library != nullptr &&
-        rc == ZE_IOMGR_NOT_AVAILABLE) {
+    if (rc != 0 && rc != kSsaOpsNetFailure && stream->ssa != nullptr &&
+        stream->ssa->library != nullptr && rc == ZE_IOMGR_NOT_AVAILABLE) {
         const ZE_ERRORW kept = stream->streamError;
         ZES_unload_ssa(stream);
         stream->streamError = kept;
         stream->streamError.zel_error = rc;
     }
-    if (rc == kNetFailure && CH_is_broken(ch)) {
+    if (rc == kSsaOpsNetFailure && CH_is_broken(ch)) {
         std::free(defs);
         SgCoordRefFree(ref);
         return rc;
@@ -304,7 +304,7 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
         std::free(defs);
         std::free(int64AsDouble);
         SgCoordRefFree(ref);
-        return kNetFailure;
+        return kSsaOpsNetFailure;
     }
     SgCoordRefFree(ref);
     // The status has gone out: later failures end the command alone.
@@ -324,11 +324,11 @@ int SV_stream_set_ssa_filter(srvr_info* handle) {
     WCHAR name[kNameUnits] = {0};
     WCHAR* text = nullptr;
     if (CH_read_string(ch, name, kNameUnits) != 0)
-        return clntret(ch, kNetFailure);
+        return clntret(ch, kSsaOpsNetFailure);
     rc = CH_read_dynamic_string(ch, &text);
     if (rc != 0)
-        return clntret(ch, rc == kReaderNoMemory ? static_cast<int>(kNoMemory)
-                                                 : static_cast<int>(kNetFailure));
+        return clntret(ch, rc == kReaderNoMemory ? static_cast<int>(kSsaOpsNoMemory)
+                                                 : static_cast<int>(kSsaOpsNetFailure));
     static const WCHAR kEmpty[1] = {0};
     ZE_INPUT_DESC desc{ZE_STRING_TYPE,
                        static_cast<LONG>(ZES_wstrlen(text != nullptr ? text : kEmpty))};
@@ -376,14 +376,14 @@ int rowToPlugin(_SV_StreamRecord* stream) {
     if (rc != 0)
         return rc;
     rc = SSA_stream_execute(stream, 0);
-    return rc == kFinished ? 0 : rc;
+    return rc == kSsaOpsFinished ? 0 : rc;
 }
 
 } // namespace
 
 int execute_insert_ssa(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
     if (stream->ssa == nullptr || stream->ssa->mode != SV_SSA_MODE_INSERT)
-        return kInvalidParam;
+        return kSsaOpsInvalidParam;
     LONG has_long = 0, has_xml = 0;
     int rc = S_execute_insert_update(channel, stream, &has_long, &has_xml, nullptr);
     if (rc != 0)
@@ -397,12 +397,12 @@ int execute_insert_ssa(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {
 int execute_buffered_insert_ssa(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG) {
     SvEditStream* e = stream->edit;
     if (e == nullptr || stream->ssa == nullptr || stream->ssa->mode != SV_SSA_MODE_INSERT)
-        return kInvalidParam;
+        return kSsaOpsInvalidParam;
     // The pending failure of an earlier buffer first; the client sends a
     // buffer only when that was 0.
     if (CH_write_long(channel, stream->streamError.zel_error) != 0 || CH_flush(channel) != 0) {
-        stream->streamError.zel_error = kNetFailure;
-        return kNetFailure;
+        stream->streamError.zel_error = kSsaOpsNetFailure;
+        return kSsaOpsNetFailure;
     }
     if (stream->streamError.zel_error != 0)
         return 0;
@@ -424,11 +424,11 @@ int execute_buffered_insert_ssa(ZES_CHANNEL* channel, _SV_StreamRecord* stream, 
     }
     for (;;) {
         int got = SB_get_row(b, row);
-        if (got == SB_BUFFER_EMPTY || got == kFinished)
+        if (got == SB_BUFFER_EMPTY || got == kSsaOpsFinished)
             break;
         if (got != 0) {
-            rc = got == ZE_INTERNAL_NOMEM ? static_cast<int>(kNoMemory)
-                                          : static_cast<int>(kNetFailure);
+            rc = got == ZE_INTERNAL_NOMEM ? static_cast<int>(kSsaOpsNoMemory)
+                                          : static_cast<int>(kSsaOpsNetFailure);
             break;
         }
         LONG has_long = 0, has_xml = 0;

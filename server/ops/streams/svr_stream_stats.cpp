@@ -36,7 +36,7 @@ namespace {
 enum : int {
     kOneSpatialColumn = -133, // "Only one spatial column is supported in this operation"
     kLogUnits = ZE_LOGFILE_NAME_UNITS,
-    kTableUnits = ZE_MAX_TABLE_NAME_LEN,
+    kStreamStatsTableUnits = ZE_MAX_TABLE_NAME_LEN,
 };
 
 void svStreamCode(_SV_StreamRecord* stream, int code) {
@@ -66,8 +66,8 @@ int svLayerOfTables(_SV_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* tables, L
     srvr_info* h = stream->owner;
     *layer_id = 0;
     for (LONG i = 0; i < tables->num_tables; ++i) {
-        WCHAR name[kTableUnits];
-        if (!tableWithoutAlias(tables->tables[i], name, kTableUnits))
+        WCHAR name[kStreamStatsTableUnits];
+        if (!tableWithoutAlias(tables->tables[i], name, kStreamStatsTableUnits))
             return ZE_INVALID_PARAM_VALUE;
         _ZE_LayerRecord* layer = nullptr;
         int rc = DB_layer_get_info_by_table_name(h->dbConnection, nullptr, name, nullptr,
@@ -659,12 +659,12 @@ int SV_query_using_predefined(srvr_info* handle) {
             SO_fail(so);
         return ZE_NET_FAILURE;
     }
-    WCHAR table[kTableUnits] = {0};
+    WCHAR table[kStreamStatsTableUnits] = {0};
     for (LONG i = 0; i < count; ++i) {
-        WCHAR name[kTableUnits];
-        if (CH_read_string(ch, name, kTableUnits) != 0)
+        WCHAR name[kStreamStatsTableUnits];
+        if (CH_read_string(ch, name, kStreamStatsTableUnits) != 0)
             return clntret(ch, ZE_NET_FAILURE);
-        name[kTableUnits - 1] = 0;
+        name[kStreamStatsTableUnits - 1] = 0;
         if (i == 0)
             std::memcpy(table, name, sizeof table);
     }

@@ -84,7 +84,7 @@ _DB_ConnectionRecord* svConn(SvRegistry* registry) {
     return registry->owner->dbConnection;
 }
 
-void svXerr(srvr_info* handle, int rc) {
+void registrySvXerr(srvr_info* handle, int rc) {
     if (handle->dbConnection != nullptr)
         handle->connectionError = DB_instance_get_xerr(handle->dbConnection);
     if (handle->connectionError.zel_error == 0)
@@ -257,7 +257,7 @@ int svFinishLookup(SvRegistry* registry, ZE_REGINFO* reg, const WCHAR* full_name
             e->privileges = bits;
             e->cacheFlags |= SV_CACHE_PRIVILEGES;
         } else {
-            svXerr(handle, result);
+            registrySvXerr(handle, result);
         }
     }
     if (!holds)
@@ -278,7 +278,7 @@ int svEndChange(srvr_info* handle, int rc) {
     if (rc == 0) {
         int c = DB_trans_updt_commit(handle->dbConnection);
         if (c != 0) {
-            svXerr(handle, c);
+            registrySvXerr(handle, c);
             return c;
         }
         return 0;
@@ -321,7 +321,7 @@ int svCheckEngineRowid(srvr_info* handle, const ZE_REGINFO& reg) {
     ZE_COLUMN_DEFW* defs = nullptr;
     int rc = DB_table_describe(handle->dbConnection, full, nullptr, &count, &defs);
     if (rc != 0) {
-        svXerr(handle, rc);
+        registrySvXerr(handle, rc);
         return rc;
     }
     rc = SV_REG_NOT_IMPLEMENTED;
@@ -350,7 +350,7 @@ int svLockLayer(srvr_info* handle, const ZE_REGINFO& reg, LONG* layer_id) {
     int rc = DB_layer_get_info_by_table_name(handle->dbConnection, nullptr, full, nullptr,
                                              reg.owner, &layer);
     if (rc != 0 || layer == nullptr) {
-        svXerr(handle, rc != 0 ? rc : SV_REG_DBMS_TABLE_NOT_FOUND);
+        registrySvXerr(handle, rc != 0 ? rc : SV_REG_DBMS_TABLE_NOT_FOUND);
         return rc != 0 ? rc : SV_REG_DBMS_TABLE_NOT_FOUND;
     }
     LONG id = layer->layer_id;
@@ -562,7 +562,7 @@ int registration_create(SvRegistry* registry, const ZE_REGINFO* record) {
     reg.id = 0;
     rc = DB_registration_verify_table(conn, &reg);
     if (rc != 0) {
-        svXerr(handle, rc);
+        registrySvXerr(handle, rc);
         return rc;
     }
     if ((reg.flags & SV_REG_ROWID_BY_ENGINE) != 0 && (rc = svCheckEngineRowid(handle, reg)) != 0)
@@ -585,12 +585,12 @@ int registration_create(SvRegistry* registry, const ZE_REGINFO* record) {
     if ((reg.flags & SV_REG_ROWID_BY_ENGINE) != 0) {
         rc = DB_registered_table_add_rowid_column(conn, &reg);
         if (rc != 0)
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
     }
     if (rc == 0 && (reg.flags & SV_REG_MULTIVERSION) != 0) {
         rc = DB_registered_table_multiversion(conn, &reg, 1);
         if (rc != 0)
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
         versioned = rc == 0;
     }
     if (rc == 0 && (reg.flags & SV_REG_ROW_LOCKS) != 0) {
@@ -603,7 +603,7 @@ int registration_create(SvRegistry* registry, const ZE_REGINFO* record) {
         if (rc == 0) {
             rc = DB_row_lock_table_create(conn, &reg);
             if (rc != 0)
-                svXerr(handle, rc);
+                registrySvXerr(handle, rc);
             row_lock_table = rc == 0;
         }
     }
@@ -613,7 +613,7 @@ int registration_create(SvRegistry* registry, const ZE_REGINFO* record) {
     if (rc == 0) {
         rc = DB_registered_column_metadata_update(conn, &reg, nullptr);
         if (rc != 0) {
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
             if (Tovren_Registry_Delete_Def(handle, id) == 0)
                 stored = false;
         }
@@ -704,7 +704,7 @@ int registration_alter(SvRegistry* registry, const ZE_REGINFO* record) {
         int has_rows = 0;
         rc = DB_registered_table_has_delta_rows(conn, &current, &has_rows);
         if (rc != 0) {
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
             return rc;
         }
         if (has_rows != 0)
@@ -731,7 +731,7 @@ int registration_alter(SvRegistry* registry, const ZE_REGINFO* record) {
         (name_changed || (was & SV_REG_HAS_ROWID) == 0)) {
         rc = DB_registration_verify_table(conn, &work);
         if (rc == ZE_ATTR_NOEXIST || rc == ZE_INVALID_COLUMN_TYPE) {
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
             return rc;
         }
     }
@@ -754,12 +754,12 @@ int registration_alter(SvRegistry* registry, const ZE_REGINFO* record) {
     if (rc == 0 && engine_on) {
         rc = DB_registered_table_add_rowid_column(conn, &work);
         if (rc != 0)
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
     }
     if (rc == 0 && versions_on) {
         rc = DB_registered_table_multiversion(conn, &work, 1);
         if (rc != 0)
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
     } else if (rc == 0 && versions_off) {
         const int dropped = DB_registered_table_multiversion(conn, &current, 0);
         if (dropped != 0) {
@@ -779,7 +779,7 @@ int registration_alter(SvRegistry* registry, const ZE_REGINFO* record) {
         if (locks_on) {
             rc = DB_row_lock_table_create(conn, &work);
             if (rc != 0)
-                svXerr(handle, rc);
+                registrySvXerr(handle, rc);
             made_lock_table = rc == 0;
         } else if (const int dropped = DB_row_lock_table_drop(conn, &current); dropped != 0) {
             ZES_print_zelerr(&handle->errorLog, 0,
@@ -791,13 +791,13 @@ int registration_alter(SvRegistry* registry, const ZE_REGINFO* record) {
     if (rc == 0 && engine_off && handle->sharedState != nullptr) {
         rc = SM_shared_registration_clear(handle->sharedState, current.id);
         if (rc != 0)
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
     }
     // Load mode on, or off when it was on.
     if (rc == 0 && ((want | was) & SV_REG_LOAD_MODE) != 0) {
         rc = table_set_mode(handle, work, (want & SV_REG_LOAD_MODE) != 0 ? 1 : 2);
         if (rc != 0)
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
     }
     if (rc == 0)
         rc = Tovren_Registry_Update_Def(handle, &work);
@@ -829,7 +829,7 @@ int registration_alter(SvRegistry* registry, const ZE_REGINFO* record) {
         DB_registered_table_delete_imv_view(conn, &work);
         rc = DB_registered_table_create_imv_view(conn, &work);
         if (rc != 0)
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
         rc = svEndChange(handle, rc);
     }
     return rc;
@@ -864,7 +864,7 @@ int registration_delete(SvRegistry* registry, const WCHAR* table) {
     if (rc == 0)
         rc = Tovren_Registry_Delete_Def(handle, reg.id);
     else
-        svXerr(handle, rc);
+        registrySvXerr(handle, rc);
     if (rc == 0)
         S_entry_remove(registry, reg.id);
     return svEndChange(handle, rc);
@@ -932,7 +932,7 @@ int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
         (rc = state_lineage_subquery(handle, &state, &owned.q3)) != 0 ||
         (rc = state_lineage_string(handle, &state, current.id, &owned.lineage, 0,
                                    DB_LINEAGE_TEXT_ONLY)) != 0) {
-        svXerr(handle, rc);
+        registrySvXerr(handle, rc);
         return rc;
     }
     // The table is held exclusively from now on: the alteration that turns
@@ -945,7 +945,7 @@ int registration_make_single_version(SvRegistry* registry, const WCHAR* version,
     rc = DB_registered_table_save_to_base(svConn(registry), &current, state.state_id,
                                           state.lineage_name, &owned.q1, owned.lineage, &owned.q3);
     if (rc != 0) {
-        svXerr(handle, rc);
+        registrySvXerr(handle, rc);
         WCHAR name[DB_NAME_OUT_UNITS] = {0};
         DB_table_make_name(svConn(registry), current.owner, current.table, name);
         ZES_print_zelerr(&handle->errorLog, 0,
@@ -1161,7 +1161,7 @@ int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits,
             regs[i].privileges = -1;
         rc = DB_registration_list_get_permissions(conn, regs, n);
         if (rc != 0) {
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
             freeList();
             return rc;
         }
@@ -1188,7 +1188,7 @@ int registration_get_masked_list(SvRegistry* registry, LONG mask, LONG all_bits,
     }
     rc = DB_registration_list_get_permissions(conn, regs, n);
     if (rc != 0) {
-        svXerr(handle, rc);
+        registrySvXerr(handle, rc);
         freeList();
         return rc;
     }
@@ -1324,13 +1324,13 @@ int register_table_truncation(SvRegistry* registry, const WCHAR* table) {
     if ((reg.flags & (SV_REG_MULTIVERSION | SV_REG_ARCHIVE)) != 0) {
         rc = DB_registered_table_truncate(handle->dbConnection, &reg);
         if (rc != 0)
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
     }
     // Row locks of rows that are gone go with them.
     if (rc == 0 && (reg.flags & SV_REG_ROW_LOCKS) != 0) {
         rc = DB_row_lock_table_truncate(handle->dbConnection, &reg);
         if (rc != 0)
-            svXerr(handle, rc);
+            registrySvXerr(handle, rc);
     }
     // So do the documents of its XML columns.
     if (rc == 0)

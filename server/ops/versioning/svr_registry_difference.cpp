@@ -21,16 +21,16 @@
 namespace {
 
 enum : LONG {
-    kStateLockShared = 4,
+    kRegistryDifferenceStateLockShared = 4,
     kStateAccessWrite = 1,
     kBatchIds = 48,
-    kNotImplemented = -83,
+    kRegistryDifferenceNotImplemented = -83,
 };
 
-struct StateRecord {
+struct RegistryDifferenceStateRecord {
     ZE_STATEINFO state;
-    StateRecord() { std::memset(&state, 0, sizeof state); }
-    ~StateRecord() { std::free(state.lineage); }
+    RegistryDifferenceStateRecord() { std::memset(&state, 0, sizeof state); }
+    ~RegistryDifferenceStateRecord() { std::free(state.lineage); }
 };
 
 struct Bitmap {
@@ -98,7 +98,7 @@ int rdBetween(srvr_info* handle, const ZE_STATEINFO& a, const ZE_STATEINFO& b, Z
         int32_t n = 0;
         const int rc =
             SM_registration_get_modified_list(shared, low + 1, high + 1, a.lineage_name, &regs, &n);
-        if (rc != kNotImplemented)
+        if (rc != kRegistryDifferenceNotImplemented)
             return rc != 0 ? rc : rdPrivileges(handle, regs, n, list, count);
     }
     const int32_t most = SM_shared_info(shared, 8);
@@ -149,17 +149,17 @@ int registration_get_difference_list(SvRegistry* registry, ZE_INT64 state_a, ZE_
     SharedStateHandle* shared = handle->sharedState;
     if (shared == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = SM_state_lock_add(shared, state_a, kStateLockShared);
+    int rc = SM_state_lock_add(shared, state_a, kRegistryDifferenceStateLockShared);
     if (rc == SV_REG_LOCK_CONFLICT)
         rc = SV_STATE_IN_USE;
     if (rc != 0)
         return rc;
-    rc = SM_state_lock_add(shared, state_b, kStateLockShared);
+    rc = SM_state_lock_add(shared, state_b, kRegistryDifferenceStateLockShared);
     if (rc != 0) {
         SM_state_lock_delete(shared, state_a, 1);
         return rc == SV_REG_LOCK_CONFLICT ? static_cast<int>(SV_STATE_IN_USE) : rc;
     }
-    StateRecord a, b;
+    RegistryDifferenceStateRecord a, b;
     rc = state_get(handle, state_a, 1, &a.state);
     if (rc == 0)
         rc = state_get(handle, state_b, 1, &b.state);

@@ -24,10 +24,10 @@ namespace {
 enum : LONG {
     kRegistrationIdUnknown = -219,
     kDeleteRights = 4 | 8 | 16, // UPDATE, INSERT and DELETE
-    kLockConflict = -49,
-    kScanEnd = -4,
-    kAutoShared = 4,
-    kAutoExclusive = 5,
+    kStateLockConflict = -49,
+    kStateScanEnd = -4,
+    kStateCmdAutoShared = 4,
+    kStateAutoExclusive = 5,
 };
 
 int svStateXerr(srvr_info* handle, int rc) {
@@ -49,7 +49,7 @@ struct SvAutoLock {
             return 0;
         const int rc = SM_state_lock_add(handle->sharedState, id, type);
         if (rc != 0)
-            return rc == kLockConflict ? static_cast<int>(SV_STATE_IN_USE) : rc;
+            return rc == kStateLockConflict ? static_cast<int>(SV_STATE_IN_USE) : rc;
         state = id;
         held = true;
         return 0;
@@ -75,17 +75,17 @@ struct SvLineage {
     }
 };
 
-int svRefuseReadOnly(srvr_info* handle) {
+int stateSvRefuseReadOnly(srvr_info* handle) {
     return handle->readOnly ? static_cast<int>(handle->readOnlyStatus) : 0;
 }
 
 // Opens (close false) or closes a state.
 int svOpenOrClose(srvr_info* handle, int64_t id, bool close) {
-    int rc = svRefuseReadOnly(handle);
+    int rc = stateSvRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
     SvAutoLock lock{handle};
-    if ((rc = lock.take(id, kAutoExclusive)) != 0)
+    if ((rc = lock.take(id, kStateAutoExclusive)) != 0)
         return rc;
     ZE_STATEINFO state;
     if ((rc = state_get(handle, id, 0, &state)) != 0)
@@ -275,7 +275,7 @@ int state_get_list(srvr_info* handle, const WCHAR* where, ZE_STATEINFO** list, L
         found.push_back(kept);
         rc = DB_state_scan(handle->dbConnection, 2, clause, 1, &s);
     }
-    if (rc != kScanEnd) {
+    if (rc != kStateScanEnd) {
         drop();
         ZE_ERRORW kept{};
         if (rc != ZE_OUT_OF_SVMEM)
@@ -324,7 +324,7 @@ int state_create(srvr_info* handle, ZE_STATEINFO* state, int64_t parent_id) {
     if (handle == nullptr || state == nullptr)
         return ZE_INVALID_POINTER;
     SvAutoLock lock{handle};
-    int rc = lock.take(parent_id, kAutoShared);
+    int rc = lock.take(parent_id, kStateCmdAutoShared);
     if (rc != 0)
         return rc;
     ZE_STATEINFO parent;
@@ -344,11 +344,11 @@ int state_create(srvr_info* handle, ZE_STATEINFO* state, int64_t parent_id) {
 int state_new_edit(srvr_info* handle, ZE_STATEINFO* state, int64_t id) {
     if (handle == nullptr || state == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = svRefuseReadOnly(handle);
+    int rc = stateSvRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
     SvAutoLock lock{handle};
-    if ((rc = lock.take(id, kAutoShared)) != 0)
+    if ((rc = lock.take(id, kStateCmdAutoShared)) != 0)
         return rc;
     ZE_STATEINFO given;
     if ((rc = state_get(handle, id, 1, &given)) != 0)
@@ -358,7 +358,7 @@ int state_new_edit(srvr_info* handle, ZE_STATEINFO* state, int64_t id) {
     if (open) {
         // The state is closed under the new one: held exclusively meanwhile.
         lock.release();
-        if ((rc = lock.take(id, kAutoExclusive)) != 0)
+        if ((rc = lock.take(id, kStateAutoExclusive)) != 0)
             return rc;
     }
     if (!state_user_has_access(handle, &given, open ? 0 : 1))
@@ -405,11 +405,11 @@ int state_new_edit(srvr_info* handle, ZE_STATEINFO* state, int64_t id) {
 int state_remove(srvr_info* handle, int64_t id, LONG checks) {
     if (handle == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = svRefuseReadOnly(handle);
+    int rc = stateSvRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
     SvAutoLock lock{handle};
-    if (checks != 0 && (rc = lock.take(id, kAutoExclusive)) != 0)
+    if (checks != 0 && (rc = lock.take(id, kStateAutoExclusive)) != 0)
         return rc;
     rc = svRemoveState(handle, id, checks != 0);
     lock.release();

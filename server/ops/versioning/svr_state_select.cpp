@@ -52,8 +52,8 @@ ZE_INT64 S_default_state(srvr_info* handle) {
 namespace {
 
 enum : LONG {
-    kLockConflict = -49,
-    kAutoShared = 4,
+    kStateSelectLockConflict = -49,
+    kStateSelectAutoShared = 4,
     kRegMultiversion = 8,
     kRegWithoutState = 0x8000,
     kLastClientOfPlainRefusal = 89001,
@@ -186,9 +186,10 @@ int svLockSlot(srvr_info* h, SvStateFilter& slot) {
         slot.refresh = SV_FILTER_DEFAULT_CURRENT;
     }
     if (h->stateAutoLocking != 0 && h->sharedState != nullptr && slot.locked == 0) {
-        const int rc = SM_state_lock_add(h->sharedState, slot.state.state_id, kAutoShared);
+        const int rc =
+            SM_state_lock_add(h->sharedState, slot.state.state_id, kStateSelectAutoShared);
         if (rc != 0)
-            return rc == kLockConflict ? static_cast<int>(SV_STATE_IN_USE) : rc;
+            return rc == kStateSelectLockConflict ? static_cast<int>(SV_STATE_IN_USE) : rc;
         slot.locked = 1;
     }
     return 0;

@@ -13,7 +13,7 @@ namespace {
 
 using namespace sv_edit;
 
-enum : LONG { kRegHasLayer = 0x4 };
+enum : LONG { kVeditRegHasLayer = 0x4 };
 
 // The database layer's result: -999 as the server reports it, its error on
 // the stream (the warnings' too, for the client to read).
@@ -51,7 +51,7 @@ int S_vedit_init_update(_SV_StreamRecord* stream, SvEditStream* e, const WCHAR* 
     const LONG rowid_last = form == SV_VEDIT_ROW_BY_ROW || form == SV_VEDIT_ORDERED ? 1 : 0;
     _DB_StreamRecord* db = stream->dbStream;
     // The layer's shape column takes the layer's compression of shapes.
-    int rc = (e->registration.flags & kRegHasLayer) != 0
+    int rc = (e->registration.flags & kVeditRegHasLayer) != 0
                  ? DB_stream_set_layer(db, table, stream->owner->userName)
                  : 0;
     if (rc == 0)

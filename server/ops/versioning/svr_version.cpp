@@ -24,7 +24,7 @@ enum : LONG {
     kVersionNameUnits = 64,
     kVersionOwnerUnits = 32,
     kFullNameUnits = kVersionNameUnits + kVersionOwnerUnits + 4,
-    kScanEnd = -4,
+    kVersionScanEnd = -4,
 };
 
 // The database layer's failure into the connection's error record.
@@ -101,7 +101,7 @@ int version_get_list(srvr_info* handle, const WCHAR* where, ZE_VERSIONINFO** lis
         std::memset(&v, 0, sizeof v);
         rc = DB_version_scan(handle->dbConnection, 2, clause, &v);
     }
-    if (rc != kScanEnd) {
+    if (rc != kVersionScanEnd) {
         ZE_ERRORW kept{};
         svVersionXerr(handle, rc);
         kept = handle->connectionError;
@@ -130,7 +130,7 @@ void version_free_list(LONG count, ZE_VERSIONINFO* list) {
 namespace {
 
 enum : LONG {
-    kLockConflict = -49,
+    kVersionLockConflict = -49,
     kNextVersionId = 18, // the shared state's VERSION_ID_GENERATOR
     kStateAutoShared = 4,
     kVersionAutoLock = 2,
@@ -149,7 +149,7 @@ struct SvStateLock {
             return 0;
         const int rc = SM_state_lock_add(handle->sharedState, id, kStateAutoShared);
         if (rc != 0)
-            return rc == kLockConflict ? static_cast<int>(SV_VERSION_STATE_LOCKED) : rc;
+            return rc == kVersionLockConflict ? static_cast<int>(SV_VERSION_STATE_LOCKED) : rc;
         state = id;
         held = true;
         return 0;
@@ -198,7 +198,7 @@ struct SvVersionLock {
     }
 };
 
-int svRefuseReadOnly(srvr_info* handle) {
+int versionSvRefuseReadOnly(srvr_info* handle) {
     return handle->readOnly ? static_cast<int>(handle->readOnlyStatus) : 0;
 }
 
@@ -261,7 +261,7 @@ int version_create(srvr_info* handle, ZE_VERSIONINFO* version, LONG name_rule,
                    LONG in_transaction) {
     if (handle == nullptr || version == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = svRefuseReadOnly(handle);
+    int rc = versionSvRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
     if (in_transaction != 0 && !handle->userTransactionOpen)
@@ -319,7 +319,7 @@ int version_create(srvr_info* handle, ZE_VERSIONINFO* version, LONG name_rule,
 int version_alter(srvr_info* handle, const ZE_VERSIONINFO* version) {
     if (handle == nullptr || version == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = svRefuseReadOnly(handle);
+    int rc = versionSvRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
     SvVersionLock lock{handle};
@@ -344,7 +344,7 @@ int version_alter_state(srvr_info* handle, const ZE_VERSIONINFO* version, int64_
                         LONG in_transaction) {
     if (handle == nullptr || version == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = svRefuseReadOnly(handle);
+    int rc = versionSvRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
     if (in_transaction != 0 && !handle->userTransactionOpen)
@@ -378,7 +378,7 @@ int version_alter_state(srvr_info* handle, const ZE_VERSIONINFO* version, int64_
 int version_alter_name(srvr_info* handle, const WCHAR* old_full_name, const WCHAR* new_name) {
     if (handle == nullptr || old_full_name == nullptr || new_name == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = svRefuseReadOnly(handle);
+    int rc = versionSvRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
     _DB_ConnectionRecord* conn = handle->dbConnection;
@@ -434,7 +434,7 @@ int version_alter_name(srvr_info* handle, const WCHAR* old_full_name, const WCHA
 int version_remove(srvr_info* handle, const WCHAR* full_name) {
     if (handle == nullptr || full_name == nullptr)
         return ZE_INVALID_POINTER;
-    int rc = svRefuseReadOnly(handle);
+    int rc = versionSvRefuseReadOnly(handle);
     if (rc != 0)
         return rc;
     ZE_VERSIONINFO stored;

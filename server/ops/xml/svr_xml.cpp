@@ -30,13 +30,13 @@ enum {
     kBadColumnType = -53,  // "Invalid column data type"
     kPropertyFixed = -415, // a column property that cannot be changed
     kXmlFlag = 0x2000,     // the registration's "has an XML column" flag
-    kReaderNoMemory = -999,
+    kXmlReaderNoMemory = -999,
     kIndexTemplate = 1, // an index shared by the columns that name it
 };
 
 int svReaderCode(int rc) {
-    return rc == kReaderNoMemory ? static_cast<int>(ZE_OUT_OF_SVMEM)
-                                 : static_cast<int>(ZE_NET_FAILURE);
+    return rc == kXmlReaderNoMemory ? static_cast<int>(ZE_OUT_OF_SVMEM)
+                                    : static_cast<int>(ZE_NET_FAILURE);
 }
 
 _DB_ConnectionRecord* conn(srvr_info* handle) {

@@ -47,7 +47,7 @@ namespace {
 
 using dbtest::W;
 
-enum : LONG { kRasterBuffer = 4096, kTile = 4, kImage = 8 };
+enum : LONG { kRasterBuffer = 4096, kClRasinsertTestTile = 4, kImage = 8 };
 
 std::string rolePassword() {
     const char* v = std::getenv("ORA_TEST_ZEL_PASSWORD");
@@ -165,7 +165,7 @@ ZE_RASTERATTR attribute(LONG max_level, LONG interpolation, LONG compression = 0
     std::memset(&a, 0, sizeof a);
     std::memcpy(a.tag, "RaT", 4);
     a.input_mode = 1;
-    a.tile_width = a.tile_height = kTile;
+    a.tile_width = a.tile_height = kClRasinsertTestTile;
     a.image_width = a.image_height = kImage;
     a.bands = 1;
     a.pixel_type = pixel_type;
@@ -178,7 +178,7 @@ ZE_RASTERATTR attribute(LONG max_level, LONG interpolation, LONG compression = 0
 }
 
 // The pixels of the image: value at (x, y).
-unsigned char pixel(int x, int y) {
+unsigned char clRasinsertTestPixel(int x, int y) {
     return static_cast<unsigned char>(x * 11 + y * 29 + 3);
 }
 
@@ -217,11 +217,13 @@ struct Client {
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 2; ++c) {
                 std::vector<unsigned char> px(size_t(t.tileBytes()), 0);
-                for (int y = 0; y < kTile; ++y)
-                    for (int x = 0; x < kTile; ++x) {
-                        const int X = c * kTile + x, Y = r * kTile + y, i = y * kTile + x;
+                for (int y = 0; y < kClRasinsertTestTile; ++y)
+                    for (int x = 0; x < kClRasinsertTestTile; ++x) {
+                        const int X = c * kClRasinsertTestTile + x,
+                                  Y = r * kClRasinsertTestTile + y,
+                                  i = y * kClRasinsertTestTile + x;
                         if (value == nullptr)
-                            px[size_t(i)] = pixel(X, Y);
+                            px[size_t(i)] = clRasinsertTestPixel(X, Y);
                         else
                             write(px.data(), i, value(X, Y));
                         if (valid == nullptr || valid(X, Y))
@@ -257,8 +259,9 @@ struct Client {
                 t.column = k % 2;
                 t.pixels = coded[size_t(k)].data();
                 t.length = static_cast<LONG>(coded[size_t(k)].size());
-                t.num_pixels = kTile * kTile;
-                ASSERT_EQ(RB_put_tile(buf, &t, kTile, kTile, 0, 0, 0), 0);
+                t.num_pixels = kClRasinsertTestTile * kClRasinsertTestTile;
+                ASSERT_EQ(RB_put_tile(buf, &t, kClRasinsertTestTile, kClRasinsertTestTile, 0, 0, 0),
+                          0);
             }
             if (k == 4)
                 RB_set_last(buf);
@@ -284,7 +287,7 @@ struct Client {
     }
 };
 
-std::vector<unsigned char> unhex(const std::string& h) {
+std::vector<unsigned char> clRasinsertTestUnhex(const std::string& h) {
     std::vector<unsigned char> out;
     for (size_t i = 0; i + 1 < h.size(); i += 2)
         out.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
@@ -351,7 +354,7 @@ TEST_F(SvRasterInsert, TilesAreStoredAsSentAndThePyramidIsTheirReduction) {
             EXPECT_EQ(tiles[size_t(k)][0], "0");
             EXPECT_EQ(tiles[size_t(k)][1], std::to_string(k / 2));
             EXPECT_EQ(tiles[size_t(k)][2], std::to_string(k % 2));
-            std::vector<unsigned char> stored = unhex(tiles[size_t(k)][3]);
+            std::vector<unsigned char> stored = clRasinsertTestUnhex(tiles[size_t(k)][3]);
             ASSERT_GE(stored.size(), 4u);
             const uint32_t n =
                 stored[0] | (stored[1] << 8) | (stored[2] << 16) | (uint32_t(stored[3]) << 24);
@@ -364,7 +367,7 @@ TEST_F(SvRasterInsert, TilesAreStoredAsSentAndThePyramidIsTheirReduction) {
         EXPECT_EQ(tiles[4][0], "1");
         EXPECT_EQ(tiles[4][1], "0");
         EXPECT_EQ(tiles[4][2], "0");
-        std::vector<unsigned char> stored = unhex(tiles[4][3]);
+        std::vector<unsigned char> stored = clRasinsertTestUnhex(tiles[4][3]);
         ZE_RASBANDINFO b = band;
         ZelRasterBand view(&b);
         tarnex::ZelRasterTile t(view, nullptr);
@@ -373,9 +376,10 @@ TEST_F(SvRasterInsert, TilesAreStoredAsSentAndThePyramidIsTheirReduction) {
             t.decode(stored.data() + 4, length, static_cast<_RasterBitMapRec**>(nullptr));
         ASSERT_EQ(length, t.dataBytes());
         int wrong = 0;
-        for (int y = 0; y < kTile; ++y)
-            for (int x = 0; x < kTile; ++x)
-                wrong += px[y * kTile + x] != pixel(2 * x + 1, 2 * y + 1);
+        for (int y = 0; y < kClRasinsertTestTile; ++y)
+            for (int x = 0; x < kClRasinsertTestTile; ++x)
+                wrong +=
+                    px[y * kClRasinsertTestTile + x] != clRasinsertTestPixel(2 * x + 1, 2 * y + 1);
         EXPECT_EQ(wrong, 0);
     }
 }
@@ -400,22 +404,23 @@ TEST_F(SvRasterInsert, BilinearPyramidOfACompressedBand) {
     ZE_RASBANDINFO b = band;
     ZelRasterBand view(&b);
     tarnex::ZelRasterTile t(view, nullptr);
-    std::vector<unsigned char> stored = unhex(tiles[0][1]);
+    std::vector<unsigned char> stored = clRasinsertTestUnhex(tiles[0][1]);
     long length = static_cast<long>(stored.size()) - 4;
     const unsigned char* px =
         t.decode(stored.data() + 4, length, static_cast<_RasterBitMapRec**>(nullptr));
     ASSERT_EQ(length, t.dataBytes());
     int wrong = 0;
-    for (int y = 0; y < kTile; ++y)
-        for (int x = 0; x < kTile; ++x) {
-            const int sum = pixel(2 * x, 2 * y) + pixel(2 * x + 1, 2 * y) +
-                            pixel(2 * x, 2 * y + 1) + pixel(2 * x + 1, 2 * y + 1);
-            wrong += px[y * kTile + x] != ((sum + 2) >> 2);
+    for (int y = 0; y < kClRasinsertTestTile; ++y)
+        for (int x = 0; x < kClRasinsertTestTile; ++x) {
+            const int sum =
+                clRasinsertTestPixel(2 * x, 2 * y) + clRasinsertTestPixel(2 * x + 1, 2 * y) +
+                clRasinsertTestPixel(2 * x, 2 * y + 1) + clRasinsertTestPixel(2 * x + 1, 2 * y + 1);
+            wrong += px[y * kClRasinsertTestTile + x] != ((sum + 2) >> 2);
         }
     EXPECT_EQ(wrong, 0);
     // Level 2: the upper left quarter of level 1 reduced, the rest masked.
     std::vector<unsigned char> level1(px, px + t.dataBytes());
-    stored = unhex(tiles[1][1]);
+    stored = clRasinsertTestUnhex(tiles[1][1]);
     length = static_cast<long>(stored.size()) - 4;
     _RasterBitMapRec* mask = nullptr;
     px = t.decode(stored.data() + 4, length, &mask);
@@ -509,7 +514,7 @@ bool oneValid(int x, int y) {
 }
 
 // A plain computation of the statistics of values over the valid pixels.
-struct Plain {
+struct ClRasinsertTestPlain {
     long count = 0;
     double sum = 0, sq = 0, mn = 1e300, mx = -1e300;
     void add(double v) {
@@ -553,18 +558,19 @@ TEST_F(SvRasterInsert, StatisticsOfTheStoredPixels) {
         long count = 0;
         util.calculateStats(&stats, count);
         ASSERT_EQ(count, 1);
-        Plain p;
+        ClRasinsertTestPlain p;
         std::vector<double> hist(size_t(c.bins), 0);
         for (int y = 0; y < kImage; ++y)
             for (int x = 0; x < kImage; ++x) {
                 if (c.valid != nullptr && !c.valid(x, y))
                     continue;
-                p.add(c.value != nullptr ? c.value(x, y) : pixel(x, y));
+                p.add(c.value != nullptr ? c.value(x, y) : clRasinsertTestPixel(x, y));
             }
         for (int y = 0; y < kImage; ++y)
             for (int x = 0; x < kImage; ++x)
                 if (c.valid == nullptr || c.valid(x, y)) {
-                    const double v = c.value != nullptr ? c.value(x, y) : pixel(x, y);
+                    const double v =
+                        c.value != nullptr ? c.value(x, y) : clRasinsertTestPixel(x, y);
                     hist[size_t(c.bins == 256 ? v : v - p.mn)] += 1;
                 }
         EXPECT_EQ(stats->count, uint64_t(p.count));
@@ -643,12 +649,12 @@ TEST_F(SvRasterInsert, AStatisticsRequestStoresTheStatisticsOfTheTiles) {
         ZES_rasterband_stats_deserialize(static_cast<unsigned char*>(data), length);
     std::free(data);
     ASSERT_NE(got, nullptr);
-    Plain p;
+    ClRasinsertTestPlain p;
     std::vector<double> hist(256, 0);
     for (int y = 0; y < kImage; ++y)
         for (int x = 0; x < kImage; ++x) {
-            p.add(pixel(x, y));
-            hist[pixel(x, y)] += 1;
+            p.add(clRasinsertTestPixel(x, y));
+            hist[clRasinsertTestPixel(x, y)] += 1;
         }
     EXPECT_EQ(got->min, p.mn);
     EXPECT_EQ(got->max, p.mx);
@@ -724,17 +730,19 @@ TEST_F(SvRasterInsert, APartialRebuildRecomputesOnlyTheTilesAboveTheArea) {
     auto tiles = db.rows("SELECT rrd_factor, encode(block_data, 'hex') FROM " + blocks() + where +
                          " AND rrd_factor = 1");
     ASSERT_EQ(tiles.size(), 1u);
-    std::vector<unsigned char> got = unhex(tiles[0][1]);
+    std::vector<unsigned char> got = clRasinsertTestUnhex(tiles[0][1]);
     long length = static_cast<long>(got.size()) - 4;
     const unsigned char* px =
         t.decode(got.data() + 4, length, static_cast<_RasterBitMapRec**>(nullptr));
     ASSERT_EQ(length, t.dataBytes());
     int wrong = 0;
-    for (int y = 0; y < kTile; ++y)
-        for (int x = 0; x < kTile; ++x) {
+    for (int y = 0; y < kClRasinsertTestTile; ++y)
+        for (int x = 0; x < kClRasinsertTestTile; ++x) {
             const int X = 2 * x + 1, Y = 2 * y + 1;
-            const int want = X < kTile && Y < kTile ? 200 : pixel(X, Y);
-            wrong += px[y * kTile + x] != want;
+            const int want = X < kClRasinsertTestTile && Y < kClRasinsertTestTile
+                                 ? 200
+                                 : clRasinsertTestPixel(X, Y);
+            wrong += px[y * kClRasinsertTestTile + x] != want;
         }
     EXPECT_EQ(wrong, 0);
 }

@@ -41,7 +41,11 @@
 
 namespace {
 
-enum : LONG { kRasterBuffer = 4096, kTile = 4, kImage = 8 };
+enum : LONG {
+    kRasbndUtilUpdateTestRasterBuffer = 4096,
+    kRasbndUtilUpdateTestTile = 4,
+    kRasbndUtilUpdateTestImage = 8
+};
 
 // The attributes of a one-band 8-bit image of kImage square in kTile tiles over the area.
 ZE_RASTERATTR imageAttr(const ZE_ENVELOPE& area, LONG mosaic = 0, LONG max_level_set = 0) {
@@ -50,8 +54,8 @@ ZE_RASTERATTR imageAttr(const ZE_ENVELOPE& area, LONG mosaic = 0, LONG max_level
     std::memcpy(a.tag, "RaT", 4);
     a.input_mode = 1;
     a.mosaic = mosaic;
-    a.tile_width = a.tile_height = kTile;
-    a.image_width = a.image_height = kImage;
+    a.tile_width = a.tile_height = kRasbndUtilUpdateTestTile;
+    a.image_width = a.image_height = kRasbndUtilUpdateTestImage;
     a.bands = 1;
     a.pixel_type = ZE_PIXEL_8BIT_U;
     a.max_level_set = max_level_set;
@@ -66,7 +70,7 @@ void sendAttr(ZES_CHANNEL* client, LONG column_id, const ZE_RASTERATTR& a) {
     CH_flush(client);
 }
 
-std::string one(const std::string& sql) {
+std::string rasbndUtilUpdateTestOne(const std::string& sql) {
     const std::vector<std::string> r = zelclient::rows(sql);
     return r.empty() ? std::string("<none>") : r[0];
 }
@@ -90,7 +94,7 @@ struct UpdateServer : svtest::OpenedServer {
         h->streamSpec[SV_SPEC_MIN_OBJECTS] = 1;
         h->streamSpec[SV_SPEC_MAX_ARRAY_SIZE] = 100;
         h->streamSpec[SV_SPEC_STREAM_POOL_SIZE] = 2;
-        h->streamSpec[SV_SPEC_RASTER_BUF_SIZE] = kRasterBuffer;
+        h->streamSpec[SV_SPEC_RASTER_BUF_SIZE] = kRasbndUtilUpdateTestRasterBuffer;
         ready = stream_create(h, &stream, 0);
     }
     ~UpdateServer() {
@@ -135,8 +139,8 @@ struct UpdateServer : svtest::OpenedServer {
         LONG status = -1;
         ASSERT_EQ(CH_read_long(pair.client, &status), 0);
         ASSERT_EQ(status, 0);
-        columnId = std::stoi(
-            one("SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'SV_RASU'"));
+        columnId = std::stoi(rasbndUtilUpdateTestOne(
+            "SELECT rastercolumn_id FROM zel.raster_columns WHERE table_name = 'SV_RASU'"));
     }
 
     // Row `id` stored with raster `raster` (0: NULL) of one band `band`
@@ -153,10 +157,10 @@ struct UpdateServer : svtest::OpenedServer {
             b.values[ZE_RASBAND_ID] = band;
             b.values[ZE_RASBAND_SEQUENCE] = 1;
             b.values[ZE_RASBAND_TYPES] = 64 << 16;
-            b.values[ZE_RASBAND_WIDTH] = kImage;
-            b.values[ZE_RASBAND_HEIGHT] = kImage;
-            b.values[ZE_RASBAND_BLOCK_WIDTH] = kTile;
-            b.values[ZE_RASBAND_BLOCK_HEIGHT] = kTile;
+            b.values[ZE_RASBAND_WIDTH] = kRasbndUtilUpdateTestImage;
+            b.values[ZE_RASBAND_HEIGHT] = kRasbndUtilUpdateTestImage;
+            b.values[ZE_RASBAND_BLOCK_WIDTH] = kRasbndUtilUpdateTestTile;
+            b.values[ZE_RASBAND_BLOCK_HEIGHT] = kRasbndUtilUpdateTestTile;
             b.raster_id = raster;
             b.column_id = columnId;
             b.envelope = ZE_ENVELOPE{1, 1, 0, 0};
@@ -173,8 +177,8 @@ struct UpdateServer : svtest::OpenedServer {
         }
         ASSERT_EQ(db_transaction_commit(conn()), 0);
         const std::string value = raster > 0 ? std::to_string(raster) : "NULL";
-        ASSERT_EQ(one("INSERT INTO zel.sv_rasu (id, image) VALUES (" + std::to_string(id) + ", " +
-                      value + ") RETURNING id"),
+        ASSERT_EQ(rasbndUtilUpdateTestOne("INSERT INTO zel.sv_rasu (id, image) VALUES (" +
+                                          std::to_string(id) + ", " + value + ") RETURNING id"),
                   std::to_string(id));
     }
 
@@ -219,11 +223,11 @@ struct UpdateServer : svtest::OpenedServer {
 
 // The client's side of the exchange after a row: an 8 x 8 unsigned 8-bit
 // image in 4 x 4 tiles whose pixels are seed + x + 8 y, without pyramid.
-struct Client {
+struct RasbndUtilUpdateTestClient {
     ChanlTestPair& pair;
     std::vector<ZE_RASBANDINFO> bands;
 
-    explicit Client(ChanlTestPair& p) : pair(p) {}
+    explicit RasbndUtilUpdateTestClient(ChanlTestPair& p) : pair(p) {}
 
     void run(LONG column_id, int seed) {
         ASSERT_NO_FATAL_FAILURE(
@@ -237,14 +241,15 @@ struct Client {
         ZelRasterBand band(&bands[0]);
         tarnex::ZelRasterTile t(band, nullptr);
         ZelRasterBuffer* buf = nullptr;
-        ASSERT_EQ(RB_init(&buf, kRasterBuffer, pair.client, nullptr), 0);
+        ASSERT_EQ(RB_init(&buf, kRasbndUtilUpdateTestRasterBuffer, pair.client, nullptr), 0);
         RB_reset(buf);
         for (int k = 0; k < 4; ++k) {
             std::vector<unsigned char> px(size_t(t.dataBytes()));
-            for (int y = 0; y < kTile; ++y)
-                for (int x = 0; x < kTile; ++x)
-                    px[size_t(y * kTile + x)] = static_cast<unsigned char>(
-                        seed + (k % 2) * kTile + x + 8 * ((k / 2) * kTile + y));
+            for (int y = 0; y < kRasbndUtilUpdateTestTile; ++y)
+                for (int x = 0; x < kRasbndUtilUpdateTestTile; ++x)
+                    px[size_t(y * kRasbndUtilUpdateTestTile + x)] =
+                        static_cast<unsigned char>(seed + (k % 2) * kRasbndUtilUpdateTestTile + x +
+                                                   8 * ((k / 2) * kRasbndUtilUpdateTestTile + y));
             const long n = t.encode(px.data(), t.dataBytes(), 75);
             ZE_RASTILEINFO tile;
             std::memset(&tile, 0, sizeof tile);
@@ -254,8 +259,10 @@ struct Client {
             tile.column = k % 2;
             tile.pixels = t.encoded() + 4;
             tile.length = static_cast<LONG>(n);
-            tile.num_pixels = kTile * kTile;
-            ASSERT_EQ(RB_put_tile(buf, &tile, kTile, kTile, 0, 0, 0), 0);
+            tile.num_pixels = kRasbndUtilUpdateTestTile * kRasbndUtilUpdateTestTile;
+            ASSERT_EQ(RB_put_tile(buf, &tile, kRasbndUtilUpdateTestTile, kRasbndUtilUpdateTestTile,
+                                  0, 0, 0),
+                      0);
         }
         RB_set_last(buf);
         ASSERT_EQ(RB_send_buffer(buf), 0);
@@ -305,7 +312,7 @@ TEST_F(SvRasterUpdate, AReplacedRasterKeepsItsOldBandUntilCommitOrRollback) {
         ASSERT_NE(old_tiles, "");
 
         RasterUpdate* op = nullptr;
-        Client second(s->pair);
+        RasbndUtilUpdateTestClient second(s->pair);
         const int rc = s->updateRow(row, &op, [&] { second.run(s->columnId, 100); });
         if (rc != 0)
             RasterUpdate_rollback(op);
@@ -317,10 +324,18 @@ TEST_F(SvRasterUpdate, AReplacedRasterKeepsItsOldBandUntilCommitOrRollback) {
         ASSERT_NE(new_band, old_band);
         const std::string n = std::to_string(new_band);
         // Both bands are stored; only the new one belongs to the raster.
-        EXPECT_EQ(one("SELECT raster_id FROM " + table("bnd") + " WHERE rasterband_id = " + n), r);
-        EXPECT_NE(one("SELECT raster_id FROM " + table("bnd") + " WHERE rasterband_id = " + o), r);
-        EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") + " WHERE rasterband_id = " + o), "4");
-        EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") + " WHERE rasterband_id = " + n), "4");
+        EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT raster_id FROM " + table("bnd") +
+                                          " WHERE rasterband_id = " + n),
+                  r);
+        EXPECT_NE(rasbndUtilUpdateTestOne("SELECT raster_id FROM " + table("bnd") +
+                                          " WHERE rasterband_id = " + o),
+                  r);
+        EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("blk") +
+                                          " WHERE rasterband_id = " + o),
+                  "4");
+        EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("blk") +
+                                          " WHERE rasterband_id = " + n),
+                  "4");
 
         if (commit)
             RasterUpdate_commit(op);
@@ -328,17 +343,17 @@ TEST_F(SvRasterUpdate, AReplacedRasterKeepsItsOldBandUntilCommitOrRollback) {
             RasterUpdate_rollback(op);
         const LONG kept = commit ? new_band : old_band;
         const LONG gone = commit ? old_band : new_band;
-        EXPECT_EQ(one("SELECT raster_id FROM " + table("bnd") +
-                      " WHERE rasterband_id = " + std::to_string(kept)),
+        EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT raster_id FROM " + table("bnd") +
+                                          " WHERE rasterband_id = " + std::to_string(kept)),
                   r);
-        EXPECT_EQ(one("SELECT count(*) FROM " + table("bnd") +
-                      " WHERE rasterband_id = " + std::to_string(gone)),
+        EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("bnd") +
+                                          " WHERE rasterband_id = " + std::to_string(gone)),
                   "0");
-        EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") +
-                      " WHERE rasterband_id = " + std::to_string(gone)),
+        EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("blk") +
+                                          " WHERE rasterband_id = " + std::to_string(gone)),
                   "0");
-        EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") +
-                      " WHERE rasterband_id = " + std::to_string(kept)),
+        EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("blk") +
+                                          " WHERE rasterband_id = " + std::to_string(kept)),
                   "4");
         if (!commit) {
             EXPECT_EQ(zelclient::joinedRows("SELECT encode(block_data, 'hex') FROM " +
@@ -354,18 +369,22 @@ TEST_F(SvRasterUpdate, AReplacedRasterKeepsItsOldBandUntilCommitOrRollback) {
 TEST_F(SvRasterUpdate, ARowWithoutRasterGetsANewOneThatTheRollbackDeletes) {
     s->insertRow(7, 0, 0);
     RasterUpdate* op = nullptr;
-    Client c(s->pair);
+    RasbndUtilUpdateTestClient c(s->pair);
     const int rc = s->updateRow(7, &op, [&] { c.run(s->columnId, 50); });
     if (rc != 0)
         RasterUpdate_rollback(op);
     ASSERT_EQ(rc, 0);
     ASSERT_EQ(c.bands.size(), 1u);
     const std::string r = std::to_string(c.bands[0].raster_id);
-    EXPECT_EQ(one("SELECT count(*) FROM " + table("ras") + " WHERE raster_id = " + r), "1");
-    EXPECT_EQ(one("SELECT count(*) FROM " + table("blk")), "4");
+    EXPECT_EQ(
+        rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("ras") + " WHERE raster_id = " + r),
+        "1");
+    EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("blk")), "4");
     RasterUpdate_rollback(op);
-    EXPECT_EQ(one("SELECT count(*) FROM " + table("ras") + " WHERE raster_id = " + r), "0");
-    EXPECT_EQ(one("SELECT count(*) FROM " + table("blk")), "0");
+    EXPECT_EQ(
+        rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("ras") + " WHERE raster_id = " + r),
+        "0");
+    EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("blk")), "0");
     EXPECT_EQ(bandRows(), "");
 }
 
@@ -386,10 +405,10 @@ ZE_RASBANDINFO gridBand(LONG id, LONG raster, LONG column) {
     b.values[ZE_RASBAND_ID] = id;
     b.values[ZE_RASBAND_SEQUENCE] = 1;
     b.values[ZE_RASBAND_TYPES] = 64 << 16;
-    b.values[ZE_RASBAND_WIDTH] = kImage;
-    b.values[ZE_RASBAND_HEIGHT] = kImage;
-    b.values[ZE_RASBAND_BLOCK_WIDTH] = kTile;
-    b.values[ZE_RASBAND_BLOCK_HEIGHT] = kTile;
+    b.values[ZE_RASBAND_WIDTH] = kRasbndUtilUpdateTestImage;
+    b.values[ZE_RASBAND_HEIGHT] = kRasbndUtilUpdateTestImage;
+    b.values[ZE_RASBAND_BLOCK_WIDTH] = kRasbndUtilUpdateTestTile;
+    b.values[ZE_RASBAND_BLOCK_HEIGHT] = kRasbndUtilUpdateTestTile;
     b.origin_x = 0;
     b.origin_y = 7;
     b.raster_id = raster;
@@ -398,7 +417,7 @@ ZE_RASBANDINFO gridBand(LONG id, LONG raster, LONG column) {
     return b;
 }
 
-std::vector<unsigned char> unhex(const std::string& h) {
+std::vector<unsigned char> rasbndUtilUpdateTestUnhex(const std::string& h) {
     std::vector<unsigned char> out;
     for (size_t i = 0; i + 1 < h.size(); i += 2)
         out.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
@@ -438,10 +457,11 @@ TEST_F(SvRasterUpdate, AMosaicMergesByTheMasksAndKeepsWhatItReplacesUntilTheEnd)
             ASSERT_EQ(db_raster_edit_setup(s->stream->dbStream), 0);
             auto tileOf = [&](int tc, int tr, unsigned char (*px)(int, int), const bool* valid) {
                 std::vector<unsigned char> t(size_t(coder.tileBytes()), 0);
-                for (int y = 0; y < kTile; ++y)
-                    for (int x = 0; x < kTile; ++x) {
-                        const int i = y * kTile + x;
-                        t[size_t(i)] = px(tc * kTile + x, tr * kTile + y);
+                for (int y = 0; y < kRasbndUtilUpdateTestTile; ++y)
+                    for (int x = 0; x < kRasbndUtilUpdateTestTile; ++x) {
+                        const int i = y * kRasbndUtilUpdateTestTile + x;
+                        t[size_t(i)] = px(tc * kRasbndUtilUpdateTestTile + x,
+                                          tr * kRasbndUtilUpdateTestTile + y);
                         if (valid == nullptr || valid[i])
                             t[size_t(coder.dataBytes() + i / 8)] |= uint8_t(0x80 >> (i % 8));
                     }
@@ -459,15 +479,16 @@ TEST_F(SvRasterUpdate, AMosaicMergesByTheMasksAndKeepsWhatItReplacesUntilTheEnd)
             }
             ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
             ASSERT_EQ(db_transaction_commit(s->conn()), 0);
-            ASSERT_EQ(one("INSERT INTO zel.sv_rasu (id, image) VALUES (" + std::to_string(row) +
-                          ", " + std::to_string(raster) + ") RETURNING id"),
+            ASSERT_EQ(rasbndUtilUpdateTestOne("INSERT INTO zel.sv_rasu (id, image) VALUES (" +
+                                              std::to_string(row) + ", " + std::to_string(raster) +
+                                              ") RETURNING id"),
                       std::to_string(row));
 
             // The incoming image: tile (0, 0) complete, tile (1, 0) valid in
             // its even columns, tile (0, 1) empty, tile (1, 1) not sent.
-            bool even[kTile * kTile];
-            for (int i = 0; i < kTile * kTile; ++i)
-                even[i] = (i % kTile) % 2 == 0;
+            bool even[kRasbndUtilUpdateTestTile * kRasbndUtilUpdateTestTile];
+            for (int i = 0; i < kRasbndUtilUpdateTestTile * kRasbndUtilUpdateTestTile; ++i)
+                even[i] = (i % kRasbndUtilUpdateTestTile) % 2 == 0;
             const std::vector<unsigned char> full = tileOf(0, 0, newPixel, nullptr);
             const std::vector<unsigned char> half = tileOf(1, 0, newPixel, even);
             RasterUpdate* op = nullptr;
@@ -482,7 +503,8 @@ TEST_F(SvRasterUpdate, AMosaicMergesByTheMasksAndKeepsWhatItReplacesUntilTheEnd)
                 LONG got = 0;
                 ASSERT_EQ(CH_read_rasterband_list(s->pair.client, bands.data(), 1, &got), 0);
                 ZelRasterBuffer* buf = nullptr;
-                ASSERT_EQ(RB_init(&buf, kRasterBuffer, s->pair.client, nullptr), 0);
+                ASSERT_EQ(RB_init(&buf, kRasbndUtilUpdateTestRasterBuffer, s->pair.client, nullptr),
+                          0);
                 RB_reset(buf);
                 struct Sent {
                     int c, r;
@@ -498,8 +520,10 @@ TEST_F(SvRasterUpdate, AMosaicMergesByTheMasksAndKeepsWhatItReplacesUntilTheEnd)
                     t.pixels =
                         k.bytes != nullptr ? const_cast<unsigned char*>(k.bytes->data()) : nullptr;
                     t.length = k.bytes != nullptr ? LONG(k.bytes->size()) : 0;
-                    t.num_pixels = kTile * kTile;
-                    ASSERT_EQ(RB_put_tile(buf, &t, kTile, kTile, 0, 0, 0), 0);
+                    t.num_pixels = kRasbndUtilUpdateTestTile * kRasbndUtilUpdateTestTile;
+                    ASSERT_EQ(RB_put_tile(buf, &t, kRasbndUtilUpdateTestTile,
+                                          kRasbndUtilUpdateTestTile, 0, 0, 0),
+                              0);
                 }
                 RB_set_last(buf);
                 ASSERT_EQ(RB_send_buffer(buf), 0);
@@ -522,10 +546,13 @@ TEST_F(SvRasterUpdate, AMosaicMergesByTheMasksAndKeepsWhatItReplacesUntilTheEnd)
                 RasterUpdate_commit(op);
             else
                 RasterUpdate_rollback(op);
-            EXPECT_EQ(one("SELECT count(*) FROM " + blk + " WHERE rasterband_id = -" + b), "0");
+            EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + blk +
+                                              " WHERE rasterband_id = -" + b),
+                      "0");
 
             // Every pixel of the band as stored now, against the plain rule.
-            std::vector<int> got(kImage * kImage, -1), expected(kImage * kImage, -1);
+            std::vector<int> got(kRasbndUtilUpdateTestImage * kRasbndUtilUpdateTestImage, -1),
+                expected(kRasbndUtilUpdateTestImage * kRasbndUtilUpdateTestImage, -1);
             for (const std::string& line :
                  zelclient::rows("SELECT row_nbr, col_nbr, encode(substring(block_data from 5), "
                                  "'hex') FROM " +
@@ -533,24 +560,29 @@ TEST_F(SvRasterUpdate, AMosaicMergesByTheMasksAndKeepsWhatItReplacesUntilTheEnd)
                 const size_t p1 = line.find('|'), p2 = line.find('|', p1 + 1);
                 const int tr = std::stoi(line.substr(0, p1)),
                           tc = std::stoi(line.substr(p1 + 1, p2));
-                std::vector<unsigned char> bytes = unhex(line.substr(p2 + 1));
+                std::vector<unsigned char> bytes = rasbndUtilUpdateTestUnhex(line.substr(p2 + 1));
                 std::vector<unsigned char> px(size_t(coder.tileBytes()));
                 const long n = coder.decode(bytes.data(), long(bytes.size()), px.data());
-                for (int i = 0; i < kTile * kTile; ++i) {
+                for (int i = 0; i < kRasbndUtilUpdateTestTile * kRasbndUtilUpdateTestTile; ++i) {
                     const bool valid =
                         n == coder.dataBytes() ||
                         (px[size_t(coder.dataBytes() + i / 8)] & (0x80 >> (i % 8))) != 0;
-                    got[size_t((tr * kTile + i / kTile) * kImage + tc * kTile + i % kTile)] =
+                    got[size_t((tr * kRasbndUtilUpdateTestTile + i / kRasbndUtilUpdateTestTile) *
+                                   kRasbndUtilUpdateTestImage +
+                               tc * kRasbndUtilUpdateTestTile + i % kRasbndUtilUpdateTestTile)] =
                         valid ? px[size_t(i)] : -2;
                 }
             }
-            for (int y = 0; y < kImage; ++y)
-                for (int x = 0; x < kImage; ++x) {
-                    const bool in_full = x < kTile && y < kTile;
-                    const bool in_half = x >= kTile && y < kTile;
-                    const bool half_valid = (x - kTile) % 2 == 0;
-                    const bool in_empty = x < kTile && y >= kTile;
-                    int& e = expected[size_t(y * kImage + x)];
+            for (int y = 0; y < kRasbndUtilUpdateTestImage; ++y)
+                for (int x = 0; x < kRasbndUtilUpdateTestImage; ++x) {
+                    const bool in_full =
+                        x < kRasbndUtilUpdateTestTile && y < kRasbndUtilUpdateTestTile;
+                    const bool in_half =
+                        x >= kRasbndUtilUpdateTestTile && y < kRasbndUtilUpdateTestTile;
+                    const bool half_valid = (x - kRasbndUtilUpdateTestTile) % 2 == 0;
+                    const bool in_empty =
+                        x < kRasbndUtilUpdateTestTile && y >= kRasbndUtilUpdateTestTile;
+                    int& e = expected[size_t(y * kRasbndUtilUpdateTestImage + x)];
                     e = oldPixel(x, y);
                     if (!commit)
                         continue;
@@ -601,8 +633,10 @@ TEST_F(SvRasterUpdate, APyramidOnlyUpdateBuildsLevelOneUntilTheRollback) {
         ASSERT_EQ(db_raster_edit_setup(s->stream->dbStream), 0);
         for (int k = 0; k < 4; ++k) {
             std::vector<unsigned char> px(size_t(coder.dataBytes()));
-            for (int i = 0; i < kTile * kTile; ++i)
-                px[size_t(i)] = oldPixel((k % 2) * kTile + i % kTile, (k / 2) * kTile + i / kTile);
+            for (int i = 0; i < kRasbndUtilUpdateTestTile * kRasbndUtilUpdateTestTile; ++i)
+                px[size_t(i)] =
+                    oldPixel((k % 2) * kRasbndUtilUpdateTestTile + i % kRasbndUtilUpdateTestTile,
+                             (k / 2) * kRasbndUtilUpdateTestTile + i / kRasbndUtilUpdateTestTile);
             const long n = coder.encode(px.data(), coder.dataBytes(), 75);
             std::vector<char> buffer(size_t(n) + 4);
             std::memcpy(buffer.data() + 4, coder.encoded() + 4, size_t(n));
@@ -612,8 +646,9 @@ TEST_F(SvRasterUpdate, APyramidOnlyUpdateBuildsLevelOneUntilTheRollback) {
         }
         ASSERT_EQ(DB_execute_insert_tile(s->stream->dbStream, 0, 0, 0, 0, 0, nullptr, 0, 0), 0);
         ASSERT_EQ(db_transaction_commit(s->conn()), 0);
-        ASSERT_EQ(one("INSERT INTO zel.sv_rasu (id, image) VALUES (" + std::to_string(row) + ", " +
-                      std::to_string(raster) + ") RETURNING id"),
+        ASSERT_EQ(rasbndUtilUpdateTestOne("INSERT INTO zel.sv_rasu (id, image) VALUES (" +
+                                          std::to_string(row) + ", " + std::to_string(raster) +
+                                          ") RETURNING id"),
                   std::to_string(row));
 
         RasterUpdate* op = nullptr;
@@ -637,27 +672,29 @@ TEST_F(SvRasterUpdate, APyramidOnlyUpdateBuildsLevelOneUntilTheRollback) {
         const std::string blk = table("blk"), b = std::to_string(band_id);
         const std::string level_of_band = "SELECT (band_flags::bigint >> 16) FROM " + table("bnd") +
                                           " WHERE rasterband_id = " + b;
-        EXPECT_EQ(one(level_of_band), "1");
+        EXPECT_EQ(rasbndUtilUpdateTestOne(level_of_band), "1");
         const std::vector<std::string> level1 =
             zelclient::rows("SELECT encode(substring(block_data from 5), 'hex') FROM " + blk +
                             " WHERE rasterband_id = " + b + " AND rrd_factor = 1");
         ASSERT_EQ(level1.size(), 1u);
-        std::vector<unsigned char> bytes = unhex(level1[0]);
+        std::vector<unsigned char> bytes = rasbndUtilUpdateTestUnhex(level1[0]);
         std::vector<unsigned char> px(size_t(coder.tileBytes()));
         ASSERT_EQ(coder.decode(bytes.data(), long(bytes.size()), px.data()), coder.dataBytes());
-        for (int i = 0; i < kTile * kTile; ++i)
-            EXPECT_EQ(px[size_t(i)], oldPixel(2 * (i % kTile) + 1, 2 * (i / kTile) + 1)) << i;
+        for (int i = 0; i < kRasbndUtilUpdateTestTile * kRasbndUtilUpdateTestTile; ++i)
+            EXPECT_EQ(px[size_t(i)], oldPixel(2 * (i % kRasbndUtilUpdateTestTile) + 1,
+                                              2 * (i / kRasbndUtilUpdateTestTile) + 1))
+                << i;
 
         if (commit)
             RasterUpdate_commit(op);
         else
             RasterUpdate_rollback(op);
-        EXPECT_EQ(one(level_of_band), commit ? "1" : "0");
-        EXPECT_EQ(one("SELECT count(*) FROM " + blk + " WHERE rasterband_id = " + b +
-                      " AND rrd_factor = 1"),
+        EXPECT_EQ(rasbndUtilUpdateTestOne(level_of_band), commit ? "1" : "0");
+        EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + blk +
+                                          " WHERE rasterband_id = " + b + " AND rrd_factor = 1"),
                   commit ? "1" : "0");
-        EXPECT_EQ(one("SELECT count(*) FROM " + blk + " WHERE rasterband_id = " + b +
-                      " AND rrd_factor = 0"),
+        EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + blk +
+                                          " WHERE rasterband_id = " + b + " AND rrd_factor = 0"),
                   "4");
     }
 }
@@ -678,7 +715,7 @@ TEST_F(SvRasterUpdate, AClientThatGivesUpLeavesTheRasterAsItWas) {
         LONG got = 0;
         ASSERT_EQ(CH_read_rasterband_list(s->pair.client, &band, 1, &got), 0);
         ZelRasterBuffer* buf = nullptr;
-        ASSERT_EQ(RB_init(&buf, kRasterBuffer, s->pair.client, nullptr), 0);
+        ASSERT_EQ(RB_init(&buf, kRasbndUtilUpdateTestRasterBuffer, s->pair.client, nullptr), 0);
         RB_reset(buf);
         RB_set_last(buf);
         RB_set_error(buf, -13);
@@ -690,8 +727,10 @@ TEST_F(SvRasterUpdate, AClientThatGivesUpLeavesTheRasterAsItWas) {
     EXPECT_EQ(s->stream->rasterAnswered, 0);
     RasterUpdate_rollback(op);
     EXPECT_EQ(bandRows(), "100/1");
-    EXPECT_EQ(one("SELECT count(*) FROM " + table("blk") + " WHERE rasterband_id = 100"), "4");
-    EXPECT_EQ(one("SELECT count(*) FROM " + table("blk")), "4");
+    EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("blk") +
+                                      " WHERE rasterband_id = 100"),
+              "4");
+    EXPECT_EQ(rasbndUtilUpdateTestOne("SELECT count(*) FROM " + table("blk")), "4");
 }
 
 // The row a table update names must exist and be the only one: none is

@@ -24,7 +24,8 @@ int runOn(_DB_ConnectionRecord* conn, const char16_t* sql) {
 }
 
 // A fresh table for one test, committed.
-void freshTable(_DB_ConnectionRecord* conn, const char16_t* drop, const char16_t* create) {
+void transIoTestFreshTable(_DB_ConnectionRecord* conn, const char16_t* drop,
+                           const char16_t* create) {
     db_execute_ddlsql(conn, drop, 0, DB_EXEC_COMMIT);
     ASSERT_EQ(db_execute_ddlsql(conn, create, 0, DB_EXEC_COMMIT), 0);
 }
@@ -42,7 +43,8 @@ TEST(Transactions, AUserTransactionsRowIsSeenByOthersOnlyAfterItsCommit) {
     ORA_NEED_PG();
     LayerConn c;
     ASSERT_EQ(dbtest::connectPg(c), 0);
-    freshTable(c.get(), u"DROP TABLE trans_seen", u"CREATE TABLE trans_seen (id INTEGER)");
+    transIoTestFreshTable(c.get(), u"DROP TABLE trans_seen",
+                          u"CREATE TABLE trans_seen (id INTEGER)");
 
     ASSERT_EQ(DB_trans_user_start(c.get()), 0);
     EXPECT_EQ(db_is_user_trans(c.get()), 1);
@@ -65,7 +67,8 @@ TEST(Transactions, AUserRollbackDropsTheRowAndNotifiesTheServer) {
     Notified n;
     c->server_link.server_ctx = &n;
     c->server_link.CB_rollback_cleanup = reinterpret_cast<DB_ServerCallback>(&onRollback);
-    freshTable(c.get(), u"DROP TABLE trans_back", u"CREATE TABLE trans_back (id INTEGER)");
+    transIoTestFreshTable(c.get(), u"DROP TABLE trans_back",
+                          u"CREATE TABLE trans_back (id INTEGER)");
 
     ASSERT_EQ(DB_trans_user_start(c.get()), 0);
     ASSERT_EQ(runOn(c.get(), u"INSERT INTO trans_back VALUES (1)"), 0);
@@ -84,7 +87,8 @@ TEST(Transactions, OutsideAUserTransactionEveryRowOperationCommits) {
     ORA_NEED_PG();
     LayerConn c;
     ASSERT_EQ(dbtest::connectPg(c), 0);
-    freshTable(c.get(), u"DROP TABLE trans_auto", u"CREATE TABLE trans_auto (id INTEGER)");
+    transIoTestFreshTable(c.get(), u"DROP TABLE trans_auto",
+                          u"CREATE TABLE trans_auto (id INTEGER)");
     ASSERT_EQ(DB_trans_set_autocommit(c.get(), 0), 0);
 
     ASSERT_EQ(DB_trans_defwr_start(c.get()), 0);
@@ -105,7 +109,8 @@ TEST(Transactions, TheAutocommitIntervalCommitsInsideAUserTransaction) {
     ORA_NEED_PG();
     LayerConn c;
     ASSERT_EQ(dbtest::connectPg(c), 0);
-    freshTable(c.get(), u"DROP TABLE trans_every", u"CREATE TABLE trans_every (id INTEGER)");
+    transIoTestFreshTable(c.get(), u"DROP TABLE trans_every",
+                          u"CREATE TABLE trans_every (id INTEGER)");
     ASSERT_EQ(DB_trans_set_autocommit(c.get(), 3), 0);
     ASSERT_EQ(DB_trans_user_start(c.get()), 0);
     ASSERT_EQ(runOn(c.get(), u"INSERT INTO trans_every VALUES (1)"), 0);

@@ -30,7 +30,7 @@ void businessLayer(CatalogLayer& c, int n, const char* table, const char* column
               0);
 }
 
-_ZE_LayerRecord* layerOf(CatalogLayer& c, int n) {
+_ZE_LayerRecord* layerIoUserTestLayerOf(CatalogLayer& c, int n) {
     _ZE_LayerRecord* layer = nullptr;
     EXPECT_EQ(DB_layer_get_info(c.get(), nullptr, n, &layer), 0);
     return layer;
@@ -59,7 +59,7 @@ TEST(LayerUserTable, EnabledTableKeepsItsFeaturesInStepWithItsRows) {
     startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
     layerTables(c);
     businessLayer(c, 1, "ROADS", "name NVARCHAR2(20)", 0x1000000 | 0x4);
-    _ZE_LayerRecord* layer = layerOf(c, 1);
+    _ZE_LayerRecord* layer = layerIoUserTestLayerOf(c, 1);
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(DB_layer_alter_user_table(c.get(), layer, nullptr), 0);
     settle();
@@ -114,19 +114,20 @@ TEST(LayerUserTable, LoadOnlyLayersAndColumnsThatHoldValues) {
     layerTables(c);
     // Load-only: the trigger made and disabled at once, no attribute index.
     businessLayer(c, 1, "ROADS", "name NVARCHAR2(20)", 0x1000000 | 0x4 | 0x100000);
-    ASSERT_EQ(DB_layer_alter_user_table(c.get(), layerOf(c, 1), nullptr), 0);
+    ASSERT_EQ(DB_layer_alter_user_table(c.get(), layerIoUserTestLayerOf(c, 1), nullptr), 0);
     EXPECT_EQ(triggerState(1), "D");
     EXPECT_EQ(indexState("a1_ix1"), "0");
 
     // A column that holds values cannot become an engine layer's column.
     businessLayer(c, 2, "WELLS", "name NVARCHAR2(20), shape INTEGER", 0x1000000 | 0x4);
     ASSERT_EQ(run("INSERT INTO zel.wells VALUES ('w1', 5)"), 0);
-    EXPECT_EQ(DB_layer_alter_user_table(c.get(), layerOf(c, 2), nullptr), DB_LAYER_COLUMN_NOT_NULL);
+    EXPECT_EQ(DB_layer_alter_user_table(c.get(), layerIoUserTestLayerOf(c, 2), nullptr),
+              DB_LAYER_COLUMN_NOT_NULL);
     EXPECT_EQ(triggerState(2), "-");
     EXPECT_EQ(indexState("a2_ix1"), "0");
     // Emptied, the existing column is taken with its trigger and index.
     ASSERT_EQ(run("UPDATE zel.wells SET shape = NULL"), 0);
-    EXPECT_EQ(DB_layer_alter_user_table(c.get(), layerOf(c, 2), nullptr), 0);
+    EXPECT_EQ(DB_layer_alter_user_table(c.get(), layerIoUserTestLayerOf(c, 2), nullptr), 0);
     EXPECT_EQ(triggerState(2), "O");
     EXPECT_EQ(indexState("a2_ix1"), "1");
 }
@@ -145,7 +146,7 @@ TEST(LayerUserTable, MultiversionedTablesGetTheColumnAndIndexInTheirAddsTable) {
     ZES_wstrcpy(reg.owner, u"ZEL");
     ZES_wstrcpy(reg.table, u"ROADS");
     reg.flags = 0x8 | 0x1;
-    ASSERT_EQ(DB_layer_alter_user_table(c.get(), layerOf(c, 1), &reg), 0);
+    ASSERT_EQ(DB_layer_alter_user_table(c.get(), layerIoUserTestLayerOf(c, 1), &reg), 0);
     EXPECT_EQ(one("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
                   "information_schema.columns WHERE table_schema = 'zel' AND table_name IN ('a5', "
                   "'roads') AND column_name = "
@@ -203,7 +204,7 @@ TEST(LayerUserTable, TheUpgradeMakesTheTriggersOfEngineBinaryLayersAgain) {
     businessLayer(c, 2, "WELLS", "name NVARCHAR2(20)", 0x2000000 | 0x4);
     businessLayer(c, 3, "PIPES", "name NVARCHAR2(20)", 0x1000000 | 0x4);
     for (int n : {1, 2, 3})
-        ASSERT_EQ(DB_layer_alter_user_table(c.get(), layerOf(c, n), nullptr), 0);
+        ASSERT_EQ(DB_layer_alter_user_table(c.get(), layerIoUserTestLayerOf(c, n), nullptr), 0);
     ASSERT_EQ(DB_layer_drop_user_trigger(c.get(), 3), 0);
     ASSERT_NO_FATAL_FAILURE(oldTrigger("roads", 1));
     ASSERT_NO_FATAL_FAILURE(oldTrigger("wells", 2));

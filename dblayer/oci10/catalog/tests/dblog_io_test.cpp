@@ -106,7 +106,7 @@ std::set<LONG> idsOf(LogLayer& c, const char16_t* name, LONG batch = 70) {
     return out;
 }
 
-LONG countOf(LogLayer& c, const char16_t* name) {
+LONG logIoTestCountOf(LogLayer& c, const char16_t* name) {
     _ZE_LogFile r{};
     EXPECT_EQ(DB_log_get_by_name(c.get(), name, &r), 0);
     LONG n = -1;
@@ -327,7 +327,7 @@ TEST(DbLog, AFileFilledCombinedAndReadBackEqualsAPlainSet) {
         fill(c, u"zel.lf_b", false, b);
         EXPECT_EQ(idsOf(c, u"LF_A"), sa);
         EXPECT_EQ(idsOf(c, u"ZEL.LF_B", 250), sb);
-        EXPECT_EQ(countOf(c, u"LF_A"), static_cast<LONG>(sa.size()));
+        EXPECT_EQ(logIoTestCountOf(c, u"LF_A"), static_cast<LONG>(sa.size()));
 
         // The stored records: owner, target, persistence, session.
         _ZE_LogFile ra{}, rb{};
@@ -849,7 +849,7 @@ TEST(DbLog, TemporaryLogFilesOfTheConnectionLiveInStandAloneAndSessionTables) {
     EXPECT_EQ(count("zel.zel_logfile_data"), "0");
     EXPECT_EQ(idsOf(c, u"T1"), s1);
     EXPECT_EQ(idsOf(c, u"T3"), s3);
-    EXPECT_EQ(countOf(c, u"T4"), static_cast<LONG>(s4.size()));
+    EXPECT_EQ(logIoTestCountOf(c, u"T4"), static_cast<LONG>(s4.size()));
 
     // Sets across a stand-alone and a session table.
     LONG n = 0;
@@ -1131,7 +1131,7 @@ TEST(DbLog, QueriesFillALogFileAndHintsNameItsTableAndIndexes) {
         EXPECT_EQ(db_log_add_ids_by_complete_query(c.get(), fd, u""), -66);
         ASSERT_EQ(DB_log_close(c.get(), fd), 0);
         EXPECT_EQ(idsOf(c, u"Q1"), want);
-        EXPECT_EQ(countOf(c, u"Q1"), static_cast<LONG>(want.size()));
+        EXPECT_EQ(logIoTestCountOf(c, u"Q1"), static_cast<LONG>(want.size()));
 
         _ZE_LogFile rr = record(u"Q1", false);
         LONG reader = 0;

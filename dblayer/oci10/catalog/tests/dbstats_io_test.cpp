@@ -54,7 +54,7 @@ std::vector<Row> rows() {
     return out;
 }
 
-void fixture(StatsLayer& c) {
+void statsIoTestFixture(StatsLayer& c) {
     startWithout({"TABLE zel.st_rows", "TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
                   "SEQUENCE zel.zel_logfile_lid_gen"});
     if (one("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'zel' AND "
@@ -132,7 +132,7 @@ TEST(ColumnStats, AggregatesAndDistinctValuesEqualTheRowsWritten) {
     ASSERT_TRUE(connectAs(c, "zel"));
     ZES_wstrcpy(c->session_user, c->instance_owner);
     ASSERT_EQ(DB_log_init(c.get()), 0);
-    fixture(c);
+    statsIoTestFixture(c);
     ASSERT_FALSE(HasFatalFailure());
 
     // Aggregates over the whole table and under a where clause.

@@ -27,13 +27,13 @@
 
 namespace {
 
-constexpr LONG kColumn = 9;
+constexpr LONG kRasbndObjTestColumn = 9;
 
 using ObjLayer = insttest::RasterLayer;
 
 // Raster column 9 of ZEL.PHOTOS made as the server makes one.
 void objectTables(insttest::CatalogLayer& c) {
-    insttest::rasterColumnTables(c, kColumn, 90);
+    insttest::rasterColumnTables(c, kRasbndObjTestColumn, 90);
 }
 
 // An object of `length` bytes: its length big-endian, then a pattern of
@@ -52,8 +52,8 @@ std::string object(uint32_t length, int seed, uint32_t header = 0) {
 std::string read(_DB_ConnectionRecord* conn, LONG band, LONG type) {
     void* data = nullptr;
     LONG length = -1;
-    const int rc =
-        DB_rasterband_get_serialized_object(conn, kColumn, 0, band, type, &data, &length);
+    const int rc = DB_rasterband_get_serialized_object(conn, kRasbndObjTestColumn, 0, band, type,
+                                                       &data, &length);
     EXPECT_EQ(rc, 0);
     if (rc != 0)
         return "<failed>";
@@ -115,7 +115,7 @@ TEST(DbRasterBandObject, ObjectsAreStoredReplacedReadBackAndRemoved) {
         {5, 5, object(100000, 4)}, {5, 6, object(8, 5)},    {6, 3, object(20, 6)},
     };
     for (const auto& s : stored)
-        ASSERT_EQ(DB_rasterband_set_serialized_object(conn, kColumn, 0, s.band, s.type,
+        ASSERT_EQ(DB_rasterband_set_serialized_object(conn, kRasbndObjTestColumn, 0, s.band, s.type,
                                                       s.bytes.data(), LONG(s.bytes.size()), 1),
                   0);
     std::vector<std::string> expected;
@@ -127,7 +127,7 @@ TEST(DbRasterBandObject, ObjectsAreStoredReplacedReadBackAndRemoved) {
 
     // Replaced: still one row of the band and kind.
     const std::string other = object(40, 9);
-    ASSERT_EQ(DB_rasterband_set_serialized_object(conn, kColumn, 0, 6, 3, other.data(),
+    ASSERT_EQ(DB_rasterband_set_serialized_object(conn, kRasbndObjTestColumn, 0, 6, 3, other.data(),
                                                   LONG(other.size()), 1),
               0);
     EXPECT_EQ(read(conn, 6, 3), other);
@@ -136,14 +136,18 @@ TEST(DbRasterBandObject, ObjectsAreStoredReplacedReadBackAndRemoved) {
     // A negative length removes the object; none is read then, and a
     // removal of nothing is no failure.
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(DB_rasterband_set_serialized_object(conn, kColumn, 0, 5, 5, nullptr, -1, 1), 0);
+        ASSERT_EQ(DB_rasterband_set_serialized_object(conn, kRasbndObjTestColumn, 0, 5, 5, nullptr,
+                                                      -1, 1),
+                  0);
     EXPECT_EQ(read(conn, 5, 5), "<none>");
     EXPECT_EQ(read(conn, 7, 2), "<none>");
     EXPECT_EQ(insttest::one("SELECT count(*) FROM zel.zel_aux_9 WHERE rasterband_id = 5"), "4");
 
     // Without commit the row waits for the transaction.
     const std::string late = object(12, 4);
-    ASSERT_EQ(DB_rasterband_set_serialized_object(conn, kColumn, 0, 8, 2, late.data(), 12, 0), 0);
+    ASSERT_EQ(DB_rasterband_set_serialized_object(conn, kRasbndObjTestColumn, 0, 8, 2, late.data(),
+                                                  12, 0),
+              0);
     EXPECT_EQ(read(conn, 8, 2), late);
     db_transaction_rollback(conn);
     EXPECT_EQ(read(conn, 8, 2), "<none>");
@@ -176,18 +180,29 @@ TEST(DbRasterBandObject, RefusalsComeBeforeAnyStatement) {
         const char* what;
         int rc, expected;
     } cases[] = {
-        {"kind 1", DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 1, bytes, 8, 0),
+        {"kind 1",
+         DB_rasterband_set_serialized_object(conn.get(), kRasbndObjTestColumn, 0, 1, 1, bytes, 8,
+                                             0),
          -66},
         {"kind 7",
-         DB_rasterband_get_serialized_object(conn.get(), kColumn, 0, 1, 7, &data, &length), -66},
+         DB_rasterband_get_serialized_object(conn.get(), kRasbndObjTestColumn, 0, 1, 7, &data,
+                                             &length),
+         -66},
         {"no bytes",
-         DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 2, nullptr, 8, 0), -65},
-        {"length 0", DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 2, bytes, 0, 0),
+         DB_rasterband_set_serialized_object(conn.get(), kRasbndObjTestColumn, 0, 1, 2, nullptr, 8,
+                                             0),
+         -65},
+        {"length 0",
+         DB_rasterband_set_serialized_object(conn.get(), kRasbndObjTestColumn, 0, 1, 2, bytes, 0,
+                                             0),
          -66},
         {"no outputs",
-         DB_rasterband_get_serialized_object(conn.get(), kColumn, 0, 1, 2, nullptr, &length), -65},
+         DB_rasterband_get_serialized_object(conn.get(), kRasbndObjTestColumn, 0, 1, 2, nullptr,
+                                             &length),
+         -65},
         {"no connection",
-         DB_rasterband_set_serialized_object(nullptr, kColumn, 0, 1, 2, bytes, 8, 0), -65},
+         DB_rasterband_set_serialized_object(nullptr, kRasbndObjTestColumn, 0, 1, 2, bytes, 8, 0),
+         -65},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.rc, k.expected) << k.what;
@@ -197,11 +212,17 @@ TEST(DbRasterBandObject, RefusalsComeBeforeAnyStatement) {
     // The DBMS's raster type keeps statistics and colour maps in the
     // raster's metadata: a raster no row holds has none (-235); the other
     // kinds have no place there (-210); none reach the auxiliary table.
-    EXPECT_EQ(DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 2, bytes, 8, 0), -235);
-    EXPECT_EQ(DB_rasterband_get_serialized_object(conn.get(), kColumn, 0, 1, 3, &data, &length),
+    EXPECT_EQ(
+        DB_rasterband_set_serialized_object(conn.get(), kRasbndObjTestColumn, 0, 1, 2, bytes, 8, 0),
+        -235);
+    EXPECT_EQ(DB_rasterband_get_serialized_object(conn.get(), kRasbndObjTestColumn, 0, 1, 3, &data,
+                                                  &length),
               -235);
-    EXPECT_EQ(DB_rasterband_set_serialized_object(conn.get(), kColumn, 0, 1, 4, bytes, 8, 0), -210);
-    EXPECT_EQ(DB_rasterband_get_serialized_object(conn.get(), kColumn, 0, 1, 6, &data, &length),
+    EXPECT_EQ(
+        DB_rasterband_set_serialized_object(conn.get(), kRasbndObjTestColumn, 0, 1, 4, bytes, 8, 0),
+        -210);
+    EXPECT_EQ(DB_rasterband_get_serialized_object(conn.get(), kRasbndObjTestColumn, 0, 1, 6, &data,
+                                                  &length),
               -210);
     for (const oradrv::FakeCall& call : fake->calls())
         EXPECT_EQ(call.sql.find("ZEL_AUX"), std::string::npos) << call.sql;

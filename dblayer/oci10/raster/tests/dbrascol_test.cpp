@@ -48,7 +48,7 @@ using namespace insttest;
 
 namespace {
 
-std::string narrow(const WCHAR* s) {
+std::string rascolTestNarrow(const WCHAR* s) {
     std::string out;
     for (; s != nullptr && *s != 0; ++s)
         out.push_back(*s < 0x80 ? static_cast<char>(*s) : '?');
@@ -57,7 +57,7 @@ std::string narrow(const WCHAR* s) {
 
 // The first column of the first row of PostgreSQL's own query ("" without
 // a row, "NULL" for NULL), or the error in angle brackets.
-std::string pg(const std::string& sql) {
+std::string rascolTestPg(const std::string& sql) {
     settle();
     PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
                                          oratest::PgTestDb::get().database.c_str());
@@ -75,7 +75,7 @@ std::string pg(const std::string& sql) {
 // The columns of a table of zel with their PostgreSQL types and whether
 // they allow NULL: "name:type:null|..." in column order ("" when missing).
 std::string columnsOf(const char* table) {
-    return pg(
+    return rascolTestPg(
         std::string(
             "SELECT coalesce(string_agg(a.attname || ':' || format_type(a.atttypid, "
             "NULL) || ':' || CASE WHEN a.attnotnull THEN 'nn' ELSE 'null' END, '|' "
@@ -85,7 +85,7 @@ std::string columnsOf(const char* table) {
 
 // The unique constraints and indexes of a table: "name(columns)" sorted.
 std::string uniqueKeysOf(const char* table) {
-    return pg(
+    return rascolTestPg(
         std::string("SELECT coalesce(string_agg(i.relname || '(' || (SELECT string_agg(a.attname, "
                     "',' ORDER BY k.n) FROM unnest(x.indkey) WITH ORDINALITY k(c, n) JOIN "
                     "pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.c) || ')', ' ' "
@@ -95,21 +95,22 @@ std::string uniqueKeysOf(const char* table) {
 }
 
 std::string triggersOf(const char* table) {
-    return pg(std::string("SELECT coalesce(string_agg(tgname, ' ' ORDER BY tgname), '') FROM "
-                          "pg_trigger WHERE NOT tgisinternal AND tgrelid = to_regclass('zel.") +
-              table + "')");
+    return rascolTestPg(
+        std::string("SELECT coalesce(string_agg(tgname, ' ' ORDER BY tgname), '') FROM "
+                    "pg_trigger WHERE NOT tgisinternal AND tgrelid = to_regclass('zel.") +
+        table + "')");
 }
 
 bool exists(const char* relation) {
-    return pg(std::string("SELECT to_regclass('") + relation + "') IS NOT NULL") == "t";
+    return rascolTestPg(std::string("SELECT to_regclass('") + relation + "') IS NOT NULL") == "t";
 }
 
 // ---- The definition cache, without a database ------------------------------------------------
 
-struct NoDb {
+struct RascolTestNoDb {
     _DB_ConnectionRecord conn;
-    NoDb() { std::memset(&conn, 0, sizeof conn); }
-    ~NoDb() { db_rastercolumn_cache_free(&conn); }
+    RascolTestNoDb() { std::memset(&conn, 0, sizeof conn); }
+    ~RascolTestNoDb() { db_rastercolumn_cache_free(&conn); }
 };
 
 int32_t g_cache_time = 500;
@@ -118,7 +119,7 @@ int32_t cacheTime(void*) {
 }
 
 TEST(DbRasterColumnCache, EntriesServeWhileTheStampStandsAndNodesAreReused) {
-    NoDb db;
+    RascolTestNoDb db;
     db.conn.server_link.rastercolumn_get_time_of_last_DDL =
         reinterpret_cast<DB_ServerCallback>(&cacheTime);
     ZE_RASCOLINFO r{};
@@ -324,10 +325,10 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
         rasterInstance(c);
         ZE_RASCOLINFO r = columnOf(5, u"photo", k.mask, k.keyword);
         const ZE_REGINFO reg = imagesReg();
-        ASSERT_EQ(makeColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
-        EXPECT_EQ(narrow(r.owner), "ZEL");
-        EXPECT_EQ(narrow(r.table), "IMAGES");
-        EXPECT_EQ(narrow(r.column), "PHOTO");
+        ASSERT_EQ(makeColumn(c, &r, reg), 0) << rascolTestNarrow(c->xerr.err_msg1);
+        EXPECT_EQ(rascolTestNarrow(r.owner), "ZEL");
+        EXPECT_EQ(rascolTestNarrow(r.table), "IMAGES");
+        EXPECT_EQ(rascolTestNarrow(r.column), "PHOTO");
 
         EXPECT_EQ(columnsOf("zel_ras_5"),
                   "raster_id:numeric:nn|raster_flags:numeric:null|description:nvarchar2:null");
@@ -357,17 +358,18 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
         EXPECT_EQ(run("INSERT INTO zel.zel_ras_5 (raster_id) VALUES (10)"), 0);
         EXPECT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, 9)"), 0);
         EXPECT_NE(run("UPDATE zel.images SET photo = 10 WHERE objectid = 1"), 0);
-        EXPECT_EQ(pg("SELECT coalesce(raster_flags::text, 'NULL') FROM zel.zel_ras_5 WHERE "
-                     "raster_id = 9"),
-                  "NULL");
+        EXPECT_EQ(
+            rascolTestPg("SELECT coalesce(raster_flags::text, 'NULL') FROM zel.zel_ras_5 WHERE "
+                         "raster_id = 9"),
+            "NULL");
         EXPECT_EQ(run("DELETE FROM zel.images WHERE objectid = 1"), 0);
-        EXPECT_EQ(pg("SELECT raster_flags FROM zel.zel_ras_5 WHERE raster_id = 9"), "9");
+        EXPECT_EQ(rascolTestPg("SELECT raster_flags FROM zel.zel_ras_5 WHERE raster_id = 9"), "9");
 
         ASSERT_EQ(dropColumn(c, &r, reg), 0)
-            << narrow(c->xerr.err_msg1) << narrow(c->xerr.err_msg2);
+            << rascolTestNarrow(c->xerr.err_msg1) << rascolTestNarrow(c->xerr.err_msg2);
         for (const char* t : {"zel.zel_ras_5", "zel.zel_bnd_5", "zel.zel_aux_5", "zel.zel_blk_5"})
             EXPECT_FALSE(exists(t)) << t;
-        EXPECT_EQ(pg("SELECT count(*) FROM zel.raster_columns"), "0");
+        EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.raster_columns"), "0");
         // Dropping a column whose tables are gone already succeeds.
         EXPECT_EQ(DB_rastercolumn_drop_tables(c.get(), &r), 0);
     }
@@ -388,7 +390,7 @@ TEST(DbRasterColumnOnPg, AGeoRasterColumnMakesItsDataTableColumnAndTrigger) {
         raw("DROP TABLE IF EXISTS zel.zel_rdt_5 CASCADE");
         ZE_RASCOLINFO r = columnOf(5, u"photo", k.first, k.second);
         const ZE_REGINFO reg = imagesReg();
-        ASSERT_EQ(makeColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
+        ASSERT_EQ(makeColumn(c, &r, reg), 0) << rascolTestNarrow(c->xerr.err_msg1);
         EXPECT_EQ(db_raster_storage_kind(r.mask), DB_RASTER_GEORASTER);
         EXPECT_EQ(columnsOf("zel_rdt_5"),
                   "rasterid:numeric:nn|pyramidlevel:numeric:nn|bandblocknumber:numeric:nn|"
@@ -409,19 +411,20 @@ TEST(DbRasterColumnOnPg, AGeoRasterColumnMakesItsDataTableColumnAndTrigger) {
             run(("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, " + raster + ")")
                     .c_str()),
             0);
-        EXPECT_EQ(pg("SELECT table_name || ' ' || column_name || ' ' || rdt_table_name || ' ' || "
-                     "raster_id FROM mdsys.sdo_geor_sysdata_table"),
+        EXPECT_EQ(rascolTestPg(
+                      "SELECT table_name || ' ' || column_name || ' ' || rdt_table_name || ' ' || "
+                      "raster_id FROM mdsys.sdo_geor_sysdata_table"),
                   "IMAGES PHOTO ZEL_RDT_5 3");
         EXPECT_NE(
             run(("INSERT INTO zel.images (name, objectid, photo) VALUES ('b', 2, " + raster + ")")
                     .c_str()),
             0);
-        EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_rdt_5"), "1");
+        EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_rdt_5"), "1");
         EXPECT_EQ(run("DELETE FROM zel.images WHERE objectid = 1"), 0);
-        EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_rdt_5"), "0");
-        EXPECT_EQ(pg("SELECT count(*) FROM mdsys.sdo_geor_sysdata_table"), "0");
+        EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_rdt_5"), "0");
+        EXPECT_EQ(rascolTestPg("SELECT count(*) FROM mdsys.sdo_geor_sysdata_table"), "0");
         LONG max = -1;
-        EXPECT_EQ(DB_raster_get_max_id(c.get(), 5, &max), 0) << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(DB_raster_get_max_id(c.get(), 5, &max), 0) << rascolTestNarrow(c->xerr.err_msg1);
         EXPECT_EQ(max, 0);
         // A view's raster column shows the base column's raster data table.
         EXPECT_EQ(run("INSERT INTO zel.zel_rdt_5 (rasterid, pyramidlevel, bandblocknumber, "
@@ -433,14 +436,15 @@ TEST(DbRasterColumnOnPg, AGeoRasterColumnMakesItsDataTableColumnAndTrigger) {
         ZES_wstrcpy(v.table, u"IMAGES_V");
         ZES_wstrcpy(v.owner, u"ZEL");
         v.base_id = 5;
-        ASSERT_EQ(DB_rastercolumn_create_views(c.get(), &v), 0) << narrow(c->xerr.err_msg1);
-        EXPECT_EQ(pg("SELECT string_agg(rasterid::text, ',') FROM zel.zel_rdt_6"), "8");
+        ASSERT_EQ(DB_rastercolumn_create_views(c.get(), &v), 0)
+            << rascolTestNarrow(c->xerr.err_msg1);
+        EXPECT_EQ(rascolTestPg("SELECT string_agg(rasterid::text, ',') FROM zel.zel_rdt_6"), "8");
         ASSERT_EQ(DB_rastercolumn_drop_views(c.get(), &v), 0);
         EXPECT_FALSE(exists("zel.zel_rdt_6"));
         EXPECT_EQ(run("DELETE FROM zel.zel_rdt_5"), 0);
         raw("DROP VIEW IF EXISTS zel.images_v CASCADE");
 
-        ASSERT_EQ(dropColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
+        ASSERT_EQ(dropColumn(c, &r, reg), 0) << rascolTestNarrow(c->xerr.err_msg1);
         EXPECT_FALSE(exists("zel.zel_rdt_5"));
     }
     // An existing column of the type: registered over, nothing made.
@@ -473,7 +477,7 @@ TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
     raw("DROP TABLE IF EXISTS zel.zel_rdt_5 CASCADE");
     ZE_RASCOLINFO r = columnOf(5, u"photo", 2 << 16);
     const ZE_REGINFO reg = imagesReg();
-    ASSERT_EQ(makeColumn(c, &r, reg), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(makeColumn(c, &r, reg), 0) << rascolTestNarrow(c->xerr.err_msg1);
     ASSERT_EQ(run("INSERT INTO zel.images (name, objectid, photo) VALUES ('a', 1, "
                   "mdsys.sdo_georaster(20001, NULL, 'ZEL_RDT_5', 4, '<georasterMetadata "
                   "xmlns=\"urn:zel:georaster\"><objectInfo/><rasterInfo/>"
@@ -505,11 +509,13 @@ TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
     ASSERT_EQ(DB_rasterband_set_serialized_object(c.get(), 5, 4, 1, 3, first.data(),
                                                   LONG(first.size()), 1),
               0)
-        << narrow(c->xerr.err_msg1);
-    EXPECT_EQ(pg("SELECT xpath_exists('/g:georasterMetadata/g:layerInfo/g:subLayer[g:layerNumber=1]"
-                 "/g:colorMap/g:colors/g:cell[@value=\"2\" and @blue=\"30\"]', (photo).metadata, "
-                 "ARRAY[ARRAY['g', 'urn:zel:georaster']]) FROM zel.images"),
-              "t");
+        << rascolTestNarrow(c->xerr.err_msg1);
+    EXPECT_EQ(
+        rascolTestPg(
+            "SELECT xpath_exists('/g:georasterMetadata/g:layerInfo/g:subLayer[g:layerNumber=1]"
+            "/g:colorMap/g:colors/g:cell[@value=\"2\" and @blue=\"30\"]', (photo).metadata, "
+            "ARRAY[ARRAY['g', 'urn:zel:georaster']]) FROM zel.images"),
+        "t");
     EXPECT_EQ(read(1, 3, &rc), first);
     EXPECT_EQ(rc, 0);
     uint16_t wide[6] = {300, 0, 0, 1, 2, 3};
@@ -519,8 +525,9 @@ TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
                                                   LONG(second.size()), 1),
               0);
     EXPECT_EQ(read(1, 3, &rc), second);
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.images, unnest(xpath('//g:colorMap', (photo).metadata, "
-                 "ARRAY[ARRAY['g', 'urn:zel:georaster']]))"),
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT count(*) FROM zel.images, unnest(xpath('//g:colorMap', (photo).metadata, "
+                  "ARRAY[ARRAY['g', 'urn:zel:georaster']]))"),
               "1");
     // Statistics of band 2: a subLayer of its own; read back with median,
     // mode and bin function 0.
@@ -543,8 +550,9 @@ TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
               0);
     EXPECT_EQ(read(2, 2, &rc), stats);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.images, unnest(xpath('//g:subLayer', (photo).metadata, "
-                 "ARRAY[ARRAY['g', 'urn:zel:georaster']]))"),
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT count(*) FROM zel.images, unnest(xpath('//g:subLayer', (photo).metadata, "
+                  "ARRAY[ARRAY['g', 'urn:zel:georaster']]))"),
               "2");
     read(3, 2, &rc);
     EXPECT_EQ(rc, -311);
@@ -579,7 +587,7 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
     c->server_link.rastercolumn_get_time_of_last_DDL =
         reinterpret_cast<DB_ServerCallback>(&stampOf);
     ZE_RASCOLINFO r = columnOf(5, u"photo", 1 << 16);
-    ASSERT_EQ(makeColumn(c, &r, imagesReg()), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(makeColumn(c, &r, imagesReg()), 0) << rascolTestNarrow(c->xerr.err_msg1);
     // A second column with a spatial reference (srid 2 of the fixture).
     ASSERT_EQ(as(c, "ALTER TABLE images ADD (scan INTEGER)"), 0);
     ZE_RASCOLINFO s = columnOf(6, u"scan", 1 << 16);
@@ -587,15 +595,17 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
     ASSERT_EQ(db_coordref_create(&s.coordref), 0);
     db_coordref_fill(c.get(), s.coordref,
                      DB_CoordRefValues{-1000, -2000, 5000, 0, 1, 0, 1, 0, 4, 0, 0, 0}, u"OTHER");
-    ASSERT_EQ(makeColumn(c, &s, imagesReg()), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(makeColumn(c, &s, imagesReg()), 0) << rascolTestNarrow(c->xerr.err_msg1);
     db_coordref_free(&s.coordref);
-    EXPECT_EQ(pg("SELECT string_agg(rastercolumn_id || ':' || coalesce(description, '-') || ':' || "
-                 "coalesce(database_name, '-') || ':' || owner || '.' || table_name || '.' || "
-                 "raster_column || ':' || rastercolumn_mask || ':' || coalesce(srid::text, '-') "
-                 "|| ':' || (abs(cdate - extract(epoch FROM now())) < 600), ' ' ORDER BY "
-                 "rastercolumn_id) FROM zel.raster_columns"),
-              "5:aerial photos:-:ZEL.IMAGES.PHOTO:65536:-:true "
-              "6:-:-:ZEL.IMAGES.SCAN:65536:2:true");
+    EXPECT_EQ(
+        rascolTestPg(
+            "SELECT string_agg(rastercolumn_id || ':' || coalesce(description, '-') || ':' || "
+            "coalesce(database_name, '-') || ':' || owner || '.' || table_name || '.' || "
+            "raster_column || ':' || rastercolumn_mask || ':' || coalesce(srid::text, '-') "
+            "|| ':' || (abs(cdate - extract(epoch FROM now())) < 600), ' ' ORDER BY "
+            "rastercolumn_id) FROM zel.raster_columns"),
+        "5:aerial photos:-:ZEL.IMAGES.PHOTO:65536:-:true "
+        "6:-:-:ZEL.IMAGES.SCAN:65536:2:true");
 
     const struct {
         const char16_t* table;
@@ -605,7 +615,7 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
                  {u"zel.images", nullptr, 5}, {u"images", u"taken", 0},
                  {u"nothing", nullptr, 0},    {u"alice.images", u"photo", 0}};
     for (const auto& n : names) {
-        SCOPED_TRACE(narrow(n.table));
+        SCOPED_TRACE(rascolTestNarrow(n.table));
         ZE_RASCOLINFO got{};
         const int rc =
             DB_rastercolumn_get_info_by_name(c.get(), nullptr, n.table, n.column, nullptr, &got);
@@ -619,7 +629,7 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
             EXPECT_EQ(got.id, n.id);
         else
             EXPECT_TRUE(got.id == 5 || got.id == 6) << got.id;
-        EXPECT_EQ(narrow(got.owner), "ZEL");
+        EXPECT_EQ(rascolTestNarrow(got.owner), "ZEL");
         EXPECT_EQ(got.privileges, 30);
         EXPECT_EQ(got.coordref, nullptr); // asked without one
     }
@@ -629,9 +639,9 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
         ZE_RASCOLINFO got{};
         ASSERT_EQ(db_coordref_create(&got.coordref), 0);
         ASSERT_EQ(DB_rastercolumn_get_info_by_id(c.get(), nullptr, 6, &got), 0);
-        EXPECT_EQ(narrow(got.column), "SCAN");
-        EXPECT_EQ(narrow(got.description), "");
-        EXPECT_EQ(narrow(got.config_keyword), "DEFAULTS");
+        EXPECT_EQ(rascolTestNarrow(got.column), "SCAN");
+        EXPECT_EQ(rascolTestNarrow(got.description), "");
+        EXPECT_EQ(rascolTestNarrow(got.config_keyword), "DEFAULTS");
         EXPECT_EQ(got.minimum_id, 1);
         EXPECT_EQ(got.mask, 1 << 16);
         ASSERT_NE(got.coordref, nullptr);
@@ -652,16 +662,16 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
     ZE_RASCOLINFO u = r;
     ZES_wstrcpy(u.description, u"orthophotos");
     u.minimum_id = 40;
-    ASSERT_EQ(DB_sp_rastercolumn_def_update(c.get(), &u), 0) << narrow(c->xerr.err_msg2);
+    ASSERT_EQ(DB_sp_rastercolumn_def_update(c.get(), &u), 0) << rascolTestNarrow(c->xerr.err_msg2);
     ASSERT_EQ(DB_sp_rastercolumn_def_rename(c.get(), 5, u"PICTURES"), 0);
     db_transaction_commit(c.get());
     ZE_RASCOLINFO got{};
     ASSERT_EQ(DB_rastercolumn_get_info_by_id(c.get(), nullptr, 5, &got), 0);
-    EXPECT_EQ(narrow(got.table), "IMAGES");
+    EXPECT_EQ(rascolTestNarrow(got.table), "IMAGES");
     ++g_stamp;
     ASSERT_EQ(DB_rastercolumn_get_info_by_id(c.get(), nullptr, 5, &got), 0);
-    EXPECT_EQ(narrow(got.table), "PICTURES");
-    EXPECT_EQ(narrow(got.description), "orthophotos");
+    EXPECT_EQ(rascolTestNarrow(got.table), "PICTURES");
+    EXPECT_EQ(rascolTestNarrow(got.description), "orthophotos");
     EXPECT_EQ(got.minimum_id, 40);
     ASSERT_EQ(DB_sp_rastercolumn_def_rename(c.get(), 5, u"IMAGES"), 0);
     ++g_stamp;
@@ -677,7 +687,7 @@ TEST(DbRasterColumnOnPg, DefinitionsAreWrittenReadListedAndDeleted) {
         const bool photo = name[0] == u'P';
         EXPECT_EQ(col.object_id, photo ? 5 : 0);
         EXPECT_EQ(col.flags, photo ? 0x80000 : 0);
-        EXPECT_EQ(narrow(col.description), photo ? "orthophotos" : "");
+        EXPECT_EQ(rascolTestNarrow(col.description), photo ? "orthophotos" : "");
     }
 
     LONG count = 0;
@@ -723,7 +733,7 @@ TEST(DbRasterColumnOnPg, ColumnsThatCannotBeRasterColumnsAreRefused) {
         {u"images", u"", u"photo", 0, u"NOSUCHKEYWORD", DB_DBTUNE_KEYWORD_UNKNOWN},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(narrow(k.column));
+        SCOPED_TRACE(rascolTestNarrow(k.column));
         ZE_RASCOLINFO r = columnOf(5, k.column, k.mask, k.keyword);
         ZES_wstrcpy(r.table, k.table);
         ZES_wstrcpy(r.owner, k.owner);
@@ -834,8 +844,8 @@ namespace {
 std::string privilegesOf(const char* user, const std::string& table) {
     std::string out;
     for (const char* p : {"SELECT", "UPDATE", "INSERT", "DELETE"})
-        if (pg("SELECT has_table_privilege('" + std::string(user) + "', 'zel." + table + "', '" +
-               p + "')") == "t")
+        if (rascolTestPg("SELECT has_table_privilege('" + std::string(user) + "', 'zel." + table +
+                         "', '" + p + "')") == "t")
             out += p[0];
     return out.empty() ? "-" : out;
 }
@@ -891,7 +901,7 @@ TEST(DbRasterColumnOnPg, AccessIsGrantedAndRevokedOnTheTableAndItsRasterTables) 
                            ? DB_rastercolumn_grant_access(c.get(), &r, s.grant, 0, u"ALICE")
                            : DB_rastercolumn_revoke_access(c.get(), &r, s.revoke, u"ALICE");
         db_transaction_commit(c.get());
-        EXPECT_EQ(rc, s.rc) << narrow(c->xerr.err_msg1);
+        EXPECT_EQ(rc, s.rc) << rascolTestNarrow(c->xerr.err_msg1);
         EXPECT_EQ(accessOf("alice"), s.access);
     }
     probe = r;
@@ -916,10 +926,11 @@ TEST(DbRasterColumnOnPg, AccessIsGrantedAndRevokedOnTheTableAndItsRasterTables) 
 
 // The rasters of a raster table, as "id:bands:tiles" sorted by id.
 std::string rastersOf() {
-    return pg("SELECT coalesce(string_agg(r.raster_id || ':' || (SELECT count(*) FROM "
-              "zel.zel_bnd_5 b WHERE b.raster_id = r.raster_id) || ':' || (SELECT count(*) FROM "
-              "zel.zel_blk_5 k JOIN zel.zel_bnd_5 b ON b.rasterband_id = k.rasterband_id WHERE "
-              "b.raster_id = r.raster_id), ' ' ORDER BY r.raster_id), '') FROM zel.zel_ras_5 r");
+    return rascolTestPg(
+        "SELECT coalesce(string_agg(r.raster_id || ':' || (SELECT count(*) FROM "
+        "zel.zel_bnd_5 b WHERE b.raster_id = r.raster_id) || ':' || (SELECT count(*) FROM "
+        "zel.zel_blk_5 k JOIN zel.zel_bnd_5 b ON b.rasterband_id = k.rasterband_id WHERE "
+        "b.raster_id = r.raster_id), ' ' ORDER BY r.raster_id), '') FROM zel.zel_ras_5 r");
 }
 
 // Rasters 1 .. n, each with one band (id 10 * raster id) and two tiles.
@@ -1039,7 +1050,7 @@ TEST(DbRasterColumnOnPg, DeletesByClauseAndByIdsTakeTheRastersTheirRowsLetGo) {
         db_transaction_commit(c.get());
         EXPECT_EQ(rastersOf(), k.rasters_after);
     }
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.images"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.images"), "0");
     DB_stream_free(stream);
     std::free(stream);
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
@@ -1102,12 +1113,13 @@ void versionedImages(LogRasterLayer& c, ZE_RASCOLINFO* r, ZE_REGINFO* reg) {
     ASSERT_EQ(DB_log_init(c.get()), 0);
     *reg = imagesReg(3 | DB_REG_MULTIVERSION | DB_REG_HAS_RASTER);
     *r = columnOf(5, u"photo", 1 << 16);
-    ASSERT_EQ(makeColumn(c, r, *reg), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(makeColumn(c, r, *reg), 0) << rascolTestNarrow(c->xerr.err_msg1);
     EXPECT_EQ(columnsOf("a7"), "objectid:numeric:nn|name:nvarchar2:null|taken:numeric:null|"
                                "zel_state_id:numeric:nn|photo:numeric:null");
-    EXPECT_EQ(pg("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND indexname = "
-                 "'zel_rix_5_a'"),
-              "1");
+    EXPECT_EQ(
+        rascolTestPg("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND indexname = "
+                     "'zel_rix_5_a'"),
+        "1");
     // A multiversioned table keeps no trigger: its rasters go by log files.
     ASSERT_EQ(DB_rastercolumn_drop_user_trigger(c.get(), 5), 0);
     EXPECT_EQ(triggersOf("images"), "");
@@ -1156,7 +1168,7 @@ TEST(DbRasterColumnOnPg, RastersFreedByStateChangesAreFoundByLogFilesAndDeleted)
     _ZE_LogFile byState{};
     ASSERT_EQ(
         db_raster_create_deleted_logfile_by_state(c.get(), &reg, u"ZEL.A7", u"4, 5", &byState), 0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     EXPECT_EQ(idsOf(c.get(), byState), "1,4,5");
     EXPECT_EQ(byState.flags & (DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE),
               DB_LOG_FLAG_TABLE | DB_LOG_FLAG_DELETE_IMMEDIATE);
@@ -1180,7 +1192,7 @@ TEST(DbRasterColumnOnPg, RastersFreedByStateChangesAreFoundByLogFilesAndDeleted)
     ASSERT_EQ(db_raster_create_deleted_logfile_by_query(c.get(), &reg, u"ZEL.A7", u"ZEL.D7", u"6",
                                                         u"3", &byQuery),
               0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     EXPECT_EQ(idsOf(c.get(), byQuery), "2,3");
 
     // The state operation removes the adds rows of states 4 and 5: of their
@@ -1221,23 +1233,24 @@ namespace {
 std::string contentOf(int n) {
     const std::string t = std::to_string(n);
     return "r=" +
-           pg("SELECT coalesce(string_agg(raster_id::text, ',' ORDER BY raster_id), '') "
-              "FROM zel.zel_ras_" +
-              t) +
+           rascolTestPg("SELECT coalesce(string_agg(raster_id::text, ',' ORDER BY raster_id), '') "
+                        "FROM zel.zel_ras_" +
+                        t) +
            " b=" +
-           pg("SELECT coalesce(string_agg(rasterband_id || '/' || raster_id, ',' ORDER BY "
-              "rasterband_id), '') FROM zel.zel_bnd_" +
-              t) +
+           rascolTestPg(
+               "SELECT coalesce(string_agg(rasterband_id || '/' || raster_id, ',' ORDER BY "
+               "rasterband_id), '') FROM zel.zel_bnd_" +
+               t) +
            " a=" +
-           pg("SELECT coalesce(string_agg(rasterband_id || ':' || type || ':' || "
-              "encode(object, 'hex'), ',' ORDER BY rasterband_id, type), '') FROM "
-              "zel.zel_aux_" +
-              t) +
+           rascolTestPg("SELECT coalesce(string_agg(rasterband_id || ':' || type || ':' || "
+                        "encode(object, 'hex'), ',' ORDER BY rasterband_id, type), '') FROM "
+                        "zel.zel_aux_" +
+                        t) +
            " k=" +
-           pg("SELECT coalesce(string_agg(rasterband_id || ':' || rrd_factor || ':' || "
-              "row_nbr || ':' || col_nbr || ':' || encode(block_data, 'hex'), ',' ORDER "
-              "BY rasterband_id, rrd_factor, row_nbr, col_nbr), '') FROM zel.zel_blk_" +
-              t);
+           rascolTestPg("SELECT coalesce(string_agg(rasterband_id || ':' || rrd_factor || ':' || "
+                        "row_nbr || ':' || col_nbr || ':' || encode(block_data, 'hex'), ',' ORDER "
+                        "BY rasterband_id, rrd_factor, row_nbr, col_nbr), '') FROM zel.zel_blk_" +
+                        t);
 }
 
 TEST(DbRasterColumnOnPg, ArchivedRowsTakeTheirRastersIntoTheHistoryTablesOnce) {
@@ -1255,7 +1268,7 @@ TEST(DbRasterColumnOnPg, ArchivedRowsTakeTheirRastersIntoTheHistoryTablesOnce) {
     ZES_wstrcpy(hreg.table, u"IMAGES_H");
     ZE_RASCOLINFO his = columnOf(8, u"photo", 1 << 16);
     ZES_wstrcpy(his.table, u"images_h");
-    ASSERT_EQ(makeColumn(c, &his, hreg), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(makeColumn(c, &his, hreg), 0) << rascolTestNarrow(c->xerr.err_msg1);
     // The history table's index is not unique: a raster may be archived in
     // several rows.
     EXPECT_EQ(uniqueKeysOf("images_h"), "");
@@ -1277,7 +1290,7 @@ TEST(DbRasterColumnOnPg, ArchivedRowsTakeTheirRastersIntoTheHistoryTablesOnce) {
                                u":source_lineage_name",
                                &select),
               0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
     EXPECT_EQ(contentOf(8), "r=1,2 b=10/1,20/2 a=10:1:abcd k=10:0:0:0:01,10:0:0:1:01,20:0:0:0:01,"
                             "20:0:0:1:01");
@@ -1293,7 +1306,7 @@ TEST(DbRasterColumnOnPg, ArchivedRowsTakeTheirRastersIntoTheHistoryTablesOnce) {
                                   u":start_id2 <= :state_id2",
                                   &list),
               0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
     EXPECT_EQ(contentOf(8), "r=1,2,3 b=10/1,20/2,30/3 a=10:1:abcd,30:2:01 "
                             "k=10:0:0:0:01,10:0:0:1:01,20:0:0:0:01,20:0:0:1:01,30:0:0:0:01,"
@@ -1339,11 +1352,13 @@ TEST(DbRasterColumnOnPg, AViewsRasterColumnShowsItsBaseColumnsTablesAndTruncatio
         ZES_wstrcpy(v.owner, u"ZEL");
         v.base_id = 5;
         ASSERT_EQ(DB_sp_rastercolumn_def_insert(c.get(), &v), 0);
-        ASSERT_EQ(DB_rastercolumn_create_views(c.get(), &v), 0) << narrow(c->xerr.err_msg1);
+        ASSERT_EQ(DB_rastercolumn_create_views(c.get(), &v), 0)
+            << rascolTestNarrow(c->xerr.err_msg1);
     }
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_blk_7"), "4");
-    EXPECT_EQ(pg("SELECT string_agg(raster_id::text, ',' ORDER BY raster_id) FROM zel.zel_ras_6"),
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_blk_7"), "4");
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT string_agg(raster_id::text, ',' ORDER BY raster_id) FROM zel.zel_ras_6"),
               "1,2");
     ASSERT_EQ(DB_view_rastercolumn_get_ids(c.get(), 5, &count, &ids), 0);
     ASSERT_EQ(count, 2);
@@ -1367,7 +1382,7 @@ TEST(DbRasterColumnOnPg, AViewsRasterColumnShowsItsBaseColumnsTablesAndTruncatio
     ASSERT_EQ(DB_rastercolumn_truncate_tables(c.get(), &base, &reg), 0);
     db_transaction_commit(c.get());
     EXPECT_EQ(contentOf(5), "r= b= a= k=");
-    EXPECT_EQ(pg("SELECT count(photo) FROM zel.images"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(photo) FROM zel.images"), "0");
 
     for (LONG id : {6, 7}) {
         ZE_RASCOLINFO v = columnOf(id, u"photo", (1 << 16) | DB_RASCOL_OF_VIEW);
@@ -1411,10 +1426,12 @@ TEST(DbRasterColumnOnPg, AMultiversionedTableKeepsNoRasterTriggerAndGetsItBackAf
     const ZE_REGINFO reg = imagesReg(3 | DB_REG_HAS_RASTER);
     ASSERT_EQ(makeColumn(c, &r, reg), 0);
     c->deltas_with_ri = 0;
-    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 1), 0)
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
     EXPECT_EQ(triggersOf("images"), "");
-    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(DB_registered_table_multiversion(c.get(), &reg, 0), 0)
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
     EXPECT_EQ(triggersOf("images"), "raster_layer_5");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
@@ -1433,15 +1450,16 @@ TEST(DbRasterColumnOnPg, RemovingStatesDeletesTheRastersOnlyTheirRowsUsed) {
     if (HasFatalFailure())
         return;
     ASSERT_EQ(DB_registered_table_remove_state_list(c.get(), &reg, u"4,5"), 0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
-                 "zel.a7"),
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                  "zel.a7"),
               "3/3");
     // Rasters 4 and 5 went with their rows; 1 stays for its base row, 6 was
     // never a candidate.
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
@@ -1469,21 +1487,24 @@ TEST(DbRasterColumnOnPg, AnUpdateMovesOffASharedSpatialReferenceAndRewritesItsOw
         db_coordref_fill(c.get(), r->coordref,
                          DB_CoordRefValues{-7, -8, 250, 0, 1, 0, 1, 0, 4, 0, 0, 0}, u"NEWTEXT");
         EXPECT_EQ(DB_sp_rastercolumn_def_update(c.get(), r), 0)
-            << narrow(c->xerr.err_msg1) << narrow(c->xerr.err_msg2);
+            << rascolTestNarrow(c->xerr.err_msg1) << rascolTestNarrow(c->xerr.err_msg2);
         db_coordref_free(&r->coordref);
     }
     db_transaction_commit(c.get());
     // The shared reference stays as it was; column 5 has a reference of its
     // own now. Column 6's reference took the new text in place.
-    EXPECT_EQ(pg("SELECT srtext || ':' || falsex FROM zel.spatial_references WHERE srid = 1"),
-              "UNKNOWN:-400");
-    EXPECT_EQ(pg("SELECT srid > 2 FROM zel.raster_columns WHERE rastercolumn_id = 5"), "t");
-    EXPECT_EQ(pg("SELECT s.falsex || ':' || s.xyunits FROM zel.spatial_references s JOIN "
-                 "zel.raster_columns r ON r.srid = s.srid WHERE r.rastercolumn_id = 5"),
+    EXPECT_EQ(
+        rascolTestPg("SELECT srtext || ':' || falsex FROM zel.spatial_references WHERE srid = 1"),
+        "UNKNOWN:-400");
+    EXPECT_EQ(rascolTestPg("SELECT srid > 2 FROM zel.raster_columns WHERE rastercolumn_id = 5"),
+              "t");
+    EXPECT_EQ(rascolTestPg("SELECT s.falsex || ':' || s.xyunits FROM zel.spatial_references s JOIN "
+                           "zel.raster_columns r ON r.srid = s.srid WHERE r.rastercolumn_id = 5"),
               "-7:250");
-    EXPECT_EQ(pg("SELECT srid || ':' || (SELECT srtext FROM zel.spatial_references s WHERE "
-                 "s.srid = r.srid) FROM zel.raster_columns r WHERE rastercolumn_id = 6"),
-              "2:NEWTEXT");
+    EXPECT_EQ(
+        rascolTestPg("SELECT srid || ':' || (SELECT srtext FROM zel.spatial_references s WHERE "
+                     "s.srid = r.srid) FROM zel.raster_columns r WHERE rastercolumn_id = 6"),
+        "2:NEWTEXT");
     EXPECT_EQ(dropColumn(c, &own, imagesReg()), 0);
     EXPECT_EQ(dropColumn(c, &shared, imagesReg()), 0);
 }
@@ -1522,13 +1543,14 @@ TEST(DbRasterColumnOnPg, ATrimDeletesTheRastersOfTheVersionsItRemoves) {
     ASSERT_EQ(DB_registered_table_trim_states(c.get(), &reg, 5, 3, nullptr, u"3,4", &s1.q, &s2.q,
                                               &s3.q, &s4.q),
               0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid, "
-                 "zel_state_id) FROM zel.a7"),
-              "1/5,4/5,5/5");
+    EXPECT_EQ(
+        rascolTestPg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid, "
+                     "zel_state_id) FROM zel.a7"),
+        "1/5,4/5,5/5");
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 4:1:2 5:1:2 6:1:2");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
@@ -1548,13 +1570,14 @@ TEST(DbRasterColumnOnPg, MakingAStateTheBaseDeletesTheRastersItsRowsLetGo) {
     // base row 2: making it the base over the lineage 3, 4 lets raster 2 go.
     ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 1, 0), (4, 2, 0)"), 0);
     ASSERT_EQ(DB_registered_table_make_state_base(c.get(), &reg, 4, 3, u"3,4", u"3"), 0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || photo, ',' ORDER BY objectid) FROM "
-                 "zel.images"),
-              "1/1,3/3,4/4");
+    EXPECT_EQ(
+        rascolTestPg("SELECT string_agg(objectid || '/' || photo, ',' ORDER BY objectid) FROM "
+                     "zel.images"),
+        "1/1,3/3,4/4");
     EXPECT_EQ(rastersOf(), "1:1:2 3:1:2 4:1:2 5:1:2 6:1:2");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
@@ -1576,14 +1599,15 @@ TEST(DbRasterColumnOnPg, RestoringRowsDeletesTheRastersOnlyTheStatesVersionsUsed
     ASSERT_EQ(run("INSERT INTO zel.d7 VALUES (4, 2, 0)"), 0);
     const LONG ids[] = {1, 2, 4, 3};
     ASSERT_EQ(DB_registered_table_restore_rows(c.get(), &reg, 4, ids, 4), 0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
-                 "zel.a7"),
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                  "zel.a7"),
               "3/3,5/5");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.d7"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.d7"), "0");
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 5:1:2 6:1:2");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
@@ -1638,16 +1662,18 @@ TEST(DbRasterColumnOnPg, ASaveToBaseDeletesTheRastersTheLineageLetGo) {
     q1.q.state_id = q3.q.state_id = 4;
     const int saved = DB_registered_table_save_to_base(c.get(), &reg, 4, 0, &q1.q, u"3,4", &q3.q);
     db_state_select_release(c.get());
-    ASSERT_EQ(saved, 0) << narrow(c->xerr.err_msg1);
+    ASSERT_EQ(saved, 0) << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || photo, ',' ORDER BY objectid) FROM "
-                 "zel.images"),
-              "1/1,3/3,4/4");
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
-                 "zel.a7"),
+    EXPECT_EQ(
+        rascolTestPg("SELECT string_agg(objectid || '/' || photo, ',' ORDER BY objectid) FROM "
+                     "zel.images"),
+        "1/1,3/3,4/4");
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                  "zel.a7"),
               "5/5");
     EXPECT_EQ(rastersOf(), "1:1:2 3:1:2 4:1:2 5:1:2 6:1:2");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 
@@ -1680,14 +1706,16 @@ TEST(DbRasterColumnOnPg, AVersionedDeleteTakesTheRastersOnlyTheStatesVersionsUse
     const vertest::StateRec s4(4, 0, {0, 3});
     const int32_t ids[] = {1, 2, 3, 4};
     EXPECT_EQ(DB_stream_delete_state_by_ids(stream, &reg, ids, 4, &s4.info), 0)
-        << narrow(stream->xerr.err_msg1);
+        << rascolTestNarrow(stream->xerr.err_msg1);
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
-                 "zel.a7"),
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                  "zel.a7"),
               "3/3,5/5");
-    EXPECT_EQ(pg("SELECT string_agg(zel_deletes_row_id || '/' || zel_state_id, ',' ORDER BY "
-                 "zel_deletes_row_id) FROM zel.d7 WHERE deleted_at = 4"),
-              "1/0,2/0,3/3");
+    EXPECT_EQ(
+        rascolTestPg("SELECT string_agg(zel_deletes_row_id || '/' || zel_state_id, ',' ORDER BY "
+                     "zel_deletes_row_id) FROM zel.d7 WHERE deleted_at = 4"),
+        "1/0,2/0,3/3");
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 5:1:2 6:1:2");
     DB_stream_free(stream);
     std::free(stream);
@@ -1733,19 +1761,20 @@ TEST(DbRasterColumnOnPg, AVersionedUpdateOfTheRasterLetsGoTheRasterOnlyTheOldVer
     };
     for (const auto& e : edits) {
         ASSERT_EQ(DB_stream_set_row_state_init(stream, &reg, 1, &photo, e.row), 0)
-            << narrow(stream->xerr.err_msg1);
+            << rascolTestNarrow(stream->xerr.err_msg1);
         int32_t value[43] = {0};
         value[0] = -7; // not the raster id
         value[3] = e.raster;
         void* values[] = {value};
         const int16_t inds[] = {static_cast<int16_t>(e.raster != 0 ? 2 : 1)};
         EXPECT_EQ(DB_stream_execute_update_state(stream, &reg, &e.state->info, inds, values, -1), 0)
-            << e.row << " " << narrow(stream->xerr.err_msg1);
+            << e.row << " " << rascolTestNarrow(stream->xerr.err_msg1);
     }
     db_transaction_commit(c.get());
     EXPECT_EQ(
-        pg("SELECT string_agg(objectid || '/' || zel_state_id || '/' || coalesce(photo::text, "
-           "'-'), ',' ORDER BY objectid, zel_state_id) FROM zel.a7"),
+        rascolTestPg(
+            "SELECT string_agg(objectid || '/' || zel_state_id || '/' || coalesce(photo::text, "
+            "'-'), ',' ORDER BY objectid, zel_state_id) FROM zel.a7"),
         "1/4/1,3/3/3,3/4/-,4/4/6,5/5/-");
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
     DB_stream_free(stream);
@@ -1775,13 +1804,15 @@ TEST(DbRasterColumnOnPg, TheAddsRecoveryTakesTheRastersOnlyTheRowsOfMissingState
     ASSERT_EQ(run("INSERT INTO zel.a7 (objectid, zel_state_id, photo) VALUES (3, 5, 3)"), 0);
     DB_VersionConstraints vc{};
     vc.conn = c.get();
-    EXPECT_EQ(S_states_adds_constraint_recovery(&vc, &reg), 0) << narrow(c->xerr.err_msg1);
+    EXPECT_EQ(S_states_adds_constraint_recovery(&vc, &reg), 0)
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
-                 "zel.a7"),
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                  "zel.a7"),
               "1/4,3/3,4/4");
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 4:1:2 6:1:2");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_logfiles"), "0");
 
     // The state-tree repair does the same when state 4 goes too.
     ASSERT_EQ(run("DELETE FROM zel.states WHERE state_id = 4"), 0);
@@ -1789,15 +1820,16 @@ TEST(DbRasterColumnOnPg, TheAddsRecoveryTakesTheRastersOnlyTheRowsOfMissingState
     Storage st;
     ASSERT_EQ(DBS_table_locks_create(c.get(), st.p), 0);
     EXPECT_EQ(DB_instance_state_tree_repair_tables(c.get(), u"ZEL.IMAGES", nullptr), 0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     DB_instance_scan_free(c.get()); // the layer count's scan
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
-                 "zel.a7"),
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT string_agg(objectid || '/' || zel_state_id, ',' ORDER BY objectid) FROM "
+                  "zel.a7"),
               "3/3");
     // Raster 1 stays the base row's.
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 6:1:2");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(run("DROP TABLE zel.table_locks"), 0);
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
@@ -1832,13 +1864,14 @@ TEST(DbRasterColumnOnPg, CopyingRowsBetweenStatesDeletesTheRastersOnlyTheReplace
                   u"lineage_id <= 4",
                   0, ids, 2),
               0)
-        << narrow(c->xerr.err_msg1);
+        << rascolTestNarrow(c->xerr.err_msg1);
     db_transaction_commit(c.get());
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '/' || zel_state_id || '/' || photo, ',' ORDER BY "
-                 "objectid, zel_state_id) FROM zel.a7"),
+    EXPECT_EQ(rascolTestPg(
+                  "SELECT string_agg(objectid || '/' || zel_state_id || '/' || photo, ',' ORDER BY "
+                  "objectid, zel_state_id) FROM zel.a7"),
               "1/4/1,3/3/3,3/4/3,4/4/4,5/4/5,5/5/5");
     EXPECT_EQ(rastersOf(), "1:1:2 2:1:2 3:1:2 4:1:2 5:1:2");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.zel_logfiles"), "0");
+    EXPECT_EQ(rascolTestPg("SELECT count(*) FROM zel.zel_logfiles"), "0");
     EXPECT_EQ(dropColumn(c, &r, reg), 0);
 }
 

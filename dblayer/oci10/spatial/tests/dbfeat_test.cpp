@@ -181,11 +181,12 @@ int nextFid(void*, LONG layer_id, LONG count) {
 
 // ---- The layer and its business table ----
 
-struct Kind {
+struct FeatTestKind {
     const char* name;
     ULONG flag;
 };
-const Kind kKinds[] = {{"LONG RAW", 0x1000000}, {"BLOB", 0x10000000}, {"WKB", 0x2000000}};
+const FeatTestKind kFeatTestKinds[] = {
+    {"LONG RAW", 0x1000000}, {"BLOB", 0x10000000}, {"WKB", 0x2000000}};
 constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
 
 struct Data {
@@ -419,7 +420,7 @@ TEST_F(FeatureEdit, StreetsAndCountriesLoadIntoEveryKindARowAtATimeAndBuffered) 
                              {&kCountries, readShapes(dataFile(kCountries.file))}};
     ASSERT_EQ(sets[0].shapes.size(), 666u);
     ASSERT_EQ(sets[1].shapes.size(), 177u);
-    for (const Kind& kind : kKinds)
+    for (const FeatTestKind& kind : kFeatTestKinds)
         for (int buffered : {0, 1})
             for (size_t si = 0; si < sets.size(); ++si) {
                 const Set& set = sets[si];
@@ -499,7 +500,7 @@ TEST_F(FeatureEdit, ASparseLayersInsertsFileTheCellsARebuildFiles) {
         const auto rows = rowsOf(rowsOfS2);
         return std::set<std::vector<std::string>>(rows.begin(), rows.end());
     };
-    for (const Kind& kind : {kKinds[0], kKinds[2]})
+    for (const FeatTestKind& kind : {kFeatTestKinds[0], kFeatTestKinds[2]})
         for (int buffered : {0, 1}) {
             SCOPED_TRACE(std::string(kind.name) + (buffered ? " buffered" : " single"));
             ASSERT_NE(freshLayer(c, 2, kCountries, kind.flag), nullptr);
@@ -606,7 +607,7 @@ TEST_F(FeatureEdit, UpdatesMoveEmptyAndGiveShapesAndTheirGridRowsFollow) {
     std::vector<Shape> shapes = readShapes(dataFile(kStreets.file));
     ASSERT_GE(shapes.size(), 40u);
     shapes.resize(40);
-    for (const Kind& kind : kKinds) {
+    for (const FeatTestKind& kind : kFeatTestKinds) {
         SCOPED_TRACE(kind.name);
         _ZE_LayerRecord* layer =
             freshLayer(c, 1, kStreets, kind.flag, "id INTEGER, name NVARCHAR2(40)");
@@ -1089,7 +1090,7 @@ TEST_F(FeatureEdit, AnnotationTextsLandInTheirFeatureRows) {
     auto want = [&](size_t k) {
         return texts[k].anno && !texts[k].text.empty() ? utf8(texts[k].text) : "<null>";
     };
-    for (const Kind& kind : kKinds)
+    for (const FeatTestKind& kind : kFeatTestKinds)
         for (int buffered : {0, 1}) {
             SCOPED_TRACE(std::string(kind.name) + (buffered ? " buffered" : " single"));
             const bool wkb = kind.flag == 0x2000000;
@@ -1148,7 +1149,7 @@ TEST_F(FeatureEdit, CadDataIsRefusedByWellKnownBinaryAndKeptByTheOtherKinds) {
     std::vector<Shape> shapes = readShapes(dataFile(kStreets.file));
     shapes.resize(12);
     const Extras cad = {false, u"", {0x01, 0x02, 0x00, 0xff, 0x7f, 0x10}};
-    for (const Kind& kind : kKinds) {
+    for (const FeatTestKind& kind : kFeatTestKinds) {
         SCOPED_TRACE(kind.name);
         const bool wkb = kind.flag == 0x2000000;
         _ZE_LayerRecord* layer =

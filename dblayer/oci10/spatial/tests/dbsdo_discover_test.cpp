@@ -21,7 +21,7 @@ using namespace insttest;
 
 namespace {
 
-std::string text(const WCHAR* w) {
+std::string sdoDiscoverTestText(const WCHAR* w) {
     std::string s;
     for (; *w; ++w)
         s += char(*w);
@@ -44,7 +44,7 @@ struct Slots {
     // The record of the table, or null.
     _ZE_LayerRecord* find(int32_t count, const char* table, int* index = nullptr) {
         for (int32_t i = 0; i < count; ++i)
-            if (text(layers[i].table) == table) {
+            if (sdoDiscoverTestText(layers[i].table) == table) {
                 if (index)
                     *index = i;
                 return &layers[i];
@@ -148,10 +148,10 @@ TEST_F(SdoDiscoverTest, ColumnsWithoutLayerAreDescribedAndRegistered) {
     _ZE_LayerRecord* area = s.find(count, "DISC_AREA", &ia);
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->eflags, 0x8440030u);
-    EXPECT_EQ(text(area->owner), "ZEL");
-    EXPECT_EQ(text(area->spatial_column), "SHAPE");
-    EXPECT_EQ(text(area->description), "Oracle Spatial 2D DISC_AREA");
-    EXPECT_EQ(text(area->config_keyword), "DEFAULTS");
+    EXPECT_EQ(sdoDiscoverTestText(area->owner), "ZEL");
+    EXPECT_EQ(sdoDiscoverTestText(area->spatial_column), "SHAPE");
+    EXPECT_EQ(sdoDiscoverTestText(area->description), "Oracle Spatial 2D DISC_AREA");
+    EXPECT_EQ(sdoDiscoverTestText(area->config_keyword), "DEFAULTS");
     EXPECT_EQ(area->envelope.minx, 0);
     EXPECT_EQ(area->envelope.maxx, 100);
     EXPECT_EQ(area->envelope.maxy, 50);
@@ -165,7 +165,7 @@ TEST_F(SdoDiscoverTest, ColumnsWithoutLayerAreDescribedAndRegistered) {
     _ZE_LayerRecord* pt = s.find(count, "DISC_PT");
     ASSERT_NE(pt, nullptr);
     EXPECT_EQ(pt->eflags, 0x84c0024u); // measures, lines, multipart
-    EXPECT_EQ(text(pt->description), "Oracle Spatial 2D with Measures");
+    EXPECT_EQ(sdoDiscoverTestText(pt->description), "Oracle Spatial 2D with Measures");
     EXPECT_NE(std::string(&s.texts[(pt - s.layers.data()) * DB_DISCOVER_TEXT_BYTES]).find("WGS"),
               std::string::npos);
 
@@ -175,7 +175,7 @@ TEST_F(SdoDiscoverTest, ColumnsWithoutLayerAreDescribedAndRegistered) {
     std::memcpy(reg.tag, "ReG", 4);
     reg.id = 77;
     ASSERT_EQ(DB_layer_register_spatial_table(c.get(), area, reg), 0)
-        << text(c->xerr.err_msg1) << " " << text(c->xerr.err_msg2);
+        << sdoDiscoverTestText(c->xerr.err_msg1) << " " << sdoDiscoverTestText(c->xerr.err_msg2);
     db_transaction_commit(c.get());
     EXPECT_EQ(one("SELECT owner || '.' || table_name || '.' || spatial_column || ' ' || eflags "
                   "FROM zel.layers WHERE layer_id = 31"),

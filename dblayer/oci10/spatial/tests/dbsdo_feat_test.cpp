@@ -50,28 +50,31 @@ constexpr ULONG kEntities = 0x4 | 0x8 | 0x10 | 0x40000;
 constexpr ULONG kZ = 0x10000, kM = 0x80000;
 
 // A feature of the layer's reference with its compressed buffer.
-struct Feature {
+struct SdoFeatTestFeature {
     ZE_SHAPE f = nullptr;
     std::string comp;
     double area = 0;
-    Feature() = default;
-    Feature(const Feature&) = delete;
-    Feature(Feature&& o) noexcept : f(o.f), comp(std::move(o.comp)), area(o.area) { o.f = nullptr; }
-    ~Feature() {
+    SdoFeatTestFeature() = default;
+    SdoFeatTestFeature(const SdoFeatTestFeature&) = delete;
+    SdoFeatTestFeature(SdoFeatTestFeature&& o) noexcept
+        : f(o.f), comp(std::move(o.comp)), area(o.area) {
+        o.f = nullptr;
+    }
+    ~SdoFeatTestFeature() {
         if (f)
             ZES_shape_free(f);
     }
 };
 
-std::string compOf(ZE_SHAPE f) {
+std::string sdoFeatTestCompOf(ZE_SHAPE f) {
     return std::string(reinterpret_cast<const char*>(f->comp),
                        size_t(ZES_get_compressed_buffer_size(f)));
 }
 
 // The shape as a loader takes it (rings as the file gives them), with Z and
 // measures on the vertices when the layer has them.
-Feature featureOf(SG_COORDREF ref, const shptest::Shape& s, ULONG eflags) {
-    Feature out;
+SdoFeatTestFeature sdoFeatTestFeatureOf(SG_COORDREF ref, const shptest::Shape& s, ULONG eflags) {
+    SdoFeatTestFeature out;
     SG_SHAPE sg = nullptr;
     EXPECT_EQ(SgShapeCreate(ref, &sg), 0);
     const int32_t n = int32_t(s.points.size()), p = int32_t(s.parts.size());
@@ -114,7 +117,7 @@ Feature featureOf(SG_COORDREF ref, const shptest::Shape& s, ULONG eflags) {
     EXPECT_EQ(ZES_shape_from_sg(sg, out.f), 0);
     EXPECT_EQ(ZES_comp_feature_alloc(out.f, out.f->numofpts, LONG(eflags), 0), 0);
     EXPECT_EQ(ZES_feature_compress(out.f, LONG(eflags)), 0);
-    out.comp = compOf(out.f);
+    out.comp = sdoFeatTestCompOf(out.f);
     SgShapeFree(sg);
     return out;
 }
@@ -135,11 +138,11 @@ _ZE_LayerRecord* sdoLayer(CatalogLayer& c, ULONG flags) {
     return layer;
 }
 
-struct Stream {
+struct SdoFeatTestStream {
     _DB_StreamRecord* s = nullptr;
     _DB_ConnectionRecord* conn;
     std::u16string user = u"ZEL";
-    Stream(_DB_ConnectionRecord* c, _ZE_LayerRecord* layer, int rows) : conn(c) {
+    SdoFeatTestStream(_DB_ConnectionRecord* c, _ZE_LayerRecord* layer, int rows) : conn(c) {
         DB_STREAM_LABEL label = {};
         std::snprintf(label.text, sizeof label.text, "1_1");
         DB_STREAM_SPEC spec = {};
@@ -148,7 +151,7 @@ struct Stream {
         if (s)
             s->layer = layer;
     }
-    ~Stream() {
+    ~SdoFeatTestStream() {
         if (s) {
             DB_stream_free(s);
             std::free(s);
@@ -159,23 +162,24 @@ struct Stream {
 
 // The layer's features of the first n shapes of a data file (fewer when
 // the file has fewer).
-std::vector<Feature> firstFeatures(const _ZE_LayerRecord* layer, const char* file, size_t n) {
+std::vector<SdoFeatTestFeature> firstFeatures(const _ZE_LayerRecord* layer, const char* file,
+                                              size_t n) {
     const std::vector<shptest::Shape> shapes = shptest::readShapes(dataFile(file));
-    std::vector<Feature> f;
+    std::vector<SdoFeatTestFeature> f;
     for (size_t i = 0; i < n && i < shapes.size(); ++i)
-        f.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+        f.push_back(sdoFeatTestFeatureOf(layer->coordref, shapes[i], layer->eflags));
     return f;
 }
 
-struct Sda {
+struct SdoFeatTestSda {
     DB_SDA_DEF d;
-    explicit Sda(_DB_ConnectionRecord* c) { db_sda_init(c, &d); }
-    ~Sda() { db_sda_free(&d); }
+    explicit SdoFeatTestSda(_DB_ConnectionRecord* c) { db_sda_init(c, &d); }
+    ~SdoFeatTestSda() { db_sda_free(&d); }
 };
 
 // Writes the features (null: a NULL shape) with ids 0.. in batches of the
 // stream's rows: 0 or the first failure.
-int store(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
+int sdoFeatTestStore(_DB_StreamRecord* s, const std::vector<ZE_SHAPE>& shapes) {
     return sdotest::storeShapes(s, shapes,
                                 u"INSERT INTO ZEL.SDO_FEAT (id, shape) VALUES (:id, :sdo1)", 0);
 }
@@ -186,7 +190,7 @@ std::map<int32_t, std::string> fetchAll(_DB_StreamRecord* s, const char* where =
     std::map<int32_t, std::string> out;
     EXPECT_EQ(db_sqltype_allocate_define_buffers(s), 0);
     DB_SDO_BUFFERS* x = s->sdo;
-    Sda sda(s->conn);
+    SdoFeatTestSda sda(s->conn);
     sda.d.ndfn_cols = 2;
     const std::string sql = std::string("SELECT id, shape FROM ZEL.SDO_FEAT ") + where;
     EXPECT_EQ(db_sda_prepare_stmt(&sda.d, dbtest::W(sql.c_str()).c_str()), 0);
@@ -208,7 +212,7 @@ std::map<int32_t, std::string> fetchAll(_DB_StreamRecord* s, const char* where =
             else if (x->null_geometry)
                 v = "NULL";
             else
-                v = compOf(f);
+                v = sdoFeatTestCompOf(f);
             ZES_shape_free(f);
         }
         if (rc == 1403)
@@ -258,7 +262,7 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
             SCOPED_TRACE(std::string(set.file) + " " + dim.name);
             _ZE_LayerRecord* layer = sdoLayer(c, dim.flags);
             ASSERT_NE(layer, nullptr);
-            std::vector<Feature> features;
+            std::vector<SdoFeatTestFeature> features;
             std::vector<ZE_SHAPE> in;
             for (size_t i = 0; i < shapes.size(); ++i) {
                 // Every seventh row has no shape.
@@ -266,16 +270,16 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
                     in.push_back(nullptr);
                     continue;
                 }
-                features.push_back(featureOf(layer->coordref, shapes[i], layer->eflags));
+                features.push_back(sdoFeatTestFeatureOf(layer->coordref, shapes[i], layer->eflags));
                 in.push_back(features.back().f);
             }
             {
-                Stream st(c.get(), layer, 40);
-                ASSERT_EQ(store(st.s, in), 0);
+                SdoFeatTestStream st(c.get(), layer, 40);
+                ASSERT_EQ(sdoFeatTestStore(st.s, in), 0);
             }
             EXPECT_EQ(one("SELECT count(*) FROM zel.sdo_feat WHERE shape IS NULL"),
                       std::to_string((shapes.size() + 3) / 7));
-            Stream st(c.get(), layer, 33);
+            SdoFeatTestStream st(c.get(), layer, 33);
             const std::map<int32_t, std::string> got = fetchAll(st.s);
             ASSERT_EQ(got.size(), shapes.size());
             size_t k = 0, same = 0;
@@ -292,7 +296,7 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
             if (dim.flags == (kZ | kM)) {
                 // The older releases read the collections entry by entry.
                 c->sdo_release = 12;
-                Stream old(c.get(), layer, 33);
+                SdoFeatTestStream old(c.get(), layer, 33);
                 const std::map<int32_t, std::string> again = fetchAll(old.s);
                 c->sdo_release = 0;
                 EXPECT_TRUE(again == got);
@@ -300,7 +304,7 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
             if (dim.flags == 0 && set.count == 177) {
                 // PostGIS reads the same areas from the stored values.
                 double want = 0;
-                for (const Feature& f : features)
+                for (const SdoFeatTestFeature& f : features)
                     want += f.area;
                 const double area = std::stod(
                     one("SELECT sum(public.st_area(mdsys.sdo_geom(shape))) FROM zel.sdo_feat"));
@@ -313,15 +317,15 @@ TEST_F(SdoFeatures, StreetsAndCountriesComeBackAsTheyWentIn) {
 TEST_F(SdoFeatures, AnUpdatedShapeReadsAsItsNewValue) {
     _ZE_LayerRecord* layer = sdoLayer(c, 0);
     ASSERT_NE(layer, nullptr);
-    std::vector<Feature> f =
+    std::vector<SdoFeatTestFeature> f =
         firstFeatures(layer, "natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp", 3);
     ASSERT_EQ(f.size(), 3u);
     {
-        Stream st(c.get(), layer, 10);
-        ASSERT_EQ(store(st.s, {f[0].f, f[1].f}), 0);
+        SdoFeatTestStream st(c.get(), layer, 10);
+        ASSERT_EQ(sdoFeatTestStore(st.s, {f[0].f, f[1].f}), 0);
         // Row 1 takes the third shape, row 0 loses its shape.
         ASSERT_EQ(db_sqltype_allocate_buffers(st.s), 0);
-        Sda up(c.get());
+        SdoFeatTestSda up(c.get());
         up.d.nbnd_cols = 2;
         WCHAR set[64];
         ZES_wstrcpy(set, u"UPDATE ZEL.SDO_FEAT SET shape = ");
@@ -336,13 +340,13 @@ TEST_F(SdoFeatures, AnUpdatedShapeReadsAsItsNewValue) {
         ASSERT_EQ(db_sda_execute_stmt(&up.d, 2, 0), 0);
         ASSERT_EQ(db_transaction_commit(c.get()), 0);
     }
-    Stream st(c.get(), layer, 10);
+    SdoFeatTestStream st(c.get(), layer, 10);
     const auto got = fetchAll(st.s);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got.at(0), "NULL");
     EXPECT_EQ(got.at(1), f[2].comp);
     // The stream's own select of the spatial column reads the same values.
-    Stream own(c.get(), layer, 10);
+    SdoFeatTestStream own(c.get(), layer, 10);
     ASSERT_EQ(db_sqltype_prepare_feature_query(own.s), 0);
     DB_SDA_DEF* q = &own.s->spatial_sda[0];
     ASSERT_EQ(db_sda_execute_and_fetch(q, 10), 1403);
@@ -352,7 +356,7 @@ TEST_F(SdoFeatures, AnUpdatedShapeReadsAsItsNewValue) {
         ZE_SHAPE shape = nullptr;
         ASSERT_EQ(ZES_shape_create(layer->coordref, &shape), 0);
         ASSERT_EQ(db_sqltype_get_feature(own.s, r, shape), 0);
-        values.push_back(own.s->sdo->null_geometry ? "NULL" : compOf(shape));
+        values.push_back(own.s->sdo->null_geometry ? "NULL" : sdoFeatTestCompOf(shape));
         ZES_shape_free(shape);
     }
     std::sort(values.begin(), values.end());
@@ -374,7 +378,7 @@ TEST_F(SdoFeatures, StoredValuesThatHoldNoShapeAreRefused) {
                     "(4, mdsys.sdo_geometry(2002, NULL, NULL, NULL, NULL)), "
                     "(5, mdsys.sdo_geometry(2001, NULL, mdsys.sdo_point_type(1, 2, NULL), NULL, "
                     "NULL))"));
-    Stream st(c.get(), layer, 10);
+    SdoFeatTestStream st(c.get(), layer, 10);
     const auto got = fetchAll(st.s, "ORDER BY id");
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got.at(1), "rc=-27");
@@ -401,12 +405,12 @@ TEST_F(SdoFeatures, AnElementOfNoKnownKindIsLeftOutOnEveryRelease) {
     SgShapeFree(sg);
     ASSERT_EQ(ZES_comp_feature_alloc(want, want->numofpts, LONG(layer->eflags), 0), 0);
     ASSERT_EQ(ZES_feature_compress(want, LONG(layer->eflags)), 0);
-    const std::string comp = compOf(want);
+    const std::string comp = sdoFeatTestCompOf(want);
     ZES_shape_free(want);
     for (int release : {12, 14}) {
         SCOPED_TRACE(release);
         c->sdo_release = release;
-        Stream st(c.get(), layer, 5);
+        SdoFeatTestStream st(c.get(), layer, 5);
         const auto got = fetchAll(st.s);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got.at(1), comp);
@@ -425,10 +429,10 @@ TEST_F(SdoFeatures, AFetchedCurveKeepsItsUndensifiedFormAsCad) {
     ASSERT_TRUE(raw("INSERT INTO zel.sdo_feat VALUES (1, mdsys.sdo_geometry(2002, NULL, NULL, "
                     "'{1,2,2}', '{0,0,5,5,10,0}')), (2, mdsys.sdo_geometry(2002, NULL, NULL, "
                     "'{1,2,1}', '{0,0,5,5,10,0}'))"));
-    Stream st(c.get(), layer, 5);
+    SdoFeatTestStream st(c.get(), layer, 5);
     _DB_StreamRecord* s = st.s;
     ASSERT_EQ(db_sqltype_allocate_define_buffers(s), 0);
-    Sda sda(s->conn);
+    SdoFeatTestSda sda(s->conn);
     sda.d.ndfn_cols = 2;
     ASSERT_EQ(db_sda_prepare_stmt(&sda.d, u"SELECT id, shape FROM ZEL.SDO_FEAT ORDER BY id"), 0);
     std::vector<int32_t> ids(size_t(s->sdo->rows));
@@ -467,7 +471,7 @@ TEST_F(SdoFeatures, AFetchedCurveKeepsItsUndensifiedFormAsCad) {
             // Written again, the feature's arc is an arc in the new row (its
             // three ordinates, as an arc element alone or in a compound line),
             // not the densified vertices.
-            Stream w(c.get(), layer, 5);
+            SdoFeatTestStream w(c.get(), layer, 5);
             ASSERT_EQ(sdotest::storeShapes(w.s, {f},
                                            u"INSERT INTO ZEL.SDO_FEAT (id, shape) VALUES (:id, "
                                            u":sdo1)",
@@ -490,13 +494,14 @@ TEST_F(SdoFeatures, AFetchedCurveKeepsItsUndensifiedFormAsCad) {
 TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
     _ZE_LayerRecord* layer = sdoLayer(c, 0);
     ASSERT_NE(layer, nullptr);
-    std::vector<Feature> f = firstFeatures(layer, "streets/tl_2024_30059_addrfeat.shp", 60);
+    std::vector<SdoFeatTestFeature> f =
+        firstFeatures(layer, "streets/tl_2024_30059_addrfeat.shp", 60);
     ASSERT_EQ(f.size(), 60u);
     for (int buffered : {0, 1}) {
         SCOPED_TRACE(buffered);
         ASSERT_TRUE(raw("DELETE FROM zel.sdo_feat"));
         {
-            Stream st(c.get(), layer, 25);
+            SdoFeatTestStream st(c.get(), layer, 25);
             ZE_REGINFO reg{};
             reg.id = 7;
             reg.flags = 0x4; // the table has a layer
@@ -519,7 +524,7 @@ TEST_F(SdoFeatures, TheInsertStreamWritesTheShapesIntoTheRows) {
             ASSERT_EQ(DB_stream_flush_buffered_inserts(st.s), 0);
             ASSERT_EQ(db_transaction_commit(c.get()), 0);
         }
-        Stream st(c.get(), layer, 25);
+        SdoFeatTestStream st(c.get(), layer, 25);
         const auto got = fetchAll(st.s);
         ASSERT_EQ(got.size(), f.size() + 1);
         size_t same = 0;

@@ -30,7 +30,7 @@ using namespace insttest;
 
 namespace {
 
-DB_COLUMN_PARAMS column(const char16_t* owner, const char16_t* type) {
+DB_COLUMN_PARAMS sdoLayerTestColumn(const char16_t* owner, const char16_t* type) {
     DB_COLUMN_PARAMS c{};
     ZES_wstrcpy(c.schema_name, owner);
     ZES_wstrcpy(c.type_name, type);
@@ -93,7 +93,8 @@ TEST(SdoLayerTypes, OnlyTheGeometryTypesOfTheirOwnersAreSpatialTypes) {
     };
     int row = 0;
     for (const auto& k : cases)
-        EXPECT_EQ(db_is_dbmstype_Spatial_type(column(k.owner, k.type)), k.spatial) << row++;
+        EXPECT_EQ(db_is_dbmstype_Spatial_type(sdoLayerTestColumn(k.owner, k.type)), k.spatial)
+            << row++;
 }
 
 TEST(SdoLayerUnits, TheUnitsFitTheRangeAtTheTolerance) {

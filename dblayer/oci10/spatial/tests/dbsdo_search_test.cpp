@@ -34,6 +34,8 @@ using namespace insttest;
 
 namespace sdosearch_test {
 
+using shptest::ShapeRecord;
+
 std::string text(const WCHAR* w) {
     std::string s;
     for (; w != nullptr && *w; ++w)
@@ -186,7 +188,7 @@ std::string num(double v) {
 
 // The WKT of a shapefile record: its parts as lines, or its rings each a
 // polygon of a collection (what the window filter reads is the rectangle).
-std::string wktOf(const shptest::Shape& r) {
+std::string sdoSearchTestWktOf(const shptest::Shape& r) {
     std::string w = r.type == 5 ? "MULTIPOLYGON(" : "MULTILINESTRING(";
     for (size_t p = 0; p < r.parts.size(); ++p) {
         const size_t from = size_t(r.parts[p]);
@@ -231,7 +233,8 @@ TEST(SdoSearch, WindowSearchReturnsTheFeaturesWhoseRectanglesMeetTheWindow) {
         }
         features.push_back(f);
         values += std::string(values.empty() ? "" : ",") + "(" + std::to_string(f.id) +
-                  ", mdsys.sdo_from_geom(public.st_geomfromtext('" + wktOf(r) + "'), NULL))";
+                  ", mdsys.sdo_from_geom(public.st_geomfromtext('" + sdoSearchTestWktOf(r) +
+                  "'), NULL))";
         if (values.size() > 300000) {
             ASSERT_TRUE(raw("INSERT INTO zel.sdo_search VALUES " + values));
             values.clear();

@@ -37,7 +37,7 @@ int open(LayerConn& c, Stream& st) {
     return DB_stream_init(&st.s, c.get(), nullptr, l, spec);
 }
 
-ZE_REGINFO registration(int32_t id, LONG flags) {
+ZE_REGINFO rowlockIoTestRegistration(int32_t id, LONG flags) {
     ZE_REGINFO r = {};
     std::memcpy(r.tag, "ReG", 4);
     r.id = id;
@@ -65,7 +65,7 @@ TEST(DbRowLockEnable, RegistrationChecksInOrder) {
         {5, kLockable | 0x8, 1, 0},
     };
     for (const auto& k : cases) {
-        ZE_REGINFO r = registration(k.id, k.flags);
+        ZE_REGINFO r = rowlockIoTestRegistration(k.id, k.flags);
         int code = 1;
         EXPECT_EQ(DB_row_lock_is_enable(&r, &code), k.enabled) << k.flags;
         EXPECT_EQ(code, k.code) << k.id << " " << k.flags;
@@ -131,10 +131,10 @@ TEST(DbRowLockInit, NotReadyWithoutALockableRegistration) {
     int32_t failed = 0;
     int32_t id = 1;
     EXPECT_EQ(DB_row_lock_add(st.s, 1, &id, -1, nullptr, &failed), -224);
-    ZE_REGINFO r = registration(5, 0x3); // row locking not allowed
+    ZE_REGINFO r = rowlockIoTestRegistration(5, 0x3); // row locking not allowed
     EXPECT_EQ(DB_row_lock_init(st.s, &r, 0, 0, 0, 0x4), 0);
     EXPECT_EQ(DB_row_lock_add(st.s, 1, &id, -1, nullptr, &failed), -224);
-    ZE_REGINFO zero = registration(0, kLockable);
+    ZE_REGINFO zero = rowlockIoTestRegistration(0, kLockable);
     Stream st2;
     ASSERT_EQ(open(c, st2), 0);
     EXPECT_EQ(DB_row_lock_init(st2.s, &zero, 0, 0, 0, 0x4), -219);
@@ -144,7 +144,7 @@ TEST(DbRowLockInit, NotReadyWithoutALockableRegistration) {
 struct TwoUsers : ::testing::Test {
     LayerConn alice, bob;
     Stream a, b;
-    ZE_REGINFO reg = registration(9101, kLockable);
+    ZE_REGINFO reg = rowlockIoTestRegistration(9101, kLockable);
 
     void SetUp() override {
         ORA_NEED_PG();
@@ -286,7 +286,7 @@ TEST_F(TwoUsers, BufferedLocksGoInBatches) {
 // A multiversioned table: rows are those of the base table not deleted in
 // the state's lineage, and those of its adds table written in the lineage.
 TEST_F(TwoUsers, VersionedRowsByTheStateLineage) {
-    ZE_REGINFO v = registration(9102, kLockable | 0x8);
+    ZE_REGINFO v = rowlockIoTestRegistration(9102, kLockable | 0x8);
     run(alice, "DROP TABLE A9102");
     run(alice, "DROP TABLE D9102");
     run(alice, "DROP TABLE L9102");
@@ -334,7 +334,7 @@ TEST(DbRowLockFaults, TableCreateFailures) {
         oradrv::FakeOraSession* fake =
             dbtest::connectFake(c, {{"CREATE TABLE L7", k.oracle, {}, {}, 0}});
         ASSERT_NE(fake, nullptr);
-        ZE_REGINFO r = registration(7, kLockable);
+        ZE_REGINFO r = rowlockIoTestRegistration(7, kLockable);
         EXPECT_EQ(DB_row_lock_table_create(c.get(), &r), k.rc) << k.oracle;
         ASSERT_FALSE(fake->calls().empty());
         EXPECT_EQ(fake->calls().back().sql,
@@ -367,7 +367,7 @@ TEST(DbRowLockFaults, InsertFailuresAndTheStatementsOfAnAdd) {
         ZES_wstrcpy(c->session_user, u"ALICE");
         Stream st;
         ASSERT_EQ(open(c, st), 0);
-        ZE_REGINFO r = registration(7, kLockable);
+        ZE_REGINFO r = rowlockIoTestRegistration(7, kLockable);
         ZES_wstrcpy(r.owner, u"GIS");
         ZES_wstrcpy(r.table, u"ROADS");
         ASSERT_EQ(DB_row_lock_init(st.s, &r, 0, 2, 0, DB_RL_LOCK_ON_UPDATE), 0);
@@ -401,7 +401,7 @@ TEST(DbRowLockFaults, CloseGoesOnWhenThePendingFlushFails) {
     ZES_wstrcpy(c->session_user, u"ALICE");
     Stream st;
     ASSERT_EQ(open(c, st), 0);
-    ZE_REGINFO r = registration(7, kLockable);
+    ZE_REGINFO r = rowlockIoTestRegistration(7, kLockable);
     ASSERT_EQ(DB_row_lock_init(st.s, &r, 1, 1, 0, DB_RL_LOCK_ON_INSERT), 0);
     const int32_t ids[] = {1, 2};
     int32_t failed = 0;
@@ -422,7 +422,7 @@ TEST(DbRowLockFaults, AQuoteInAUserNameIsDoubled) {
     ZES_wstrcpy(c->session_user, u"O'HARA");
     Stream st;
     ASSERT_EQ(open(c, st), 0);
-    ZE_REGINFO r = registration(7, kLockable);
+    ZE_REGINFO r = rowlockIoTestRegistration(7, kLockable);
     ASSERT_EQ(DB_row_lock_init(st.s, &r, 0, 2, 0, DB_RL_LOCK_ON_UPDATE), 0);
     const int32_t ids[] = {4};
     int32_t failed = 0;

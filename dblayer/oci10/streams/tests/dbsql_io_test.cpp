@@ -74,15 +74,15 @@ DB_STREAM_SPEC specOf(int arraySize, int attributeBytes) {
 }
 
 // A stream of the layer, freed with the test.
-struct Stream {
+struct SqlIoTestStream {
     _DB_StreamRecord* s = nullptr;
     WCHAR user[16] = u"POSTGRES";
-    Stream(_DB_ConnectionRecord* conn, DB_STREAM_SPEC spec) {
+    SqlIoTestStream(_DB_ConnectionRecord* conn, DB_STREAM_SPEC spec) {
         DB_STREAM_LABEL label{};
         std::strcpy(label.text, "1_1");
         EXPECT_EQ(DB_stream_init(&s, conn, user, label, spec), 0);
     }
-    ~Stream() {
+    ~SqlIoTestStream() {
         if (s) {
             DB_stream_free(s);
             std::free(s);
@@ -144,12 +144,13 @@ struct Row {
 
 // The next row of the stream into the caller's row: 0, -4 at the end, or
 // the failure; row_id as DB_stream_fetch_row gives it.
-int nextRow(Stream& st, Row& row, LONG* rowId = nullptr) {
+int nextRow(SqlIoTestStream& st, Row& row, LONG* rowId = nullptr) {
     return DB_stream_fetch_row(st.s, 0, row.values.data(), row.inds.data(), nullptr, rowId);
 }
 
 // Prepare, describe and execute a select: the caller's row, or none.
-std::unique_ptr<Row> openSelect(Stream& st, const std::u16string& sql, bool execute = true) {
+std::unique_ptr<Row> openSelect(SqlIoTestStream& st, const std::u16string& sql,
+                                bool execute = true) {
     EXPECT_EQ(DB_stream_prepare_sql(st.s, sql.c_str(), 1), 0);
     SHORT count = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
@@ -285,7 +286,7 @@ void freshTypes(_DB_ConnectionRecord* conn, int n) {
 }
 
 // Every row of the select, in order, against what went in.
-void expectTypeRows(Stream& st, Row& row, int n) {
+void expectTypeRows(SqlIoTestStream& st, Row& row, int n) {
     int got = 0;
     LONG rowId = 0;
     for (;;) {
@@ -363,7 +364,7 @@ TEST(DbSqlIo, ArrayFetchDeliversEveryRowOnceInOrderAcrossBatches) {
         PgLayer db;
         ASSERT_TRUE(db.ok);
         ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), k.rows));
-        Stream st(db.get(), specOf(k.arraySize, k.attributeBytes));
+        SqlIoTestStream st(db.get(), specOf(k.arraySize, k.attributeBytes));
         ASSERT_NE(st.s, nullptr);
         auto row = openSelect(st, kTypesSelect);
         ASSERT_NE(row, nullptr);
@@ -394,7 +395,7 @@ TEST(DbSqlIo, ExecutingAgainReadsTheRowsAgainWithoutANewPrepare) {
     PgLayer db;
     ASSERT_TRUE(db.ok);
     ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), 30));
-    Stream st(db.get(), specOf(250, 2000));
+    SqlIoTestStream st(db.get(), specOf(250, 2000));
     auto row = openSelect(st, kTypesSelect);
     ASSERT_NE(row, nullptr);
     // Half the rows, then execute again: the rows start over.
@@ -412,7 +413,7 @@ TEST(DbSqlIo, DmlStatementsRunAtExecuteAndTheirRowsChange) {
     ASSERT_TRUE(db.ok);
     ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), 20));
     {
-        Stream st(db.get(), specOf(100, 50000));
+        SqlIoTestStream st(db.get(), specOf(100, 50000));
         ASSERT_EQ(DB_stream_prepare_sql(
                       st.s, u"UPDATE fetch_types SET s = 'changed', n32 = NULL WHERE id < 5", 1),
                   0);
@@ -422,7 +423,7 @@ TEST(DbSqlIo, DmlStatementsRunAtExecuteAndTheirRowsChange) {
         // A statement without rows has none to fetch.
         EXPECT_EQ(DB_stream_fetch_row(st.s, 0, nullptr, nullptr, nullptr, nullptr), -4);
     }
-    Stream st(db.get(), specOf(100, 50000));
+    SqlIoTestStream st(db.get(), specOf(100, 50000));
     auto row = openSelect(st, u"SELECT id, s, n32 FROM fetch_types ORDER BY id");
     ASSERT_NE(row, nullptr);
     int got = 0;
@@ -463,7 +464,7 @@ std::u16string charsOf(size_t n, int seed) {
 
 // The whole value of a blob-type column of the current row: what the row
 // delivered, then segments until a short one.
-std::string readValue(Stream& st, Row& row, int column) {
+std::string readValue(SqlIoTestStream& st, Row& row, int column) {
     const ZE_BLOB_INFO& b = row.blob(column);
     std::string got;
     if (b.blob_length > 0)
@@ -540,7 +541,7 @@ TEST(DbSqlIo, LargeValuesComeBackByteForByte) {
     ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_lobs (id) VALUES (9)"), 0);
 
     {
-        Stream st(db.get(), specOf(250, 50000));
+        SqlIoTestStream st(db.get(), specOf(250, 50000));
         auto row = openSelect(st, u"SELECT id, body FROM fetch_longraw ORDER BY id");
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->defs[1].zel_type, ZE_BLOB_TYPE);
@@ -572,7 +573,7 @@ TEST(DbSqlIo, LargeValuesComeBackByteForByte) {
         EXPECT_EQ(nextRow(st, *row), -4);
     }
     {
-        Stream st(db.get(), specOf(250, 50000));
+        SqlIoTestStream st(db.get(), specOf(250, 50000));
         auto row = openSelect(st, u"SELECT id, b, c FROM fetch_lobs ORDER BY id");
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->defs[1].zel_type, ZE_BLOB_TYPE);
@@ -618,7 +619,7 @@ TEST(DbSqlIo, ParseErrorsOfADirectPrepareMapToEngineCodes) {
         SCOPED_TRACE(k.oracle);
         LayerConn c;
         dbtest::connectFake(c, {}, {{FaultKind::Prepare, 1, k.oracle}});
-        Stream st(c.get(), specOf(100, 50000));
+        SqlIoTestStream st(c.get(), specOf(100, 50000));
         ASSERT_NE(st.s, nullptr);
         EXPECT_EQ(DB_stream_prepare_sql(st.s, u"SELECT a FROM t", 1), k.engine);
         EXPECT_EQ(st->xerr.zel_error, k.engine);
@@ -653,7 +654,7 @@ TEST(DbSqlIo, AFailedBatchFetchEndsTheRowsWithTheMappedCode) {
             ~Pools() { db_buffer_pools_free(conn, nullptr); }
         } pools{c.get()};
         ASSERT_NO_FATAL_FAILURE(freshTypes(c.get(), 30));
-        Stream st(c.get(), specOf(10, 50000));
+        SqlIoTestStream st(c.get(), specOf(10, 50000));
         auto row = openSelect(st, kTypesSelect);
         ASSERT_NE(row, nullptr);
         // The first batch comes with the execute; the second fetch fails.
@@ -676,7 +677,7 @@ TEST(DbSqlIo, ExhaustedMemoryDuringExecuteOrFetchFailsCleanly) {
     ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), 12));
     for (long n = 1; n < 200; ++n) {
         SCOPED_TRACE(n);
-        Stream st(db.get(), specOf(5, 50000));
+        SqlIoTestStream st(db.get(), specOf(5, 50000));
         auto row = openSelect(st, kTypesSelect, false);
         ASSERT_NE(row, nullptr);
         bool fired;
@@ -705,7 +706,7 @@ TEST(DbSqlIo, ExhaustedMemoryDuringExecuteOrFetchFailsCleanly) {
 TEST(DbSqlIo, TheRowIdColumnIsKnownByItsNameAndItsTable) {
     LayerConn c;
     dbtest::connectFake(c, {});
-    Stream st(c.get(), specOf(100, 50000));
+    SqlIoTestStream st(c.get(), specOf(100, 50000));
     ZE_REGINFO reg{};
     std::u16string owner = u"POSTGRES", table = u"PARCELS", rowid = u"OBJECTID";
     std::memcpy(reg.owner, owner.c_str(), (owner.size() + 1) * 2);
@@ -729,7 +730,7 @@ TEST(DbSqlIo, TheRowIdColumnIsKnownByItsNameAndItsTable) {
 TEST(DbSqlIo, ALayerMustBeOneOfTheStreamsTables) {
     LayerConn c;
     dbtest::connectFake(c, {});
-    Stream st(c.get(), specOf(100, 50000));
+    SqlIoTestStream st(c.get(), specOf(100, 50000));
     _ZE_LayerRecord layer{};
     std::u16string owner = u"POSTGRES", table = u"PARCELS";
     std::memcpy(layer.owner, owner.c_str(), (owner.size() + 1) * 2);
@@ -763,7 +764,7 @@ TEST(DbSqlIo, APredefinedQueryIsPreparedOnceInTheConnectionsCache) {
     const char16_t* sql = kTypesSelect;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        Stream st(db.get(), specOf(5, 50000));
+        SqlIoTestStream st(db.get(), specOf(5, 50000));
         st->predefined_query = 1;
         st->predefined_query_reg_id = 7;
         st->predefined_query_kind = 6;
@@ -806,7 +807,7 @@ TEST(DbSqlIo, LargeValuesOfAnInsertStreamComeBackByteForByte) {
         namePtrs.push_back(nameText[size_t(i)].data());
     }
     {
-        Stream st(db.get(), specOf(100, 50000));
+        SqlIoTestStream st(db.get(), specOf(100, 50000));
         ASSERT_EQ(DB_stream_init_insert_table(st.s, u"POSTGRES.FETCH_EDIT_LOBS", nullptr, 0, 5,
                                               namePtrs.data(), nullptr),
                   0);
@@ -829,7 +830,7 @@ TEST(DbSqlIo, LargeValuesOfAnInsertStreamComeBackByteForByte) {
         ASSERT_EQ(DB_stream_execute_insert_table(st.s, ind, values, 1, 0), 0);
         ASSERT_EQ(DB_stream_flush_buffered_inserts(st.s), 0);
     }
-    Stream st(db.get(), specOf(250, 50000));
+    SqlIoTestStream st(db.get(), specOf(250, 50000));
     auto row = openSelect(
         st, u"SELECT id, raw_v, blob_v, clob_v, nclob_v FROM fetch_edit_lobs ORDER BY id");
     ASSERT_NE(row, nullptr);
@@ -897,7 +898,7 @@ int fetchWithMask(_DB_ConnectionRecord* conn, int32_t mask, const std::u16string
     std::char_traits<char16_t>::copy(info.columns[0], u"NAME", 5);
     int rows = 0;
     {
-        Stream st(conn, specOf(100, 50000));
+        SqlIoTestStream st(conn, specOf(100, 50000));
         st->rowlock_mask = mask;
         EXPECT_EQ(DB_stream_init_query_layer(st.s, &info, nullptr, nullptr, nullptr), 0);
         SHORT count = 0;
@@ -919,7 +920,7 @@ int fetchWithMask(_DB_ConnectionRecord* conn, int32_t mask, const std::u16string
 
 // The locked row ids with their users, in order.
 std::u16string locks(_DB_ConnectionRecord* conn) {
-    Stream st(conn, specOf(100, 50000));
+    SqlIoTestStream st(conn, specOf(100, 50000));
     auto row = openSelect(st, u"SELECT row_id, user_name FROM l91 ORDER BY row_id");
     std::u16string out;
     while (row && nextRow(st, *row) == 0)
@@ -972,7 +973,7 @@ TEST(DbSqlIo, OneStreamRunsSelectsOfDifferentColumnTypesInTurn) {
                             u"HEXTORAW('030405')"),
               0);
     // One row per fetch throughout, the same count of columns, other types.
-    Stream st(db.get(), specOf(1, 50000));
+    SqlIoTestStream st(db.get(), specOf(1, 50000));
     const struct {
         const char16_t* sql;
         const char* want;
@@ -1012,7 +1013,7 @@ TEST(DbSqlIo, OneStreamRunsSelectsOfDifferentColumnTypesInTurn) {
 namespace sqlio {
 
 // Every row the stream hands out, each value as text, ';' between rows.
-std::string allRows(Stream& st, Row& row) {
+std::string allRows(SqlIoTestStream& st, Row& row) {
     std::string out;
     int rc;
     while ((rc = nextRow(st, row)) == 0) {
@@ -1068,7 +1069,7 @@ TEST(DbSqlIo, AStreamDefinedAgainHandsOutTheRowsOfItsNewStatement) {
     ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_again VALUES (1, 'one', 1.5, 10000000000)"), 0);
     ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_again VALUES (2, 'two', NULL, -7)"), 0);
     ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_again VALUES (3, NULL, -0.25, 3)"), 0);
-    Stream st(db.get(), specOf(250, 50000));
+    SqlIoTestStream st(db.get(), specOf(250, 50000));
     const struct {
         const char16_t* sql;
         const char* want;

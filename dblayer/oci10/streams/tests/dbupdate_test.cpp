@@ -37,7 +37,7 @@ void freshUpdateTable() {
     ASSERT_EQ(runSql(*s, "COMMIT"), 0);
 }
 
-ZE_REGINFO registration(LONG flags) {
+ZE_REGINFO updateTestRegistration(LONG flags) {
     ZE_REGINFO reg = {};
     reg.id = 5;
     std::u16string o = W("POSTGRES"), t = W("EDIT_UPD"), c = W("ID");
@@ -271,7 +271,7 @@ TEST(DbUpdatePg, SetRowAndUpdateRowChangeTheNamedRows) {
     ORA_NEED_PG();
     freshUpdateTable();
     PgReader db;
-    ZE_REGINFO reg = registration(0x1);
+    ZE_REGINFO reg = updateTestRegistration(0x1);
     auto defs = nameQtyDefs();
     Names names(defs);
     {
@@ -307,7 +307,7 @@ TEST(DbUpdatePg, SetRowAndUpdateRowChangeTheNamedRows) {
                          "10:n10:10 ");
     // A registration without a row-id column has no row to name.
     EditEnv env(true);
-    ZE_REGINFO none = registration(0);
+    ZE_REGINFO none = updateTestRegistration(0);
     EXPECT_EQ(DB_stream_init_set_row(env.stream, &none, 3, 2, names.ptrs.data()), -186);
 }
 
@@ -344,11 +344,11 @@ TEST(DbDeletePg, DeleteRowRemovesTheNamedRowOnly) {
     freshUpdateTable();
     PgReader db;
     EditEnv env(true);
-    ZE_REGINFO reg = registration(0x1);
+    ZE_REGINFO reg = updateTestRegistration(0x1);
     ASSERT_EQ(DB_stream_delete_row(env.stream, &reg, 4), 0);
     EXPECT_EQ(DB_stream_delete_row(env.stream, &reg, 4), -22);
     EXPECT_EQ(DB_stream_delete_row(env.stream, &reg, 999), -22);
-    ZE_REGINFO none = registration(0);
+    ZE_REGINFO none = updateTestRegistration(0);
     EXPECT_EQ(DB_stream_delete_row(env.stream, &none, 5), -186);
     // XML documents and rasters go with their rows: dbxml_test.cpp and
     // dbrascol_test.cpp.
@@ -409,7 +409,7 @@ TEST(DbUpdatePg, AStreamClosedAfterAnInsertServesAnUpdateAndADelete) {
     ASSERT_EQ(DB_stream_execute_update_table(env.stream, last.ind, last.values, 0), 0);
     ASSERT_EQ(DB_stream_close(env.stream, 0, 0), 0);
 
-    ZE_REGINFO reg = registration(0x1);
+    ZE_REGINFO reg = updateTestRegistration(0x1);
     ASSERT_EQ(DB_stream_delete_row(env.stream, &reg, 10), 0);
     ASSERT_EQ(db_transaction_commit(env.conn.get()), 0);
     EXPECT_EQ(table(db), "1:n1:1 2:n2:2 3:n3:3 4:n4:4 5:n5:5 6:n6:6 7:n7:7 8:n8:8 9:n9:9 "

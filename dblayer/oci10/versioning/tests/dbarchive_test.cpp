@@ -52,8 +52,8 @@ using Pretty = vertest::PrettyEnv;
 using oradrv::ext::DAT;
 using oradrv::ext::INT;
 
-ZE_REGINFO registration(LONG id, const char16_t* owner, const char16_t* table,
-                        const char16_t* rowid) {
+ZE_REGINFO archiveTestRegistration(LONG id, const char16_t* owner, const char16_t* table,
+                                   const char16_t* rowid) {
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     std::memcpy(reg.tag, "ReG", 4);
@@ -79,20 +79,20 @@ _ZE_ArchiveInfo archiveInfo(const char16_t* archiving, const char16_t* from, con
 int roadsByName(void*, const WCHAR* name, ZE_REGINFO* reg) {
     if (ZES_wstrcasecmp(name, u"BOB.ROADS") != 0)
         return -220;
-    *reg = registration(7, u"BOB", u"ROADS", u"OBJECTID");
+    *reg = archiveTestRegistration(7, u"BOB", u"ROADS", u"OBJECTID");
     return 0;
 }
 
 // A connection record that runs no SQL, with the instance owner BOB.
-struct TextConn {
+struct ArchiveTestTextConn {
     std::unique_ptr<_DB_ConnectionRecord> rec = std::make_unique<_DB_ConnectionRecord>();
-    TextConn() {
+    ArchiveTestTextConn() {
         ZES_wstrcpy(rec->instance_owner, u"BOB");
         ZES_wstrcpy(rec->session_user, u"BOB");
         rec->server_link.CB_registration_get_by_name =
             reinterpret_cast<DB_ServerCallback>(&roadsByName);
     }
-    ~TextConn() {
+    ~ArchiveTestTextConn() {
         db_state_select_release(rec.get());
         db_free_layers_cache(rec.get()); // the spatial join's look-ups
     }
@@ -127,9 +127,9 @@ const PredefinedCase kPredefined[] = {
 } // namespace
 
 TEST(ArchivePredefined, TextsFollowTheTemplatesAndTheStreamRecordsTheKind) {
-    TextConn conn;
-    const ZE_REGINFO roads = registration(7, u"BOB", u"ROADS", u"OBJECTID");
-    const ZE_REGINFO history = registration(8, u"BOB", u"ROADS_H", u"H_ROW_ID");
+    ArchiveTestTextConn conn;
+    const ZE_REGINFO roads = archiveTestRegistration(7, u"BOB", u"ROADS", u"OBJECTID");
+    const ZE_REGINFO history = archiveTestRegistration(8, u"BOB", u"ROADS_H", u"H_ROW_ID");
     const _ZE_ArchiveInfo archive = archiveInfo(u"BOB.ROADS", u"FROM_T", u"TO_T");
     for (const PredefinedCase& c : kPredefined)
         for (bool pretty : {false, true}) {
@@ -151,8 +151,8 @@ TEST(ArchivePredefined, TextsFollowTheTemplatesAndTheStreamRecordsTheKind) {
 
 TEST(ArchivePredefined, UnknownKindsUntaggedDescriptionsAndFailedLookUps) {
     Pretty env(false);
-    TextConn conn;
-    const ZE_REGINFO history = registration(8, u"BOB", u"ROADS_H", u"H_ROW_ID");
+    ArchiveTestTextConn conn;
+    const ZE_REGINFO history = archiveTestRegistration(8, u"BOB", u"ROADS_H", u"H_ROW_ID");
     _ZE_ArchiveInfo archive = archiveInfo(u"BOB.ROADS", u"FROM_T", u"TO_T");
     struct Case {
         const char* what;
@@ -196,7 +196,7 @@ TEST(ArchivePredefined, UnknownKindsUntaggedDescriptionsAndFailedLookUps) {
 namespace {
 
 // A selection of one table BOB.ROADS (registration 7) with its lineage text.
-struct Selection {
+struct ArchiveTestSelection {
     std::u16string table = u"BOB.ROADS";
     std::u16string rowid = u"OBJECTID";
     std::u16string alias = u"V__7";
@@ -205,7 +205,8 @@ struct Selection {
     std::u16string lineage;
     _DB_StateSelectTable entry{};
     _DB_StateSelect sel{};
-    Selection(int type, const std::u16string& lineage_text, int64_t state, int64_t name) {
+    ArchiveTestSelection(int type, const std::u16string& lineage_text, int64_t state,
+                         int64_t name) {
         for (auto& n : names)
             columns.push_back(n.data());
         lineage = lineage_text;
@@ -241,7 +242,7 @@ int plainColumns(void*, const WCHAR*, void** list, SHORT* count) {
     *count = 2;
     return 0;
 }
-void freeColumns(SHORT, void* list) {
+void archiveTestFreeColumns(SHORT, void* list) {
     std::free(list);
 }
 
@@ -250,7 +251,7 @@ using Clause = int (*)(_DB_ConnectionRecord*, _DB_StreamRecord*, const _DB_State
                        WCHAR**, int32_t, SQLStringBuilder*);
 
 std::pair<int, std::u16string> clauseText(Clause clause, _DB_ConnectionRecord* conn,
-                                          _DB_StreamRecord* stream, const Selection& s) {
+                                          _DB_StreamRecord* stream, const ArchiveTestSelection& s) {
     WCHAR* text = nullptr;
     const int rc =
         clause(conn, stream, &s.sel, nullptr, s.table.c_str(), u"BOB", 0, 0, &text, 0, nullptr);
@@ -266,8 +267,8 @@ const char16_t kLineage[] = u"SELECT l.lineage_id FROM BOB.state_lineages l WHER
 
 TEST(ArchiveFilter, TheStandardFilterWithTheRowAddressInEveryBranch) {
     Pretty env(false);
-    TextConn conn;
-    Selection s(2, kLineage, 2, 1);
+    ArchiveTestTextConn conn;
+    ArchiveTestSelection s(2, kLineage, 2, 1);
     // Without registered columns the two texts are one.
     auto standard = clauseText(&db_make_state_select_clause, conn.get(), nullptr, s);
     auto archiving = clauseText(&db_make_archiving_state_select_clause, conn.get(), nullptr, s);
@@ -280,7 +281,7 @@ TEST(ArchiveFilter, TheStandardFilterWithTheRowAddressInEveryBranch) {
     conn.get()->server_link.CB_registered_column_get_list =
         reinterpret_cast<DB_ServerCallback>(&plainColumns);
     conn.get()->server_link.CB_registered_column_free_list =
-        reinterpret_cast<DB_ServerCallback>(&freeColumns);
+        reinterpret_cast<DB_ServerCallback>(&archiveTestFreeColumns);
     standard = clauseText(&db_make_state_select_clause, conn.get(), nullptr, s);
     archiving = clauseText(&db_make_archiving_state_select_clause, conn.get(), nullptr, s);
     ASSERT_EQ(standard.first, 0);
@@ -298,7 +299,7 @@ TEST(ArchiveFilter, TheStandardFilterWithTheRowAddressInEveryBranch) {
 
 TEST(ArchiveFilter, TheClosingLineFollowsTheStreamsStorage) {
     Pretty env(false);
-    TextConn conn;
+    ArchiveTestTextConn conn;
     struct Case {
         const char* what;
         bool stream;
@@ -318,7 +319,7 @@ TEST(ArchiveFilter, TheClosingLineFollowsTheStreamsStorage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Selection s(2, kLineage, 2, 1);
+        ArchiveTestSelection s(2, kLineage, 2, 1);
         s.sel.layer_table_versioned = c.layer_table_versioned;
         _ZE_LayerRecord layer{};
         layer.eflags = c.storage;
@@ -337,14 +338,14 @@ TEST(ArchiveFilter, TheClosingLineFollowsTheStreamsStorage) {
 
 TEST(ArchiveFilter, OnlyTheStandardTypeAndACallersBufferCountedInBytes) {
     Pretty env(false);
-    TextConn conn;
+    ArchiveTestTextConn conn;
     for (int type : {0, 1, 3, 4, 5, 6, 13, 17}) {
         SCOPED_TRACE("type " + std::to_string(type));
-        Selection s(type, kLineage, 2, 1);
+        ArchiveTestSelection s(type, kLineage, 2, 1);
         EXPECT_EQ(clauseText(&db_make_archiving_state_select_clause, conn.get(), nullptr, s).first,
                   -66);
     }
-    Selection s(2, kLineage, 2, 1);
+    ArchiveTestSelection s(2, kLineage, 2, 1);
     const std::u16string whole =
         clauseText(&db_make_archiving_state_select_clause, conn.get(), nullptr, s).second;
     ASSERT_FALSE(whole.empty());
@@ -377,12 +378,12 @@ namespace {
 // the one the state-definition tests of the program give theirs (the tests
 // run one after the other, each dropping its instance), so that the texts
 // of making an instance are alike.
-struct Instance {
+struct ArchiveTestInstance {
     std::string role, password, user;
     _DB_ConnectionRecord* conn = nullptr;
     bool ok = false;
 
-    Instance() {
+    ArchiveTestInstance() {
         role = "sdef_" + std::to_string(static_cast<long>(getpid()));
         for (char ch : role)
             user.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
@@ -408,7 +409,7 @@ struct Instance {
         db_transaction_commit(conn);
         ok = rc == 0;
     }
-    ~Instance() {
+    ~ArchiveTestInstance() {
         DB_instance_close(conn);
         Admin a;
         drop(a);
@@ -447,27 +448,28 @@ using vertest::Row;
 using vertest::TreeState;
 
 // The state tree: id, parent, lineage name.
-const TreeState kTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 3}, {4, 0, 4}, {5, 2, 1}};
+const TreeState kArchiveTestTree[] = {{0, 0, 0}, {1, 0, 1}, {2, 1, 1},
+                                      {3, 1, 3}, {4, 0, 4}, {5, 2, 1}};
 
 // Base rows 1..5; a version's value is row * 100 + the state that wrote it.
-const Edit kEdits[] = {{1, kUpdate, 1}, {1, kInsert, 10}, {1, kDelete, 2}, {2, kDelete, 10},
-                       {2, kUpdate, 1}, {2, kInsert, 2},  {3, kDelete, 1}, {3, kUpdate, 4},
-                       {4, kUpdate, 3}, {4, kDelete, 4},  {5, kUpdate, 2}, {5, kInsert, 11},
-                       {5, kUpdate, 1}};
+const Edit kArchiveTestEdits[] = {
+    {1, kUpdate, 1}, {1, kInsert, 10}, {1, kDelete, 2}, {2, kDelete, 10}, {2, kUpdate, 1},
+    {2, kInsert, 2}, {3, kDelete, 1},  {3, kUpdate, 4}, {4, kUpdate, 3},  {4, kDelete, 4},
+    {5, kUpdate, 2}, {5, kInsert, 11}, {5, kUpdate, 1}};
 
-std::vector<int64_t> ancestorsOf(int64_t id) {
-    return vertest::ancestorsOf(kTree, id);
+std::vector<int64_t> archiveTestAncestorsOf(int64_t id) {
+    return vertest::ancestorsOf(kArchiveTestTree, id);
 }
 
 // The rows each state sees, by replaying its ancestors' edits from the root
 // down, and the adds and deletes rows the edits leave.
-struct Model : vertest::ReplayModel {
-    Model() : ReplayModel(kTree, 5, kEdits) {}
+struct ArchiveTestModel : vertest::ReplayModel {
+    ArchiveTestModel() : ReplayModel(kArchiveTestTree, 5, kArchiveTestEdits) {}
 };
 
 // A state record with its encoded lineage (ancestors from the root down).
-struct State : vertest::StateRec {
-    State(int64_t id, int64_t name, const std::vector<int64_t>& ancestors)
+struct ArchiveTestState : vertest::StateRec {
+    ArchiveTestState(int64_t id, int64_t name, const std::vector<int64_t>& ancestors)
         : StateRec(id, name, ancestors) {
         std::memcpy(info.tag, "StA", 4);
     }
@@ -476,8 +478,8 @@ struct State : vertest::StateRec {
 // The lineages of the tree: (lineage name, state id).
 std::set<std::pair<int64_t, int64_t>> lineagesOf() {
     std::set<std::pair<int64_t, int64_t>> out;
-    for (const TreeState& s : kTree) {
-        for (int64_t a : ancestorsOf(s.id))
+    for (const TreeState& s : kArchiveTestTree) {
+        for (int64_t a : archiveTestAncestorsOf(s.id))
             out.emplace(s.lineage_name, a);
         out.emplace(s.lineage_name, s.id);
     }
@@ -487,7 +489,7 @@ std::set<std::pair<int64_t, int64_t>> lineagesOf() {
 // ROADS (registration 7) with A7 and D7 as the model leaves them, the
 // lineages of the tree, and the registrations of ROADS and of its history
 // table ROADS_H (registration 8).
-void makeVersionedTable(Instance& in, const Model& m) {
+void archiveTestMakeVersionedTable(ArchiveTestInstance& in, const ArchiveTestModel& m) {
     std::vector<std::string> sql = {
         "CREATE TABLE ROADS (objectid INTEGER NOT NULL, val INTEGER)",
         "CREATE TABLE A7 (objectid INTEGER NOT NULL, val INTEGER, zel_state_id INTEGER NOT NULL)",
@@ -520,7 +522,7 @@ void makeVersionedTable(Instance& in, const Model& m) {
 }
 
 // Runs a query with its binds and gives each row's columns (int64) in order.
-struct Bind {
+struct ArchiveTestBind {
     int position; // 0: by name
     const char* name;
     int64_t value;
@@ -529,7 +531,8 @@ struct Bind {
 };
 
 std::vector<std::vector<int64_t>> runQuery(_DB_ConnectionRecord* conn, const std::u16string& sql,
-                                           int columns, std::vector<Bind> binds, int* rc) {
+                                           int columns, std::vector<ArchiveTestBind> binds,
+                                           int* rc) {
     std::vector<std::vector<int64_t>> out;
     dbsstate::Stmt st(conn);
     st.sda.ndfn_cols = columns;
@@ -537,7 +540,7 @@ std::vector<std::vector<int64_t>> runQuery(_DB_ConnectionRecord* conn, const std
     *rc = db_sda_prepare_stmt(&st.sda, sql.c_str());
     if (*rc != 0)
         return out;
-    for (Bind& b : binds) {
+    for (ArchiveTestBind& b : binds) {
         void* value = b.date ? static_cast<void*>(b.bytes) : static_cast<void*>(&b.value);
         const int32_t size = b.date ? 7 : 8;
         const uint16_t type = b.date ? DAT : INT;
@@ -565,26 +568,27 @@ std::vector<std::vector<int64_t>> runQuery(_DB_ConnectionRecord* conn, const std
 } // namespace
 
 TEST(ArchiveFilter, EveryStateReadsTheRowsTheReplayedEditsLeave) {
-    Instance in;
+    ArchiveTestInstance in;
     NEED_INSTANCE(in);
-    const Model model;
-    makeVersionedTable(in, model);
+    const ArchiveTestModel model;
+    archiveTestMakeVersionedTable(in, model);
     // Registered columns of which none asks for the row address: the
     // archiving filter carries it all the same.
     in.get()->server_link.CB_registered_column_get_list =
         reinterpret_cast<DB_ServerCallback>(&plainColumns);
     in.get()->server_link.CB_registered_column_free_list =
-        reinterpret_cast<DB_ServerCallback>(&freeColumns);
-    for (const TreeState& t : kTree)
+        reinterpret_cast<DB_ServerCallback>(&archiveTestFreeColumns);
+    for (const TreeState& t : kArchiveTestTree)
         for (int binds : {0, 1}) {
             SCOPED_TRACE("state " + std::to_string(t.id) + (binds ? ", binds" : ", literals"));
-            const State state(t.id, t.lineage_name,
-                              t.id == 0 ? std::vector<int64_t>{} : ancestorsOf(t.id));
+            const ArchiveTestState state(t.id, t.lineage_name,
+                                         t.id == 0 ? std::vector<int64_t>{}
+                                                   : archiveTestAncestorsOf(t.id));
             WCHAR* lineage = nullptr;
             ASSERT_EQ(DB_state_lineage_string(in.get(), &state.info, nullptr, 7, &lineage, binds, 0,
                                               DB_LINEAGE_SOURCE),
                       0);
-            Selection s(2, S(lineage), t.id, t.lineage_name);
+            ArchiveTestSelection s(2, S(lineage), t.id, t.lineage_name);
             std::free(lineage);
             s.onTable(W(in.user.c_str()), u"ROADS", 7);
             s.entry.registered_columns = 1;
@@ -618,11 +622,12 @@ TEST(ArchiveFilter, EveryStateReadsTheRowsTheReplayedEditsLeave) {
 }
 
 TEST(ArchivePredefined, SummariesOfALineageSpanOnTheCluster) {
-    Instance in;
+    ArchiveTestInstance in;
     NEED_INSTANCE(in);
-    const Model model;
-    makeVersionedTable(in, model);
-    const ZE_REGINFO roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
+    const ArchiveTestModel model;
+    archiveTestMakeVersionedTable(in, model);
+    const ZE_REGINFO roads =
+        archiveTestRegistration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
     const auto lineages = lineagesOf();
     struct Span {
         int64_t name, low, high;
@@ -710,17 +715,18 @@ int order(int day) {
 } // namespace
 
 TEST(ArchivePredefined, HistorySpanOfTheRowsValidInAWindow) {
-    Instance in;
+    ArchiveTestInstance in;
     NEED_INSTANCE(in);
-    const Model model;
-    makeVersionedTable(in, model);
+    const ArchiveTestModel model;
+    archiveTestMakeVersionedTable(in, model);
     int next = 1;
     for (const Version& v : kHistory)
         ASSERT_EQ(in.as("INSERT INTO ROADS_H VALUES (" + std::to_string(v.row) + ", " +
                         std::to_string(v.row * 100) + ", " + dateText(v.from) + ", " +
                         dateText(v.to) + ", " + std::to_string(next++) + ")"),
                   0);
-    const ZE_REGINFO history = registration(8, W(in.user.c_str()).c_str(), u"ROADS_H", u"H_ROW_ID");
+    const ZE_REGINFO history =
+        archiveTestRegistration(8, W(in.user.c_str()).c_str(), u"ROADS_H", u"H_ROW_ID");
     const _ZE_ArchiveInfo archive = archiveInfo(in.name("ROADS").c_str(), u"FROM_T", u"TO_T");
     WCHAR* text = nullptr;
     ASSERT_EQ(
@@ -752,7 +758,7 @@ TEST(ArchivePredefined, HistorySpanOfTheRowsValidInAWindow) {
             }
             span = {first, last};
         }
-        std::vector<Bind> binds(4);
+        std::vector<ArchiveTestBind> binds(4);
         for (int i = 0; i < 4; ++i) {
             binds[static_cast<size_t>(i)].position = i + 1;
             binds[static_cast<size_t>(i)].date = true;
@@ -780,10 +786,10 @@ TEST(ArchivePredefined, HistorySpanOfTheRowsValidInAWindow) {
 }
 
 TEST(ArchiveDefinitions, WrittenReadByEitherRegistrationAndDeleted) {
-    Instance in;
+    ArchiveTestInstance in;
     NEED_INSTANCE(in);
-    const Model model;
-    makeVersionedTable(in, model);
+    const ArchiveTestModel model;
+    archiveTestMakeVersionedTable(in, model);
     _ZE_ArchiveInfo info = archiveInfo(u"", u"FROM_T", u"TO_T");
     ASSERT_EQ(DB_sp_archive_def_insert(in.get(), 7, 8, 1600000000u, &info), 0);
     EXPECT_EQ(in.rows("SELECT archiving_regid, history_regid, from_date, to_date, archive_date, "
@@ -828,8 +834,8 @@ TEST(ArchiveDefinitions, WrittenReadByEitherRegistrationAndDeleted) {
 namespace {
 
 // The states of the tree in STATES (the base state is the instance's own).
-void addStates(Instance& in) {
-    for (const TreeState& s : kTree) {
+void addStates(ArchiveTestInstance& in) {
+    for (const TreeState& s : kArchiveTestTree) {
         if (s.id == 0)
             continue;
         ASSERT_EQ(in.as("INSERT INTO STATES (state_id, owner, creation_time, closing_time, "
@@ -842,7 +848,7 @@ void addStates(Instance& in) {
 
 // The history table's registration as the server makes it: its row in
 // TABLE_REGISTRY and the row-id column it adds to the table.
-ZE_REGINFO registerHistory(Instance& in, LONG id, const char* table) {
+ZE_REGINFO registerHistory(ArchiveTestInstance& in, LONG id, const char* table) {
     EXPECT_EQ(in.as("INSERT INTO TABLE_REGISTRY (registration_id, table_name, owner, "
                     "rowid_column, object_flags, registration_date, config_keyword, minimum_id) "
                     "VALUES (" +
@@ -850,7 +856,8 @@ ZE_REGINFO registerHistory(Instance& in, LONG id, const char* table) {
                     "', 'H_ROW_ID', 1048578, 0, 'DEFAULTS', 1)"),
               0);
     EXPECT_EQ(in.as(std::string("ALTER TABLE ") + table + " ADD (h_row_id INTEGER NOT NULL)"), 0);
-    ZE_REGINFO reg = registration(id, W(in.user.c_str()).c_str(), W(table).c_str(), u"H_ROW_ID");
+    ZE_REGINFO reg =
+        archiveTestRegistration(id, W(in.user.c_str()).c_str(), W(table).c_str(), u"H_ROW_ID");
     reg.flags = 0x100002;
     return reg;
 }
@@ -858,15 +865,16 @@ ZE_REGINFO registerHistory(Instance& in, LONG id, const char* table) {
 } // namespace
 
 TEST(ArchiveHistory, CreatedFilledFromAStateDescribedAndDeleted) {
-    Instance in;
+    ArchiveTestInstance in;
     NEED_INSTANCE(in);
-    const Model model;
-    makeVersionedTable(in, model);
+    const ArchiveTestModel model;
+    archiveTestMakeVersionedTable(in, model);
     addStates(in);
     ASSERT_EQ(in.as("CREATE INDEX ROADS_VAL_IX ON ROADS (val)"), 0);
     ASSERT_EQ(in.as("CREATE UNIQUE INDEX R7_ZEL_ROWID_UK ON ROADS (objectid)"), 0);
     ASSERT_EQ(in.as("ALTER TABLE ROADS ADD CHECK (val >= 0)"), 0);
-    ZE_REGINFO roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
+    ZE_REGINFO roads =
+        archiveTestRegistration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
     // No storage keyword: the instance keeps no DBTUNE table.
     roads.flags = 0x8 | DB_REG_ROWID_BY_ENGINE;
 
@@ -985,8 +993,8 @@ using HistoryRow = std::tuple<int64_t, int64_t, int64_t, int64_t>;
 
 // The reference history after archiving the states from `from_state` (whose
 // rows the history holds) to `to_state` at time `when`.
-void archiveReference(std::multiset<HistoryRow>* history, const Model& m, int64_t from_state,
-                      int64_t to_state, int64_t when) {
+void archiveReference(std::multiset<HistoryRow>* history, const ArchiveTestModel& m,
+                      int64_t from_state, int64_t to_state, int64_t when) {
     const auto& old = m.seen.at(from_state);
     const auto& now = m.seen.at(to_state);
     std::multiset<HistoryRow> out;
@@ -1011,12 +1019,13 @@ void archiveReference(std::multiset<HistoryRow>* history, const Model& m, int64_
 } // namespace
 
 TEST(ArchiveHistory, ArchivingStatesClosesTheChangedRowsAndAddsTheirNewVersions) {
-    Instance in;
+    ArchiveTestInstance in;
     NEED_INSTANCE(in);
-    const Model model;
-    makeVersionedTable(in, model);
+    const ArchiveTestModel model;
+    archiveTestMakeVersionedTable(in, model);
     addStates(in);
-    ZE_REGINFO roads = registration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
+    ZE_REGINFO roads =
+        archiveTestRegistration(7, W(in.user.c_str()).c_str(), u"ROADS", u"OBJECTID");
     roads.flags = 0x8 | DB_REG_ROWID_BY_ENGINE;
     ASSERT_EQ(DB_archive_create_history(in.get(), &roads, in.name("ROADS_HIST").c_str(), u"FROM_T",
                                         u"TO_T"),
@@ -1044,7 +1053,7 @@ TEST(ArchiveHistory, ArchivingStatesClosesTheChangedRowsAndAddsTheirNewVersions)
     for (const Step& step : {Step{0, 2, t0 + 3600}, Step{2, 5, t0 + 7200}}) {
         SCOPED_TRACE("states (" + std::to_string(step.start) + ", " + std::to_string(step.state) +
                      "]");
-        const State state(step.state, 1, ancestorsOf(step.state));
+        const ArchiveTestState state(step.state, 1, archiveTestAncestorsOf(step.state));
         _DB_ListSubquery lists[3] = {};
         for (int i = 0; i < 3; ++i) {
             lists[i].bind_suffix = static_cast<char>('1' + i);
@@ -1083,7 +1092,7 @@ TEST(ArchiveHistory, ArchivingStatesClosesTheChangedRowsAndAddsTheirNewVersions)
 
 TEST(ArchiveFilter, SinglePointSearchesNameTheDeletesTablesFirstIndexOnly) {
     Pretty env(false);
-    TextConn conn;
+    ArchiveTestTextConn conn;
     _ZE_LayerRecord layer{};
     layer.layer_id = 4;
     layer.eflags = ZE_LAYER_STORAGE_BINARY;
@@ -1100,7 +1109,7 @@ TEST(ArchiveFilter, SinglePointSearchesNameTheDeletesTablesFirstIndexOnly) {
         stream.conn = conn.get();
         stream.layer = &layer;
         stream.search = &search;
-        Selection s(2, kLineage, 2, 1);
+        ArchiveTestSelection s(2, kLineage, 2, 1);
         auto text = [&](Clause clause) {
             WCHAR* t = nullptr;
             const int rc = clause(conn.get(), &stream, &s.sel, &layer, s.table.c_str(), u"BOB", 0,

@@ -55,7 +55,7 @@ ZE_REGINFO registration(LONG flags = kFlags) {
 
 // ---- The reference model -------------------------------------------------------
 
-struct Row {
+struct RegistryImvTestRow {
     std::string name;
     int len;
 };
@@ -63,10 +63,10 @@ struct Row {
 // Versioned rows: the base rows, the adds rows (row id, state) and the
 // delete entries (row id, state of the deleted version, deleting state), in
 // a state tree given by each state's parent.
-struct Model {
+struct RegistryImvTestModel {
     std::map<int, int> parent; // state -> parent (0 -> 0)
-    std::map<int, Row> base;
-    std::map<std::pair<int, int>, Row> adds;
+    std::map<int, RegistryImvTestRow> base;
+    std::map<std::pair<int, int>, RegistryImvTestRow> adds;
     std::set<std::tuple<int, int, int>> deletes;
 
     std::set<int> lineage(int s) const {
@@ -76,7 +76,7 @@ struct Model {
         return l;
     }
     // The visible versions in state s: row id -> (state, row).
-    std::map<int, std::pair<int, Row>> visible(int s) const {
+    std::map<int, std::pair<int, RegistryImvTestRow>> visible(int s) const {
         const std::set<int> l = lineage(s);
         auto deleted = [&](int id, int st) {
             for (const auto& d : deletes)
@@ -84,7 +84,7 @@ struct Model {
                     return true;
             return false;
         };
-        std::map<int, std::pair<int, Row>> out;
+        std::map<int, std::pair<int, RegistryImvTestRow>> out;
         for (const auto& [id, row] : base)
             if (!deleted(id, 0))
                 out[id] = {0, row};
@@ -93,8 +93,8 @@ struct Model {
                 out[key.first] = {key.second, row};
         return out;
     }
-    void insert(int s, int id, Row row) { adds[{id, s}] = row; }
-    void update(int s, int id, Row row) {
+    void insert(int s, int id, RegistryImvTestRow row) { adds[{id, s}] = row; }
+    void update(int s, int id, RegistryImvTestRow row) {
         const int st = visible(s).at(id).first;
         if (st != s) {
             adds[{id, s}] = row;
@@ -111,7 +111,9 @@ struct Model {
             adds.erase({id, s});
     }
 
-    static std::string text(const Row& r) { return r.name + ":" + std::to_string(r.len); }
+    static std::string text(const RegistryImvTestRow& r) {
+        return r.name + ":" + std::to_string(r.len);
+    }
     std::string viewText(int s) const {
         std::string out;
         for (const auto& [id, v] : visible(s))
@@ -216,7 +218,7 @@ std::string sqlstateOf(const std::string& failure) {
 //   0 (base, closed) - 1 (closed) - 2 (open, DEFAULT)
 //                    - 3 (open, EDITS)
 //                    - 4 (open, ALICE's)
-void makeInstance(insttest::Layer& c, Model& m) {
+void makeInstance(insttest::Layer& c, RegistryImvTestModel& m) {
     insttest::Storage st;
     ASSERT_EQ(DB_instance_registry_table_create(c.get(), st.p), 0);
     db_transaction_commit(c.get());
@@ -281,7 +283,7 @@ void makeInstance(insttest::Layer& c, Model& m) {
     m.deletes = {{2, 0, 1}, {3, 0, 1}};
 }
 
-void startInstance(insttest::Layer& c, Model& m) {
+void startInstance(insttest::Layer& c, RegistryImvTestModel& m) {
     db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
     resetSchema();
     insttest::grantSystemPrivileges("BOB");
@@ -294,7 +296,7 @@ void startInstance(insttest::Layer& c, Model& m) {
 TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
     ORA_NEED_PG();
     insttest::Layer c;
-    Model m;
+    RegistryImvTestModel m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
     const ZE_REGINFO reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
@@ -319,7 +321,7 @@ TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
         const char* sql;
         char kind; // i insert (new id), u update, d delete
         int id;
-        Row row;
+        RegistryImvTestRow row;
     } edits[] = {
         // Two new rows: the first id of the sequence's block, then the next
         // one of the block, which went back to the table's pipe.
@@ -401,7 +403,7 @@ TEST(MultiversionView, PlainSqlThroughTheViewMakesVersionedEdits) {
 TEST(MultiversionView, RefusesEditsWhereTheStateMayNotChange) {
     ORA_NEED_PG();
     insttest::Layer c;
-    Model m;
+    RegistryImvTestModel m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
     const ZE_REGINFO reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
@@ -446,7 +448,7 @@ TEST(MultiversionView, RefusesEditsWhereTheStateMayNotChange) {
 TEST(MultiversionView, AnotherUserEditsThroughTheViewAlone) {
     ORA_NEED_PG();
     insttest::Layer c;
-    Model m;
+    RegistryImvTestModel m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
     const ZE_REGINFO reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
@@ -483,7 +485,7 @@ TEST(MultiversionView, AnotherUserEditsThroughTheViewAlone) {
 TEST(MultiversionView, NewRowsTakeTheIdsTheServersWouldTake) {
     ORA_NEED_PG();
     insttest::Layer c;
-    Model m;
+    RegistryImvTestModel m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
     ASSERT_TRUE(
         insttest::raw("UPDATE bob.table_registry SET minimum_id = 8 WHERE registration_id = 61"));
@@ -527,7 +529,7 @@ TEST(MultiversionView, NewRowsTakeTheIdsTheServersWouldTake) {
 TEST(MultiversionView, CreatedAndDroppedOnlyForMultiversionedTables) {
     ORA_NEED_PG();
     insttest::Layer c;
-    Model m;
+    RegistryImvTestModel m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
     const ZE_REGINFO single = registration(0x1 | 0x2);
     EXPECT_EQ(DB_registered_table_create_imv_view(c.get(), &single), -178);
@@ -558,7 +560,7 @@ TEST(MultiversionView, CreatedAndDroppedOnlyForMultiversionedTables) {
 TEST(MultiversionView, GoesWithTheDeltaTablesWhenTheTableIsSingleVersionAgain) {
     ORA_NEED_PG();
     insttest::Layer c;
-    Model m;
+    RegistryImvTestModel m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
     const ZE_REGINFO reg = registration();
     ASSERT_EQ(DB_registered_table_create_imv_view(c.get(), &reg), 0);
@@ -575,7 +577,7 @@ TEST(MultiversionView, GoesWithTheDeltaTablesWhenTheTableIsSingleVersionAgain) {
 
 TEST(MultiversionView, AFailingTriggerLeavesNoView) {
     ORA_NEED_PG();
-    Model m;
+    RegistryImvTestModel m;
     {
         insttest::Layer setup;
         ASSERT_NO_FATAL_FAILURE(startInstance(setup, m));
@@ -601,7 +603,7 @@ struct TextConn {
     TextConn() { std::memcpy(c->instance_owner, u"ZEL", sizeof u"ZEL"); }
 };
 
-std::vector<ZE_COLUMN_DEFW> columnsOf(std::initializer_list<const char*> names) {
+std::vector<ZE_COLUMN_DEFW> registryImvTestColumnsOf(std::initializer_list<const char*> names) {
     std::vector<ZE_COLUMN_DEFW> out;
     for (const char* n : names) {
         ZE_COLUMN_DEFW d;
@@ -657,7 +659,7 @@ bool has(const std::string& text, const char* part) {
 TEST(ImvStatements, TheViewAndTheInsertTriggerAsTheyRead) {
     TextConn t;
     const ZE_REGINFO reg = registration(0x8 | 0x1 | 0x2);
-    const auto cols = columnsOf({"OBJECTID", "NAME", "ZEL_STATE_ID"});
+    const auto cols = registryImvTestColumnsOf({"OBJECTID", "NAME", "ZEL_STATE_ID"});
     EXPECT_EQ(viewText(t.c.get(), reg, cols),
               "CREATE OR REPLACE VIEW BOB.CANALS_MV AS SELECT b.OBJECTID,b.NAME,0 ZEL_STATE_ID "
               "FROM BOB.CANALS b,(SELECT ZEL_DELETES_ROW_ID,ZEL_STATE_ID FROM BOB.D61 WHERE "
@@ -702,7 +704,7 @@ TEST(ImvStatements, TheViewAndTheInsertTriggerAsTheyRead) {
 
 TEST(ImvStatements, SpatialPartsOnlyForShapesInTheEnginesTablesAndLockChecksOnlyWithRowLocks) {
     TextConn t;
-    const auto cols = columnsOf({"OBJECTID", "SHAPE", "ZEL_STATE_ID"});
+    const auto cols = registryImvTestColumnsOf({"OBJECTID", "SHAPE", "ZEL_STATE_ID"});
     const _ZE_LayerRecord binary = layerOf(0x1000000);
     const _ZE_LayerRecord stGeometry = layerOf(0x4000000);
     const _ZE_LayerRecord sdo = layerOf(0x8000000);
@@ -765,7 +767,7 @@ TEST(ImvStatements, ValueAndSetListsByColumn) {
     TextConn t;
     // A row id the engine keeps comes from the package; one the user keeps
     // is the user's.
-    const auto cols = columnsOf({"OBJECTID", "NAME", "zel_state_id", "LEN"});
+    const auto cols = registryImvTestColumnsOf({"OBJECTID", "NAME", "zel_state_id", "LEN"});
     const ZE_REGINFO engine = registration(0x8 | 0x1 | 0x2);
     const ZE_REGINFO user = registration(0x8 | 0x1);
     EXPECT_TRUE(has(triggerText(t.c.get(), engine, nullptr, cols, DB_IMV_INSERT_TRIGGER),
@@ -779,7 +781,7 @@ TEST(ImvStatements, ValueAndSetListsByColumn) {
     EXPECT_TRUE(has(upd, "UPDATE BOB.A61 SET NAME = :new.NAME,LEN = :new.LEN WHERE OBJECTID = "
                          ":old.OBJECTID AND zel_state_id = :old.zel_state_id; "));
     // A name that is "null" or no identifier is written as it stands.
-    const auto odd = columnsOf({"OBJECTID", "null", "LEN*2", "ZEL_STATE_ID"});
+    const auto odd = registryImvTestColumnsOf({"OBJECTID", "null", "LEN*2", "ZEL_STATE_ID"});
     const std::string view = viewText(t.c.get(), engine, odd);
     EXPECT_TRUE(has(view, "SELECT b.OBJECTID,null,LEN*2,0 ZEL_STATE_ID FROM")) << view;
     EXPECT_TRUE(has(view, "SELECT a.OBJECTID,null,LEN*2,a.ZEL_STATE_ID FROM")) << view;
@@ -788,7 +790,7 @@ TEST(ImvStatements, ValueAndSetListsByColumn) {
 TEST(ImvStatements, BufferRulesAndUnknownKinds) {
     TextConn t;
     const ZE_REGINFO reg = registration(0x8 | 0x1 | 0x2);
-    const auto cols = columnsOf({"OBJECTID", "NAME", "ZEL_STATE_ID"});
+    const auto cols = registryImvTestColumnsOf({"OBJECTID", "NAME", "ZEL_STATE_ID"});
     const std::string whole = viewText(t.c.get(), reg, cols);
     // The caller's buffer: exactly large enough, one unit short, unchecked.
     std::vector<WCHAR> buf(whole.size() + 1, u'x');
@@ -817,7 +819,7 @@ TEST(ImvStatements, BufferRulesAndUnknownKinds) {
 TEST(MultiversionView, ALayersShapesAreCheckedAndOrphansRemoved) {
     ORA_NEED_PG();
     insttest::CatalogLayer c;
-    Model m;
+    RegistryImvTestModel m;
     ASSERT_NO_FATAL_FAILURE(startInstance(c, m));
     // Layer 69 on BOB.CANALS (SHAPE), its shapes kept in F69 and S69.
     ASSERT_EQ(DB_instance_spatial_ref_table_create(c.get(), nullptr), 0);

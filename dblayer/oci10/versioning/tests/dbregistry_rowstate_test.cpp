@@ -39,7 +39,7 @@ using dbtest::S;
 using dbtest::W;
 using State = vertest::StateRec;
 
-constexpr int kReg = 961;
+constexpr int kRegistryRowstateTestReg = 961;
 
 using vertest::ancestorsOf;
 using vertest::Edit;
@@ -54,14 +54,15 @@ using Model = vertest::ReplayModel;
 
 // The state tree, the business table RS_ROADS and its delta tables in
 // zel's schema, filled as the model's edits leave them.
-void makeVersionedTable(insttest::Layer& c, const Model& m) {
+void registryRowstateTestMakeVersionedTable(insttest::Layer& c, const Model& m) {
     ASSERT_NO_FATAL_FAILURE(vertest::makeVersionedTable(
-        c, m, "ZEL", "RS_ROADS", kReg, "BOB",
+        c, m, "ZEL", "RS_ROADS", kRegistryRowstateTestReg, "BOB",
         {"CREATE TABLE ZEL.RS_CODES (code NVARCHAR2(8), objectid NUMBER, val INTEGER)"}));
     db_transaction_commit(c.get());
 }
 
-ZE_REGINFO regOf(int id, const char16_t* table, const char16_t* rowid, LONG flags) {
+ZE_REGINFO registryRowstateTestRegOf(int id, const char16_t* table, const char16_t* rowid,
+                                     LONG flags) {
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     reg.id = id;
@@ -73,14 +74,15 @@ ZE_REGINFO regOf(int id, const char16_t* table, const char16_t* rowid, LONG flag
 }
 
 ZE_REGINFO roads() {
-    return regOf(kReg, u"RS_ROADS", u"OBJECTID",
-                 DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_MULTIVERSION);
+    return registryRowstateTestRegOf(kRegistryRowstateTestReg, u"RS_ROADS", u"OBJECTID",
+                                     DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE |
+                                         DB_REG_MULTIVERSION);
 }
 
 // The rows the standard version filter gives the state.
 std::set<Row> rowsSeen(insttest::Layer& c, int64_t state, int64_t name, int* rc) {
     const std::multiset<Row> rows =
-        vertest::standardRows(c, u"ZEL.RS_ROADS", u"ZEL", kReg, state, name,
+        vertest::standardRows(c, u"ZEL.RS_ROADS", u"ZEL", kRegistryRowstateTestReg, state, name,
                               state == 0 ? std::vector<int64_t>{} : ancestorsOf(state), rc);
     return {rows.begin(), rows.end()};
 }
@@ -138,7 +140,7 @@ struct Cluster {
         c->zel_id = 0;
         if (DB_log_init(c.get()) != 0)
             return;
-        makeVersionedTable(c, model);
+        registryRowstateTestMakeVersionedTable(c, model);
         ready = !::testing::Test::HasFatalFailure();
     }
     ~Cluster() {
@@ -180,7 +182,8 @@ TEST(RowState, TheRowQueryColumnOfEachKindOfRegistration) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(oradrv::toUtf8(t.table) + "." + oradrv::toUtf8(t.rowid));
-        const ZE_REGINFO reg = regOf(kReg, t.table, t.rowid, t.flags);
+        const ZE_REGINFO reg =
+            registryRowstateTestRegOf(kRegistryRowstateTestReg, t.table, t.rowid, t.flags);
         WCHAR column[40] = {u'x', 0};
         EXPECT_EQ(DB_registered_table_get_row_query_column(k.c.get(), &reg, column), t.rc);
         EXPECT_EQ(S(column), std::u16string(t.column));
@@ -238,7 +241,7 @@ TEST(RowState, EveryRowInEveryStateNamesTheStateThatWroteTheVersionItSees) {
     int64_t version = 0;
     LONG shape = 0;
     ZE_REGINFO other2 = reg;
-    other2.id = kReg + 1;
+    other2.id = kRegistryRowstateTestReg + 1;
     EXPECT_EQ(db_cached_get_row_state_from_base(k.c.get(), &other2, table, deletes, 2, 4, &one.q,
                                                 &version, &shape),
               -1014);
@@ -395,9 +398,9 @@ namespace {
 std::u16string lineageOf(insttest::Layer& c, int64_t state, int64_t name) {
     const State st(state, name, state == 0 ? std::vector<int64_t>{} : ancestorsOf(state));
     WCHAR* text = nullptr;
-    EXPECT_EQ(
-        DB_state_lineage_string(c.get(), &st.info, nullptr, kReg, &text, 0, 0, DB_LINEAGE_SOURCE),
-        0);
+    EXPECT_EQ(DB_state_lineage_string(c.get(), &st.info, nullptr, kRegistryRowstateTestReg, &text,
+                                      0, 0, DB_LINEAGE_SOURCE),
+              0);
     const std::u16string out = S(text);
     std::free(text);
     return out;
@@ -564,7 +567,7 @@ namespace {
 
 // The first column of the first row of PostgreSQL's own query ("" without
 // a row, "NULL" for NULL).
-std::string pg(const std::string& sql) {
+std::string registryRowstateTestPg(const std::string& sql) {
     insttest::settle();
     PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
                                          oratest::PgTestDb::get().database.c_str());
@@ -625,13 +628,15 @@ TEST(RowState, LongRawValuesTravelWholeAndNullsStayNull) {
         const std::string copies = "SELECT string_agg(objectid || ':' || coalesce(md5(pic::bytea), "
                                    "'NULL'), ',' ORDER BY objectid) FROM zel.a963 WHERE "
                                    "zel_state_id = ";
-        EXPECT_EQ(pg(copies + "1"), pg(copies + "6"));
-        EXPECT_EQ(pg("SELECT length(pic::bytea) FROM zel.a963 WHERE objectid = 1 AND "
-                     "zel_state_id = 1"),
-                  "3670016");
+        EXPECT_EQ(registryRowstateTestPg(copies + "1"), registryRowstateTestPg(copies + "6"));
+        EXPECT_EQ(
+            registryRowstateTestPg("SELECT length(pic::bytea) FROM zel.a963 WHERE objectid = 1 AND "
+                                   "zel_state_id = 1"),
+            "3670016");
         // Each base row the target saw has its delete mark of the target.
-        EXPECT_EQ(pg("SELECT string_agg(zel_deletes_row_id || '/' || zel_state_id, ',' ORDER BY "
-                     "zel_deletes_row_id) FROM zel.d963 WHERE deleted_at = 1"),
+        EXPECT_EQ(registryRowstateTestPg(
+                      "SELECT string_agg(zel_deletes_row_id || '/' || zel_state_id, ',' ORDER BY "
+                      "zel_deletes_row_id) FROM zel.d963 WHERE deleted_at = 1"),
                   "1/0,2/0,3/0");
     }
 }
@@ -702,9 +707,9 @@ struct LayerCluster {
 };
 
 ZE_REGINFO layerRoads() {
-    return regOf(7, u"ROADS", u"OBJECTID",
-                 DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE | DB_REG_MULTIVERSION |
-                     DB_REG_HAS_LAYER);
+    return registryRowstateTestRegOf(7, u"ROADS", u"OBJECTID",
+                                     DB_REG_HAS_ROWID | DB_REG_ROWID_BY_ENGINE |
+                                         DB_REG_MULTIVERSION | DB_REG_HAS_LAYER);
 }
 
 } // namespace
@@ -754,10 +759,12 @@ TEST(RowState, TablesWithALayerAnswerTheShapeOfTheVersionAndLoseOrphanedShapes) 
     ASSERT_EQ(DB_registered_table_restore_rows(k.c.get(), &reg, 2, ids, 2), 0);
     db_transaction_commit(k.c.get());
     EXPECT_EQ(insttest::featureIdsOfLayer1(), "F=1,2,3,4,6 S=1,2,3,4,6");
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '@' || zel_state_id, ',' ORDER BY objectid) FROM "
-                 "zel.a7"),
+    EXPECT_EQ(registryRowstateTestPg(
+                  "SELECT string_agg(objectid || '@' || zel_state_id, ',' ORDER BY objectid) FROM "
+                  "zel.a7"),
               "1@1,4@1");
-    EXPECT_EQ(pg("SELECT string_agg(zel_deletes_row_id || '@' || deleted_at, ',') FROM zel.d7"),
+    EXPECT_EQ(registryRowstateTestPg(
+                  "SELECT string_agg(zel_deletes_row_id || '@' || deleted_at, ',') FROM zel.d7"),
               "1@1");
 
     // The newest edit of row 1 in the lineage of 1 is state 1's: its version
@@ -766,8 +773,9 @@ TEST(RowState, TablesWithALayerAnswerTheShapeOfTheVersionAndLoseOrphanedShapes) 
     ASSERT_EQ(
         DB_registered_table_restore_rows_from_lineage_by_rowid(k.c.get(), &reg, 1, 1, first, 1), 0);
     EXPECT_EQ(insttest::featureIdsOfLayer1(), "F=1,2,3,6 S=1,2,3,6");
-    EXPECT_EQ(pg("SELECT string_agg(objectid || '@' || zel_state_id, ',' ORDER BY objectid) FROM "
-                 "zel.a7"),
+    EXPECT_EQ(registryRowstateTestPg(
+                  "SELECT string_agg(objectid || '@' || zel_state_id, ',' ORDER BY objectid) FROM "
+                  "zel.a7"),
               "4@1");
-    EXPECT_EQ(pg("SELECT count(*) FROM zel.d7"), "0");
+    EXPECT_EQ(registryRowstateTestPg("SELECT count(*) FROM zel.d7"), "0");
 }

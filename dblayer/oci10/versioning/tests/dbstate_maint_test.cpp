@@ -39,7 +39,7 @@ using vertest::Row;
 using vertest::TreeState;
 using Model = vertest::ReplayModel;
 
-constexpr int kReg = 961;
+constexpr int kStateMaintTestReg = 961;
 
 std::string join(const std::vector<int64_t>& ids) {
     std::string out;
@@ -57,12 +57,13 @@ int64_t lineageNameOf(int64_t id) {
 
 // The state tree, the business table RS_ROADS and its delta tables in zel's
 // schema, filled as the model's edits leave them.
-void makeVersionedTable(insttest::Layer& c, const Model& m) {
-    ASSERT_NO_FATAL_FAILURE(vertest::makeVersionedTable(c, m, "ZEL", "RS_ROADS", kReg, "ZEL"));
+void stateMaintTestMakeVersionedTable(insttest::Layer& c, const Model& m) {
+    ASSERT_NO_FATAL_FAILURE(
+        vertest::makeVersionedTable(c, m, "ZEL", "RS_ROADS", kStateMaintTestReg, "ZEL"));
     db_transaction_commit(c.get());
 }
 
-ZE_REGINFO roads(int id = kReg) {
+ZE_REGINFO stateMaintTestRoads(int id = kStateMaintTestReg) {
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     reg.id = id;
@@ -86,10 +87,10 @@ std::vector<int64_t> lineageNow(vertest::PgAdmin& pg, int64_t state) {
 }
 
 // The rows the standard version filter gives the state.
-std::set<Row> rowsSeen(insttest::Layer& c, int64_t state, int64_t name,
-                       const std::vector<int64_t>& ancestors, int* rc) {
-    const std::multiset<Row> seen =
-        vertest::standardRows(c, u"ZEL.RS_ROADS", u"ZEL", kReg, state, name, ancestors, rc);
+std::set<Row> stateMaintTestRowsSeen(insttest::Layer& c, int64_t state, int64_t name,
+                                     const std::vector<int64_t>& ancestors, int* rc) {
+    const std::multiset<Row> seen = vertest::standardRows(
+        c, u"ZEL.RS_ROADS", u"ZEL", kStateMaintTestReg, state, name, ancestors, rc);
     const std::set<Row> rows(seen.begin(), seen.end());
     // A row seen twice is a fault of the tree.
     EXPECT_EQ(rows.size(), seen.size()) << "state " << state;
@@ -134,11 +135,11 @@ void removeStates(insttest::Layer& c, const std::vector<int64_t>& removed) {
     db_transaction_commit(c.get());
 }
 
-struct Cluster {
+struct StateMaintTestCluster {
     insttest::Layer c;
     Model model;
     bool ready = false;
-    explicit Cluster(std::vector<oradrv::FaultPlan> faults = {}) {
+    explicit StateMaintTestCluster(std::vector<oradrv::FaultPlan> faults = {}) {
         db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
         dropTables();
         if (!insttest::connectAs(c, "zel", std::move(faults)))
@@ -147,7 +148,7 @@ struct Cluster {
         c->zel_id = 0;
         if (DB_log_init(c.get()) != 0)
             return;
-        makeVersionedTable(c, model);
+        stateMaintTestMakeVersionedTable(c, model);
         for (const char* sql :
              {"CREATE TABLE ZEL.VERSIONS (name NVARCHAR2(64) NOT NULL, owner NVARCHAR2(32) NOT "
               "NULL, version_id INTEGER NOT NULL, status INTEGER NOT NULL, state_id INTEGER NOT "
@@ -158,7 +159,7 @@ struct Cluster {
                 return;
         ready = !::testing::Test::HasFatalFailure();
     }
-    ~Cluster() {
+    ~StateMaintTestCluster() {
         DB_log_end(c.get());
         db_transaction_commit(c.get());
         db_state_select_release(c.get());
@@ -179,19 +180,20 @@ struct Cluster {
             const int64_t s = std::stoll(r);
             SCOPED_TRACE("state " + r);
             int rc = 0;
-            EXPECT_EQ(rowsSeen(c, s, lineageNameOf(s), lineageNow(pg, s), &rc), expected(s));
+            EXPECT_EQ(stateMaintTestRowsSeen(c, s, lineageNameOf(s), lineageNow(pg, s), &rc),
+                      expected(s));
             EXPECT_EQ(rc, 0);
         }
     }
 };
 
 // A subquery of the tests, its text owned here.
-struct Subquery {
+struct StateMaintTestSubquery {
     _DB_ListSubquery q{};
-    Subquery() = default;
-    Subquery(const Subquery&) = delete;
-    Subquery& operator=(const Subquery&) = delete;
-    ~Subquery() { std::free(q.sql); }
+    StateMaintTestSubquery() = default;
+    StateMaintTestSubquery(const StateMaintTestSubquery&) = delete;
+    StateMaintTestSubquery& operator=(const StateMaintTestSubquery&) = delete;
+    ~StateMaintTestSubquery() { std::free(q.sql); }
     // A text without binds.
     void literal(char tag, const std::string& text) {
         q.bind_suffix = tag;
@@ -225,11 +227,11 @@ TEST(StateMaintenance, ATrimFoldsTheRunIntoTheHighStateAndEveryStateLeftSeesWhat
             SCOPED_TRACE(std::to_string(t.low) + "->" + std::to_string(t.high) +
                          (t.ranged ? " ranged" : " listed") + (pretty ? " pretty" : ""));
             const vertest::PrettyEnv env(pretty);
-            Cluster k;
+            StateMaintTestCluster k;
             ASSERT_TRUE(k.ready);
-            const ZE_REGINFO reg = roads();
+            const ZE_REGINFO reg = stateMaintTestRoads();
             const State high(t.high, lineageNameOf(t.high), ancestorsOf(t.high));
-            Subquery s1, s2, s3, s4;
+            StateMaintTestSubquery s1, s2, s3, s4;
             s1.q.bind_suffix = '1';
             s1.q.use_binds = 1;
             s2.q.bind_suffix = '2';
@@ -286,9 +288,9 @@ TEST(StateMaintenance, MakingAStateTheBaseWritesWhatItSawIntoTheTableAndLaterSta
         for (bool pretty : {false, true}) {
             SCOPED_TRACE("0->" + std::to_string(t.high) + (pretty ? " pretty" : ""));
             const vertest::PrettyEnv env(pretty);
-            Cluster k;
+            StateMaintTestCluster k;
             ASSERT_TRUE(k.ready);
-            const ZE_REGINFO reg = roads();
+            const ZE_REGINFO reg = stateMaintTestRoads();
             const State high(t.high, lineageNameOf(t.high), ancestorsOf(t.high));
             WCHAR* path = nullptr;
             ASSERT_EQ(DB_state_partial_lineage_string(k.c.get(), &high.info, 0, nullptr, &path), 0);
@@ -332,7 +334,7 @@ namespace {
 
 // The lineage subqueries of a save of the state (tags '1' and '3').
 struct SaveArgs {
-    Subquery q1, q3;
+    StateMaintTestSubquery q1, q3;
     std::u16string list;
     SaveArgs(insttest::Layer& c, int64_t state, bool binds) {
         const State st(state, lineageNameOf(state), ancestorsOf(state));
@@ -340,7 +342,7 @@ struct SaveArgs {
         lineage.push_back(state);
         list = W(join(lineage).c_str());
         if (binds) {
-            for (auto [q, tag] : {std::pair<Subquery*, char>{&q1, '1'}, {&q3, '3'}}) {
+            for (auto [q, tag] : {std::pair<StateMaintTestSubquery*, char>{&q1, '1'}, {&q3, '3'}}) {
                 q->q.bind_suffix = tag;
                 q->q.use_binds = 1;
                 EXPECT_EQ(DB_state_lineage_subquery(c.get(), &st.info, &q->q), 0);
@@ -369,9 +371,9 @@ TEST(StateMaintenance, ASaveToBaseWritesWhatTheStateSeesIntoTheTableAndLeavesIts
     for (int64_t state : {7, 5, 6, 2, 0})
         for (bool binds : {true, false}) {
             SCOPED_TRACE("state " + std::to_string(state) + (binds ? " binds" : " literals"));
-            Cluster k;
+            StateMaintTestCluster k;
             ASSERT_TRUE(k.ready);
-            const ZE_REGINFO reg = roads();
+            const ZE_REGINFO reg = stateMaintTestRoads();
             SaveArgs args(k.c, state, binds);
             ASSERT_EQ(args.save(k.c, reg, state), 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
             db_transaction_commit(k.c.get());
@@ -388,8 +390,9 @@ TEST(StateMaintenance, ASaveToBaseWritesWhatTheStateSeesIntoTheTableAndLeavesIts
             std::set<int64_t> all;
             for (const TreeState& t : kTree)
                 all.insert(t.id);
-            EXPECT_EQ(rowsSeen(k.c, state, lineageNameOf(state), ancestorsOf(state), &rc),
-                      renamed(k.model.seen.at(state), all, 0));
+            EXPECT_EQ(
+                stateMaintTestRowsSeen(k.c, state, lineageNameOf(state), ancestorsOf(state), &rc),
+                renamed(k.model.seen.at(state), all, 0));
             EXPECT_EQ(rc, 0);
             const std::string list = oradrv::toUtf8(args.list.c_str());
             EXPECT_EQ(pg.one("SELECT COUNT(*) FROM zel.a961 WHERE zel_state_id IN (" + list + ")"),
@@ -405,7 +408,7 @@ TEST(StateMaintenance, LongRawValuesReachTheBaseWholeAndNullsStayNull) {
         for (bool nullable : {true, false}) {
             SCOPED_TRACE(std::string(save ? "save to base" : "make the base") +
                          (nullable ? ", nullable" : ", not null"));
-            Cluster k;
+            StateMaintTestCluster k;
             ASSERT_TRUE(k.ready);
             const std::string pic = nullable ? "LONG RAW" : "LONG RAW NOT NULL";
             for (const std::string& s :
@@ -425,7 +428,7 @@ TEST(StateMaintenance, LongRawValuesReachTheBaseWholeAndNullsStayNull) {
                 big + ", 6), (2, " + (nullable ? "NULL" : "'\\x07'") +
                 ", 6), (3, '\\x0a0b0c', 6); INSERT INTO zel.d964 VALUES (1, 0, 6), (2, 0, 6), "
                 "(3, 0, 6)"));
-            ZE_REGINFO reg = roads(964);
+            ZE_REGINFO reg = stateMaintTestRoads(964);
             ZES_wstrcpy(reg.table, u"MT_BLOBS");
             insttest::settle();
             vertest::PgAdmin pg;
@@ -475,11 +478,11 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
-        Cluster k({{oradrv::FaultKind::Execute, 1, 1555, t.match}});
+        StateMaintTestCluster k({{oradrv::FaultKind::Execute, 1, 1555, t.match}});
         ASSERT_TRUE(k.ready);
         vertest::PgAdmin pg;
         const std::vector<std::string> before = snapshot(pg);
-        const ZE_REGINFO reg = roads();
+        const ZE_REGINFO reg = stateMaintTestRoads();
         int rc = 0;
         if (std::string(t.what).rfind("save", 0) == 0) {
             SaveArgs args(k.c, 7, true);
@@ -492,7 +495,7 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
             std::free(path);
         } else {
             const State high(7, 1, ancestorsOf(7));
-            Subquery s1, s2, s3, s4;
+            StateMaintTestSubquery s1, s2, s3, s4;
             s1.q.bind_suffix = '1';
             s1.q.use_binds = 1;
             s2.q.bind_suffix = '2';
@@ -511,11 +514,11 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
     }
     // A registration without its delta tables is refused with the table's
     // code, and the business table stays.
-    Cluster k;
+    StateMaintTestCluster k;
     ASSERT_TRUE(k.ready);
     vertest::PgAdmin pg;
     const std::vector<std::string> before = snapshot(pg);
-    const ZE_REGINFO other = roads(962);
+    const ZE_REGINFO other = stateMaintTestRoads(962);
     const State high(4, 1, ancestorsOf(4));
     WCHAR* path = nullptr;
     ASSERT_EQ(DB_state_partial_lineage_string(k.c.get(), &high.info, 0, nullptr, &path), 0);
@@ -536,12 +539,12 @@ TEST(StateMaintenance, ARefusedOrFailingCallLeavesTheTablesAsTheyWere) {
 // row once.
 TEST(StateMaintenance, ASaveBesideAnotherVersionsBranchLeavesThatBranchItsOwnRowsOnce) {
     ORA_NEED_PG();
-    Cluster k;
+    StateMaintTestCluster k;
     ASSERT_TRUE(k.ready);
     ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.VERSIONS VALUES ('V', 'ZEL', 1, 0, 5)"), 0);
     ASSERT_EQ(insttest::as(k.c, "INSERT INTO ZEL.MVTABLES_MODIFIED VALUES (5, 961)"), 0);
     db_transaction_commit(k.c.get());
-    const ZE_REGINFO reg = roads();
+    const ZE_REGINFO reg = stateMaintTestRoads();
     SaveArgs args(k.c, 7, true);
     ASSERT_EQ(args.save(k.c, reg, 7), 0) << oradrv::toUtf8(k.c->xerr.err_msg1);
     db_transaction_commit(k.c.get());
@@ -557,7 +560,8 @@ TEST(StateMaintenance, ASaveBesideAnotherVersionsBranchLeavesThatBranchItsOwnRow
     // 5 and its delete of base row 4 stand, the rows only the saved lineage
     // wrote (12) come from the base.
     int rc = 0;
-    const std::set<Row> seen = rowsSeen(k.c, 5, lineageNameOf(5), ancestorsOf(5), &rc);
+    const std::set<Row> seen =
+        stateMaintTestRowsSeen(k.c, 5, lineageNameOf(5), ancestorsOf(5), &rc);
     ASSERT_EQ(rc, 0);
     std::map<int32_t, int32_t> value;
     for (const Row& r : seen)

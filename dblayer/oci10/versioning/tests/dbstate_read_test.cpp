@@ -31,7 +31,7 @@ using insttest::raw;
 
 // The rows of a query as the cluster's superuser sees them (after the
 // layer's sessions end their transactions), each row's fields joined by "|".
-std::vector<std::string> rowsOf(const std::string& sql) {
+std::vector<std::string> stateReadTestRowsOf(const std::string& sql) {
     insttest::settle();
     PGconn* c = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
                                          oratest::PgTestDb::get().database.c_str());
@@ -52,7 +52,7 @@ std::vector<std::string> rowsOf(const std::string& sql) {
 }
 
 std::string one(const std::string& sql) {
-    std::vector<std::string> rows = rowsOf(sql);
+    std::vector<std::string> rows = stateReadTestRowsOf(sql);
     return rows.empty() ? std::string() : rows[0];
 }
 
@@ -129,7 +129,7 @@ int32_t seconds(int year, int month, int day, int h, int m, int s) {
 // id, owner and lineage name (PostgreSQL's answer; the base state is its own
 // parent and has none): "id|owner|name|ancestors" in id order.
 std::vector<std::string> statesWithAncestors() {
-    return rowsOf(
+    return stateReadTestRowsOf(
         "WITH RECURSIVE a(s, id) AS (SELECT state_id, parent_state_id FROM bob.states WHERE "
         "state_id <> 0 UNION ALL SELECT a.s, p.parent_state_id FROM a JOIN bob.states p ON "
         "p.state_id = a.id WHERE a.id <> 0) SELECT st.state_id, st.owner, st.lineage_name, "
@@ -145,7 +145,7 @@ std::map<int64_t, std::string> ancestorMap() {
 }
 
 std::vector<std::string> column(const std::string& sql) {
-    return rowsOf("SELECT x::text FROM (" + sql + ") q ORDER BY o");
+    return stateReadTestRowsOf("SELECT x::text FROM (" + sql + ") q ORDER BY o");
 }
 
 std::string text(const WCHAR* w) {
@@ -517,7 +517,8 @@ TEST_F(StateReads, VersionScansWithTheirWhereAndOrder) {
         at = sp + 1;
     }
     std::sort(got.begin(), got.end());
-    std::vector<std::string> want = rowsOf("SELECT owner || '.' || name FROM bob.versions");
+    std::vector<std::string> want =
+        stateReadTestRowsOf("SELECT owner || '.' || name FROM bob.versions");
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
     // A where clause with its own order.
@@ -799,8 +800,9 @@ TEST_F(OldStateReads, ParentageInIdOrder) {
     EXPECT_EQ(db_state_parentage_scan(c.get(), 2, &id, &parent), -14);
     ASSERT_TRUE(raw("INSERT INTO bob.states SELECT g, 'BOB', sysdate(), NULL, (g * 7) % g, 1 "
                     "FROM generate_series(1, 230) g"));
-    EXPECT_EQ(parentage(c, &end),
-              joined(rowsOf("SELECT state_id, parent_state_id FROM bob.states ORDER BY 1")));
+    EXPECT_EQ(
+        parentage(c, &end),
+        joined(stateReadTestRowsOf("SELECT state_id, parent_state_id FROM bob.states ORDER BY 1")));
     EXPECT_EQ(end, -4);
     EXPECT_EQ(db_state_parentage_scan(c.get(), 3, nullptr, nullptr), 0);
 }
@@ -838,7 +840,7 @@ TEST_F(OldStateReads, LineagesKeyedByStateId) {
     ASSERT_TRUE(raw("INSERT INTO bob.state_lineages SELECT s, l FROM generate_series(100, 249) "
                     "s, generate_series(99, 249) l WHERE l <= s AND l >= 100 UNION ALL SELECT s, "
                     "0 FROM generate_series(100, 249) s"));
-    const std::string want = joined(rowsOf(
+    const std::string want = joined(stateReadTestRowsOf(
         "SELECT s.state_id || ':' || COALESCE((SELECT string_agg(l.lineage_id::text, ',' ORDER "
         "BY l.lineage_id) FROM bob.state_lineages l WHERE l.state_id = s.state_id AND "
         "l.lineage_id < (SELECT max(m.lineage_id) FROM bob.state_lineages m WHERE m.state_id = "

@@ -89,12 +89,12 @@ struct NoSqlConn {
     _DB_ConnectionRecord* get() { return rec.get(); }
 };
 
-int registrationWithoutLayer(void*, const WCHAR*, ZE_REGINFO* reg) {
+int stateSelectDiffTestRegistrationWithoutLayer(void*, const WCHAR*, ZE_REGINFO* reg) {
     reg->id = 7;
     reg->flags = 0x8;
     return 0;
 }
-int registrationFails(void*, const WCHAR*, ZE_REGINFO*) {
+int stateSelectDiffTestRegistrationFails(void*, const WCHAR*, ZE_REGINFO*) {
     return -220;
 }
 
@@ -305,7 +305,7 @@ TEST(DiffFilters, TextsFollowTheTemplatesWithAndWithoutPrettySql) {
             PrettyEnv env(pretty);
             NoSqlConn conn;
             conn.get()->server_link.CB_registration_get_by_name =
-                reinterpret_cast<DB_ServerCallback>(registrationWithoutLayer);
+                reinterpret_cast<DB_ServerCallback>(stateSelectDiffTestRegistrationWithoutLayer);
             const std::u16string L = u"L", DL = u"DL", SS = u"SS", DS = u"DS", PS = u"PS";
             DiffSelection s(tc.type, u"BOB.ROADS", 7);
             s.sel.source_state_id = tc.source_state;
@@ -342,7 +342,7 @@ TEST(DiffFilters, MissingTextsBufferTooSmallAndRegistrationFailures) {
     PrettyEnv env(false);
     NoSqlConn conn;
     conn.get()->server_link.CB_registration_get_by_name =
-        reinterpret_cast<DB_ServerCallback>(registrationWithoutLayer);
+        reinterpret_cast<DB_ServerCallback>(stateSelectDiffTestRegistrationWithoutLayer);
     const std::u16string L = u"L", DL = u"DL", SS = u"SS", DS = u"DS", PS = u"PS";
     // Without the lineage texts and joins a filter needs: -66, nothing written.
     for (int type : {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
@@ -401,7 +401,7 @@ TEST(DiffFilters, MissingTextsBufferTooSmallAndRegistrationFailures) {
     s.sel.diff_state_id = 5;
     s.setTexts(&L, &DL, &SS, &DS, &PS);
     conn.get()->server_link.CB_registration_get_by_name =
-        reinterpret_cast<DB_ServerCallback>(registrationFails);
+        reinterpret_cast<DB_ServerCallback>(stateSelectDiffTestRegistrationFails);
     WCHAR* text = nullptr;
     EXPECT_EQ(db_make_state_select_clause(conn.get(), nullptr, &s.sel, nullptr, u"BOB.ROADS",
                                           u"BOB", 0, 0, &text, 0, nullptr),
@@ -523,7 +523,7 @@ TEST(DiffFilters, EveryTypeReturnsTheRowsOfTheReplayedDifference) {
     const Replay model;
     makeTables(c, model);
     c.get()->server_link.CB_registration_get_by_name =
-        reinterpret_cast<DB_ServerCallback>(registrationWithoutLayer);
+        reinterpret_cast<DB_ServerCallback>(stateSelectDiffTestRegistrationWithoutLayer);
     ZES_wstrcpy(c->session_user, u"BOB");
     // A log file of the table's ids (data id 3, beside another log file's).
     const std::set<int32_t> logIds{1, 2, 3, 4, 8, 9, 12, 14};

@@ -66,13 +66,13 @@ std::pair<int, std::u16string> filterText(_DB_ConnectionRecord* conn, _DB_Stream
 }
 
 // A connection record that runs no SQL, with the instance owner BOB.
-struct TextConn {
+struct StateSelectTestTextConn {
     std::unique_ptr<_DB_ConnectionRecord> rec = std::make_unique<_DB_ConnectionRecord>();
-    TextConn() {
+    StateSelectTestTextConn() {
         ZES_wstrcpy(rec->instance_owner, u"BOB");
         ZES_wstrcpy(rec->session_user, u"BOB");
     }
-    ~TextConn() { db_state_select_release(rec.get()); }
+    ~StateSelectTestTextConn() { db_state_select_release(rec.get()); }
     _DB_ConnectionRecord* get() { return rec.get(); }
 };
 
@@ -178,7 +178,7 @@ TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
         for (bool pretty : {false, true}) {
             SCOPED_TRACE(std::string(fc.what) + (pretty ? ", pretty" : ""));
             Pretty env(pretty);
-            TextConn conn;
+            StateSelectTestTextConn conn;
             const char* lineage = fc.bound_lineage ? kBoundLineage : kLiteralLineage;
             Selection s(fc.type, vertest::expandLines(lineage, pretty), 2, 1);
             s.sel.layer_table_versioned = fc.layer_table_versioned;
@@ -207,7 +207,7 @@ TEST(StateSelect, FilterTextsFollowTheTemplatesWithAndWithoutPrettySql) {
 
 TEST(StateSelect, CallersBufferTooSmallGivesMinus250AndTheProbeMeasuresTheText) {
     Pretty env(false);
-    TextConn conn;
+    StateSelectTestTextConn conn;
     Selection s(2, vertest::expandLines(kLiteralLineage, false), 2, 1);
     auto [rc, text] = filterText(conn.get(), nullptr, s.sel);
     ASSERT_EQ(rc, 0);
@@ -241,7 +241,7 @@ TEST(StateSelect, CallersBufferTooSmallGivesMinus250AndTheProbeMeasuresTheText) 
 }
 
 TEST(StateSelect, TypesWithoutABuilderAndBadTableIndexesAreRefused) {
-    TextConn conn;
+    StateSelectTestTextConn conn;
     Selection s(2, u"SELECT 0 FROM dual", 2, 1);
     for (int type : {0, 1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, -1}) {
         s.sel.select_type = type;
@@ -384,7 +384,7 @@ TEST(StateSelect, LineageTextsAndTheJoinPredicatesTheyLeave) {
         for (bool pretty : {false, true}) {
             SCOPED_TRACE(std::string(lc.what) + (pretty ? ", pretty" : ""));
             Pretty env(pretty);
-            TextConn conn;
+            StateSelectTestTextConn conn;
             WCHAR* text = nullptr;
             int64_t ancestor = -1;
             int rc = 0;
@@ -424,7 +424,7 @@ TEST(StateSelect, LineageTextsAndTheJoinPredicatesTheyLeave) {
 }
 
 TEST(StateSelect, SubLineageOfAnAncestorOrTheStateItselfIsEmpty) {
-    TextConn conn;
+    StateSelectTestTextConn conn;
     const State s1(1, 1, {0});
     const State s2(2, 1, {0, 1});
     const State s4(4, 1, {0, 1, 2});
@@ -455,7 +455,7 @@ TEST(StateSelect, SubLineageOfAnAncestorOrTheStateItselfIsEmpty) {
 
 TEST(StateSelect, ListSubqueriesCarryTheirSuffixAndValues) {
     Pretty env(false);
-    TextConn conn;
+    StateSelectTestTextConn conn;
     const State s5(5, 3, {0, 1, 3});
     _DB_ListSubquery q{};
     q.bind_suffix = '1';
@@ -511,7 +511,7 @@ int writeList(const int64_t* ids, int32_t count, WCHAR** text) {
 } // namespace
 
 TEST(StateSelect, ShortStateListsAndWideIdsGoToTheWriter) {
-    TextConn conn;
+    StateSelectTestTextConn conn;
     std::vector<int64_t> ids;
     for (int64_t i = 1; i <= 149; ++i)
         ids.push_back(i);
@@ -657,7 +657,7 @@ TEST(SqlElements, EmptyTextsAndUserConstraints) {
     EXPECT_EQ(S(db_leftjust_where_clause(u"  Where \t a = 1")), u"a = 1");
     EXPECT_EQ(S(db_leftjust_where_clause(u"\t whereabouts = 2")), u"whereabouts = 2");
     EXPECT_EQ(S(db_leftjust_where_clause(u"where")), u"where");
-    TextConn conn;
+    StateSelectTestTextConn conn;
     EXPECT_EQ(S_is_column_name(conn.get(), u"OBJECTID"), 1);
     EXPECT_EQ(S_is_column_name(conn.get(), u"null"), 0);
     EXPECT_EQ(S_is_column_name(conn.get(), u"NULL"), 0);
@@ -707,7 +707,7 @@ std::u16string columnList(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream,
 
 TEST(SqlElements, ColumnListWithoutAStream) {
     Pretty env(false);
-    TextConn conn;
+    StateSelectTestTextConn conn;
     Selection s(2, u"", 2, 1);
     s.setColumns({u"OBJECTID", u"ZEL_STATE_ID", u"COUNT(*)", u"null", u"VAL"});
     // The constant state 0 under b, the column under a; expressions stand as they are.
@@ -758,7 +758,7 @@ TEST(SqlElements, ColumnListWithoutAStream) {
 
 TEST(SqlElements, ColumnListFromTheStreamsPropertyList) {
     Pretty env(false);
-    TextConn conn;
+    StateSelectTestTextConn conn;
     Selection s(2, u"", 2, 1);
     s.setColumns({u"OBJECTID", u"VAL", u"ZEL_STATE_ID", u"SHAPE"});
     // Described: VAL, OBJECTID, the state id, a column not selected, the shape.
@@ -817,7 +817,7 @@ TEST(SqlElements, ColumnListFromTheStreamsPropertyList) {
 
 TEST(SqlElements, KeysetAndRowIdCollectionOnlyWhereTheStreamAsks) {
     Pretty env(false);
-    TextConn conn;
+    StateSelectTestTextConn conn;
     ZES_wstrcpy(conn.get()->keyset_table_name, u"BOB.KEYSET_9");
     Selection s(2, u"SELECT 2 FROM dual", 2, 1);
     ZE_KEYSET_PARAMS keyset{};
@@ -1210,7 +1210,7 @@ int registrationFails(void*, const WCHAR*, ZE_REGINFO*) {
 
 TEST(SqlElements, UpdateNoChangeListWritesTheUncomparableColumnsAsConstants) {
     Pretty env(false);
-    TextConn conn;
+    StateSelectTestTextConn conn;
     Selection s(8, u"", 2, 1);
     s.setColumns({u"OBJECTID", u"SHAPE", u"ZE_ANNO_CAD_DATA", u"SHAPE2", u"ZEL_STATE_ID"});
     auto list = [&](const char* alias, int sdo, _DB_StreamRecord* stream) {
@@ -1266,7 +1266,7 @@ TEST(SqlElements, XPathConstraintsOfTheTableJoinItsDocumentTable) {
     for (bool pretty : {false, true}) {
         SCOPED_TRACE(pretty ? "pretty" : "plain");
         Pretty env(pretty);
-        TextConn conn;
+        StateSelectTestTextConn conn;
         Selection s(2, u"SELECT 2 FROM dual", 2, 1);
         const DB_XPathConstraint constraints[] = {
             {u"BOB.ROADS", u"DOC", 5, u"x = 1", 0},
@@ -1383,7 +1383,7 @@ TEST(StateSelect, TheThresholdDecidesWhereALongListGoes) {
 
 TEST(StateSelect, AListNamingTheStateIdGetsItDescribedOnce) {
     Pretty env(false);
-    TextConn conn;
+    StateSelectTestTextConn conn;
     Selection s(2, u"SELECT 2 FROM dual", 2, 1);
     std::vector<std::u16string> described{u"OBJECTID", u"VAL", u"ZEL_STATE_ID"};
     std::vector<WCHAR*> names;

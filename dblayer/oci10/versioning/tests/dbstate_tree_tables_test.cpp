@@ -22,7 +22,7 @@ namespace {
 
 using namespace vertest;
 
-std::string diagnose(insttest::Layer& c, const WCHAR* tables, int* rc) {
+std::string stateTreeTablesTestDiagnose(insttest::Layer& c, const WCHAR* tables, int* rc) {
     return reportOf(rc, [&](FILE* f) {
         return DB_instance_state_tree_diagnose_tables(c.get(), tables, nullptr, f);
     });
@@ -89,7 +89,7 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
     plant(c);
 
     int rc = -1;
-    EXPECT_EQ(diagnose(c, nullptr, &rc),
+    EXPECT_EQ(stateTreeTablesTestDiagnose(c, nullptr, &rc),
               "1 rows referencing nonexistent states found in BOB.A7 (BOB.ROADS)\n"
               "2 rows referencing nonexistent states found in BOB.D7 (BOB.ROADS)\n"
               "1 rows referencing nonexistent states found in BOB.A10 (BOB.PARCELS)\n"
@@ -97,8 +97,8 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
                   summary(3, 2));
     EXPECT_EQ(rc, 0);
     // One table named; a table that is not versioned is skipped silently.
-    EXPECT_EQ(diagnose(c, u"bob.rivers", &rc), summary(1, 0));
-    EXPECT_EQ(diagnose(c, u"BOB.LAKES", &rc), summary(0, 0));
+    EXPECT_EQ(stateTreeTablesTestDiagnose(c, u"bob.rivers", &rc), summary(1, 0));
+    EXPECT_EQ(stateTreeTablesTestDiagnose(c, u"BOB.LAKES", &rc), summary(0, 0));
     EXPECT_EQ(rows("a7"), "(1,1) (2,97)");
     EXPECT_EQ(one("SELECT COUNT(*) FROM bob.table_locks"), "0");
     // Every version, where none is above the base state: the same report;
@@ -129,7 +129,7 @@ TEST(StateTreeTables, OrphanRowsAreReportedThenExactlyThoseAreRemoved) {
     EXPECT_EQ(parcelShapes(), "F=1,2,3,4,6 S=1,2,3,4,6");
     EXPECT_EQ(one("SELECT COUNT(*) FROM bob.zel_logfiles"), "0");
     EXPECT_EQ(one("SELECT COUNT(*) FROM bob.table_locks"), "0");
-    EXPECT_EQ(diagnose(c, u"BOB.ROADS", &rc), summary(1, 0));
+    EXPECT_EQ(stateTreeTablesTestDiagnose(c, u"BOB.ROADS", &rc), summary(1, 0));
     // The callbacks the repair left where no server serves the connection:
     // no column lists, no feature-id sequence, a constant layer stamp.
     {

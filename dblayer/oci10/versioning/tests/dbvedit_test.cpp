@@ -41,12 +41,12 @@ using vertest::Row;
 using vertest::TreeState;
 using Model = vertest::ReplayModel;
 
-constexpr int kReg = 971;
+constexpr int kVeditTestReg = 971;
 
-ZE_REGINFO roads(LONG more = 0) {
+ZE_REGINFO veditTestRoads(LONG more = 0) {
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
-    reg.id = kReg;
+    reg.id = kVeditTestReg;
     ZES_wstrcpy(reg.owner, u"ZEL");
     ZES_wstrcpy(reg.table, u"VE_ROADS");
     ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
@@ -115,7 +115,7 @@ struct Cluster {
         if (!insttest::connectAs(c, "zel"))
             return;
         ZES_wstrcpy(c->session_user, c->instance_owner);
-        vertest::makeVersionedTable(c, model, "ZEL", "VE_ROADS", kReg, "ZEL");
+        vertest::makeVersionedTable(c, model, "ZEL", "VE_ROADS", kVeditTestReg, "ZEL");
         if (::testing::Test::HasFatalFailure())
             return;
         db_transaction_commit(c.get());
@@ -145,9 +145,9 @@ struct Cluster {
         for (const TreeState& t : kTree) {
             SCOPED_TRACE("state " + std::to_string(t.id));
             int rc = 0;
-            const std::multiset<Row> rows =
-                vertest::standardRows(c, u"ZEL.VE_ROADS", u"ZEL", kReg, t.id, t.lineage_name,
-                                      t.id == 0 ? std::vector<int64_t>{} : ancestorsOf(t.id), &rc);
+            const std::multiset<Row> rows = vertest::standardRows(
+                c, u"ZEL.VE_ROADS", u"ZEL", kVeditTestReg, t.id, t.lineage_name,
+                t.id == 0 ? std::vector<int64_t>{} : ancestorsOf(t.id), &rc);
             ASSERT_EQ(rc, 0);
             EXPECT_EQ(std::set<Row>(rows.begin(), rows.end()), model.rowsOf(t.id));
             EXPECT_EQ(rows.size(), model.rowsOf(t.id).size()) << "a row seen twice";
@@ -187,7 +187,7 @@ TEST(VersionedEdit, UpdatesByClauseAndByRowChangeWhatTheStateSees) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const ZE_REGINFO reg = roads();
+    const ZE_REGINFO reg = veditTestRoads();
     const ZE_COLUMN_DEFW val = column(u"VAL");
     const struct {
         int64_t state;
@@ -250,7 +250,7 @@ TEST(VersionedEdit, RowByRowAndOrderedUpdatesChangeTheRowsTheyName) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const ZE_REGINFO reg = roads();
+    const ZE_REGINFO reg = veditTestRoads();
     const ZE_COLUMN_DEFW defs[] = {column(u"VAL"), column(u"OBJECTID")};
     const vertest::StateRec s6 = stateOf(6), s7 = stateOf(7);
     int32_t value = 0, row = 0;
@@ -298,7 +298,7 @@ TEST(VersionedEdit, DeletesByClauseAndByIdsHideOrRemoveVersions) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const ZE_REGINFO reg = roads();
+    const ZE_REGINFO reg = veditTestRoads();
     const vertest::StateRec s5 = stateOf(5), s7 = stateOf(7);
     // State 7: 4 a base row, 3 re-added in 4, 12 its own, 2 not seen.
     EXPECT_EQ(DB_stream_delete_state_where(k.stream, &reg, u"objectid IN (2, 3, 4, 12)", &s7.info),
@@ -341,7 +341,8 @@ TEST(VersionedEdit, RefusalsWriteNothing) {
     ORA_NEED_PG();
     Cluster k;
     ASSERT_TRUE(k.ready);
-    const ZE_REGINFO reg = roads(), plain = roads(), raster = roads(DB_REG_HAS_RASTER);
+    const ZE_REGINFO reg = veditTestRoads(), plain = veditTestRoads(),
+                     raster = veditTestRoads(DB_REG_HAS_RASTER);
     ZE_REGINFO unversioned = plain;
     unversioned.flags &= ~DB_REG_MULTIVERSION;
     const ZE_COLUMN_DEFW val = column(u"VAL"), shape = column(u"VAL", ZE_SHAPE_TYPE),
@@ -415,7 +416,7 @@ std::string baseDoc(int32_t row) {
 // (row, state of the version), as the edits leave it ("" for NULL).
 struct XmlRoads {
     Cluster k;
-    ZE_REGINFO reg = roads(DB_REG_HAS_XML);
+    ZE_REGINFO reg = veditTestRoads(DB_REG_HAS_XML);
     std::map<std::pair<int32_t, int64_t>, std::string> docs;
     int32_t column_id = 0; // the cache's entries last only to its next refresh
     bool ready = false;

@@ -54,7 +54,7 @@ int32_t shapeOf(int32_t row, int64_t state, int32_t features) {
     return state == 0 ? row : static_cast<int32_t>((row * 7 + state * 13) % features) + 1;
 }
 
-int64_t nameOf(int64_t id) {
+int64_t vqueryTestNameOf(int64_t id) {
     for (const TreeState& t : kTree)
         if (t.id == id)
             return t.lineage_name;
@@ -155,15 +155,15 @@ void makeVersionedLayer(VersionedLayer& v) {
 }
 
 // The selection of ZEL.ROADS as the server keeps it for a stream.
-struct Selection : vertest::TableSelect {
+struct VqueryTestSelection : vertest::TableSelect {
     std::u16string texts[5];
-    Selection(int type, int64_t source, int64_t diff)
+    VqueryTestSelection(int type, int64_t source, int64_t diff)
         : TableSelect(type, u"ZEL.ROADS", kRegistration,
                       {u"ROAD_NO", u"NAME", u"SHAPE", u"AMOUNT", u"ZEL_STATE_ID"}, u"ROAD_NO") {
         sel.source_state_id = source;
-        sel.source_lineage_name = nameOf(source);
+        sel.source_lineage_name = vqueryTestNameOf(source);
         sel.diff_state_id = diff;
-        sel.diff_lineage_name = nameOf(diff);
+        sel.diff_lineage_name = vqueryTestNameOf(diff);
     }
     // The texts the server makes for a difference read: the lineages (which
     // also leave the connection's join predicates), the two sub-lineages and
@@ -279,7 +279,7 @@ int lastSearchKind = 0;
 
 // Runs "SELECT ROAD_NO, AMOUNT, ZEL_STATE_ID, SHAPE FROM ZEL.ROADS [WHERE ...]"
 // through the stream with the selection; every row, or the first failure.
-std::multiset<Got> runQuery(
+std::multiset<Got> vqueryTestRunQuery(
     _DB_StreamRecord* s, const _DB_StateSelect* sel, const std::u16string& where, int* rc_out,
     const srchtest::Filter* filter = nullptr, int method = 0, LONG query_type = 0,
     bool close = true, const std::vector<std::u16string>& tables = {u"ZEL.ROADS"},
@@ -447,13 +447,13 @@ TEST(VersionedQuery, EveryStateReadsItsRowsAndShapesThroughTheStream) {
             for (const Condition& cond : kConditions) {
                 SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type) +
                              ", where " + oradrv::toUtf8(cond.where));
-                Selection sel(type, t.id, 0);
+                VqueryTestSelection sel(type, t.id, 0);
                 std::set<vertest::Row> rows;
                 for (const vertest::Row& r : v.model.rowsOf(t.id))
                     if (cond.keeps(std::get<1>(r)))
                         rows.insert(r);
                 int rc = 0;
-                const std::multiset<Got> got = runQuery(st.s, &sel.sel, cond.where, &rc);
+                const std::multiset<Got> got = vqueryTestRunQuery(st.s, &sel.sel, cond.where, &rc);
                 ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
                 EXPECT_EQ(got, withShapes(v, rows));
             }
@@ -491,13 +491,13 @@ TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCurs
                 SCOPED_TRACE("pass " + std::to_string(pass) + ", source " + std::to_string(src) +
                              ", difference " + std::to_string(dif) + ", type " +
                              std::to_string(type));
-                Selection sel(type, src, dif);
+                VqueryTestSelection sel(type, src, dif);
                 ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
                 // Two streams, one for the whole difference and one for a
                 // condition on it (another statement, another cursor).
                 Stream a(c), b(c);
                 int rc = 0;
-                const std::multiset<Got> got = runQuery(a.s, &sel.sel, u"", &rc);
+                const std::multiset<Got> got = vqueryTestRunQuery(a.s, &sel.sel, u"", &rc);
                 ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(a.s->xerr.err_msg1));
                 const std::set<vertest::Row> rows = differenceRows(type, p, v.model);
                 EXPECT_EQ(got, withShapes(v, rows));
@@ -509,7 +509,7 @@ TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCurs
                     if (std::get<1>(r) % 2 == 0)
                         kept.insert(r);
                 const std::multiset<Got> even =
-                    runQuery(b.s, &sel.sel, u"MOD(ZEL.ROADS.AMOUNT, 2) = 0", &rc);
+                    vqueryTestRunQuery(b.s, &sel.sel, u"MOD(ZEL.ROADS.AMOUNT, 2) = 0", &rc);
                 ASSERT_EQ(rc, 0);
                 EXPECT_EQ(even, withShapes(v, kept));
                 queries += 2;
@@ -526,7 +526,7 @@ TEST(VersionedQuery, DifferenceReadsReturnTheReplayedDifferenceAndReuseTheirCurs
 
 namespace {
 
-void spatialReadsOfEveryState(bool points) {
+void vqueryTestSpatialReadsOfEveryState(bool points) {
     VersionedLayer v;
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v, points));
@@ -547,7 +547,7 @@ void spatialReadsOfEveryState(bool points) {
                                      std::to_string(method) + ", state " + std::to_string(t.id) +
                                      ", type " + std::to_string(type) + ", where " +
                                      oradrv::toUtf8(where));
-                        Selection sel(type, t.id, 0);
+                        VqueryTestSelection sel(type, t.id, 0);
                         std::set<vertest::Row> rows;
                         for (const vertest::Row& r : v.model.rowsOf(t.id)) {
                             const int32_t fid = shapeOf(std::get<0>(r), std::get<2>(r), v.features);
@@ -556,7 +556,7 @@ void spatialReadsOfEveryState(bool points) {
                         }
                         int rc = 0;
                         const std::multiset<Got> got =
-                            runQuery(st.s, &sel.sel, where, &rc, &f, method);
+                            vqueryTestRunQuery(st.s, &sel.sel, where, &rc, &f, method);
                         ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
                         EXPECT_EQ(got, withShapes(v, rows));
                         // The business columns come with the candidates.
@@ -579,14 +579,14 @@ void spatialReadsOfEveryState(bool points) {
                  {4, 7, 0}, {5, 5, 0}, {4, 0, 0}, {7, 4, 5}, {12, 7, 5}, {13, 4, 6}, {13, 5, 0}}) {
             SCOPED_TRACE("method " + std::to_string(method) + ", type " + std::to_string(type) +
                          ", source " + std::to_string(src) + ", difference " + std::to_string(dif));
-            Selection sel(type, src, dif);
+            VqueryTestSelection sel(type, src, dif);
             if (type > 5) {
                 ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(v.l.c.get()));
             }
             const std::set<vertest::Row> rows = boxed(
                 type > 5 ? differenceRows(type, Pair(src, dif), v.model) : v.model.rowsOf(src));
             int rc = 0;
-            const std::multiset<Got> got = runQuery(st.s, &sel.sel, u"", &rc, &f, method);
+            const std::multiset<Got> got = vqueryTestRunQuery(st.s, &sel.sel, u"", &rc, &f, method);
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
             EXPECT_EQ(got, withShapes(v, rows));
             EXPECT_FALSE(rows.empty());
@@ -598,12 +598,12 @@ void spatialReadsOfEveryState(bool points) {
 
 TEST(VersionedQuery, SpatialReadsOfEveryStateReturnTheStatesRowsInTheBox) {
     ORA_NEED_PG();
-    spatialReadsOfEveryState(false);
+    vqueryTestSpatialReadsOfEveryState(false);
 }
 
 TEST(VersionedQuery, SpatialReadsOfSinglePointsComeFromTheGridRowsOfEveryState) {
     ORA_NEED_PG();
-    spatialReadsOfEveryState(true);
+    vqueryTestSpatialReadsOfEveryState(true);
 }
 
 namespace {
@@ -683,12 +683,12 @@ TEST(VersionedQuery, TheJoinedPlanReadsWhatTheAttributesFirstPlanReads) {
     for (const TreeState& t : kTree)
         for (const char16_t* where : {u"", u"ROADS.AMOUNT < 20000"}) {
             SCOPED_TRACE("state " + std::to_string(t.id) + ", where " + oradrv::toUtf8(where));
-            Selection sel(3, t.id, 0);
+            VqueryTestSelection sel(3, t.id, 0);
             int rc = 0;
-            const std::multiset<Got> normal = runQuery(st.s, &sel.sel, where, &rc);
+            const std::multiset<Got> normal = vqueryTestRunQuery(st.s, &sel.sel, where, &rc);
             ASSERT_EQ(rc, 0);
             const std::multiset<Got> joined =
-                runQuery(st.s, &sel.sel, where, &rc, nullptr, 0, ZE_QUERYTYPE_JFA);
+                vqueryTestRunQuery(st.s, &sel.sel, where, &rc, nullptr, 0, ZE_QUERYTYPE_JFA);
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
             EXPECT_EQ(joined, normal);
             EXPECT_FALSE(joined.empty());
@@ -698,23 +698,23 @@ TEST(VersionedQuery, TheJoinedPlanReadsWhatTheAttributesFirstPlanReads) {
     Stream small(c, 1600);
     for (int64_t state : {0, 4, 5}) {
         SCOPED_TRACE("small slots, state " + std::to_string(state));
-        Selection sel(3, state, 0);
+        VqueryTestSelection sel(3, state, 0);
         int rc = 0;
-        const std::multiset<Got> normal = runQuery(st.s, &sel.sel, u"", &rc);
+        const std::multiset<Got> normal = vqueryTestRunQuery(st.s, &sel.sel, u"", &rc);
         ASSERT_EQ(rc, 0);
         const std::multiset<Got> joined =
-            runQuery(small.s, &sel.sel, u"", &rc, nullptr, 0, ZE_QUERYTYPE_JFA);
+            vqueryTestRunQuery(small.s, &sel.sel, u"", &rc, nullptr, 0, ZE_QUERYTYPE_JFA);
         ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(small.s->xerr.err_msg1));
         EXPECT_EQ(joined, normal);
     }
     // A difference read too.
-    Selection diff(13, 7, 5);
+    VqueryTestSelection diff(13, 7, 5);
     ASSERT_NO_FATAL_FAILURE(diff.differenceTexts(c));
     int rc = 0;
-    const std::multiset<Got> normal = runQuery(st.s, &diff.sel, u"", &rc);
+    const std::multiset<Got> normal = vqueryTestRunQuery(st.s, &diff.sel, u"", &rc);
     ASSERT_EQ(rc, 0);
     const std::multiset<Got> joined =
-        runQuery(st.s, &diff.sel, u"", &rc, nullptr, 0, ZE_QUERYTYPE_JFA);
+        vqueryTestRunQuery(st.s, &diff.sel, u"", &rc, nullptr, 0, ZE_QUERYTYPE_JFA);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(joined, normal);
     EXPECT_FALSE(joined.empty());
@@ -782,7 +782,7 @@ TEST(VersionedQuery, AShapeOnlyQueryReadsTheFeatureTableAloneAndFindsTheSameShap
     auto named = normal;
     named.erase(
         std::find_if(named.begin(), named.end(), [](const auto& f) { return f.first == 3; }));
-    Selection one(1, 0, 0);
+    VqueryTestSelection one(1, 0, 0);
     for (const std::u16string& table :
          {std::u16string(u"ZEL.ROADS"), std::u16string(u"ZEL.ROADS R")}) {
         SCOPED_TRACE(oradrv::toUtf8(table));
@@ -799,32 +799,33 @@ TEST(VersionedQuery, ADifferenceCursorAnotherStreamRunsIsNotShared) {
     Done done{v};
     ASSERT_NO_FATAL_FAILURE(setUp(v));
     _DB_ConnectionRecord* c = v.l.c.get();
-    Selection sel(12, 4, 6);
+    VqueryTestSelection sel(12, 4, 6);
     ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
     const std::set<vertest::Row> rows = differenceRows(12, Pair(4, 6), v.model);
     ASSERT_FALSE(rows.empty());
     Stream a(c), b(c);
     int rc = 0;
     // The first stream keeps its cursor until it is closed.
-    EXPECT_EQ(runQuery(a.s, &sel.sel, u"", &rc, nullptr, 0, 0, false), withShapes(v, rows));
+    EXPECT_EQ(vqueryTestRunQuery(a.s, &sel.sel, u"", &rc, nullptr, 0, 0, false),
+              withShapes(v, rows));
     ASSERT_EQ(rc, 0);
     ASSERT_NE(a.s->diff_node, nullptr);
     EXPECT_EQ(a.s->diff_node->in_use, 1);
     const int32_t hits = c->cache.diff_hits, created = c->cache.diff_created;
-    EXPECT_EQ(runQuery(b.s, &sel.sel, u"", &rc), withShapes(v, rows));
+    EXPECT_EQ(vqueryTestRunQuery(b.s, &sel.sel, u"", &rc), withShapes(v, rows));
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(c->cache.diff_hits, hits);
     EXPECT_EQ(c->cache.diff_created, created + 1);
     // Closed, its cursor serves the next read of the statement.
     DB_stream_close(a.s, 1, 0);
     EXPECT_EQ(a.s->diff_node, nullptr);
-    EXPECT_EQ(runQuery(b.s, &sel.sel, u"", &rc), withShapes(v, rows));
+    EXPECT_EQ(vqueryTestRunQuery(b.s, &sel.sel, u"", &rc), withShapes(v, rows));
     EXPECT_EQ(c->cache.diff_hits, hits + 1);
     // Without room in the budget the read runs on the stream's own cursor.
     c->cache.max_cursors = c->cache.cursors_used;
-    Selection other(13, 4, 6);
+    VqueryTestSelection other(13, 4, 6);
     ASSERT_NO_FATAL_FAILURE(other.differenceTexts(c));
-    EXPECT_EQ(runQuery(a.s, &other.sel, u"", &rc, nullptr, 0, 0, false),
+    EXPECT_EQ(vqueryTestRunQuery(a.s, &other.sel, u"", &rc, nullptr, 0, 0, false),
               withShapes(v, differenceRows(13, Pair(4, 6), v.model)));
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(a.s->diff_cursor, &a.s->diff_sda[0]);
@@ -848,7 +849,7 @@ TEST(VersionedQuery, AVersionedTableJoinedToAPlainOneIsReadThroughItsAlias) {
     Stream st(c);
     for (const TreeState& t : kTree) {
         SCOPED_TRACE("state " + std::to_string(t.id));
-        Selection sel(3, t.id, 0);
+        VqueryTestSelection sel(3, t.id, 0);
         ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
         Query q({u"ZEL.ROADS", u"ZEL.ROAD_KINDS"},
                 {u"ROADS.ROAD_NO", u"ZEL.ROADS.AMOUNT", u"ROAD_KINDS.KIND"},
@@ -899,7 +900,7 @@ TEST(VersionedQuery, AKeySetRestrictsTheRowsOfTheVersionedTableInsideItsSubquery
     for (const TreeState& t : kTree)
         for (int type : {3, 5}) {
             SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type));
-            Selection sel(type, t.id, 0);
+            VqueryTestSelection sel(type, t.id, 0);
             ASSERT_EQ(DB_stream_set_layer(st.s, u"ROADS", u"ZEL"), 0);
             Query q({u"ZEL.ROADS"}, {u"ROAD_NO", u"AMOUNT"}, u"ROADS.AMOUNT > 0");
             ASSERT_TRUE(q.ok);
@@ -965,10 +966,10 @@ TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
     for (const TreeState& t : kTree)
         for (int type : {3, 4}) {
             SCOPED_TRACE("state " + std::to_string(t.id) + ", type " + std::to_string(type));
-            Selection sel(type, t.id, 0);
+            VqueryTestSelection sel(type, t.id, 0);
             sel.sel.log_file = &log;
             int rc = 0;
-            const std::multiset<Got> got = runQuery(st.s, &sel.sel, u"", &rc);
+            const std::multiset<Got> got = vqueryTestRunQuery(st.s, &sel.sel, u"", &rc);
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
             const std::set<vertest::Row> rows = logged(v.model.rowsOf(t.id));
             EXPECT_EQ(got, withShapes(v, rows));
@@ -982,22 +983,23 @@ TEST(VersionedQuery, ASelectionsLogFileRestrictsTheRowsOfEveryState) {
         for (const TreeState& t : kTree) {
             SCOPED_TRACE("in the box, round " + std::to_string(round) + ", state " +
                          std::to_string(t.id));
-            Selection sel(3, t.id, 0);
+            VqueryTestSelection sel(3, t.id, 0);
             sel.sel.log_file = &log;
             std::set<vertest::Row> rows;
             for (const vertest::Row& r : logged(v.model.rowsOf(t.id)))
                 if (inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
                     rows.insert(r);
             int rc = 0;
-            EXPECT_EQ(runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, rows));
+            EXPECT_EQ(vqueryTestRunQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP),
+                      withShapes(v, rows));
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
         }
     // A difference read restricted the same way.
-    Selection diff(13, 7, 5);
+    VqueryTestSelection diff(13, 7, 5);
     ASSERT_NO_FATAL_FAILURE(diff.differenceTexts(c));
     diff.sel.log_file = &log;
     int rc = 0;
-    const std::multiset<Got> got = runQuery(st.s, &diff.sel, u"", &rc);
+    const std::multiset<Got> got = vqueryTestRunQuery(st.s, &diff.sel, u"", &rc);
     ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
     EXPECT_EQ(got, withShapes(v, logged(differenceRows(13, Pair(7, 5), v.model))));
     insttest::startWithout({"TABLE zel.vq_lf_data"});
@@ -1045,15 +1047,15 @@ TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBo
                     SCOPED_TRACE("pass " + std::to_string(pass) + ", method " +
                                  std::to_string(method) + ", state " + std::to_string(t.id) +
                                  ", type " + std::to_string(type));
-                    Selection sel(type, t.id, 0);
+                    VqueryTestSelection sel(type, t.id, 0);
                     std::set<vertest::Row> rows;
                     for (const vertest::Row& r : v.model.rowsOf(t.id))
                         if (std::get<0>(r) % 3 == 1 &&
                             inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
                             rows.insert(r);
                     int rc = 0;
-                    const std::multiset<Got> got =
-                        runQuery(st.s, &sel.sel, where, &rc, &f, method, 0, true, tables, columns);
+                    const std::multiset<Got> got = vqueryTestRunQuery(
+                        st.s, &sel.sel, where, &rc, &f, method, 0, true, tables, columns);
                     ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
                     EXPECT_EQ(got, withShapes(v, rows));
                     EXPECT_FALSE(rows.empty());
@@ -1066,7 +1068,7 @@ TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBo
                 SCOPED_TRACE("pass " + std::to_string(pass) + ", method " + std::to_string(method) +
                              ", type " + std::to_string(type) + ", source " + std::to_string(src) +
                              ", difference " + std::to_string(dif));
-                Selection sel(type, src, dif);
+                VqueryTestSelection sel(type, src, dif);
                 ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
                 std::set<vertest::Row> rows;
                 for (const vertest::Row& r : differenceRows(type, Pair(src, dif), v.model))
@@ -1074,8 +1076,8 @@ TEST(VersionedQuery, AMultiTableSpatialReadOfEveryStateJoinsTheStatesRowsInTheBo
                         inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
                         rows.insert(r);
                 int rc = 0;
-                const std::multiset<Got> got =
-                    runQuery(st.s, &sel.sel, where, &rc, &f, method, 0, true, tables, columns);
+                const std::multiset<Got> got = vqueryTestRunQuery(st.s, &sel.sel, where, &rc, &f,
+                                                                  method, 0, true, tables, columns);
                 ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
                 EXPECT_EQ(got, withShapes(v, rows));
                 ++reads;
@@ -1118,13 +1120,14 @@ TEST(VersionedQuery, AVersionedSearchRunsTheCachedCursorOfItsOwnTextOnly) {
             for (const char16_t* where : {u"", u"ROADS.AMOUNT >= 30000"}) {
                 SCOPED_TRACE("round " + std::to_string(round) + ", state " + std::to_string(t.id) +
                              ", where " + oradrv::toUtf8(where));
-                Selection sel(3, t.id, 0);
+                VqueryTestSelection sel(3, t.id, 0);
                 std::set<vertest::Row> rows;
                 for (const vertest::Row& r : boxed(t.id))
                     if (where[0] == 0 || std::get<1>(r) >= 30000)
                         rows.insert(r);
                 int rc = 0;
-                EXPECT_EQ(runQuery(st.s, &sel.sel, where, &rc, &f, SM_ENVP), withShapes(v, rows));
+                EXPECT_EQ(vqueryTestRunQuery(st.s, &sel.sel, where, &rc, &f, SM_ENVP),
+                          withShapes(v, rows));
                 ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
                 reads += round == 0 ? 1 : 0;
             }
@@ -1132,14 +1135,15 @@ TEST(VersionedQuery, AVersionedSearchRunsTheCachedCursorOfItsOwnTextOnly) {
                  {12, 7, 5}, {12, 4, 6}, {13, 7, 5}, {13, 4, 6}, {7, 4, 5}}) {
             SCOPED_TRACE("round " + std::to_string(round) + ", type " + std::to_string(type) +
                          ", source " + std::to_string(src) + ", difference " + std::to_string(dif));
-            Selection sel(type, src, dif);
+            VqueryTestSelection sel(type, src, dif);
             ASSERT_NO_FATAL_FAILURE(sel.differenceTexts(c));
             std::set<vertest::Row> rows;
             for (const vertest::Row& r : differenceRows(type, Pair(src, dif), v.model))
                 if (inBox.count(shapeOf(std::get<0>(r), std::get<2>(r), v.features)))
                     rows.insert(r);
             int rc = 0;
-            EXPECT_EQ(runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, rows));
+            EXPECT_EQ(vqueryTestRunQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP),
+                      withShapes(v, rows));
             ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
             reads += round == 0 ? 1 : 0;
         }
@@ -1155,17 +1159,20 @@ TEST(VersionedQuery, AVersionedSearchRunsTheCachedCursorOfItsOwnTextOnly) {
         }
     }
     // The first stream keeps its cursor until it is closed.
-    Selection sel(3, 7, 0);
+    VqueryTestSelection sel(3, 7, 0);
     Stream other(c);
     int rc = 0;
-    EXPECT_EQ(runQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP, 0, false), withShapes(v, boxed(7)));
+    EXPECT_EQ(vqueryTestRunQuery(st.s, &sel.sel, u"", &rc, &f, SM_ENVP, 0, false),
+              withShapes(v, boxed(7)));
     ASSERT_EQ(rc, 0);
     const int32_t hits = c->cache.spatial_hits;
-    EXPECT_EQ(runQuery(other.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, boxed(7)));
+    EXPECT_EQ(vqueryTestRunQuery(other.s, &sel.sel, u"", &rc, &f, SM_ENVP),
+              withShapes(v, boxed(7)));
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(c->cache.spatial_hits, hits);
     DB_stream_close(st.s, 1, 0);
-    EXPECT_EQ(runQuery(other.s, &sel.sel, u"", &rc, &f, SM_ENVP), withShapes(v, boxed(7)));
+    EXPECT_EQ(vqueryTestRunQuery(other.s, &sel.sel, u"", &rc, &f, SM_ENVP),
+              withShapes(v, boxed(7)));
     EXPECT_EQ(c->cache.spatial_hits, hits + 1);
 }
 
@@ -1252,23 +1259,23 @@ TEST(VersionedQuery, ALogFileGivenToTheSetUpKeepsTheRowsOfItsIds) {
                         expected.insert(Got{g.row, g.value, g.row, g.fid, g.envelope});
                     int rc = 0;
                     const std::multiset<Got> got =
-                        runQuery(st.s, nullptr, u"", &rc, filter, SM_ENVP, 0, true, {u"ZEL.ROADS"},
-                                 plain, &log.log);
+                        vqueryTestRunQuery(st.s, nullptr, u"", &rc, filter, SM_ENVP, 0, true,
+                                           {u"ZEL.ROADS"}, plain, &log.log);
                     ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
                     EXPECT_EQ(got, expected);
                     EXPECT_FALSE(expected.empty());
                 }
                 for (const TreeState& t : kTree) {
                     SCOPED_TRACE(trace + ", state " + std::to_string(t.id));
-                    Selection sel(3, t.id, 0);
+                    VqueryTestSelection sel(3, t.id, 0);
                     std::set<vertest::Row> rows;
                     for (const vertest::Row& r : v.model.rowsOf(t.id))
                         if (keeps(r))
                             rows.insert(r);
                     int rc = 0;
                     const std::multiset<Got> got =
-                        runQuery(st.s, &sel.sel, u"", &rc, filter, SM_ENVP, 0, true, {u"ZEL.ROADS"},
-                                 versioned, &log.log);
+                        vqueryTestRunQuery(st.s, &sel.sel, u"", &rc, filter, SM_ENVP, 0, true,
+                                           {u"ZEL.ROADS"}, versioned, &log.log);
                     ASSERT_EQ(rc, 0) << oradrv::toUtf8(S(st.s->xerr.err_msg1));
                     EXPECT_EQ(got, withShapes(v, rows));
                     EXPECT_FALSE(rows.empty());
@@ -1279,13 +1286,13 @@ TEST(VersionedQuery, ALogFileGivenToTheSetUpKeepsTheRowsOfItsIds) {
     RoadsLog other(false, false, 0);
     ZES_wstrcpy(other.log.table_name, u"ZEL.ROAD_KINDS");
     int rc = 0;
-    EXPECT_TRUE(
-        runQuery(st.s, nullptr, u"", &rc, nullptr, 0, 0, true, {u"ZEL.ROADS"}, plain, &other.log)
-            .empty());
+    EXPECT_TRUE(vqueryTestRunQuery(st.s, nullptr, u"", &rc, nullptr, 0, 0, true, {u"ZEL.ROADS"},
+                                   plain, &other.log)
+                    .empty());
     EXPECT_EQ(rc, -24);
     RoadsLog elsewhere(true, false, v.l.layer->layer_id + 1);
-    EXPECT_TRUE(runQuery(st.s, nullptr, u"", &rc, nullptr, 0, 0, true, {u"ZEL.ROADS"}, plain,
-                         &elsewhere.log)
+    EXPECT_TRUE(vqueryTestRunQuery(st.s, nullptr, u"", &rc, nullptr, 0, 0, true, {u"ZEL.ROADS"},
+                                   plain, &elsewhere.log)
                     .empty());
     EXPECT_EQ(rc, -133);
     // "*" over two tables reads the columns of the tables, not those of the
@@ -1310,7 +1317,7 @@ TEST(VersionedQuery, ALogFileGivenToTheSetUpKeepsTheRowsOfItsIds) {
         return names;
     };
     RoadsLog byRow(false, false, 0);
-    Selection sel(3, 7, 0);
+    VqueryTestSelection sel(3, 7, 0);
     const _DB_StateSelect* const selections[] = {nullptr, &sel.sel};
     for (const _DB_StateSelect* s : selections) {
         SCOPED_TRACE(s != nullptr ? "state 7" : "base table");

@@ -323,7 +323,7 @@ TEST(DbXmlStoredForm, CompressedRoundTripAndPrefix) {
 
 // ---- On the cluster --------------------------------------------------------------------
 
-constexpr LONG kReg = 9;
+constexpr LONG kXmlTestReg = 9;
 
 // The first column of the first row of PostgreSQL's own query ("" without
 // a row, "NULL" for NULL).
@@ -389,7 +389,7 @@ ZE_REGINFO docsReg() {
     ZE_REGINFO reg;
     std::memset(&reg, 0, sizeof reg);
     std::memcpy(reg.tag, "ReG", 4);
-    reg.id = kReg;
+    reg.id = kXmlTestReg;
     ZES_wstrcpy(reg.owner, u"ZEL");
     ZES_wstrcpy(reg.table, u"DOCS");
     ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
@@ -564,7 +564,7 @@ TEST(DbXmlColumnOnPg, CreateDescribeRetypeAndDelete) {
     EXPECT_EQ(defs[2].zel_type, ZE_STRING_TYPE);
 
     LONG id = 0;
-    ASSERT_EQ(db_xml_column_get_id_by_name(c.get(), kReg, u"doc", &id), 0);
+    ASSERT_EQ(db_xml_column_get_id_by_name(c.get(), kXmlTestReg, u"doc", &id), 0);
     EXPECT_EQ(id, col.id());
 
     // Deleting leaves none of it.

@@ -42,7 +42,7 @@ struct Handle {
     }
 };
 
-std::string rolePassword(const char* var) {
+std::string instanceTestRolePassword(const char* var) {
     const char* v = std::getenv(var);
     return v != nullptr ? v : "";
 }
@@ -50,7 +50,7 @@ std::string rolePassword(const char* var) {
 #define SV_NEED_ROLES()                                                                            \
     do {                                                                                           \
         ORA_NEED_PG();                                                                             \
-        if (rolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                                       \
+        if (instanceTestRolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                           \
             if (oratest::underCi())                                                                \
                 FAIL() << "the cluster's env file gives no engine role passwords";                 \
             GTEST_SKIP() << "no engine role passwords (source the cluster's env file)";            \
@@ -74,7 +74,7 @@ TEST(SvInstance, OpensAsTheEngineOwnerHandsItselfToTheLayerAndCloses) {
     SV_NEED_ROLES();
     SessionsBack back;
     Handle s;
-    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    ASSERT_EQ(openAs(s.h, "zel", instanceTestRolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
     EXPECT_EQ(s.h->instanceOpened, 1);
     ASSERT_NE(s.h->dbConnection, nullptr);
     // The layer hands the server back to its callbacks.
@@ -109,13 +109,13 @@ TEST(SvInstance, SharedStateAddsTheProcessRowThatTheEndTakesAway) {
     // them here would stay beside the instance's for the tests after).
     svtest::installOnce();
     Handle owner;
-    ASSERT_EQ(openAs(owner.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    ASSERT_EQ(openAs(owner.h, "zel", instanceTestRolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
 
     // A server in a client's thread: its end takes its process row away (a
     // server process leaves it to the purge of the next start).
     Handle s;
     s.h->threadedMode = 1;
-    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    ASSERT_EQ(openAs(s.h, "zel", instanceTestRolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
     ASSERT_EQ(svtest::reattachShared(s.h, "Linux", "svnode1"), 0);
     EXPECT_GT(s.h->serverId, 0);
     ASSERT_NE(s.h->processInfo, nullptr);
@@ -142,7 +142,7 @@ TEST(SvInstance, TheProcesssOwnSharedStateIsRefusedAndAddsNothing) {
     EXPECT_EQ(init_local_shared_memory(), 0);
     Handle s;
     s.h->threadedMode = 1;
-    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    ASSERT_EQ(openAs(s.h, "zel", instanceTestRolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
     EXPECT_EQ(metatab_init(s.h), 0);
     auto processRows = [&] {
         uint32_t n = 0;
@@ -193,7 +193,7 @@ TEST(SvTransactions, ABegunTransactionsRowIsSeenByAnotherConnectionOnlyAfterComm
     SV_NEED_ROLES();
     SessionsBack back;
     Handle s;
-    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    ASSERT_EQ(openAs(s.h, "zel", instanceTestRolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
     db_execute_ddlsql(s.h->dbConnection, u"DROP TABLE sv_trans_rows", 0, DB_EXEC_COMMIT);
     ASSERT_EQ(db_execute_ddlsql(s.h->dbConnection, u"CREATE TABLE sv_trans_rows (id INTEGER)", 1,
                                 DB_EXEC_COMMIT),
@@ -227,7 +227,7 @@ TEST(SvTransactions, AClientThatVanishesInsideATransactionLeavesNoRow) {
     SV_NEED_ROLES();
     SessionsBack back;
     Handle s;
-    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    ASSERT_EQ(openAs(s.h, "zel", instanceTestRolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
     db_execute_ddlsql(s.h->dbConnection, u"DROP TABLE sv_trans_gone", 0, DB_EXEC_COMMIT);
     ASSERT_EQ(db_execute_ddlsql(s.h->dbConnection, u"CREATE TABLE sv_trans_gone (id INTEGER)", 1,
                                 DB_EXEC_COMMIT),
@@ -297,7 +297,7 @@ TEST(SvTovren, ServersDrawDistinctNumbersFromTheInstance) {
     Handle a, b;
     for (Handle* s : {&a, &b}) {
         s->h->threadedMode = 1;
-        ASSERT_EQ(openAs(s->h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+        ASSERT_EQ(openAs(s->h, "zel", instanceTestRolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
         ASSERT_EQ(svtest::reattachShared(s->h, "Linux", "tovrennode"), 0);
     }
     struct Kind {
@@ -354,7 +354,7 @@ TEST(SvTovren, RegistrationDefinitionsAreWrittenInTheDatabasesCase) {
     SessionsBack back;
     Handle s;
     s.h->threadedMode = 1;
-    ASSERT_EQ(openAs(s.h, "zel", rolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
+    ASSERT_EQ(openAs(s.h, "zel", instanceTestRolePassword("ORA_TEST_ZEL_PASSWORD")), 0);
     ASSERT_EQ(svtest::reattachShared(s.h, "Linux", "regnode"), 0);
     _DB_ConnectionRecord* c = s.h->dbConnection;
     db_execute_ddlsql(c, u"DROP TABLE sv_reg_parcels", 0, DB_EXEC_COMMIT);

@@ -35,22 +35,22 @@ namespace {
 
 using dbtest::W;
 
-std::string rolePassword(const char* var) {
+std::string insertTestRolePassword(const char* var) {
     const char* v = std::getenv(var);
     return v != nullptr ? v : "";
 }
 
-#define SV_NEED_ROLES()                                                                            \
+#define SV_INSERT_NEED_ROLES()                                                                     \
     do {                                                                                           \
         ORA_NEED_PG();                                                                             \
-        if (rolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                                       \
+        if (insertTestRolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                             \
             if (oratest::underCi())                                                                \
                 FAIL() << "the cluster's env file gives no engine role passwords";                 \
             GTEST_SKIP() << "no engine role passwords (source the cluster's env file)";            \
         }                                                                                          \
     } while (0)
 
-enum : LONG { kBufferBytes = 64 * 1024 };
+enum : LONG { kInsertTestBufferBytes = 64 * 1024 };
 
 // A server opened on the installed instance as the engine owner, one stream,
 // and a channel pair whose server end the operations read.
@@ -63,7 +63,7 @@ struct EditServer {
     EditServer() {
         svtest::installOnce();
         h->threadedMode = 1;
-        std::u16string u = W("zel"), p = W(rolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
+        std::u16string u = W("zel"), p = W(insertTestRolePassword("ORA_TEST_ZEL_PASSWORD").c_str()),
                        database = W("zel");
         WCHAR schema[257] = {0};
         std::memcpy(schema, u"zel", sizeof u"zel");
@@ -74,8 +74,8 @@ struct EditServer {
             return;
         h->clientRelease = 89106;
         h->channel = pair.server;
-        h->streamSpec[SV_SPEC_MIN_SIZE] = kBufferBytes;
-        h->streamSpec[SV_SPEC_MAX_SIZE] = kBufferBytes;
+        h->streamSpec[SV_SPEC_MIN_SIZE] = kInsertTestBufferBytes;
+        h->streamSpec[SV_SPEC_MAX_SIZE] = kInsertTestBufferBytes;
         h->streamSpec[SV_SPEC_MIN_OBJECTS] = 1;
         h->streamSpec[SV_SPEC_MAX_ARRAY_SIZE] = 100;
         h->streamSpec[SV_SPEC_STREAM_POOL_SIZE] = 2;
@@ -244,7 +244,9 @@ std::vector<int> range(int from, int to) {
 void sendBuffered(EditServer& s, int count) {
     RowHolder row(kScalarTypes, 40);
     SB_BUFFER b = nullptr;
-    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, s.pair.client, &b), 0);
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kInsertTestBufferBytes, kInsertTestBufferBytes, 1, 0,
+                      s.pair.client, &b),
+              0);
     int r = 1;
     while (r <= count) {
         SB_reset(b);
@@ -277,7 +279,9 @@ LONG flush(EditServer& s) {
     EXPECT_EQ(CH_read_long(s.pair.client, &pending), 0);
     if (pending == 0) {
         SB_BUFFER b = nullptr;
-        EXPECT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, s.pair.client, &b), 0);
+        EXPECT_EQ(SB_init(SB_WRITE_BUFFER, kInsertTestBufferBytes, kInsertTestBufferBytes, 1, 0,
+                          s.pair.client, &b),
+                  0);
         SB_set_last_buffer(b);
         EXPECT_EQ(SB_send_buffer(s.pair.client, b), 0);
         EXPECT_EQ(CH_flush(s.pair.client), 0);
@@ -287,7 +291,7 @@ LONG flush(EditServer& s) {
 }
 
 TEST(SvInsert, BufferedRowsOfEveryScalarTypeAndNullsReadBackAsSent) {
-    SV_NEED_ROLES();
+    SV_INSERT_NEED_ROLES();
     for (int count : {250, 251}) {
         SCOPED_TRACE(count);
         EditServer s;
@@ -305,7 +309,7 @@ TEST(SvInsert, BufferedRowsOfEveryScalarTypeAndNullsReadBackAsSent) {
 }
 
 TEST(SvInsert, OneRowPerCommandIsWrittenAtOnce) {
-    SV_NEED_ROLES();
+    SV_INSERT_NEED_ROLES();
     EditServer s;
     ASSERT_EQ(s.opened, 0);
     makeScalarTable(s);
@@ -321,14 +325,14 @@ TEST(SvInsert, OneRowPerCommandIsWrittenAtOnce) {
 }
 
 TEST(SvInsert, ABufferWhoseCountsOrSizesDoNotFitIsRefusedAndNothingIsWritten) {
-    SV_NEED_ROLES();
+    SV_INSERT_NEED_ROLES();
     struct Case {
         const char* what;
         LONG used, count;
         std::vector<unsigned char> bytes;
     } cases[] = {
         // More bytes than the server's buffer holds.
-        {"size beyond the buffer", kBufferBytes + 1, 1, {}},
+        {"size beyond the buffer", kInsertTestBufferBytes + 1, 1, {}},
         // Three rows announced, four bytes of them sent.
         {"rows beyond the bytes", 4, 3, {2, 0, 2, 0}},
         {"negative count", 0, -1, {}},
@@ -389,7 +393,7 @@ void largeValueInsert(EditServer& s, const char16_t* table, LONG type) {
 // row, which follows the buffer on the channel, is read all the same, so
 // that the next execute and the flush answer the failure in step.
 TEST(SvInsert, AFailingBufferedRowDrainsTheLargeValuesLeftInItsBuffer) {
-    SV_NEED_ROLES();
+    SV_INSERT_NEED_ROLES();
     EditServer s;
     ASSERT_EQ(s.opened, 0);
     ASSERT_NO_FATAL_FAILURE(largeValueInsert(s, u"sv_ins_blob", ZE_BLOB_TYPE));
@@ -400,9 +404,11 @@ TEST(SvInsert, AFailingBufferedRowDrainsTheLargeValuesLeftInItsBuffer) {
         ZE_BLOB_INFO* b;
         ~Give() { b->blob_buffer = nullptr; }
     } give{doc};
-    std::string small(40, 'a'), large(3 * kBufferBytes / 2, 'z');
+    std::string small(40, 'a'), large(3 * kInsertTestBufferBytes / 2, 'z');
     SB_BUFFER b = nullptr;
-    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, s.pair.client, &b), 0);
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kInsertTestBufferBytes, kInsertTestBufferBytes, 1, 0,
+                      s.pair.client, &b),
+              0);
     // Row 1 is written, row 2 (no ID) fails, row 3's value follows the buffer.
     *row.at<LONG>(0) = 1;
     *doc = {LONG(small.size()), small.data()};
@@ -446,7 +452,7 @@ TEST(SvInsert, AFailingBufferedRowDrainsTheLargeValuesLeftInItsBuffer) {
 }
 
 TEST(SvInsert, AnInsertIntoAMissingTableOrABadNameIsRefused) {
-    SV_NEED_ROLES();
+    SV_INSERT_NEED_ROLES();
     EditServer s;
     ASSERT_EQ(s.opened, 0);
     EXPECT_EQ(s.initInsert(u"sv_no_such_table", {u"ID"}), -37);
@@ -466,7 +472,7 @@ std::u16string nationalText(size_t units) {
 // An NCLOB value's length is its byte count all the way to the database:
 // values of one unit, of several segments and of many come back equal.
 TEST(SvInsert, NationalLargeValuesArriveWholeAndReadBackEqual) {
-    SV_NEED_ROLES();
+    SV_INSERT_NEED_ROLES();
     EditServer s;
     ASSERT_EQ(s.opened, 0);
     ASSERT_NO_FATAL_FAILURE(largeValueInsert(s, u"sv_ins_nclob", ZE_NCLOB_TYPE));
@@ -532,7 +538,7 @@ struct DeleteTable {
 };
 
 TEST(SvDelete, ByWhereClauseByIdsAndByOneIdRemoveWhatTheyName) {
-    SV_NEED_ROLES();
+    SV_INSERT_NEED_ROLES();
     EditServer s;
     ASSERT_EQ(s.opened, 0);
     DeleteTable t(s);
@@ -553,7 +559,7 @@ TEST(SvDelete, ByWhereClauseByIdsAndByOneIdRemoveWhatTheyName) {
 }
 
 TEST(SvDelete, ClausesThatLeaveTheirPlaceAndBadIdCountsAreRefusedBeforeAnyRowGoes) {
-    SV_NEED_ROLES();
+    SV_INSERT_NEED_ROLES();
     EditServer s;
     ASSERT_EQ(s.opened, 0);
     DeleteTable t(s);

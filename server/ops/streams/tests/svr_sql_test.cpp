@@ -46,7 +46,7 @@ std::string rolePassword(const char* var) {
     return v != nullptr ? v : "";
 }
 
-#define SV_NEED_ROLES()                                                                            \
+#define SV_SQL_NEED_ROLES()                                                                        \
     do {                                                                                           \
         ORA_NEED_PG();                                                                             \
         if (rolePassword("ORA_TEST_ZEL_PASSWORD").empty()) {                                       \
@@ -204,7 +204,7 @@ void makeRowTable(Server& s) {
 // 600 rows through small row buffers, on the table road and the free SQL
 // road, come to the client in order and equal what a direct select gives.
 TEST(SvSql, RowsOfAQueryTravelInRowBuffersAsADirectSelectReturnsThem) {
-    SV_NEED_ROLES();
+    SV_SQL_NEED_ROLES();
     svtest::installOnce();
     Server s(4096);
     ASSERT_EQ(s.opened, 0);
@@ -273,7 +273,7 @@ std::string bytesOf(size_t n) {
 // A value of 150,000 bytes (LONG RAW and BLOB) does not fit a small row
 // buffer: the client takes it with SendBlob, byte for byte.
 TEST(SvSql, LargeValueTravelsThroughSendBlobByteForByte) {
-    SV_NEED_ROLES();
+    SV_SQL_NEED_ROLES();
     svtest::installOnce();
     const std::string value = bytesOf(150000);
     const char16_t* kinds[] = {u"LONG RAW", u"BLOB"};
@@ -370,7 +370,7 @@ TEST(SvSql, LargeValueTravelsThroughSendBlobByteForByte) {
 // without a query; streams without one are answered with a code, never
 // followed; SendBlob on a column without a large value sends nothing.
 TEST(SvSql, UnknownNamesAndStreamsWithoutAQueryGiveCodes) {
-    SV_NEED_ROLES();
+    SV_SQL_NEED_ROLES();
     svtest::installOnce();
     Server s(4096);
     ASSERT_EQ(s.opened, 0);
@@ -421,7 +421,7 @@ TEST(SvSql, UnknownNamesAndStreamsWithoutAQueryGiveCodes) {
 // A free statement without a select list runs at execution, answers 0 and
 // its work is committed: another session sees it.
 TEST(SvSql, FreeStatementWithoutRowsRunsAndIsCommitted) {
-    SV_NEED_ROLES();
+    SV_SQL_NEED_ROLES();
     svtest::installOnce();
     Server s(4096);
     ASSERT_EQ(s.opened, 0);
@@ -443,7 +443,7 @@ TEST(SvSql, FreeStatementWithoutRowsRunsAndIsCommitted) {
 // buffers; one that waits gets the next buffer as soon as it holds its
 // minimum. Every row arrives, in order.
 TEST(SvSql, AWaitingClientIsNoticedWithAFewQuestionsABuffer) {
-    SV_NEED_ROLES();
+    SV_SQL_NEED_ROLES();
     svtest::installOnce();
     const LONG kMax = 16384, kMin = kMax / 4; // the server's buffer sizes
     Server s(kMax);

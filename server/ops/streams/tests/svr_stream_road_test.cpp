@@ -34,9 +34,9 @@ using dbtest::W;
 using svtest::column;
 using svtest::namesOf;
 
-enum : LONG { kBufferBytes = 8192 };
+enum : LONG { kStreamRoadTestBufferBytes = 8192 };
 
-std::string narrow(const WCHAR* s) {
+std::string streamRoadTestNarrow(const WCHAR* s) {
     std::string out;
     for (; s != nullptr && *s != 0; ++s)
         out += char(*s < 128 ? *s : '?');
@@ -56,7 +56,7 @@ std::string expected(int r) {
 
 // The current row of a stream row laid out as the server described its
 // columns, as text in the order of expected().
-std::string rowText(const STREAM_ROW& row, const std::vector<std::u16string>& names) {
+std::string streamRoadTestRowText(const STREAM_ROW& row, const std::vector<std::u16string>& names) {
     std::string parts[4];
     const std::u16string order[4] = {u"ID", u"SMALL", u"AMOUNT", u"NAME"};
     for (SHORT i = 0; i < row.num_columns; ++i) {
@@ -76,7 +76,7 @@ std::string rowText(const STREAM_ROW& row, const std::vector<std::u16string>& na
                 break;
             }
             case ZE_STRING_TYPE:
-                v = narrow(static_cast<WCHAR*>(row.values[i]));
+                v = streamRoadTestNarrow(static_cast<WCHAR*>(row.values[i]));
                 break;
             default:
                 v = "<type " + std::to_string(row.column_defs[i].zel_type) + ">";
@@ -97,7 +97,7 @@ std::string rowText(const STREAM_ROW& row, const std::vector<std::u16string>& na
 // the rows that come back are the rows that went in.
 TEST(SvStreamRoad, RowsInsertedThroughAStreamComeBackThroughItsQuery) {
     SV_LOOP_NEED_ROLES();
-    svtest::LoopServer s(kBufferBytes);
+    svtest::LoopServer s(kStreamRoadTestBufferBytes);
     ASSERT_TRUE(s.opened);
     s.start();
     const int kRows = 300;
@@ -126,8 +126,8 @@ TEST(SvStreamRoad, RowsInsertedThroughAStreamComeBackThroughItsQuery) {
     const LONG minSize = s.readLong(), maxSize = s.readLong();
     s.readLong(); // objects
     s.readLong(); // raster buffer
-    EXPECT_EQ(minSize, kBufferBytes);
-    ASSERT_EQ(maxSize, kBufferBytes);
+    EXPECT_EQ(minSize, kStreamRoadTestBufferBytes);
+    ASSERT_EQ(maxSize, kStreamRoadTestBufferBytes);
 
     // InsertTable: the status, the registration id and the columns as the
     // server lays them out.
@@ -232,7 +232,7 @@ TEST(SvStreamRoad, RowsInsertedThroughAStreamComeBackThroughItsQuery) {
         ASSERT_EQ(SB_receive_buffer(s.client, rb), 0);
         ++buffersOut;
         while (SB_get_row(rb, &out) == 0)
-            got.push_back(rowText(out, outNames));
+            got.push_back(streamRoadTestRowText(out, outNames));
         if (SB_is_last(rb))
             break;
         ASSERT_LT(buffersOut, 1000);

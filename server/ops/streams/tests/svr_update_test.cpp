@@ -27,7 +27,7 @@ namespace {
 
 using svtest::column;
 
-enum : LONG { kBufferBytes = 8192 };
+enum : LONG { kUpdateTestBufferBytes = 8192 };
 enum { kRows = 20 };
 
 // What a row of SV_UPD holds; doc as bytes ("" is NULL).
@@ -53,7 +53,7 @@ std::string bytes(size_t n, int seed) {
 // registered with ID as the row id column the user keeps, before the loop
 // runs.
 struct UpdateTable {
-    svtest::LoopServer s{kBufferBytes};
+    svtest::LoopServer s{kUpdateTestBufferBytes};
     std::map<int, Row> want;
 
     UpdateTable() {
@@ -211,7 +211,9 @@ struct UpdateTable {
         LONG pending = s.status();
         if (pending == 0) {
             SB_BUFFER b = nullptr;
-            EXPECT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, s.client, &b), 0);
+            EXPECT_EQ(SB_init(SB_WRITE_BUFFER, kUpdateTestBufferBytes, kUpdateTestBufferBytes, 1, 0,
+                              s.client, &b),
+                      0);
             SB_set_last_buffer(b);
             EXPECT_EQ(SB_send_buffer(s.client, b), 0);
             s.send();
@@ -327,7 +329,9 @@ TEST(SvUpdate, RowsChangeByWhereClauseBySetRowAndByTheirOwnRowIds) {
     // The same stream buffered: rows 6 to 12 in buffers, then the flush.
     ASSERT_EQ(t.writeMode(id, 1), 0);
     SB_BUFFER b = nullptr;
-    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, t.s.client, &b), 0);
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kUpdateTestBufferBytes, kUpdateTestBufferBytes, 1, 0,
+                      t.s.client, &b),
+              0);
     std::vector<std::string> docs;
     for (int r = 6; r <= 12; ++r)
         docs.push_back(r % 2 ? bytes(size_t(r * 100), r) : "");
@@ -401,7 +405,9 @@ TEST(SvUpdate, AFailingBufferedRowDrainsItsBufferAndTheChannelStaysInStep) {
     RowHolder row(types, 40);
     BlobGuard rowGuard{row, 2};
     SB_BUFFER b = nullptr;
-    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kBufferBytes, kBufferBytes, 1, 0, t.s.client, &b), 0);
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, kUpdateTestBufferBytes, kUpdateTestBufferBytes, 1, 0,
+                      t.s.client, &b),
+              0);
     // Row 2 is written; row 3 sets the NOT NULL NAME to NULL and fails; row
     // 4's large value does not fit the buffer and follows it on the channel.
     std::string small = bytes(50, 2), none, large = bytes(20000, 4);

@@ -310,10 +310,12 @@ TEST_F(ClVedit, MakingAVersionTheSingleVersionKeepsWhatItSees) {
     EXPECT_EQ(ZE_registration_make_single_versionW(c_, u"NO_SUCH_VERSION", u"CL_VED"), -126);
     ASSERT_EQ(ZE_registration_make_single_versionW(c_, u"CLVED_EDIT", u"CL_VED"), 0);
     EXPECT_EQ(rowSet("SELECT id || '|' || val FROM zel.cl_ved"), version);
-    EXPECT_EQ(one("SELECT object_flags::integer & 8 FROM zel.table_registry WHERE table_name = "
-                  "'CL_VED'"),
-              "0");
-    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
+    EXPECT_EQ(
+        clvedit::one("SELECT object_flags::integer & 8 FROM zel.table_registry WHERE table_name = "
+                     "'CL_VED'"),
+        "0");
+    EXPECT_EQ(clvedit::one(
+                  "SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
                   reg_id_ + "', 'd" + reg_id_ + "')"),
               "0");
     EXPECT_EQ(read(0), version);
@@ -333,8 +335,8 @@ TEST_F(ClVedit, BufferedInsertsInAStateGoToTheAddsTable) {
     }
     EXPECT_EQ(ZE_stream_flush_buffered_writes(s), 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
-    EXPECT_EQ(one("SELECT count(*), min(val), max(val), count(DISTINCT id) FROM zel.a" + reg_id_ +
-                  " WHERE zel_state_id = " + std::to_string(edit_)),
+    EXPECT_EQ(clvedit::one("SELECT count(*), min(val), max(val), count(DISTINCT id) FROM zel.a" +
+                           reg_id_ + " WHERE zel_state_id = " + std::to_string(edit_)),
               "40|100|139|40");
     EXPECT_EQ(seen(edit_).size(), 44u);
     EXPECT_EQ(base(), kBase);
@@ -353,7 +355,7 @@ TEST_F(ClVedit, AClosedStateAndAnotherUsersStateAreRefused) {
     EXPECT_EQ(ZE_stream_free(s), 0);
 
     // Another user with every right on the table, in the owner's open state.
-    ASSERT_TRUE(raw("GRANT ALL ON zel.cl_ved TO alice"));
+    ASSERT_TRUE(zelclient::raw("GRANT ALL ON zel.cl_ved TO alice"));
     zelclient::Connected alice = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
                                                            u"alice", insttest::passwordOf("alice"));
     ASSERT_EQ(alice.rc, 0);
@@ -363,8 +365,8 @@ TEST_F(ClVedit, AClosedStateAndAnotherUsersStateAreRefused) {
     EXPECT_EQ(ZE_stream_free(as), 0);
     ZE_connection_free(alice.c);
 
-    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_), "0");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.d" + reg_id_), "0");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.a" + reg_id_), "0");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.d" + reg_id_), "0");
     EXPECT_EQ(marked(), "");
     EXPECT_EQ(base(), kBase);
 }
@@ -506,7 +508,7 @@ TEST_F(ClVedit, AnOrderedUpdateInAStateTakesTheListedRowsInOrder) {
 // another user's state, and a stream with no state on a table whose base
 // rows are not written without one. Nothing is written or marked.
 TEST_F(ClVedit, UpdatesAndWhereDeletesTheStateRefusesWriteNothing) {
-    ASSERT_TRUE(raw("GRANT ALL ON zel.cl_ved TO alice"));
+    ASSERT_TRUE(zelclient::raw("GRANT ALL ON zel.cl_ved TO alice"));
     zelclient::Connected alice = zelclient::connectThrough(*listener_, zelclient::Road::Tcp,
                                                            u"alice", insttest::passwordOf("alice"));
     ASSERT_EQ(alice.rc, 0);
@@ -537,8 +539,8 @@ TEST_F(ClVedit, UpdatesAndWhereDeletesTheStateRefusesWriteNothing) {
     EXPECT_EQ(ZE_stream_free(other), 0);
     EXPECT_EQ(ZE_stream_free(none), 0);
     ZE_connection_free(alice.c);
-    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_), "0");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.d" + reg_id_), "0");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.a" + reg_id_), "0");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.d" + reg_id_), "0");
     EXPECT_EQ(marked(), "");
     EXPECT_EQ(base(), kBase);
     EXPECT_EQ(seen(edit_), kBase);
@@ -852,8 +854,8 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
     ASSERT_EQ(setShape(1, shape), 0);
     ZE_shape_free(shape);
     EXPECT_EQ(features(), "4");
-    const std::string base_fid = one("SELECT shape FROM zel.cl_vedl WHERE id = 1");
-    const std::string first = one("SELECT shape FROM zel.a" + reg_id_ + " WHERE id = 1");
+    const std::string base_fid = clvedit::one("SELECT shape FROM zel.cl_vedl WHERE id = 1");
+    const std::string first = clvedit::one("SELECT shape FROM zel.a" + reg_id_ + " WHERE id = 1");
     EXPECT_NE(first, base_fid);
     EXPECT_EQ(found(edit_, moved), (std::set<LONG>{1}));
     EXPECT_EQ(found(edit_, -109.9), (std::set<LONG>{}));
@@ -870,7 +872,8 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
     EXPECT_EQ(stored(first), "0");
     // (A DB2 layer's index is the database's own over the rows.)
     if (!zelproduct::onDb2()) {
-        EXPECT_EQ(one("SELECT count(*) FROM zel.s" + layer_ + " WHERE sp_fid = " + first), "0");
+        EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.s" + layer_ + " WHERE sp_fid = " + first),
+                  "0");
     }
     EXPECT_EQ(found(edit_, again), (std::set<LONG>{1}));
     EXPECT_EQ(found(edit_, moved), (std::set<LONG>{}));
@@ -879,14 +882,15 @@ TEST_F(ClVeditLayer, AShapeChangedInAStateIsANewFeatureOfItsVersion) {
     // NULL in the state: row 2 keeps its base feature for the others.
     ASSERT_EQ(setShape(2, nullptr), 0);
     EXPECT_EQ(features(), "4");
-    EXPECT_EQ(one("SELECT coalesce(shape::text, 'NULL') || '|' || val FROM zel.a" + reg_id_ +
-                  " WHERE id = 2"),
+    EXPECT_EQ(clvedit::one("SELECT coalesce(shape::text, 'NULL') || '|' || val FROM zel.a" +
+                           reg_id_ + " WHERE id = 2"),
               "NULL|200");
     EXPECT_EQ(found(edit_, -109.8), (std::set<LONG>{}));
     EXPECT_EQ(found(sibling_, -109.8), (std::set<LONG>{2}));
     EXPECT_EQ(rowSet("SELECT zel_state_id, zel_deletes_row_id, deleted_at FROM zel.d" + reg_id_),
               (std::set<std::string>{"0|1|" + e, "0|2|" + e}));
-    EXPECT_EQ(one("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " + reg_id_),
+    EXPECT_EQ(clvedit::one("SELECT state_id FROM zel.mvtables_modified WHERE registration_id = " +
+                           reg_id_),
               e);
 
     // The state's own feature of a row, set to NULL, goes with the change.
@@ -934,7 +938,7 @@ TEST_F(ClVeditLayer, AShapeSetInAStateMovesTheRowInThatStateOnly) {
     EXPECT_EQ(found(edit_, -109.4), (std::set<LONG>{1}));
     EXPECT_EQ(found(edit_, -109.5), (std::set<LONG>{}));
     EXPECT_EQ(found(0, -109.9), (std::set<LONG>{1}));
-    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_ + " WHERE id = 1"), "1");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.a" + reg_id_ + " WHERE id = 1"), "1");
 
     ASSERT_EQ(setShape(2, nullptr), 0);
     EXPECT_EQ(found(edit_, -109.8), (std::set<LONG>{}));
@@ -1008,8 +1012,8 @@ TEST_F(ClVeditLayer, RowLocksOfEditsInAStateWhoseConditionsNameShapeAttributesTa
         ASSERT_EQ(ZE_reginfo_set_rowlocks(reg_, 1), 0);
         ASSERT_EQ(ZE_registration_alter(c_, reg_), 0);
         ASSERT_EQ(multiversion(1), 0);
-        ASSERT_TRUE(
-            raw("INSERT INTO zel.l" + reg_id_ + " (row_id, user_name) VALUES (3, 'CL_OTHER')"));
+        ASSERT_TRUE(zelclient::raw("INSERT INTO zel.l" + reg_id_ +
+                                   " (row_id, user_name) VALUES (3, 'CL_OTHER')"));
     }
     auto del = [&](const std::u16string& where) {
         ZE_STREAM s = nullptr;
@@ -1136,17 +1140,18 @@ TEST_F(ClVeditLayer, RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly) {
             EXPECT_EQ(found(sibling_, at), (std::set<LONG>{})) << "shape " << i;
         }
     }
-    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_ + " WHERE val >= 1000"), "6");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.cl_vedl WHERE val >= 1000"), "0");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.a" + reg_id_ + " WHERE val >= 1000"), "6");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.cl_vedl WHERE val >= 1000"), "0");
     // Both streams' grid rows were written (the second stream through the
     // statement the first one left prepared): every new feature of the
     // Oracle build's feature-table layer has some.
     if (zelproduct::onDb2())
         return;
-    const std::string layer = one("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_VEDL'");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.a" + reg_id_ +
-                  " a WHERE a.val >= 1000 AND NOT EXISTS (SELECT 1 FROM zel.s" + layer +
-                  " g WHERE g.sp_fid = a.shape)"),
+    const std::string layer =
+        clvedit::one("SELECT layer_id FROM zel.layers WHERE table_name = 'CL_VEDL'");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.a" + reg_id_ +
+                           " a WHERE a.val >= 1000 AND NOT EXISTS (SELECT 1 FROM zel.s" + layer +
+                           " g WHERE g.sp_fid = a.shape)"),
               "0");
 }
 
@@ -1193,14 +1198,15 @@ std::set<std::string> documentsIn(ZE_CONNECTION c, ZE_INT64 state) {
 }
 
 void dropXmlColumns() {
-    raw("DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN "
+    zelclient::raw(
+        "DO $$DECLARE r record; BEGIN FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN "
         "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'zel' AND c.relkind IN ('r', "
         "'S') AND (c.relname LIKE 'zel_xml_doc%' OR c.relname LIKE 'zel_xml_idx%' OR c.relname "
         "LIKE 'xml_doc%_id_generator' OR c.relname LIKE 'xml_idx%_id_generator') ORDER BY "
         "c.relkind DESC LOOP EXECUTE "
         "format('DROP %s IF EXISTS zel.%I CASCADE', CASE r.relkind WHEN 'S' THEN 'SEQUENCE' ELSE "
         "'TABLE' END, r.relname); END LOOP; END$$");
-    raw("DELETE FROM zel.zel_xml_columns");
+    zelclient::raw("DELETE FROM zel.zel_xml_columns");
 }
 
 // The XML column cl_ved.doc made: its id, or 0.
@@ -1267,7 +1273,7 @@ TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
     EXPECT_EQ(ZE_stream_execute(s), 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
     const std::string docs = "zel.zel_xml_doc" + std::to_string(column_id);
-    EXPECT_EQ(one("SELECT count(*) FROM " + docs), "2");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM " + docs), "2");
 
     // A child of the state: row 1 a new document, row 2 NULL, then its own
     // row 1 deleted.
@@ -1286,7 +1292,7 @@ TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
     EXPECT_EQ(ZE_stream_free(s), 0);
     const std::set<std::string> before = {"1|" + docB, "2|-", "3|-", "4|-"};
     EXPECT_EQ(documentsIn(c_, kid), before);
-    EXPECT_EQ(one("SELECT count(*) FROM " + docs), "3");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM " + docs), "3");
     s = inState(c_, kid);
     EXPECT_EQ(ZE_stream_delete_from_tableW(s, u"cl_ved", u"id = 1"), 0);
     EXPECT_EQ(ZE_stream_free(s), 0);
@@ -1298,8 +1304,9 @@ TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
     EXPECT_EQ(documentsIn(c_, sibling_), none);
     EXPECT_EQ(documentsIn(c_, 0), none);
     // No document without a row, no row without its document.
-    EXPECT_EQ(one("SELECT count(*) FROM " + docs), "2");
-    EXPECT_EQ(one("SELECT count(*) FROM (SELECT doc FROM zel.cl_ved UNION SELECT doc FROM zel.a" +
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM " + docs), "2");
+    EXPECT_EQ(clvedit::one(
+                  "SELECT count(*) FROM (SELECT doc FROM zel.cl_ved UNION SELECT doc FROM zel.a" +
                   reg_id_ + ") r JOIN " + docs + " d ON d.zel_xml_id = r.doc"),
               "2");
     dropXmlColumns();
@@ -1367,9 +1374,9 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
              for (ZE_INT64 other : {edit_, sibling_})
                  if (rc == 0)
                      rc = ZE_state_delete64(c_, other);
-             if (rc == 0 && !raw("DELETE FROM zel.state_lineages WHERE lineage_name = " +
-                                 std::string(kClosed) +
-                                 "; DELETE FROM zel.states WHERE state_id = " + kClosed))
+             if (rc == 0 && !zelclient::raw("DELETE FROM zel.state_lineages WHERE lineage_name = " +
+                                            std::string(kClosed) +
+                                            "; DELETE FROM zel.states WHERE state_id = " + kClosed))
                  rc = -1;
              if (rc == 0)
                  rc = ZE_state_trim_tree64(c_, 0, k);
@@ -1443,11 +1450,12 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         // The base rows without documents, and the two states afresh.
-        ASSERT_TRUE(raw("UPDATE zel.cl_ved SET doc = NULL; DELETE FROM " + adds + "; DELETE FROM " +
-                        deletes + "; DELETE FROM " + docs));
-        ASSERT_TRUE(raw("DELETE FROM zel.cl_ved WHERE id > 4; INSERT INTO zel.cl_ved (id, val) "
-                        "SELECT i, i * 10 FROM generate_series(1, 4) i WHERE i NOT IN (SELECT id "
-                        "FROM zel.cl_ved)"));
+        ASSERT_TRUE(zelclient::raw("UPDATE zel.cl_ved SET doc = NULL; DELETE FROM " + adds +
+                                   "; DELETE FROM " + deletes + "; DELETE FROM " + docs));
+        ASSERT_TRUE(zelclient::raw(
+            "DELETE FROM zel.cl_ved WHERE id > 4; INSERT INTO zel.cl_ved (id, val) "
+            "SELECT i, i * 10 FROM generate_series(1, 4) i WHERE i NOT IN (SELECT id "
+            "FROM zel.cl_ved)"));
         const ZE_INT64 p = child();
         ASSERT_GT(p, 0);
         for (LONG row : {1, 2}) {

@@ -98,7 +98,7 @@ std::string tree() {
         out += (out.empty() ? "" : ",") + r;
     return out;
 }
-std::string lineageOf(int64_t state) {
+std::string stateMaintTestLineageOf(int64_t state) {
     std::string out;
     for (const std::string& r :
          zelclient::rows("SELECT lineage_id FROM zel.state_lineages WHERE lineage_name = (SELECT "
@@ -311,7 +311,7 @@ TEST(SvStateMaint, AMergeCopiesTheBranchIntoANewChildOfTheFirstState) {
         std::string lineage;
         for (int64_t a : vertest::ancestorsOf(kMTree, k.first))
             lineage += str(a) + ",";
-        EXPECT_EQ(lineageOf(n), lineage + str(k.first));
+        EXPECT_EQ(stateMaintTestLineageOf(n), lineage + str(k.first));
         // The model: the first state's rows, less those the branch deleted,
         // plus the branch's versions it did not delete again, as the new
         // state's.
@@ -433,7 +433,7 @@ TEST(SvStateMaint, ATrimFoldsTheRunIntoTheHighState) {
     ASSERT_EQ(op.two(ZEL_CMD_StateTrimTree, m(2), m(7)), 0) << s.h->connectionError.zel_error;
     EXPECT_EQ(tree(), str(m(1)) + ":0," + str(m(3)) + ":" + str(m(1)) + "," + str(m(5)) + ":" +
                           str(m(3)) + "," + str(m(6)) + ":0," + str(m(7)) + ":" + str(m(1)));
-    EXPECT_EQ(lineageOf(m(7)), "0," + str(m(1)));
+    EXPECT_EQ(stateMaintTestLineageOf(m(7)), "0," + str(m(1)));
     v.expectEveryState({m(2), m(4)}, {m(2), m(4)}, m(7));
     EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.d" + v.reg + " WHERE zel_state_id IN (" +
                          str(m(2)) + "," + str(m(4)) + ") OR deleted_at IN (" + str(m(2)) + "," +
@@ -507,7 +507,7 @@ TEST(SvStateMaint, ATrimBetweenTheClientsOwnLocksFoldsTheSameRun) {
     ASSERT_EQ(op.lock(m(2), 3), 0);
     ASSERT_EQ(op.lock(m(7), 3), 0);
     ASSERT_EQ(op.two(ZEL_CMD_StateTrimTree, m(2), m(7)), 0) << s.h->connectionError.zel_error;
-    EXPECT_EQ(lineageOf(m(7)), "0," + str(m(1)));
+    EXPECT_EQ(stateMaintTestLineageOf(m(7)), "0," + str(m(1)));
     v.expectEveryState({m(2), m(4)}, {m(2), m(4)}, m(7));
     EXPECT_EQ(joinedRows("SELECT COUNT(*) FROM zel.states WHERE state_id IN (" + str(m(2)) + "," +
                          str(m(4)) + ")"),

@@ -54,9 +54,9 @@ std::string decoded(const ZE_STATEINFO& s) {
 }
 
 // The states a test makes, put away again (children first).
-struct Made {
+struct StateTestMade {
     std::vector<int64_t> ids;
-    ~Made() {
+    ~StateTestMade() {
         for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
             const std::string id = std::to_string(*it);
             insttest::raw("DELETE FROM zel.state_lineages WHERE lineage_id = " + id +
@@ -66,7 +66,7 @@ struct Made {
     }
 };
 
-struct States {
+struct StateTestStates {
     TableServer& s;
     void id(int64_t v) { EXPECT_EQ(CH_write_int64(s.client, v), 0); }
     LONG get(int64_t state, ZE_STATEINFO* out) {
@@ -128,8 +128,8 @@ TEST(SvState, StatesAreReadMadeOpenedClosedAndLocked) {
     SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
-    Made made;
-    States st{s};
+    StateTestMade made;
+    StateTestStates st{s};
 
     // A child of the base state: a lineage of its own, open.
     ZE_STATEINFO a;
@@ -207,7 +207,7 @@ TEST(SvState, AReadOnlyInstanceRefusesStateAndVersionChanges) {
     SVT_NEED_ROLES();
     TableServer s;
     ASSERT_TRUE(s.opened);
-    States st{s};
+    StateTestStates st{s};
     s.h->readOnly = 1; // the loop waits for the next opcode: the test's turn
     s.h->readOnlyStatus = -302;
     EXPECT_EQ(st.one(ZEL_CMD_StateClose, 0), -302);
