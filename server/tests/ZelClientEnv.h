@@ -460,7 +460,14 @@ class ListenerRun {
             // The signal follows the thread that forks: only the main thread's
             // children take it (a worker's may end before the program).
             const bool main_thread = gettid() == parent;
-            pid_ = fork();
+            const char* argv[] = {
+                program.c_str(),    "-f",          "-t",   "10", "-p", product_.c_str(),
+                home_.path.c_str(), port_.c_str(), nullptr};
+            // The child shares this process's memory until it has started
+            // the listener (a copy of the test program's address space, which
+            // the sanitizers make large, would cost more than the start
+            // itself): it makes system calls only.
+            pid_ = vfork();
             if (pid_ == 0) {
                 // The listener ends with the test program however that ends:
                 // a crash, an abort or a kill (a time limit's) runs no
@@ -471,13 +478,9 @@ class ListenerRun {
                     if (getppid() != parent)
                         _exit(127);
                 }
-                int none = frame[0] >= 0 ? frame[0] : open("/dev/null", O_RDONLY);
-                dup2(none, 0);
+                dup2(frame[0] >= 0 ? frame[0] : open("/dev/null", O_RDONLY), 0);
                 if (frame[1] >= 0)
                     close(frame[1]);
-                const char* argv[] = {
-                    program.c_str(),    "-f",          "-t",   "10", "-p", product_.c_str(),
-                    home_.path.c_str(), port_.c_str(), nullptr};
                 execve(program.c_str(), const_cast<char* const*>(argv),
                        const_cast<char* const*>(envp.data()));
                 _exit(127);
