@@ -388,6 +388,24 @@ inline bool secretEntry(const char* entry) {
     return false;
 }
 
+// An environment entry as a listener of the product passes it to its
+// servers. A DB2 server's ODBC driver keeps allocations that the leak check
+// at the server's exit finds and the suppressions name by the driver's
+// module; matching a report against them symbolises its first frame, and
+// the first symbolisation of a process reads the debug information of every
+// library it has loaded (about 0.2 processor seconds a server, most of a
+// short test's cost). A DB2 listener's servers therefore report without
+// symbols (module and offset, which the module suppressions match); their
+// checks, and every other process's reports, stay as they are.
+inline std::string serverSanitizerEntry(const char* entry, const std::string& product) {
+    if (product != "db2" || std::strncmp(entry, "ASAN_OPTIONS=", 13) != 0)
+        return entry;
+    std::string e = entry;
+    if (e.find("symbolize=") == std::string::npos)
+        e += e.size() > 13 ? ":symbolize=0" : "symbolize=0";
+    return e;
+}
+
 // The engine home of a listener: etc for the error logs, bin the build
 // tree's programs. The listener runs in the foreground on a free loopback
 // port with the test database as its servers' database, and is stopped at
@@ -417,7 +435,7 @@ class ListenerRun {
         for (char** e = environ; *e != nullptr; ++e)
             if (std::strncmp(*e, "PGDATABASE=", 11) != 0 && std::strncmp(*e, "PGHOST=", 7) != 0 &&
                 std::strncmp(*e, "TWO_TASK=", 9) != 0 && !secretEntry(*e))
-                env.push_back(*e);
+                env.push_back(serverSanitizerEntry(*e, product_));
         if (product_ != "db2" || !database.empty()) {
             env.push_back("PGDATABASE=" +
                           (database.empty() ? oratest::PgTestDb::get().database : database));
@@ -442,7 +460,14 @@ class ListenerRun {
             // The signal follows the thread that forks: only the main thread's
             // children take it (a worker's may end before the program).
             const bool main_thread = gettid() == parent;
-            pid_ = fork();
+            const char* argv[] = {
+                program.c_str(),    "-f",          "-t",   "10", "-p", product_.c_str(),
+                home_.path.c_str(), port_.c_str(), nullptr};
+            // The child shares this process's memory until it has started
+            // the listener (a copy of the test program's address space, which
+            // the sanitizers make large, would cost more than the start
+            // itself): it makes system calls only.
+            pid_ = vfork();
             if (pid_ == 0) {
                 // The listener ends with the test program however that ends:
                 // a crash, an abort or a kill (a time limit's) runs no
@@ -453,13 +478,9 @@ class ListenerRun {
                     if (getppid() != parent)
                         _exit(127);
                 }
-                int none = frame[0] >= 0 ? frame[0] : open("/dev/null", O_RDONLY);
-                dup2(none, 0);
+                dup2(frame[0] >= 0 ? frame[0] : open("/dev/null", O_RDONLY), 0);
                 if (frame[1] >= 0)
                     close(frame[1]);
-                const char* argv[] = {
-                    program.c_str(),    "-f",          "-t",   "10", "-p", product_.c_str(),
-                    home_.path.c_str(), port_.c_str(), nullptr};
                 execve(program.c_str(), const_cast<char* const*>(argv),
                        const_cast<char* const*>(envp.data()));
                 _exit(127);
