@@ -3061,6 +3061,68 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
                 }
             }
         }
+        if (k.bands.size() == 3 && !k.bip && k.compression == ZE_RASTER_COMPRESSION_NONE) {
+            // A copy of the raster interleaved by lines (BIL, the three bands
+            // in one block: each line's bands one after the other), which
+            // the client neither writes nor reads, builds in the database the
+            // same cubic pyramid cell for cell as the band-sequential one.
+            const std::string rid = "(SELECT (image).rasterid" + row + ")";
+            const std::string t = std::to_string(k.tile);
+            const std::string bsq = "'16BIT_U', 'NONE', 'BSQ', " + t + ", " + t + ", 1";
+            const std::string bil = "'16BIT_U', 'NONE', 'BIL', " + t + ", " + t + ", 3";
+            ASSERT_EQ(
+                rows("INSERT INTO zel." + rdt +
+                     " (rasterid, pyramidlevel, bandblocknumber, rowblocknumber, "
+                     "columnblocknumber, rasterblock) SELECT 999999, 0, 0, rowblocknumber, "
+                     "columnblocknumber, sdo_geor_int.block_bytes(array_agg(c ORDER BY "
+                     "bandblocknumber, i), " +
+                     bil + ", 75) FROM zel." + rdt +
+                     ", unnest(sdo_geor_int.block_cells(rasterblock, " + bsq +
+                     ")) WITH ORDINALITY AS u(c, i) WHERE rasterid = " + rid +
+                     " AND pyramidlevel = 0 GROUP BY rowblocknumber, columnblocknumber; "
+                     "DO $$ DECLARE gr mdsys.sdo_georaster; BEGIN gr := (SELECT image FROM "
+                     "zel.cl_geor_t WHERE id = " +
+                     std::to_string(id) +
+                     "); gr.rasterid := 999999; gr.metadata := xml(replace(replace(replace("
+                     "gr.metadata::text, '<interleaving>BSQ</interleaving>', "
+                     "'<interleaving>BIL</interleaving>'), '<bandBlockSize>1</bandBlockSize>', "
+                     "'<bandBlockSize>3</bandBlockSize>'), '<totalBandBlocks>3</totalBandBlocks>', "
+                     "'<totalBandBlocks>1</totalBandBlocks>')); CALL sdo_geor.generatepyramid(gr, "
+                     "'rLevel=" +
+                     std::to_string(k.levels) + ", resampling=CUBIC'); END $$; SELECT 'ok'"),
+                (std::vector<std::string>{"ok"}));
+            // A BIL block's first line: the first line of each band's block.
+            const std::string px = std::to_string(2 * k.tile);
+            EXPECT_EQ(
+                rows("SELECT bool_and(substring(l.rasterblock FROM b.bandblocknumber::int * " + px +
+                     " + 1 FOR " + px + ") = substring(b.rasterblock FROM 1 FOR " + px +
+                     ")) FROM zel." + rdt + " l JOIN zel." + rdt +
+                     " b USING (pyramidlevel, rowblocknumber, columnblocknumber) WHERE "
+                     "l.rasterid = 999999 AND b.rasterid = " +
+                     rid + " AND l.pyramidlevel = 0"),
+                (std::vector<std::string>{"t"}));
+            // Every level's cells of each band equal the band-sequential
+            // raster's.
+            LONG blocks = 0, lw = cells.w, lh = cells.h;
+            for (int level = 1; level <= k.levels; ++level) {
+                lw = (lw + 1) / 2;
+                lh = (lh + 1) / 2;
+                blocks += ((lw + k.tile - 1) / k.tile) * ((lh + k.tile - 1) / k.tile);
+            }
+            const std::string n = std::to_string(k.tile * k.tile);
+            EXPECT_EQ(
+                rows("SELECT count(*) FILTER (WHERE (sdo_geor_int.block_cells(l.rasterblock, " +
+                     bil + "))[b.bandblocknumber::int * " + n +
+                     " + 1 : (b.bandblocknumber::int + 1) * " + n +
+                     "] IS DISTINCT FROM sdo_geor_int.block_cells(b.rasterblock, " + bsq +
+                     ")) || ' ' || count(*) FROM zel." + rdt + " l JOIN zel." + rdt +
+                     " b USING (pyramidlevel, rowblocknumber, columnblocknumber) WHERE "
+                     "l.rasterid = 999999 AND b.rasterid = " +
+                     rid + " AND l.pyramidlevel > 0"),
+                (std::vector<std::string>{"0 " + std::to_string(3 * blocks)}));
+            EXPECT_EQ(rows("DELETE FROM zel." + rdt + " WHERE rasterid = 999999; SELECT 'ok'"),
+                      (std::vector<std::string>{"ok"}));
+        }
     }
 }
 
