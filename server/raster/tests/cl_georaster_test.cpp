@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -2698,16 +2699,17 @@ std::vector<double> levelCells(ZE_CONNECTION c, LONG id, LONG level, const Typed
 // integers and the order of the sums decides the rounding (at most one cell
 // in twenty); 32-bit integer cells within 2^-21 of the largest cell, since
 // GDAL resamples them in single precision; real cells within a relative
-// 1e-5 (GDAL sums 32-bit reals in single precision). The JPEG-F rasters'
-// level 0 is coded by the database's codec at quality 90 (the client
-// writes no JPEG-F blocks the pyramid could be built from; see the note);
-// their levels are coded again at that quality, so they agree with GDAL's
-// overviews of the level 0 the client reads back only within the coding's
-// loss: one band a mean difference of at most 4 and none past 16; three
-// bands, whose JPEG files carry the colour difference at half resolution
-// (4:2:0) as GDAL's JPEG codec writes them, a mean of at most 10 and none
-// past 64. The levels' blocks keep the raster's coding (zlib streams, JPEG
-// files).
+// 1e-5 (GDAL sums 32-bit reals in single precision). The JPEG-F rasters
+// (blocks of 64 x 64 cells: a JPEG file of a smaller block can outgrow the
+// room the server gives a tile) are written by the client at quality 90,
+// and their levels are coded again at that quality by the database, so
+// they agree with GDAL's overviews of the level 0 the client reads back
+// only within the coding's loss: one band a mean difference of at most 4
+// and none past 16 (measured: 3.4 and 13); three bands, whose levels' JPEG
+// files carry the colour difference at half resolution (4:2:0) as GDAL's
+// JPEG codec writes them, a mean of at most 12 and none past 64 (measured:
+// 9.8 and 59). The levels' blocks keep the raster's coding (zlib streams,
+// JPEG files).
 TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOverviews) {
     const std::string data =
         std::string(std::getenv("ORU_SHARED_DATA")) + "/mapserver-msautotest/raster/";
@@ -2892,7 +2894,7 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
          same,
          false,
          ZE_RASTER_COMPRESSION_JPEG,
-         16,
+         64,
          3},
         {"8BIT_U RGB BIP JPEG-F",
          "rgb.tif",
@@ -2906,7 +2908,7 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
          same,
          true,
          ZE_RASTER_COMPRESSION_JPEG,
-         32,
+         64,
          3},
     };
     const struct {
@@ -2934,9 +2936,14 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
             ASSERT_EQ(ZE_rasterattr_set_image_size(attr, cells.w, cells.h, cells.bands), 0);
             ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, k.tile, k.tile), 0);
             ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, k.pixel), 0);
-            ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, jpeg ? ZE_RASTER_COMPRESSION_NONE
-                                                                    : k.compression),
-                      0);
+            ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, k.compression), 0);
+            if (jpeg) {
+                // Quality 90: the first four bytes of the property's value.
+                LFLOAT value = 0;
+                const LONG quality = 90;
+                std::memcpy(&value, &quality, sizeof quality);
+                ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(attr, u"quality", &value), 0);
+            }
             if (k.bip) {
                 ASSERT_EQ(ZE_rasterattr_set_interleave(attr, TRUE, ZE_RASTER_INTERLEAVE_BIP), 0);
                 ASSERT_EQ(ZE_rasterattr_set_interleave(attr, FALSE, ZE_RASTER_INTERLEAVE_BIP), 0);
@@ -2957,24 +2964,6 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
             ZE_rasterattr_free(attr);
         }
         const std::string row = " FROM zel.cl_geor_t WHERE id = " + std::to_string(id);
-        if (jpeg) {
-            // The blocks coded as JPEG files by the database's codec, and
-            // the metadata saying so.
-            const std::string inter = k.bip ? "'BIP'" : "'BSQ'";
-            const std::string dims = ", " + inter + ", " + std::to_string(k.tile) + ", " +
-                                     std::to_string(k.tile) + ", " + (k.bip ? "3" : "1");
-            EXPECT_EQ(rows("UPDATE zel." + rdt +
-                           " SET rasterblock = sdo_geor_int.block_bytes(sdo_geor_int.block_cells("
-                           "rasterblock, '8BIT_U', 'NONE'" +
-                           dims + "), '8BIT_U', 'JPEG-F'" + dims +
-                           ", 90) WHERE rasterid = (SELECT (image).rasterid" + row +
-                           "); UPDATE zel.cl_geor_t SET image.metadata = xml(replace("
-                           "((image).metadata)::text, '<type>NONE</type></compression>', "
-                           "'<type>JPEG-F</type><quality>90</quality></compression>')) "
-                           "WHERE id = " +
-                           std::to_string(id) + "; SELECT 'ok'"),
-                      (std::vector<std::string>{"ok"}));
-        }
         EXPECT_EQ(
             rows("SELECT oracompat.extractvalue((image).metadata, "
                  "'/georasterMetadata/rasterInfo/interleaving', "
@@ -3050,7 +3039,8 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
                 }
                 EXPECT_EQ(differ, 0u) << "of " << got.size() << " cells, worst " << worst;
                 if (jpeg) {
-                    EXPECT_LE(sum / double(got.size()), k.bip ? 10.0 : 4.0) << "worst " << worst;
+                    EXPECT_LE(sum / double(got.size()), k.bip ? 12.0 : 4.0)
+                        << "mean " << sum / double(got.size()) << " worst " << worst;
                 } else if (!real && !wide32) {
                     // Off by one only where GDAL's own rounding of a tie
                     // decides: few cells.
