@@ -268,13 +268,22 @@ END $$;
 -- bands of a row one after the other, BIP the bands of a cell together.
 -- Uncompressed and DEFLATE blocks hold the cells big-endian (DEFLATE: one
 -- zlib stream); JPEG-F blocks are one JPEG file of the block's nb bands
--- (one or three, eight bits). Cells of one to four bits are one a byte.
+-- (one or three, eight bits). Cells of one to four bits are packed, the
+-- first cell in the highest bits, lines not padded to whole bytes.
 -- The blocks are decoded and coded by GDAL's own codecs (PostGIS raster):
 -- uncompressed and DEFLATE blocks as the one strip of a TIFF of one band
 -- that lays the block out as an image (BSQ and BIL nb * bh rows of bw
--- cells, BIP bh rows of nb * bw cells), JPEG-F blocks as JPEG files.
+-- cells, BIP bh rows of nb * bw cells; packed cells one row of them all),
+-- JPEG-F blocks as JPEG files.
 
 CREATE EXTENSION postgis_raster SCHEMA public;
+-- Its catalogue views are named as the engine's own tables (RASTER_COLUMNS)
+-- and would answer for them where an instance has none; the pyramid needs
+-- only the codec functions.
+ALTER EXTENSION postgis_raster DROP VIEW public.raster_columns;
+ALTER EXTENSION postgis_raster DROP VIEW public.raster_overviews;
+DROP VIEW public.raster_columns;
+DROP VIEW public.raster_overviews;
 
 -- The TIFF cell format of a cell depth: bits, sample format (1 unsigned,
 -- 2 signed, 3 floating point), PostGIS pixel type, and the range of
@@ -284,9 +293,9 @@ CREATE FUNCTION sdo_geor_int.cell_format(depth text, OUT bits integer, OUT fmt i
                                          OUT hi double precision)
 LANGUAGE sql IMMUTABLE AS $$
 SELECT f.bits, f.fmt, f.pt, f.lo, f.hi FROM (VALUES
-    ('1BIT', 8, 1, '8BUI', 0::double precision, 1::double precision),
-    ('2BIT', 8, 1, '8BUI', 0, 3),
-    ('4BIT', 8, 1, '8BUI', 0, 15),
+    ('1BIT', 1, 1, '1BB', 0::double precision, 1::double precision),
+    ('2BIT', 2, 1, '2BUI', 0, 3),
+    ('4BIT', 4, 1, '4BUI', 0, 15),
     ('8BIT_U', 8, 1, '8BUI', 0, 255),
     ('8BIT_S', 8, 2, '8BSI', -128, 127),
     ('16BIT_U', 16, 1, '16BUI', 0, 65535),
@@ -415,6 +424,10 @@ DECLARE
     x integer;
 BEGIN
     SELECT * INTO f FROM sdo_geor_int.cell_format(depth);
+    IF f.bits < 8 THEN
+        iw := iw * ih;
+        ih := 1;
+    END IF;
     IF comp = 'JPEG-F' THEN
         IF f.bits <> 8 OR substring(block FROM 1 FOR 2) <> '\xffd8'::bytea THEN
             RAISE EXCEPTION 'a JPEG-F block of % cells that is no JPEG file', depth
@@ -431,7 +444,7 @@ BEGIN
         END LOOP;
         RETURN out;
     END IF;
-    IF length(block) < iw * ih * f.bits / 8 AND comp = 'NONE' THEN
+    IF length(block) < (iw * ih * f.bits + 7) / 8 AND comp = 'NONE' THEN
         RAISE EXCEPTION 'a block of % bytes holds no % x % cells', length(block), bw, bh
             USING ERRCODE = 'XX000';
     END IF;
@@ -471,6 +484,10 @@ DECLARE
     x integer;
 BEGIN
     SELECT * INTO f FROM sdo_geor_int.cell_format(depth);
+    IF f.bits < 8 THEN
+        iw := iw * ih;
+        ih := 1;
+    END IF;
     IF comp = 'JPEG-F' THEN
         r := public.st_makeemptyraster(bw, bh, 0, 0, 1, -1, 0, 0, 0);
         FOR k IN 0 .. nb - 1 LOOP
@@ -501,7 +518,8 @@ BEGIN
                    FROM generate_series(0, ih - 1) gy ORDER BY gy));
     RETURN sdo_geor_int.tiff_strip(public.st_asgdalraster(r, 'GTiff',
         ARRAY['ENDIANNESS=BIG', 'BLOCKYSIZE=' || ih, 'INTERLEAVE=PIXEL',
-              'COMPRESS=' || CASE WHEN comp = 'DEFLATE' THEN 'DEFLATE' ELSE 'NONE' END]));
+              'COMPRESS=' || CASE WHEN comp = 'DEFLATE' THEN 'DEFLATE' ELSE 'NONE' END]
+        || CASE WHEN f.bits < 8 THEN ARRAY['NBITS=' || f.bits] ELSE ARRAY[]::text[] END));
 END $$;
 REVOKE ALL ON FUNCTION sdo_geor_int.block_cells(bytea, text, text, text, integer, integer, integer),
     sdo_geor_int.block_bytes(double precision[], text, text, text, integer, integer, integer, integer)
