@@ -261,11 +261,367 @@ BEGIN
     gr.metadata := sdo_geor.with_pyramid(gr.metadata, '<pyramid><type>NONE</type></pyramid>');
 END $$;
 
+-- ---- Cells of a block ------------------------------------------------------------------
+--
+-- A block holds the cells of bandBlockSize bands (nb), bh rows of bw cells,
+-- as the raster's interleaving lays them out: BSQ band after band, BIL the
+-- bands of a row one after the other, BIP the bands of a cell together.
+-- Uncompressed and DEFLATE blocks hold the cells big-endian (DEFLATE: one
+-- zlib stream); JPEG-F blocks are one JPEG file of the block's nb bands
+-- (one or three, eight bits). Cells of one to four bits are packed, the
+-- first cell in the highest bits, lines not padded to whole bytes.
+-- The blocks are decoded and coded by GDAL's own codecs (PostGIS raster):
+-- uncompressed and DEFLATE blocks as the one strip of a TIFF of one band
+-- that lays the block out as an image (BSQ and BIL nb * bh rows of bw
+-- cells, BIP bh rows of nb * bw cells; packed cells one row of them all),
+-- JPEG-F blocks as JPEG files.
+
+CREATE EXTENSION postgis_raster SCHEMA public;
+-- Its catalogue views are named as the engine's own tables (RASTER_COLUMNS)
+-- and would answer for them where an instance has none; the pyramid needs
+-- only the codec functions.
+ALTER EXTENSION postgis_raster DROP VIEW public.raster_columns;
+ALTER EXTENSION postgis_raster DROP VIEW public.raster_overviews;
+DROP VIEW public.raster_columns;
+DROP VIEW public.raster_overviews;
+
+-- The TIFF cell format of a cell depth: bits, sample format (1 unsigned,
+-- 2 signed, 3 floating point), PostGIS pixel type, and the range of
+-- integer cells.
+CREATE FUNCTION sdo_geor_int.cell_format(depth text, OUT bits integer, OUT fmt integer,
+                                         OUT pixeltype text, OUT lo double precision,
+                                         OUT hi double precision)
+LANGUAGE sql IMMUTABLE AS $$
+SELECT f.bits, f.fmt, f.pt, f.lo, f.hi FROM (VALUES
+    ('1BIT', 1, 1, '1BB', 0::double precision, 1::double precision),
+    ('2BIT', 2, 1, '2BUI', 0, 3),
+    ('4BIT', 4, 1, '4BUI', 0, 15),
+    ('8BIT_U', 8, 1, '8BUI', 0, 255),
+    ('8BIT_S', 8, 2, '8BSI', -128, 127),
+    ('16BIT_U', 16, 1, '16BUI', 0, 65535),
+    ('16BIT_S', 16, 2, '16BSI', -32768, 32767),
+    ('32BIT_U', 32, 1, '32BUI', 0, 4294967295),
+    ('32BIT_S', 32, 2, '32BSI', -2147483648, 2147483647),
+    ('32BIT_REAL', 32, 3, '32BF', NULL, NULL),
+    ('64BIT_REAL', 64, 3, '64BF', NULL, NULL)) AS f(depth, bits, fmt, pt, lo, hi)
+WHERE f.depth = cell_format.depth
+$$;
+
+-- A resampled value as a cell of the depth holds it: integers rounded half
+-- away from zero and clamped to the depth's range lo .. hi, 32-bit reals
+-- rounded to single precision.
+CREATE FUNCTION sdo_geor_int.cell_value(v double precision, depth text, lo double precision,
+                                        hi double precision)
+RETURNS double precision LANGUAGE sql IMMUTABLE AS $$
+SELECT CASE WHEN depth = '64BIT_REAL' THEN v
+            WHEN depth = '32BIT_REAL' THEN v::real::double precision
+            ELSE least(greatest(sign(v) * floor(abs(v) + 0.5), lo), hi) END
+$$;
+
+-- The position (1-based) of cell (k, y, x) of a block in the block's layout
+-- as an image: band k, row y, column x.
+CREATE FUNCTION sdo_geor_int.block_at(inter text, nb integer, bw integer, bh integer, k integer,
+                                      y integer, x integer)
+RETURNS integer LANGUAGE sql IMMUTABLE AS $$
+SELECT CASE WHEN nb <= 1 OR inter = 'BSQ' THEN (k * bh + y) * bw + x
+            WHEN inter = 'BIL' THEN (y * nb + k) * bw + x
+            ELSE (y * bw + x) * nb + k END + 1
+$$;
+
+-- Big-endian bytes of an integer.
+CREATE FUNCTION sdo_geor_int.be16(v integer)
+RETURNS bytea LANGUAGE sql IMMUTABLE AS $$SELECT int2send(v::smallint)$$;
+CREATE FUNCTION sdo_geor_int.be32(v bigint)
+RETURNS bytea LANGUAGE sql IMMUTABLE AS $$SELECT int4send((v - CASE WHEN v >= 2147483648
+                                                              THEN 4294967296 ELSE 0 END)::integer)$$;
+CREATE FUNCTION sdo_geor_int.get_be(b bytea, at integer, n integer)
+RETURNS bigint LANGUAGE sql IMMUTABLE AS $$
+SELECT sum(get_byte(b, at + i)::bigint << (8 * (n - 1 - i)))::bigint FROM generate_series(0, n - 1) i
+$$;
+
+-- A big-endian TIFF of one band, w x h cells of bits bits in format fmt,
+-- whose one strip is the data as it stands (compression 1 none, 8 zlib).
+CREATE FUNCTION sdo_geor_int.strip_tiff(data bytea, w integer, h integer, bits integer,
+                                        fmt integer, comp integer)
+RETURNS bytea LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    n constant integer := 11;
+    ifd bytea := sdo_geor_int.be16(n);
+    at constant integer := 8 + 2 + 12 * n + 4;
+BEGIN
+    ifd := ifd
+        || sdo_geor_int.be16(256) || sdo_geor_int.be16(4) || sdo_geor_int.be32(1) || sdo_geor_int.be32(w)
+        || sdo_geor_int.be16(257) || sdo_geor_int.be16(4) || sdo_geor_int.be32(1) || sdo_geor_int.be32(h)
+        || sdo_geor_int.be16(258) || sdo_geor_int.be16(3) || sdo_geor_int.be32(1) || sdo_geor_int.be16(bits) || '\x0000'::bytea
+        || sdo_geor_int.be16(259) || sdo_geor_int.be16(3) || sdo_geor_int.be32(1) || sdo_geor_int.be16(comp) || '\x0000'::bytea
+        || sdo_geor_int.be16(262) || sdo_geor_int.be16(3) || sdo_geor_int.be32(1) || sdo_geor_int.be16(1) || '\x0000'::bytea
+        || sdo_geor_int.be16(273) || sdo_geor_int.be16(4) || sdo_geor_int.be32(1) || sdo_geor_int.be32(at)
+        || sdo_geor_int.be16(277) || sdo_geor_int.be16(3) || sdo_geor_int.be32(1) || sdo_geor_int.be16(1) || '\x0000'::bytea
+        || sdo_geor_int.be16(278) || sdo_geor_int.be16(4) || sdo_geor_int.be32(1) || sdo_geor_int.be32(h)
+        || sdo_geor_int.be16(279) || sdo_geor_int.be16(4) || sdo_geor_int.be32(1) || sdo_geor_int.be32(length(data))
+        || sdo_geor_int.be16(284) || sdo_geor_int.be16(3) || sdo_geor_int.be32(1) || sdo_geor_int.be16(1) || '\x0000'::bytea
+        || sdo_geor_int.be16(339) || sdo_geor_int.be16(3) || sdo_geor_int.be32(1) || sdo_geor_int.be16(fmt) || '\x0000'::bytea
+        || sdo_geor_int.be32(0);
+    RETURN '\x4d4d002a'::bytea || sdo_geor_int.be32(8) || ifd || data;
+END $$;
+
+-- The one strip of a TIFF (as GDAL writes it).
+CREATE FUNCTION sdo_geor_int.tiff_strip(tiff bytea)
+RETURNS bytea LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    big boolean := substring(tiff FROM 1 FOR 2) = '\x4d4d'::bytea;
+    ifd integer;
+    n integer;
+    e integer;
+    tag integer;
+    typ integer;
+    cnt bigint;
+    val bigint;
+    off bigint;
+    len bigint;
+    i integer;
+    j integer;
+BEGIN
+    IF NOT big THEN
+        RAISE EXCEPTION 'the coded block is not a big-endian TIFF' USING ERRCODE = 'XX000';
+    END IF;
+    ifd := sdo_geor_int.get_be(tiff, 4, 4);
+    n := sdo_geor_int.get_be(tiff, ifd, 2);
+    FOR i IN 0 .. n - 1 LOOP
+        e := ifd + 2 + 12 * i;
+        tag := sdo_geor_int.get_be(tiff, e, 2);
+        typ := sdo_geor_int.get_be(tiff, e + 2, 2);
+        cnt := sdo_geor_int.get_be(tiff, e + 4, 4);
+        val := CASE WHEN typ = 3 THEN sdo_geor_int.get_be(tiff, e + 8, 2)
+                    ELSE sdo_geor_int.get_be(tiff, e + 8, 4) END;
+        IF tag IN (273, 279) AND cnt <> 1 THEN
+            RAISE EXCEPTION 'the coded block has % strips', cnt USING ERRCODE = 'XX000';
+        END IF;
+        IF tag = 273 THEN
+            off := val;
+        ELSIF tag = 279 THEN
+            len := val;
+        END IF;
+    END LOOP;
+    RETURN substring(tiff FROM off::integer + 1 FOR len::integer);
+END $$;
+
+-- The cells of a block, band after band (nb * bh * bw values).
+CREATE FUNCTION sdo_geor_int.block_cells(block bytea, depth text, comp text, inter text,
+                                         bw integer, bh integer, nb integer)
+RETURNS double precision[] LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp
+SET postgis.gdal_enabled_drivers = 'GTiff JPEG' AS $$
+DECLARE
+    f record;
+    r public.raster;
+    img double precision[];
+    out double precision[] := array_fill(0::double precision, ARRAY[nb * bh * bw]);
+    iw integer := CASE WHEN nb > 1 AND inter = 'BIP' THEN nb * bw ELSE bw END;
+    ih integer := CASE WHEN nb > 1 AND inter = 'BIP' THEN bh ELSE nb * bh END;
+    k integer;
+    y integer;
+    x integer;
+BEGIN
+    SELECT * INTO f FROM sdo_geor_int.cell_format(depth);
+    IF f.bits < 8 THEN
+        iw := iw * ih;
+        ih := 1;
+    END IF;
+    IF comp = 'JPEG-F' THEN
+        IF f.bits <> 8 OR substring(block FROM 1 FOR 2) <> '\xffd8'::bytea THEN
+            RAISE EXCEPTION 'a JPEG-F block of % cells that is no JPEG file', depth
+                USING ERRCODE = 'XX000';
+        END IF;
+        r := public.st_fromgdalraster(block);
+        IF public.st_width(r) <> bw OR public.st_height(r) <> bh OR public.st_numbands(r) < nb THEN
+            RAISE EXCEPTION 'a JPEG-F block of another size' USING ERRCODE = 'XX000';
+        END IF;
+        FOR k IN 0 .. nb - 1 LOOP
+            img := ARRAY(SELECT v FROM unnest(public.st_dumpvalues(r, k + 1, false))
+                             WITH ORDINALITY AS u(v, i) ORDER BY i);
+            out[k * bh * bw + 1 : (k + 1) * bh * bw] := img;
+        END LOOP;
+        RETURN out;
+    END IF;
+    IF length(block) < (iw * ih * f.bits + 7) / 8 AND comp = 'NONE' THEN
+        RAISE EXCEPTION 'a block of % bytes holds no % x % cells', length(block), bw, bh
+            USING ERRCODE = 'XX000';
+    END IF;
+    r := public.st_fromgdalraster(sdo_geor_int.strip_tiff(block, iw, ih, f.bits, f.fmt,
+                                                          CASE WHEN comp = 'DEFLATE' THEN 8 ELSE 1 END));
+    img := ARRAY(SELECT v FROM unnest(public.st_dumpvalues(r, 1, false))
+                     WITH ORDINALITY AS u(v, i) ORDER BY i);
+    IF nb <= 1 OR inter = 'BSQ' THEN
+        RETURN img;
+    END IF;
+    FOR k IN 0 .. nb - 1 LOOP
+        FOR y IN 0 .. bh - 1 LOOP
+            FOR x IN 0 .. bw - 1 LOOP
+                out[(k * bh + y) * bw + x + 1] := img[sdo_geor_int.block_at(inter, nb, bw, bh, k, y, x)];
+            END LOOP;
+        END LOOP;
+    END LOOP;
+    RETURN out;
+END $$;
+
+-- The block of cells (band after band, nb * bh * bw values) as the raster
+-- stores it.
+CREATE FUNCTION sdo_geor_int.block_bytes(cells double precision[], depth text, comp text,
+                                         inter text, bw integer, bh integer, nb integer,
+                                         quality integer)
+RETURNS bytea LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp
+SET postgis.gdal_enabled_drivers = 'GTiff JPEG' AS $$
+DECLARE
+    f record;
+    r public.raster;
+    img double precision[];
+    iw integer := CASE WHEN nb > 1 AND inter = 'BIP' THEN nb * bw ELSE bw END;
+    ih integer := CASE WHEN nb > 1 AND inter = 'BIP' THEN bh ELSE nb * bh END;
+    k integer;
+    y integer;
+    x integer;
+BEGIN
+    SELECT * INTO f FROM sdo_geor_int.cell_format(depth);
+    IF f.bits < 8 THEN
+        iw := iw * ih;
+        ih := 1;
+    END IF;
+    IF comp = 'JPEG-F' THEN
+        r := public.st_makeemptyraster(bw, bh, 0, 0, 1, -1, 0, 0, 0);
+        FOR k IN 0 .. nb - 1 LOOP
+            r := public.st_addband(r, f.pixeltype, 0::double precision, NULL::double precision);
+            r := public.st_setvalues(r, k + 1, 1, 1,
+                     ARRAY(SELECT ARRAY(SELECT cells[k * bh * bw + gy * bw + gx + 1]
+                                        FROM generate_series(0, bw - 1) gx ORDER BY gx)
+                           FROM generate_series(0, bh - 1) gy ORDER BY gy));
+        END LOOP;
+        RETURN public.st_asgdalraster(r, 'JPEG', ARRAY['QUALITY=' || quality, 'INTERNAL_MASK=NO',
+                                                      'WRITE_EXIF_METADATA=NO']);
+    END IF;
+    img := cells;
+    IF nb > 1 AND inter <> 'BSQ' THEN
+        FOR k IN 0 .. nb - 1 LOOP
+            FOR y IN 0 .. bh - 1 LOOP
+                FOR x IN 0 .. bw - 1 LOOP
+                    img[sdo_geor_int.block_at(inter, nb, bw, bh, k, y, x)] := cells[(k * bh + y) * bw + x + 1];
+                END LOOP;
+            END LOOP;
+        END LOOP;
+    END IF;
+    r := public.st_addband(public.st_makeemptyraster(iw, ih, 0, 0, 1, -1, 0, 0, 0), f.pixeltype,
+                           0::double precision, NULL::double precision);
+    r := public.st_setvalues(r, 1, 1, 1,
+             ARRAY(SELECT ARRAY(SELECT img[gy * iw + gx + 1] FROM generate_series(0, iw - 1) gx
+                                ORDER BY gx)
+                   FROM generate_series(0, ih - 1) gy ORDER BY gy));
+    RETURN sdo_geor_int.tiff_strip(public.st_asgdalraster(r, 'GTiff',
+        ARRAY['ENDIANNESS=BIG', 'BLOCKYSIZE=' || ih, 'INTERLEAVE=PIXEL',
+              'COMPRESS=' || CASE WHEN comp = 'DEFLATE' THEN 'DEFLATE' ELSE 'NONE' END]
+        || CASE WHEN f.bits < 8 THEN ARRAY['NBITS=' || f.bits] ELSE ARRAY[]::text[] END));
+END $$;
+REVOKE ALL ON FUNCTION sdo_geor_int.block_cells(bytea, text, text, text, integer, integer, integer),
+    sdo_geor_int.block_bytes(double precision[], text, text, text, integer, integer, integer, integer)
+    FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION sdo_geor_int.block_cells(bytea, text, text, text, integer, integer, integer),
+    sdo_geor_int.block_bytes(double precision[], text, text, text, integer, integer, integer, integer)
+    TO PUBLIC;
+
+-- ---- Resampling of one level ------------------------------------------------------------
+--
+-- Each takes the cw x ch cells of one band of the level before and gives
+-- the nw x nh cells of the next, as GDAL's overviews resample: each level
+-- from the one before, its cells as the depth holds them.
+
+-- The nearest cell: column int(0.5 + x * cw / nw), row likewise.
+CREATE FUNCTION sdo_geor_int.nearest_level(cells double precision[], cw integer, ch integer,
+                                           nw integer, nh integer)
+RETURNS double precision[] LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    rx double precision := cw::double precision / nw;
+    ry double precision := ch::double precision / nh;
+    out double precision[] := array_fill(0::double precision, ARRAY[nw * nh]);
+    sx integer[] := '{}';
+    sy integer;
+    x integer;
+    y integer;
+BEGIN
+    FOR x IN 0 .. nw - 1 LOOP
+        sx := sx || least(trunc(0.5 + x * rx)::integer, cw - 1);
+    END LOOP;
+    FOR y IN 0 .. nh - 1 LOOP
+        sy := least(trunc(0.5 + y * ry)::integer, ch - 1);
+        FOR x IN 0 .. nw - 1 LOOP
+            out[y * nw + x + 1] := cells[sy * cw + sx[x + 1] + 1];
+        END LOOP;
+    END LOOP;
+    RETURN out;
+END $$;
+
+-- The mean of the cells a cell covers, each weighed by the part of it
+-- covered (the mean of 2 x 2 cells where the level before is twice as
+-- large). As GDAL's AVERAGE overviews, the first and the last line of the
+-- level weigh the lines they cover in part as whole ones.
+CREATE FUNCTION sdo_geor_int.average_level(cells double precision[], cw integer, ch integer,
+                                           nw integer, nh integer)
+RETURNS double precision[] LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    rx double precision := cw::double precision / nw;
+    ry double precision := ch::double precision / nh;
+    out double precision[] := array_fill(0::double precision, ARRAY[nw * nh]);
+    x0 integer[] := '{}';
+    x1 integer[] := '{}';
+    wx double precision[] := '{}';
+    a double precision;
+    b double precision;
+    y0 integer;
+    y1 integer;
+    wy double precision;
+    total double precision;
+    weight double precision;
+    w double precision;
+    x integer;
+    y integer;
+    i integer;
+    j integer;
+    p integer;
+BEGIN
+    -- Per column of the level: its first and last cell and their weights.
+    FOR x IN 0 .. nw - 1 LOOP
+        a := x * rx;
+        b := (x + 1) * rx;
+        x0 := x0 || floor(a + 1e-8)::integer;
+        x1 := x1 || least(ceil(b - 1e-8)::integer, cw) - 1;
+    END LOOP;
+    FOR y IN 0 .. nh - 1 LOOP
+        a := y * ry;
+        b := (y + 1) * ry;
+        y0 := floor(a + 1e-8)::integer;
+        y1 := least(ceil(b - 1e-8)::integer, ch) - 1;
+        FOR x IN 0 .. nw - 1 LOOP
+            total := 0;
+            weight := 0;
+            FOR j IN y0 .. y1 LOOP
+                wy := CASE WHEN y = 0 OR y = nh - 1 THEN 1
+                           ELSE least(j + 1, b) - greatest(j, a) END;
+                FOR i IN x0[x + 1] .. x1[x + 1] LOOP
+                    w := wy * (least(i + 1, (x + 1) * rx) - greatest(i, x * rx));
+                    total := total + w * cells[j * cw + i + 1];
+                    weight := weight + w;
+                END LOOP;
+            END LOOP;
+            out[y * nw + x + 1] := total / weight;
+        END LOOP;
+    END LOOP;
+    RETURN out;
+END $$;
+
 -- Cubic convolution (a = -0.5) of the cells of one level into the level
 -- nw x nh cells: the kernel stretched by the level's ratio (four cells of
 -- the level before on each side), rows first, then columns; at the raster's
 -- edges the kernel keeps the cells inside and its weights are scaled to sum
--- to one. Values are rounded and clamped to 0-255.
+-- to one.
 CREATE FUNCTION sdo_geor_int.cubic_weight(x double precision)
 RETURNS double precision LANGUAGE sql IMMUTABLE AS $$
 SELECT CASE WHEN abs(x) < 1 THEN (1.5 * abs(x) - 2.5) * abs(x) * abs(x) + 1
@@ -273,9 +629,9 @@ SELECT CASE WHEN abs(x) < 1 THEN (1.5 * abs(x) - 2.5) * abs(x) * abs(x) + 1
             ELSE 0 END
 $$;
 
-CREATE FUNCTION sdo_geor_int.cubic_level(cells integer[], cw integer, ch integer, nw integer,
-                                         nh integer)
-RETURNS integer[] LANGUAGE plpgsql IMMUTABLE AS $$
+CREATE FUNCTION sdo_geor_int.cubic_level(cells double precision[], cw integer, ch integer,
+                                         nw integer, nh integer)
+RETURNS double precision[] LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     rx double precision := cw::double precision / nw;
     ry double precision := ch::double precision / nh;
@@ -288,7 +644,7 @@ DECLARE
     total double precision;
     v double precision;
     rows double precision[] := array_fill(0::double precision, ARRAY[nw * ch]);
-    out integer[] := array_fill(0, ARRAY[nw * nh]);
+    out double precision[] := array_fill(0::double precision, ARRAY[nw * nh]);
     x integer;
     y integer;
     j integer;
@@ -330,127 +686,147 @@ BEGIN
             FOR j IN s0 .. s1 - 1 LOOP
                 v := v + wt[j - s0 + 1] * rows[j * nw + x + 1];
             END LOOP;
-            out[y * nw + x + 1] := least(greatest(floor(v / total + 0.5)::integer, 0), 255);
+            out[y * nw + x + 1] := v / total;
         END LOOP;
     END LOOP;
     RETURN out;
 END $$;
 
 -- Builds the raster's pyramid levels 1 to rLevel from level 0, each level
--- half the size of the one before (rounded up), its cells sampled from the
--- level before: the nearest cell (resampling NN), the mean of the 2 x 2
--- cells (BILINEAR) or the cubic convolution above (CUBIC). Blocks keep the raster's block size. The cells of one
--- byte (1BIT to 8BIT_S) without compression, band by band (BSQ), are what
--- it reads; other rasters are refused. params: 'rLevel=n, resampling=NN'.
+-- half the size of the one before (rounded up) and made from it: the
+-- nearest cell (resampling NN), the mean of the cells each cell covers
+-- (BILINEAR: 2 x 2 cells where the level before is twice as large) or the cubic convolution above (CUBIC), each band on its own, the
+-- values held as the cell depth holds them. The blocks keep the raster's
+-- block size, interleaving, band blocking and compression (a JPEG-F
+-- level's blocks coded at the metadata's quality). params: 'rLevel=n,
+-- resampling=NN'.
 CREATE PROCEDURE sdo_geor.generatepyramid(INOUT gr mdsys.sdo_georaster, params text)
 LANGUAGE plpgsql AS $$
 DECLARE
     sch text;
     rdt text;
     levels integer := coalesce(substring(params FROM '(?i)rlevel\s*=\s*([0-9]+)')::integer, 0);
-    method text := upper(coalesce(substring(params FROM '(?i)resampling\s*=\s*([A-Za-z]+)'), 'NN'));
+    method text := upper(coalesce(substring(params FROM '(?i)resampling\s*=\s*([A-Za-z0-9]+)'), 'NN'));
     depth text := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/cellDepth');
     comp text := coalesce(sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/compression/type'),
                           'NONE');
+    quality integer := coalesce(sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/compression/quality')::integer, 75);
     w integer := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/dimensionSize[@type="COLUMN"]/size')::integer;
     h integer := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/dimensionSize[@type="ROW"]/size')::integer;
     bands integer := coalesce(sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/dimensionSize[@type="BAND"]/size')::integer, 1);
     bw integer := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/blocking/columnBlockSize')::integer;
     bh integer := sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/blocking/rowBlockSize')::integer;
+    nb integer := coalesce(sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/blocking/bandBlockSize')::integer, 1);
     inter text := coalesce(sdo_geor.meta(gr, '/georasterMetadata/rasterInfo/interleaving'), 'BSQ');
     b integer;
+    k integer;
     lvl integer;
     cw integer;
     ch integer;
     nw integer;
     nh integer;
-    cells integer[];
-    half integer[];
+    f record;
+    cells double precision[];
+    next double precision[];
+    part double precision[];
+    blk double precision[];
     r record;
     x integer;
     y integer;
-    k integer;
     xb integer;
     yb integer;
-    block bytea;
+    bb integer;
 BEGIN
     IF gr IS NULL OR gr.rasterid IS NULL THEN
         RAISE EXCEPTION 'the raster is NULL' USING ERRCODE = '22004';
     END IF;
-    IF depth NOT IN ('1BIT', '2BIT', '4BIT', '8BIT_U', '8BIT_S') OR comp <> 'NONE' OR
-       (bands > 1 AND inter <> 'BSQ') THEN
-        RAISE EXCEPTION 'pyramids of % cells compressed % (%) are not built', depth, comp, inter
+    SELECT * INTO f FROM sdo_geor_int.cell_format(depth);
+    IF f.bits IS NULL THEN
+        RAISE EXCEPTION 'the cell depth % is not valid', depth USING ERRCODE = '22023';
+    END IF;
+    IF comp NOT IN ('NONE', 'DEFLATE', 'JPEG-F') THEN
+        RAISE EXCEPTION 'pyramids of % compressed rasters are not built', comp
             USING ERRCODE = '0A000';
+    END IF;
+    IF comp = 'JPEG-F' AND f.bits <> 8 THEN
+        RAISE EXCEPTION 'JPEG-F blocks of % cells are not valid', depth USING ERRCODE = '22023';
+    END IF;
+    IF inter NOT IN ('BSQ', 'BIL', 'BIP') THEN
+        RAISE EXCEPTION 'the interleaving % is not valid', inter USING ERRCODE = '22023';
     END IF;
     IF method NOT IN ('NN', 'BILINEAR', 'CUBIC') THEN
         RAISE EXCEPTION 'the resampling % is not built', method USING ERRCODE = '0A000';
+    END IF;
+    IF bands < 1 OR nb < 1 OR nb > bands OR w < 1 OR h < 1 OR bw < 1 OR bh < 1 THEN
+        RAISE EXCEPTION 'the raster''s dimensions or blocking are not valid'
+            USING ERRCODE = '22023';
     END IF;
     sch := sdo_geor_int.rdt_schema(gr.rasterdatatable);
     rdt := format('%I.%I', sch, lower(gr.rasterdatatable));
     EXECUTE format('DELETE FROM %s WHERE rasterid = $1 AND pyramidlevel > 0', rdt)
         USING gr.rasterid;
-    FOR b IN 0 .. bands - 1 LOOP
-        -- Level 0 assembled from its blocks.
+    IF levels > 0 THEN
+        -- Level 0 of every band, band after band, assembled from its blocks.
         cw := w;
         ch := h;
-        cells := array_fill(0, ARRAY[cw * ch]);
-        FOR r IN EXECUTE format('SELECT rowblocknumber::integer AS br, '
+        cells := array_fill(0::double precision, ARRAY[bands * cw * ch]);
+        FOR r IN EXECUTE format('SELECT bandblocknumber::integer AS bb, '
+                                'rowblocknumber::integer AS br, '
                                 'columnblocknumber::integer AS bc, rasterblock FROM %s '
-                                'WHERE rasterid = $1 AND pyramidlevel = 0 AND '
-                                'bandblocknumber = $2', rdt)
-            USING gr.rasterid, b LOOP
-            FOR y IN 0 .. bh - 1 LOOP
-                FOR x IN 0 .. bw - 1 LOOP
-                    k := y * bw + x;
-                    IF r.bc * bw + x < cw AND r.br * bh + y < ch AND
-                       k < length(r.rasterblock) THEN
-                        cells[(r.br * bh + y) * cw + r.bc * bw + x + 1] :=
-                            get_byte(r.rasterblock, k);
-                    END IF;
+                                'WHERE rasterid = $1 AND pyramidlevel = 0', rdt)
+            USING gr.rasterid LOOP
+            blk := sdo_geor_int.block_cells(r.rasterblock, depth, comp, inter, bw, bh, nb);
+            FOR k IN 0 .. nb - 1 LOOP
+                b := r.bb * nb + k;
+                CONTINUE WHEN b < 0 OR b >= bands;
+                FOR y IN 0 .. least(bh, ch - r.br * bh) - 1 LOOP
+                    FOR x IN 0 .. least(bw, cw - r.bc * bw) - 1 LOOP
+                        cells[(b * ch + r.br * bh + y) * cw + r.bc * bw + x + 1] :=
+                            blk[(k * bh + y) * bw + x + 1];
+                    END LOOP;
                 END LOOP;
             END LOOP;
         END LOOP;
-        FOR lvl IN 1 .. levels LOOP
-            nw := (cw + 1) / 2;
-            nh := (ch + 1) / 2;
-            IF method = 'CUBIC' THEN
-                half := sdo_geor_int.cubic_level(cells, cw, ch, nw, nh);
-            ELSE
-                half := array_fill(0, ARRAY[nw * nh]);
-                FOR y IN 0 .. nh - 1 LOOP
-                    FOR x IN 0 .. nw - 1 LOOP
-                        IF method = 'NN' THEN
-                            half[y * nw + x + 1] := cells[(2 * y) * cw + 2 * x + 1];
-                        ELSE
-                            half[y * nw + x + 1] :=
-                                (cells[(2 * y) * cw + 2 * x + 1]
-                                 + cells[(2 * y) * cw + least(2 * x + 1, cw - 1) + 1]
-                                 + cells[least(2 * y + 1, ch - 1) * cw + 2 * x + 1]
-                                 + cells[least(2 * y + 1, ch - 1) * cw + least(2 * x + 1, cw - 1) + 1]
-                                 + 2) / 4;
-                        END IF;
-                    END LOOP;
-                END LOOP;
+    END IF;
+    FOR lvl IN 1 .. levels LOOP
+        nw := (cw + 1) / 2;
+        nh := (ch + 1) / 2;
+        next := '{}';
+        FOR b IN 0 .. bands - 1 LOOP
+            part := cells[b * cw * ch + 1 : (b + 1) * cw * ch];
+            part := CASE method
+                        WHEN 'NN' THEN sdo_geor_int.nearest_level(part, cw, ch, nw, nh)
+                        WHEN 'CUBIC' THEN sdo_geor_int.cubic_level(part, cw, ch, nw, nh)
+                        ELSE sdo_geor_int.average_level(part, cw, ch, nw, nh) END;
+            IF method <> 'NN' THEN
+                part := ARRAY(SELECT sdo_geor_int.cell_value(v, depth, f.lo, f.hi)
+                              FROM unnest(part) WITH ORDINALITY AS u(v, i) ORDER BY i);
             END IF;
-            cells := half;
-            cw := nw;
-            ch := nh;
-            -- The level's blocks.
+            next := next || part;
+        END LOOP;
+        cells := next;
+        cw := nw;
+        ch := nh;
+        -- The level's blocks.
+        FOR bb IN 0 .. (bands - 1) / nb LOOP
             FOR yb IN 0 .. (ch - 1) / bh LOOP
                 FOR xb IN 0 .. (cw - 1) / bw LOOP
-                    block := decode(repeat('00', bw * bh), 'hex');
-                    FOR y IN 0 .. bh - 1 LOOP
-                        FOR x IN 0 .. bw - 1 LOOP
-                            IF xb * bw + x < cw AND yb * bh + y < ch THEN
-                                block := set_byte(block, y * bw + x,
-                                                  cells[(yb * bh + y) * cw + xb * bw + x + 1]);
-                            END IF;
+                    blk := array_fill(0::double precision, ARRAY[nb * bh * bw]);
+                    FOR k IN 0 .. nb - 1 LOOP
+                        b := bb * nb + k;
+                        CONTINUE WHEN b >= bands;
+                        FOR y IN 0 .. least(bh, ch - yb * bh) - 1 LOOP
+                            FOR x IN 0 .. least(bw, cw - xb * bw) - 1 LOOP
+                                blk[(k * bh + y) * bw + x + 1] :=
+                                    cells[(b * ch + yb * bh + y) * cw + xb * bw + x + 1];
+                            END LOOP;
                         END LOOP;
                     END LOOP;
                     EXECUTE format('INSERT INTO %s (rasterid, pyramidlevel, bandblocknumber, '
                                    'rowblocknumber, columnblocknumber, rasterblock) '
                                    'VALUES ($1, $2, $3, $4, $5, $6)', rdt)
-                        USING gr.rasterid, lvl, b, yb, xb, block;
+                        USING gr.rasterid, lvl, bb, yb, xb,
+                              sdo_geor_int.block_bytes(blk, depth, comp, inter, bw, bh, nb, quality);
                 END LOOP;
             END LOOP;
         END LOOP;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -2520,6 +2521,653 @@ TEST_F(ClGeoRaster, ACubicPyramidReadsBackAsGdalsCubicOverviews) {
                 EXPECT_TRUE(std::count(read.cells.begin(), read.cells.end(), 0) > 0 &&
                             std::count(read.cells.begin(), read.cells.end(), 255) > 0);
             }
+        }
+    }
+}
+
+// A raster of one cell type: w x h cells of each band, band after band,
+// as doubles; the engine's pixel type and GDAL's data type of its cells.
+struct TypedCells {
+    LONG w = 0, h = 0, bands = 1;
+    LONG pixel = ZE_PIXEL_8BIT_U;
+    GDALDataType gdal = GDT_Byte;
+    std::vector<double> v;
+    LONG next = 0;
+    bool bip = false;
+    std::vector<unsigned char> line;
+    double at(LONG b, LONG x, LONG y) const { return v[static_cast<size_t>((b * h + y) * w + x)]; }
+    // Bits a cell: cells of one and four bits are packed, the first in the
+    // highest bits.
+    int bits() const {
+        return pixel == ZE_PIXEL_1BIT   ? 1
+               : pixel == ZE_PIXEL_4BIT ? 4
+                                        : 8 * GDALGetDataTypeSizeBytes(gdal);
+    }
+    // The cells of a window of bands of a GeoTIFF, each mapped by f.
+    bool read(const std::string& path, std::vector<int> which, LONG x0, LONG y0, LONG cw, LONG ch,
+              const std::function<double(double)>& f) {
+        GDALAllRegister();
+        GDALDatasetH d = GDALOpen(path.c_str(), GA_ReadOnly);
+        if (d == nullptr)
+            return false;
+        w = cw > 0 ? cw : GDALGetRasterXSize(d);
+        h = ch > 0 ? ch : GDALGetRasterYSize(d);
+        bands = LONG(which.size());
+        v.assign(static_cast<size_t>(bands * w * h), 0);
+        bool ok = true;
+        for (LONG b = 0; b < bands && ok; ++b)
+            ok = GDALRasterIO(GDALGetRasterBand(d, which[size_t(b)]), GF_Read, int(x0), int(y0),
+                              int(w), int(h), v.data() + b * w * h, int(w), int(h), GDT_Float64, 0,
+                              0) == CE_None;
+        GDALClose(d);
+        for (double& c : v)
+            c = f(c);
+        return ok;
+    }
+    // Scan lines for the client's insert: band after band, or the bands of
+    // each cell together (BIP), each cell in host order.
+    static LONG callback(void* data, void** px, LONG* count, void**, LONG*) {
+        TypedCells* t = static_cast<TypedCells*>(data);
+        const LONG lines = t->bip ? t->h : t->h * t->bands;
+        const LONG per = t->bip ? t->bands : 1;
+        const size_t bytes = size_t(GDALGetDataTypeSizeBytes(t->gdal));
+        if (t->next >= lines) {
+            *count = 0;
+            return 0;
+        }
+        const LONG b = t->bip ? 0 : t->next / t->h, y = t->bip ? t->next : t->next % t->h;
+        if (t->bits() < 8) {
+            const int n = t->bits();
+            t->line.assign(size_t((t->w * n + 7) / 8), 0);
+            for (LONG x = 0; x < t->w; ++x)
+                t->line[size_t(x * n / 8)] |=
+                    static_cast<unsigned char>(int(t->at(b, x, y)) << (8 - n - (x * n) % 8));
+            *px = t->line.data();
+            *count = LONG(t->line.size());
+            ++t->next;
+            return 0;
+        }
+        t->line.assign(size_t(t->w * per) * bytes, 0);
+        for (LONG x = 0; x < t->w; ++x)
+            for (LONG k = 0; k < per; ++k) {
+                double c = t->at(b + k, x, y);
+                GDALCopyWords(&c, GDT_Float64, 0, t->line.data() + size_t(x * per + k) * bytes,
+                              t->gdal, 0, 1);
+            }
+        *px = t->line.data();
+        *count = LONG(t->line.size());
+        ++t->next;
+        return 0;
+    }
+};
+
+// GDAL's overviews by `resampling` of each band of `cells` (its cells in
+// their own type), levels 1 .. levels, each half the one before rounded up:
+// per level the cells band after band.
+std::vector<std::vector<double>> gdalOverviews(const TypedCells& cells, const char* resampling,
+                                               int levels) {
+    std::vector<std::vector<double>> out(static_cast<size_t>(levels));
+    GDALAllRegister();
+    std::vector<int> factors;
+    for (int l = 1; l <= levels; ++l)
+        factors.push_back(1 << l);
+    for (LONG b = 0; b < cells.bands; ++b) {
+        const char* path = "/vsimem/cl_georaster_overviews.tif";
+        GDALDatasetH d = GDALCreate(GDALGetDriverByName("GTiff"), path, int(cells.w), int(cells.h),
+                                    1, cells.gdal, nullptr);
+        if (d == nullptr)
+            return {};
+        std::vector<double> band(cells.v.begin() + b * cells.w * cells.h,
+                                 cells.v.begin() + (b + 1) * cells.w * cells.h);
+        if (GDALRasterIO(GDALGetRasterBand(d, 1), GF_Write, 0, 0, int(cells.w), int(cells.h),
+                         band.data(), int(cells.w), int(cells.h), GDT_Float64, 0, 0) != CE_None ||
+            GDALBuildOverviews(d, resampling, levels, factors.data(), 0, nullptr, nullptr,
+                               nullptr) != CE_None) {
+            GDALClose(d);
+            VSIUnlink(path);
+            return {};
+        }
+        for (int l = 0; l < levels; ++l) {
+            GDALRasterBandH o = GDALGetOverview(GDALGetRasterBand(d, 1), l);
+            const int ow = GDALGetRasterBandXSize(o), oh = GDALGetRasterBandYSize(o);
+            std::vector<double> px(static_cast<size_t>(ow * oh));
+            if (GDALRasterIO(o, GF_Read, 0, 0, ow, oh, px.data(), ow, oh, GDT_Float64, 0, 0) !=
+                CE_None)
+                px.clear();
+            out[size_t(l)].insert(out[size_t(l)].end(), px.begin(), px.end());
+        }
+        GDALClose(d);
+        VSIUnlink(path);
+    }
+    return out;
+}
+
+// The cells of level `level` of the raster of row `id` as a query reads its
+// tiles (w x h cells a band, band after band; BIP tiles carry every band);
+// the band's flags in `flags`.
+std::vector<double> levelCells(ZE_CONNECTION c, LONG id, LONG level, const TypedCells& like, LONG w,
+                               LONG h, LONG tile, ULONG* flags) {
+    std::vector<double> out(static_cast<size_t>(like.bands * w * h), -1e300);
+    ZE_STREAM s = nullptr;
+    EXPECT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    const WCHAR* tables[] = {u"cl_geor_t"};
+    const std::u16string where = u"ID = " + zelclient::wide(std::to_string(id));
+    ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+    EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+    EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    EXPECT_EQ(ZE_stream_fetch(s), 0) << extError(s);
+    ZE_RASTERATTR* got = nullptr;
+    EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+    EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0) << extError(s);
+    if (got->bands > 0)
+        *flags = static_cast<ULONG>(got->band_list[0]->values[ZE_RASBAND_FLAGS]);
+    ZE_rasterattr_free(got);
+    ZE_RASCONSTRAINT* constraint = nullptr;
+    EXPECT_EQ(ZE_rasconstraint_create(&constraint), 0);
+    EXPECT_EQ(ZE_rasconstraint_set_level(constraint, level), 0);
+    EXPECT_EQ(ZE_stream_query_raster_tile(s, constraint), 0) << extError(s);
+    const int bytes = GDALGetDataTypeSizeBytes(like.gdal);
+    const LONG per = like.bip ? like.bands : 1;
+    for (int k = 0; k < 10000; ++k) {
+        ZE_RASTILEINFO t;
+        ZES_initialize_rastileinfo(&t);
+        const int rc = ZE_stream_get_raster_tile(s, &t);
+        if (rc != 0) {
+            EXPECT_EQ(rc, ZE_FINISHED) << extError(s);
+            break;
+        }
+        EXPECT_EQ(t.level, level);
+        const LONG b0 = like.bip ? 0 : t.band_id - 1;
+        const int n = like.bits();
+        if (t.length < (tile * tile * per * n + 7) / 8 || b0 < 0 || b0 + per > like.bands) {
+            ADD_FAILURE() << "tile of band " << t.band_id << " of " << t.length << " bytes";
+            continue;
+        }
+        const unsigned char* px = static_cast<const unsigned char*>(t.pixels);
+        for (LONG y = 0; y < tile; ++y)
+            for (LONG x = 0; x < tile; ++x) {
+                const LONG gx = t.column * tile + x, gy = t.row * tile + y;
+                if (gx >= w || gy >= h)
+                    continue;
+                if (n < 8) {
+                    const LONG i = y * tile + x;
+                    out[static_cast<size_t>((b0 * h + gy) * w + gx)] =
+                        (px[i * n / 8] >> (8 - n - (i * n) % 8)) & ((1 << n) - 1);
+                    continue;
+                }
+                for (LONG j = 0; j < per; ++j) {
+                    double v = 0;
+                    GDALCopyWords(px + size_t(((y * tile + x) * per + j) * bytes), like.gdal, 0, &v,
+                                  GDT_Float64, 0, 1);
+                    out[static_cast<size_t>(((b0 + j) * h + gy) * w + gx)] = v;
+                }
+            }
+    }
+    ZE_rasconstraint_free(constraint);
+    ZE_stream_free(s);
+    return out;
+}
+
+// Rasters of cells of one and four bits and of every cell type wider than
+// one byte, uncompressed and DEFLATE compressed, band-sequential and
+// pixel-interleaved (BIP) ones and JPEG-F coded ones, each stored as the
+// DBMS's raster type, get a pyramid by each resampling the layer asks for;
+// each level reads back band by band, cell for cell, as GDAL's overviews of
+// the same cells by the same resampling (nearest: NEAREST; bilinear, the
+// mean of the cells each covers: AVERAGE; cubic: CUBIC). The cells come
+// from the shared GeoTIFFs: the 16-bit RGB image, the 32-bit real image and
+// its values times 1000 as 16-bit signed cells, the 64-bit real contours
+// and their values scaled into 32-bit signed and unsigned cells, a window of
+// the 8-bit RGB image off the block grid, the 8-bit topographic map (also
+// as cells of one bit, its bright cells, and of four bits, its cells
+// divided by 16).
+// Tolerances: integer cells within 1, where the exact mean or convolution
+// lies half-way between two integers and the order of the sums decides the
+// rounding (at most one cell in ten of a level: GDAL sums one-byte cells in
+// single precision); 32-bit integer cells within 2^-21 of the largest cell,
+// since GDAL resamples them in single precision; real cells within a
+// relative 1e-5 (GDAL sums 32-bit reals in single precision). The JPEG-F
+// rasters (blocks of 64 x 64 cells: a JPEG file of a smaller block can
+// outgrow the room the server gives a tile) are written by the client at
+// quality 90, and their levels are coded again at that quality by the
+// database, so they agree with GDAL's overviews of the level 0 the client
+// reads back only within the coding's loss: one band a mean difference of
+// at most 4 and none past 16 (measured: 3.4 and 13); three bands, whose
+// levels' JPEG files carry the colour difference at half resolution (4:2:0)
+// as GDAL's JPEG codec writes them, a mean of at most 12 and none past 64
+// (measured: 9.8 and 59). The levels' blocks keep the raster's coding (zlib
+// streams, JPEG files).
+TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOverviews) {
+    const std::string data =
+        std::string(std::getenv("ORU_SHARED_DATA")) + "/mapserver-msautotest/raster/";
+    struct Kind {
+        const char* name;
+        const char* file;
+        std::vector<int> bands;
+        LONG x0, y0, w, h;
+        LONG pixel;
+        GDALDataType gdal;
+        std::function<double(double)> f;
+        bool bip;
+        LONG compression;
+        LONG tile;
+        int levels;
+    };
+    const auto same = [](double v) { return v; };
+    const std::vector<Kind> kinds = {
+        {"1BIT",
+         "utmsmall_topleft_26711.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_1BIT,
+         GDT_Byte,
+         [](double v) { return v >= 128 ? 1.0 : 0.0; },
+         false,
+         ZE_RASTER_COMPRESSION_NONE,
+         16,
+         3},
+        {"4BIT DEFLATE",
+         "utmsmall_topleft_26711.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_4BIT,
+         GDT_Byte,
+         [](double v) { return std::floor(v / 16); },
+         false,
+         ZE_RASTER_COMPRESSION_LZ77,
+         16,
+         3},
+        {"16BIT_U RGB",
+         "rgb16.tif",
+         {1, 2, 3},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_16BIT_U,
+         GDT_UInt16,
+         same,
+         false,
+         ZE_RASTER_COMPRESSION_NONE,
+         16,
+         3},
+        {"16BIT_U RGB DEFLATE",
+         "rgb16.tif",
+         {1, 2, 3},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_16BIT_U,
+         GDT_UInt16,
+         same,
+         false,
+         ZE_RASTER_COMPRESSION_LZ77,
+         16,
+         3},
+        {"16BIT_S",
+         "float.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_16BIT_S,
+         GDT_Int16,
+         [](double v) { return std::round(v * 1000); },
+         false,
+         ZE_RASTER_COMPRESSION_NONE,
+         16,
+         3},
+        {"16BIT_S DEFLATE",
+         "float.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_16BIT_S,
+         GDT_Int16,
+         [](double v) { return std::round(v * 1000); },
+         false,
+         ZE_RASTER_COMPRESSION_LZ77,
+         16,
+         3},
+        {"32BIT_S",
+         "contour_gwm.tif",
+         {1, 2},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_32BIT_S,
+         GDT_Int32,
+         [](double v) { return std::round(v * 9e7 - 1e9); },
+         false,
+         ZE_RASTER_COMPRESSION_NONE,
+         16,
+         3},
+        {"32BIT_U DEFLATE",
+         "contour_gwm.tif",
+         {3},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_32BIT_U,
+         GDT_UInt32,
+         [](double v) { return std::round(v * 1.9e8); },
+         false,
+         ZE_RASTER_COMPRESSION_LZ77,
+         16,
+         3},
+        {"32BIT_REAL",
+         "float.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_32BIT_REAL,
+         GDT_Float32,
+         same,
+         false,
+         ZE_RASTER_COMPRESSION_NONE,
+         16,
+         3},
+        {"32BIT_REAL DEFLATE",
+         "float.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_32BIT_REAL,
+         GDT_Float32,
+         same,
+         false,
+         ZE_RASTER_COMPRESSION_LZ77,
+         16,
+         3},
+        {"64BIT_REAL DEFLATE",
+         "contour_gwm.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_64BIT,
+         GDT_Float64,
+         same,
+         false,
+         ZE_RASTER_COMPRESSION_LZ77,
+         16,
+         3},
+        {"8BIT_U RGB BIP",
+         "rgb.tif",
+         {1, 2, 3},
+         150,
+         100,
+         101,
+         77,
+         ZE_PIXEL_8BIT_U,
+         GDT_Byte,
+         same,
+         true,
+         ZE_RASTER_COMPRESSION_NONE,
+         32,
+         3},
+        {"8BIT_U RGB BIP DEFLATE",
+         "rgb.tif",
+         {1, 2, 3},
+         150,
+         100,
+         101,
+         77,
+         ZE_PIXEL_8BIT_U,
+         GDT_Byte,
+         same,
+         true,
+         ZE_RASTER_COMPRESSION_LZ77,
+         32,
+         3},
+        {"8BIT_U JPEG-F",
+         "utmsmall_topleft_26711.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_8BIT_U,
+         GDT_Byte,
+         same,
+         false,
+         ZE_RASTER_COMPRESSION_JPEG,
+         64,
+         3},
+        {"8BIT_U RGB BIP JPEG-F",
+         "rgb.tif",
+         {1, 2, 3},
+         150,
+         100,
+         101,
+         77,
+         ZE_PIXEL_8BIT_U,
+         GDT_Byte,
+         same,
+         true,
+         ZE_RASTER_COMPRESSION_JPEG,
+         64,
+         3},
+    };
+    const struct {
+        LONG interpolation;
+        const char* gdal;
+    } resamplings[] = {{ZE_RASTER_INTERPOLATION_NEAREST, "NEAREST"},
+                       {ZE_RASTER_INTERPOLATION_BILINEAR, "AVERAGE"},
+                       {ZE_RASTER_INTERPOLATION_BICUBIC, "CUBIC"}};
+    LONG id = 0;
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        TypedCells cells;
+        ASSERT_TRUE(cells.read(data + k.file, k.bands, k.x0, k.y0, k.w, k.h, k.f));
+        cells.pixel = k.pixel;
+        cells.gdal = k.gdal;
+        cells.bip = k.bip;
+        const bool jpeg = k.compression == ZE_RASTER_COMPRESSION_JPEG;
+        const bool real = k.gdal == GDT_Float32 || k.gdal == GDT_Float64;
+        // GDAL resamples 32-bit integers in single precision.
+        const bool wide32 = k.gdal == GDT_Int32 || k.gdal == GDT_UInt32;
+        ++id;
+        {
+            ZE_RASTERATTR* attr = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+            ASSERT_EQ(ZE_rasterattr_set_image_size(attr, cells.w, cells.h, cells.bands), 0);
+            ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, k.tile, k.tile), 0);
+            ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, k.pixel), 0);
+            ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, k.compression), 0);
+            if (jpeg) {
+                // Quality 90: the first four bytes of the property's value.
+                LFLOAT value = 0;
+                const LONG quality = 90;
+                std::memcpy(&value, &quality, sizeof quality);
+                ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(attr, u"quality", &value), 0);
+            }
+            if (k.bip) {
+                ASSERT_EQ(ZE_rasterattr_set_interleave(attr, TRUE, ZE_RASTER_INTERLEAVE_BIP), 0);
+                ASSERT_EQ(ZE_rasterattr_set_interleave(attr, FALSE, ZE_RASTER_INTERLEAVE_BIP), 0);
+            }
+            const ZE_ENVELOPE extent{400000, 3700000, 400000 + 10.0 * cells.w,
+                                     3700000 + 10.0 * cells.h};
+            ASSERT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
+            ASSERT_EQ(ZE_rasterattr_set_callback(attr, &TypedCells::callback, &cells), 0);
+            SHORT ind = 2;
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+        }
+        const std::string row = " FROM zel.cl_geor_t WHERE id = " + std::to_string(id);
+        EXPECT_EQ(
+            rows("SELECT oracompat.extractvalue((image).metadata, "
+                 "'/georasterMetadata/rasterInfo/interleaving', "
+                 "'xmlns=\"urn:zel:georaster\"') || ' ' || "
+                 "oracompat.extractvalue((image).metadata, "
+                 "'/georasterMetadata/rasterInfo/compression/type', "
+                 "'xmlns=\"urn:zel:georaster\"')" +
+                 row),
+            (std::vector<std::string>{std::string(k.bip ? "BIP " : "BSQ ") +
+                                      (jpeg                                          ? "JPEG-F"
+                                       : k.compression == ZE_RASTER_COMPRESSION_LZ77 ? "DEFLATE"
+                                                                                     : "NONE")}));
+        // Level 0 as the client reads it back: the GeoTIFF's cells, or
+        // (JPEG-F) what its coding left of them.
+        ULONG flags = 0;
+        TypedCells base = cells;
+        base.v = levelCells(c, id, 0, cells, cells.w, cells.h, k.tile, &flags);
+        if (!jpeg) {
+            EXPECT_TRUE(base.v == cells.v);
+        }
+        double largest = 0;
+        for (const double v : base.v)
+            largest = std::max(largest, std::abs(v));
+        for (const auto& m : resamplings) {
+            SCOPED_TRACE(m.gdal);
+            const std::vector<std::vector<double>> expected = gdalOverviews(base, m.gdal, k.levels);
+            ASSERT_EQ(expected.size(), size_t(k.levels));
+            ZE_RASTERATTR* pyramid = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&pyramid, 1), 0);
+            ASSERT_EQ(ZE_rasterattr_set_pyramid_info(pyramid, k.levels, FALSE, m.interpolation), 0);
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* image_only[] = {u"IMAGE"};
+            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(id));
+            ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, where.c_str()), 0);
+            SHORT ind = 2;
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, pyramid, &ind), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(pyramid);
+            // The levels' blocks keep the raster's coding.
+            const std::string rid = "(SELECT (image).rasterid" + row + ")";
+            EXPECT_EQ(rows("SELECT count(*) FILTER (WHERE " +
+                           std::string(jpeg ? "substring(rasterblock FROM 1 FOR 2) <> '\\xffd8'"
+                                       : k.compression == ZE_RASTER_COMPRESSION_LZ77
+                                           ? "get_byte(rasterblock, 0) <> 120"
+                                           : "false") +
+                           ") FROM zel." + rdt + " WHERE pyramidlevel > 0 AND rasterid = " + rid),
+                      (std::vector<std::string>{"0"}));
+            LONG lw = cells.w, lh = cells.h;
+            for (int level = 1; level <= k.levels; ++level) {
+                SCOPED_TRACE(level);
+                lw = (lw + 1) / 2;
+                lh = (lh + 1) / 2;
+                const std::vector<double> got =
+                    levelCells(c, id, level, cells, lw, lh, k.tile, &flags);
+                EXPECT_EQ(flags >> 16, ULONG(k.levels));
+                EXPECT_EQ(flags & 7u, ULONG(m.interpolation));
+                const std::vector<double>& want = expected[size_t(level - 1)];
+                ASSERT_EQ(got.size(), want.size());
+                size_t differ = 0;
+                double sum = 0, worst = 0;
+                for (size_t i = 0; i < got.size(); ++i) {
+                    const double d = std::abs(got[i] - want[i]);
+                    sum += d;
+                    worst = std::max(worst, d);
+                    const double allowed = real     ? 1e-5 * std::max(1.0, std::abs(want[i]))
+                                           : wide32 ? 1 + std::ldexp(largest, -21)
+                                           : jpeg   ? (k.bip ? 64 : 16)
+                                                    : 1;
+                    if (d > allowed)
+                        ++differ;
+                }
+                EXPECT_EQ(differ, 0u) << "of " << got.size() << " cells, worst " << worst;
+                if (jpeg) {
+                    EXPECT_LE(sum / double(got.size()), k.bip ? 12.0 : 4.0)
+                        << "mean " << sum / double(got.size()) << " worst " << worst;
+                } else if (!real && !wide32) {
+                    // Off by one only where GDAL's own rounding of a tie
+                    // decides: few cells.
+                    size_t off = 0;
+                    for (size_t i = 0; i < got.size(); ++i)
+                        off += got[i] != want[i] ? 1 : 0;
+                    EXPECT_LE(off, got.size() / 10 + 1) << "cells off by one";
+                }
+            }
+        }
+        if (k.bands.size() == 3 && !k.bip && k.compression == ZE_RASTER_COMPRESSION_NONE) {
+            // A copy of the raster interleaved by lines (BIL, the three bands
+            // in one block: each line's bands one after the other), which
+            // the client neither writes nor reads, builds in the database the
+            // same cubic pyramid cell for cell as the band-sequential one.
+            const std::string rid = "(SELECT (image).rasterid" + row + ")";
+            const std::string t = std::to_string(k.tile);
+            const std::string bsq = "'16BIT_U', 'NONE', 'BSQ', " + t + ", " + t + ", 1";
+            const std::string bil = "'16BIT_U', 'NONE', 'BIL', " + t + ", " + t + ", 3";
+            ASSERT_EQ(
+                rows("INSERT INTO zel." + rdt +
+                     " (rasterid, pyramidlevel, bandblocknumber, rowblocknumber, "
+                     "columnblocknumber, rasterblock) SELECT 999999, 0, 0, rowblocknumber, "
+                     "columnblocknumber, sdo_geor_int.block_bytes(array_agg(c ORDER BY "
+                     "bandblocknumber, i), " +
+                     bil + ", 75) FROM zel." + rdt +
+                     ", unnest(sdo_geor_int.block_cells(rasterblock, " + bsq +
+                     ")) WITH ORDINALITY AS u(c, i) WHERE rasterid = " + rid +
+                     " AND pyramidlevel = 0 GROUP BY rowblocknumber, columnblocknumber; "
+                     "DO $$ DECLARE gr mdsys.sdo_georaster; BEGIN gr := (SELECT image FROM "
+                     "zel.cl_geor_t WHERE id = " +
+                     std::to_string(id) +
+                     "); gr.rasterid := 999999; gr.metadata := xml(replace(replace(replace("
+                     "gr.metadata::text, '<interleaving>BSQ</interleaving>', "
+                     "'<interleaving>BIL</interleaving>'), '<bandBlockSize>1</bandBlockSize>', "
+                     "'<bandBlockSize>3</bandBlockSize>'), '<totalBandBlocks>3</totalBandBlocks>', "
+                     "'<totalBandBlocks>1</totalBandBlocks>')); CALL sdo_geor.generatepyramid(gr, "
+                     "'rLevel=" +
+                     std::to_string(k.levels) + ", resampling=CUBIC'); END $$; SELECT 'ok'"),
+                (std::vector<std::string>{"ok"}));
+            // A BIL block's first line: the first line of each band's block.
+            const std::string px = std::to_string(2 * k.tile);
+            EXPECT_EQ(
+                rows("SELECT bool_and(substring(l.rasterblock FROM b.bandblocknumber::int * " + px +
+                     " + 1 FOR " + px + ") = substring(b.rasterblock FROM 1 FOR " + px +
+                     ")) FROM zel." + rdt + " l JOIN zel." + rdt +
+                     " b USING (pyramidlevel, rowblocknumber, columnblocknumber) WHERE "
+                     "l.rasterid = 999999 AND b.rasterid = " +
+                     rid + " AND l.pyramidlevel = 0"),
+                (std::vector<std::string>{"t"}));
+            // Every level's cells of each band equal the band-sequential
+            // raster's.
+            LONG blocks = 0, lw = cells.w, lh = cells.h;
+            for (int level = 1; level <= k.levels; ++level) {
+                lw = (lw + 1) / 2;
+                lh = (lh + 1) / 2;
+                blocks += ((lw + k.tile - 1) / k.tile) * ((lh + k.tile - 1) / k.tile);
+            }
+            const std::string n = std::to_string(k.tile * k.tile);
+            EXPECT_EQ(
+                rows("SELECT count(*) FILTER (WHERE (sdo_geor_int.block_cells(l.rasterblock, " +
+                     bil + "))[b.bandblocknumber::int * " + n +
+                     " + 1 : (b.bandblocknumber::int + 1) * " + n +
+                     "] IS DISTINCT FROM sdo_geor_int.block_cells(b.rasterblock, " + bsq +
+                     ")) || ' ' || count(*) FROM zel." + rdt + " l JOIN zel." + rdt +
+                     " b USING (pyramidlevel, rowblocknumber, columnblocknumber) WHERE "
+                     "l.rasterid = 999999 AND b.rasterid = " +
+                     rid + " AND l.pyramidlevel > 0"),
+                (std::vector<std::string>{"0 " + std::to_string(3 * blocks)}));
+            EXPECT_EQ(rows("DELETE FROM zel." + rdt + " WHERE rasterid = 999999; SELECT 'ok'"),
+                      (std::vector<std::string>{"ok"}));
         }
     }
 }
