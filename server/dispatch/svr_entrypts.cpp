@@ -165,6 +165,24 @@ int SV_not_supported(srvr_info* handle) {
     return ZE_IOMGR_NOT_AVAILABLE;
 }
 
+// Operations that no client asks for: they read nothing, do nothing and
+// answer nothing, and the next opcode is read right after theirs.
+int SV_stream_equivalence_rows(srvr_info*) {
+    return 0;
+}
+int SV_stream_unequivalence_rows(srvr_info*) {
+    return 0;
+}
+int SV_set_raster_constraint(srvr_info*) {
+    return 0;
+}
+int SV_rasterband_get_stats(srvr_info*) {
+    return 0;
+}
+int SV_rasterband_get_colormap(srvr_info*) {
+    return 0;
+}
+
 int SV_get_connection_error(srvr_info* handle) {
     ZE_ERRORW err = handle->connectionError;
     return svWriteError(handle->channel, err);
@@ -1110,6 +1128,11 @@ template <LONG opcode> struct SvHandlerOf {
         static constexpr SV_HANDLER handler = &function;                                           \
     };
 SV_HANDLES(GetConnectionError, SV_get_connection_error)
+SV_HANDLES(StreamEquivalenceRows, SV_stream_equivalence_rows)
+SV_HANDLES(StreamUnequivalenceRows, SV_stream_unequivalence_rows)
+SV_HANDLES(StreamSetRasterConstraints, SV_set_raster_constraint)
+SV_HANDLES(RasterBandGetStats, SV_rasterband_get_stats)
+SV_HANDLES(RasterBandGetColorMap, SV_rasterband_get_colormap)
 SV_HANDLES(GetConnectionErrorString, SV_get_connection_error_string)
 SV_HANDLES(GetstreamError, SV_get_stream_error)
 SV_HANDLES(Shutdown, SV_stop_engine)

@@ -1039,7 +1039,9 @@ namespace clraster {
 // A view that shows a table's raster column carries a raster column of its
 // own over the table's: its definition names the table's column as its
 // base and marks it a view's, the view's registration says it has one, and
-// its side tables are views over the table's. Deleting the view takes its
+// its side tables are views over the table's. The base column's
+// alterations reach the view's column; the view's column keeps the
+// minimum raster id it has. Deleting the view takes its
 // raster column and those views; the table's column stays whole, and the
 // view's name can be used again.
 TEST_F(ClRaster, AViewOfTheRasterColumnCarriesARasterColumnOverItsBase) {
@@ -1080,6 +1082,39 @@ TEST_F(ClRaster, AViewOfTheRasterColumnCarriesARasterColumnOverItsBase) {
         ZE_RASCOLINFO* got = nullptr;
         ASSERT_EQ(ZE_rascolinfo_create(&got), 0);
         EXPECT_EQ(ZE_rastercolumn_get_info_by_nameW(c, u"cl_ras_v", u"picture", got), 0);
+        // The base column's new minimum raster id reaches the view's (not
+        // on DB2, whose layer keeps no list of a column's views); the
+        // view's own is not changed apart from its base's (-251), its
+        // description is.
+        auto minimumOf = [&](LONG id) {
+            return one("SELECT minimum_id FROM zel.raster_columns WHERE rastercolumn_id = " +
+                       std::to_string(id));
+        };
+        const std::string view_before = minimumOf(view);
+        ZE_RASCOLINFO* base_def = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&base_def), 0);
+        ASSERT_EQ(ZE_rastercolumn_get_info_by_id(c, base, base_def), 0);
+        const ULONG next_minimum = round == 0 ? 500 : 700;
+        ASSERT_EQ(ZE_rascolinfo_set_minimum_id(base_def, next_minimum), 0);
+        EXPECT_EQ(ZE_rastercolumn_alter(c, base_def), 0);
+        EXPECT_EQ(minimumOf(base), std::to_string(next_minimum));
+        const std::string view_minimum =
+            zelproduct::onDb2() ? view_before : std::to_string(next_minimum);
+        EXPECT_EQ(minimumOf(view), view_minimum);
+        ASSERT_EQ(ZE_rastercolumn_get_info_by_nameW(c, u"cl_ras_v", u"picture", got), 0);
+        ULONG seen = 0;
+        EXPECT_EQ(ZE_rascolinfo_get_minimum_id(got, &seen), 0);
+        EXPECT_EQ(std::to_string(seen), view_minimum);
+        ASSERT_EQ(ZE_rascolinfo_set_minimum_id(got, seen + 1), 0);
+        EXPECT_EQ(ZE_rastercolumn_alter(c, got), -251);
+        EXPECT_EQ(minimumOf(view), view_minimum);
+        ASSERT_EQ(ZE_rascolinfo_set_minimum_id(got, seen), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_descriptionW(got, u"shown pictures"), 0);
+        EXPECT_EQ(ZE_rastercolumn_alter(c, got), 0);
+        EXPECT_EQ(one("SELECT description FROM zel.raster_columns WHERE rastercolumn_id = " +
+                      std::to_string(view)),
+                  "shown pictures");
+        ZE_rascolinfo_free(base_def);
         ZE_rascolinfo_free(got);
 
         ASSERT_EQ(ZE_table_deleteW(c, u"cl_ras_v"), 0);
