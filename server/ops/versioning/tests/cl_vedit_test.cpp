@@ -1305,10 +1305,11 @@ TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
     dropXmlColumns();
 }
 
-// Each state operation on a multiversion table with an XML column leaves
-// exactly the documents that some row of the table or its adds table still
-// refers to: the documents of the versions it removes go, those that another
-// row or version shares stay. The states: P (a closed child of the base)
+// Each state operation on a multiversion table with an XML column (and
+// making a version the single version) leaves exactly the documents that
+// some row of the table or its adds table still refers to: the documents of
+// the versions it removes go, those that another row or version shares
+// stay. The states: P (a closed child of the base)
 // gave rows 1 and 2 a document each; K (its open child) gave row 1 another
 // and deleted row 2.
 TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
@@ -1323,8 +1324,13 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
     // The stored documents' ids, and the ids some base or adds row names.
     auto stored = [&] { return rowSet("SELECT zel_xml_id FROM " + docs); };
     auto referenced = [&] {
-        return rowSet("SELECT doc FROM zel.cl_ved WHERE doc IS NOT NULL UNION SELECT doc FROM " +
-                      adds + " WHERE doc IS NOT NULL");
+        // (the adds table goes when the table is made single-version)
+        const bool versioned = one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                                   "tablename = '" +
+                                   adds.substr(4) + "'") == "1";
+        return rowSet("SELECT doc FROM zel.cl_ved WHERE doc IS NOT NULL" +
+                      (versioned ? " UNION SELECT doc FROM " + adds + " WHERE doc IS NOT NULL"
+                                 : std::string()));
     };
 
     struct Case {
@@ -1432,6 +1438,15 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
          },
          {"1|-", "3|-", "4|-"},
          false},
+        // Last, since the table is then no longer multiversioned: the
+        // child's version becomes the table's only rows.
+        {"make the child's version the single version",
+         [&](ZE_INT64, ZE_INT64 k) {
+             const int rc = moveVersion(u"CLVED_EDIT", k);
+             return rc != 0 ? rc
+                            : ZE_registration_make_single_versionW(c_, u"CLVED_EDIT", u"CL_VED");
+         },
+         kKeep, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
