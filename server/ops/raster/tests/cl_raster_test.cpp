@@ -468,6 +468,81 @@ TEST_F(ClRaster, AVersionDeletedByItsIdTakesTheRasterOnlyItUsed) {
     ZE_reginfo_free(reg);
 }
 
+// A version made the table's single version keeps the rasters its rows
+// hold and no other: the state gave row 1 a raster of its own and deleted
+// row 2, so the base rows' rasters go and the state's stays, whole.
+TEST_F(ClRaster, AVersionMadeTheSingleVersionKeepsTheRastersItsRowsHold) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    const std::string ras = "zel.zel_ras_" + std::to_string(id);
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_ras_t (id) VALUES (1), (2)"));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_ras_t", 1), 0);
+    const std::string reg_id =
+        one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_RAS_T'");
+    std::string rasters[3]; // the base rows' two, the state's one
+    for (std::string& raster_id : rasters) {
+        ZE_RASTERINFO* raster = nullptr;
+        LONG made = 0;
+        ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+        ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, id), 0);
+        ASSERT_EQ(ZE_raster_create(c, raster, &made), 0);
+        ZE_rasterinfo_free(raster);
+        raster_id = std::to_string(made);
+    }
+    ZE_STATEINFO *in = nullptr, *out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ZE_INT64 state = 0;
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+    const std::string s = std::to_string(state);
+    ASSERT_TRUE(raw(
+        "UPDATE zel.cl_ras_t SET image = CASE id WHEN 1 THEN " + rasters[0] + " ELSE " +
+        rasters[1] + " END; INSERT INTO zel.a" + reg_id + " (id, image, zel_state_id) VALUES (1, " +
+        rasters[2] + ", " + s + "); INSERT INTO zel.d" + reg_id +
+        " (deleted_at, zel_deletes_row_id, zel_state_id) VALUES (" + s + ", 1, 0), (" + s +
+        ", 2, 0); INSERT INTO zel.mvtables_modified VALUES (" + s + ", " + reg_id + ")"));
+    ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+    ASSERT_EQ(ZE_versioninfo_create(&def), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&v), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&stored), 0);
+    ASSERT_EQ(ZE_version_get_infoW(c, u"DEFAULT", def), 0);
+    WCHAR full[ZE_VERSION_FULL_NAME_LEN];
+    ZE_INT64 def_state = -1;
+    ASSERT_EQ(ZE_versioninfo_get_nameW(def, full), 0);
+    ASSERT_EQ(ZE_versioninfo_get_state_id64(def, &def_state), 0);
+    ZE_versioninfo_free(def);
+    ZE_version_deleteW(c, u"CLRAS_ONE");
+    ASSERT_EQ(ZE_versioninfo_set_nameW(v, u"CLRAS_ONE"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_parent_nameW(v, full), 0);
+    ASSERT_EQ(ZE_versioninfo_set_state_id64(v, def_state), 0);
+    ASSERT_EQ(ZE_version_create(c, v, FALSE, stored), 0);
+    ASSERT_EQ(ZE_version_change_state64(c, stored, state), 0);
+    ZE_versioninfo_free(v);
+    ZE_versioninfo_free(stored);
+
+    EXPECT_EQ(ZE_registration_make_single_versionW(c, u"CLRAS_ONE", u"CL_RAS_T"), 0);
+    EXPECT_EQ(rows("SELECT id || ':' || image FROM zel.cl_ras_t ORDER BY id"),
+              std::vector<std::string>{"1:" + rasters[2]});
+    EXPECT_EQ(rows("SELECT raster_id FROM " + ras + " ORDER BY 1"),
+              std::vector<std::string>{rasters[2]});
+    ZE_RASTERINFO* kept = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&kept), 0);
+    EXPECT_EQ(ZE_raster_get_info_by_id(c, id, std::stoi(rasters[2]), kept), 0);
+    ZE_rasterinfo_free(kept);
+    EXPECT_EQ(ZE_version_deleteW(c, u"CLRAS_ONE"), 0);
+    raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + s +
+        "; DELETE FROM zel.state_lineages WHERE lineage_name = " + s +
+        "; DELETE FROM zel.states WHERE state_id = " + s);
+    zelclient::deleteVersionedTable(c, &reg, u"cl_ras_t", u"cl_ras_t");
+    ZE_reginfo_free(reg);
+}
+
 // Rows deleted at once by a clause or by their ids take their rasters with
 // them; the rasters of the rows that stay remain.
 TEST_F(ClRaster, RowsDeletedByAClauseOrByIdsTakeTheirRasters) {

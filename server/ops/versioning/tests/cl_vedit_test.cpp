@@ -1150,6 +1150,81 @@ TEST_F(ClVeditLayer, RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly) {
               "0");
 }
 
+// A version whose state moved a shape, deleted a row and added one is
+// made the table's single version: the table's rows are the version's, a
+// search of the table finds each shape where the version had it, and the
+// layer keeps exactly the features (and grid rows) of the rows that stay.
+TEST_F(ClVeditLayer, AVersionMadeTheSingleVersionKeepsItsShapesWhereItHadThem) {
+    ZE_SHAPE shape = square(-109.5);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, edit_, 0, 0), 0);
+    const LONG two[] = {2};
+    ASSERT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_vedl", two, 1), 0);
+    const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vedl", 3, cols), 0);
+    LONG val = 400;
+    shape = square(-109.4);
+    ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    LONG added = 0;
+    ASSERT_EQ(ZE_stream_last_inserted_row_id(s, &added), 0);
+    ZE_shape_free(shape);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+
+    ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+    ASSERT_EQ(ZE_versioninfo_create(&def), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&v), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&stored), 0);
+    ASSERT_EQ(ZE_version_get_infoW(c_, u"DEFAULT", def), 0);
+    WCHAR full[ZE_VERSION_FULL_NAME_LEN];
+    ZE_INT64 def_state = -1;
+    ASSERT_EQ(ZE_versioninfo_get_nameW(def, full), 0);
+    ASSERT_EQ(ZE_versioninfo_get_state_id64(def, &def_state), 0);
+    ZE_versioninfo_free(def);
+    ZE_version_deleteW(c_, u"CLVEDL_ONE");
+    ASSERT_EQ(ZE_versioninfo_set_nameW(v, u"CLVEDL_ONE"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_parent_nameW(v, full), 0);
+    ASSERT_EQ(ZE_versioninfo_set_state_id64(v, def_state), 0);
+    ASSERT_EQ(ZE_version_create(c_, v, FALSE, stored), 0);
+    ASSERT_EQ(ZE_version_change_state64(c_, stored, edit_), 0);
+    ZE_versioninfo_free(v);
+    ZE_versioninfo_free(stored);
+
+    const std::set<LONG> none;
+    ASSERT_EQ(found(edit_, -109.5), (std::set<LONG>{1}));
+    ASSERT_EQ(found(0, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(ZE_registration_make_single_versionW(c_, u"CLVEDL_ONE", u"CL_VEDL"), 0);
+    EXPECT_EQ(ZE_version_deleteW(c_, u"CLVEDL_ONE"), 0);
+    EXPECT_EQ(one("SELECT string_agg(id || '|' || val, ',' ORDER BY id) FROM zel.cl_vedl"),
+              "1|100,3|300," + std::to_string(added) + "|400");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
+                  reg_id_ + "', 'd" + reg_id_ + "')"),
+              "0");
+    // Searched as a plain table now.
+    EXPECT_EQ(found(0, -109.5), (std::set<LONG>{1}));
+    EXPECT_EQ(found(0, -109.9), none);
+    EXPECT_EQ(found(0, -109.8), none);
+    EXPECT_EQ(found(0, -109.7), (std::set<LONG>{3}));
+    EXPECT_EQ(found(0, -109.4), (std::set<LONG>{added}));
+    if (zelproduct::onDb2())
+        return; // (a DB2 layer keeps each shape in its row)
+    // No feature or grid row without its row, no row without its feature.
+    const std::string f = "zel.f" + layer_, g = "zel.s" + layer_;
+    EXPECT_EQ(one("SELECT count(*) FROM " + f +
+                  " x WHERE NOT EXISTS (SELECT 1 FROM zel.cl_vedl t WHERE t.shape = x.fid)"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.cl_vedl t WHERE NOT EXISTS (SELECT 1 FROM " + f +
+                  " x WHERE x.fid = t.shape)"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM " + g + " y WHERE NOT EXISTS (SELECT 1 FROM " + f +
+                  " x WHERE x.fid = y.sp_fid)"),
+              "0");
+}
+
 namespace {
 
 // The documents "id|text" ("id|-" without one) that a stream in the state
