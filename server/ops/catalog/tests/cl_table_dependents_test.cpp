@@ -371,6 +371,7 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
         {Dep::Layer, Op::EngineRowIds, u"ENG_ID"},
         {Dep::Raster, Op::EngineRowIds, u"ENG_ID"},
         {Dep::Xml, Op::EngineRowIds, u"ENG_ID"},
+        {Dep::Raster, Op::EngineRowIds, u"VAL"},
     };
     ASSERT_EQ(inconsistencies(), std::vector<std::string>{}) << "before the cases";
     for (const Case& k : cases) {
@@ -518,9 +519,14 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
             EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
             break;
         case Op::EngineRowIds: {
-            // A registered row-id column the engine keeps, new to the table:
-            // the rows get their ids, the dependent stays, and a new row
-            // takes the next id.
+            // A registered row-id column the engine keeps, new to the table
+            // or one of its columns that holds a NULL: the rows get their
+            // ids, the dependent stays, and a new row takes the next id.
+            const std::string column = lower(k.column);
+            const bool existing = column == "VAL";
+            if (existing) {
+                ASSERT_TRUE(raw("UPDATE zel.cl_dep SET val = NULL WHERE id = 2"));
+            }
             ZE_REGINFO* reg = nullptr;
             ASSERT_EQ(ZE_reginfo_create(&reg), 0);
             ASSERT_EQ(ZE_registration_get_infoW(c_, u"cl_dep", reg), 0);
@@ -528,20 +534,22 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
             const int rc = ZE_registration_alter(c_, reg);
             ZE_reginfo_free(reg);
             ASSERT_EQ(rc, 0);
-            EXPECT_EQ(joinedRows("SELECT count(DISTINCT eng_id) FROM zel.cl_dep"), "2");
+            EXPECT_EQ(joinedRows("SELECT count(DISTINCT " + column + ") FROM zel.cl_dep"), "2");
             EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
             ZE_STREAM s = nullptr;
             ASSERT_EQ(ZE_stream_create(c_, &s), 0);
             const WCHAR* cols[] = {u"ID", u"VAL"};
-            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_dep", 2, cols), 0);
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_dep", existing ? 1 : 2, cols), 0);
             LONG id = 3, val = 30, given = 0;
             ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
-            ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            if (!existing) {
+                ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            }
             EXPECT_EQ(ZE_stream_execute(s), 0);
             EXPECT_EQ(ZE_stream_last_inserted_row_id(s, &given), 0);
             EXPECT_EQ(ZE_stream_free(s), 0);
-            EXPECT_EQ(joinedRows("SELECT count(DISTINCT eng_id) || '/' || max(eng_id) FROM "
-                                 "zel.cl_dep"),
+            EXPECT_EQ(joinedRows("SELECT count(DISTINCT " + column + ") || '/' || max(" + column +
+                                 ") FROM zel.cl_dep"),
                       "3/" + std::to_string(given));
             break;
         }
