@@ -155,8 +155,8 @@ int svWriteError(ZES_CHANNEL* ch, const ZE_ERRORW& err) {
 
 // ---- Handlers ------------------------------------------------------------------
 
-// The entry of every opcode whose operation this server does not offer: the
-// "not supported" status.
+// The entry of an opcode that names no operation: the "not supported"
+// status.
 int SV_not_supported(srvr_info* handle) {
     LONG op = handle->opcode;
     if (op >= 0 && op < ZEL_COMMAND_COUNT && ZEL_Commands[op].request != ZEL_FRAME_NONE)
@@ -1118,8 +1118,8 @@ int SV_stream_delete_by_ids(srvr_info* handle) {
 
 namespace {
 
-// The handler of an opcode: the "not supported" entry until the opcode's
-// operation is built; each built one is named below.
+// The handler of an opcode: the "not supported" entry for an opcode
+// without an operation; each served one is named below.
 template <LONG opcode> struct SvHandlerOf {
     static constexpr SV_HANDLER handler = &SV_not_supported;
 };
