@@ -38,9 +38,8 @@ int DB_stream_execute_delete_table(_DB_StreamRecord* stream, const ZE_REGINFO* r
 // selects (null or blank: every row); the rows of the registered table
 // whose row-id column holds one of the ids (a count of 0: 0). 0; -1002 when
 // no row was deleted; -42 for a clause that is not one condition; -51 with
-// the database's error kept on the stream. On Oracle the documents and
-// rasters no row refers to any more go with the rows; on DB2 the documents
-// go with them, and a table with a raster column is refused (-1013).
+// the database's error kept on the stream. The documents and rasters no row
+// refers to any more go with the rows.
 int DB_stream_delete_where(_DB_StreamRecord* stream, const WCHAR* table, const WCHAR* where);
 int DB_stream_delete_by_ids(_DB_StreamRecord* stream, const ZE_REGINFO* registration,
                             const int32_t* ids, int32_t count);

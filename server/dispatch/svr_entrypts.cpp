@@ -155,14 +155,32 @@ int svWriteError(ZES_CHANNEL* ch, const ZE_ERRORW& err) {
 
 // ---- Handlers ------------------------------------------------------------------
 
-// The entry of every opcode whose operation this server does not offer: the
-// "not supported" status.
+// The entry of an opcode that names no operation: the "not supported"
+// status.
 int SV_not_supported(srvr_info* handle) {
     LONG op = handle->opcode;
     if (op >= 0 && op < ZEL_COMMAND_COUNT && ZEL_Commands[op].request != ZEL_FRAME_NONE)
         S_drop_request(handle->channel);
     clntret(handle->channel, ZE_IOMGR_NOT_AVAILABLE);
     return ZE_IOMGR_NOT_AVAILABLE;
+}
+
+// Operations that no client asks for: they read nothing, do nothing and
+// answer nothing, and the next opcode is read right after theirs.
+int SV_stream_equivalence_rows(srvr_info*) {
+    return 0;
+}
+int SV_stream_unequivalence_rows(srvr_info*) {
+    return 0;
+}
+int SV_set_raster_constraint(srvr_info*) {
+    return 0;
+}
+int SV_rasterband_get_stats(srvr_info*) {
+    return 0;
+}
+int SV_rasterband_get_colormap(srvr_info*) {
+    return 0;
 }
 
 int SV_get_connection_error(srvr_info* handle) {
@@ -1100,8 +1118,8 @@ int SV_stream_delete_by_ids(srvr_info* handle) {
 
 namespace {
 
-// The handler of an opcode: the "not supported" entry until the opcode's
-// operation is built; each built one is named below.
+// The handler of an opcode: the "not supported" entry for an opcode
+// without an operation; each served one is named below.
 template <LONG opcode> struct SvHandlerOf {
     static constexpr SV_HANDLER handler = &SV_not_supported;
 };
@@ -1110,6 +1128,11 @@ template <LONG opcode> struct SvHandlerOf {
         static constexpr SV_HANDLER handler = &function;                                           \
     };
 SV_HANDLES(GetConnectionError, SV_get_connection_error)
+SV_HANDLES(StreamEquivalenceRows, SV_stream_equivalence_rows)
+SV_HANDLES(StreamUnequivalenceRows, SV_stream_unequivalence_rows)
+SV_HANDLES(StreamSetRasterConstraints, SV_set_raster_constraint)
+SV_HANDLES(RasterBandGetStats, SV_rasterband_get_stats)
+SV_HANDLES(RasterBandGetColorMap, SV_rasterband_get_colormap)
 SV_HANDLES(GetConnectionErrorString, SV_get_connection_error_string)
 SV_HANDLES(GetstreamError, SV_get_stream_error)
 SV_HANDLES(Shutdown, SV_stop_engine)

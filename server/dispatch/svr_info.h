@@ -5,8 +5,8 @@
 // the one thread that runs its command loop; handlers take no locks of their
 // own. The loop reads one opcode at a time and calls the handler that the
 // table com_func holds for it; the table is made from the engine's one
-// command list (commands.def), so every opcode 0 to 288 has an entry: an
-// opcode whose handler is not built yet answers ZE_IOMGR_NOT_AVAILABLE (-88,
+// command list (commands.def), so every opcode 0 to 288 has an entry: the
+// opcode without an operation (279) answers ZE_IOMGR_NOT_AVAILABLE (-88,
 // "not supported") and the server goes on serving.
 #pragma once
 

@@ -270,3 +270,12 @@ const COruVariant* ShapefileInput::value(size_t field) const {
         v->release();
     return v != nullptr && v->type() != ORU_VT_EMPTY ? v : nullptr;
 }
+
+int ShapefileInput::textBytesPerCharacter() const {
+    const std::string name = dbf_ != nullptr ? dbf_->getCodePageName() : std::string();
+    std::string folded;
+    for (char ch : name)
+        if (ch != '-' && ch != '_')
+            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return folded == "utf8" || folded == "cp65001" || folded == "65001" ? 1 : 3;
+}

@@ -49,6 +49,11 @@ class ShapefileInput {
     // The .prj text, empty when there is none.
     const std::string& projection() const { return projection_; }
     const std::vector<Field>& fields() const { return fields_; }
+    // The most bytes one character of the table's text takes in the
+    // database, which keeps text in UTF-8: 1 for a table in UTF-8 (its
+    // field widths are already those bytes), 3 for any other code page
+    // (one byte or two of the file may be a character of up to 3 bytes).
+    int textBytesPerCharacter() const;
 
     // Record n (from 1): SHAPE_READ with points() and parts() filled,
     // SHAPE_NIL for a record without a shape, SHAPE_BROKEN (with `error`)

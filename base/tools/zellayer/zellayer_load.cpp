@@ -56,11 +56,14 @@ ZE_COLUMN_DEFW columnDef(const std::string& name, LONG type, LONG size, SHORT di
     return d;
 }
 
-// The engine column of a dBASE field.
-ZE_COLUMN_DEFW fieldColumn(const ShapefileInput::Field& f) {
+// The engine column of a dBASE field: a text column takes the bytes its
+// widest text needs in the database (bytes_per_character for each byte of
+// the field).
+ZE_COLUMN_DEFW fieldColumn(const ShapefileInput::Field& f, int bytes_per_character) {
     switch (f.type) {
     case ShapefileInput::FIELD_TEXT:
-        return columnDef(f.name, ZE_STRING_TYPE, std::min(std::max(f.size, 1), kMaxTextSize), 0, 1,
+        return columnDef(f.name, ZE_STRING_TYPE,
+                         std::min(std::max(f.size, 1) * bytes_per_character, kMaxTextSize), 0, 1,
                          ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE);
     case ShapefileInput::FIELD_INTEGER:
         // Integer columns hold 5 to 10 digits.
@@ -237,7 +240,7 @@ class Loader {
         defs_.push_back(columnDef(o_.idColumn, ZE_INT32_TYPE, 10, 0, 0,
                                   ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_USER));
         for (const ShapefileInput::Field& f : in_.fields())
-            defs_.push_back(fieldColumn(f));
+            defs_.push_back(fieldColumn(f, in_.textBytesPerCharacter()));
         const std::u16string keyword = wide(o_.keyword);
         int rc = ZE_table_createW(c_, name_.table.c_str(), static_cast<SHORT>(defs_.size()),
                                   defs_.data(), o_.keyword.empty() ? nullptr : keyword.c_str());

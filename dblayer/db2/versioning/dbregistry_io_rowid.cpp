@@ -246,6 +246,19 @@ int DB_registered_table_add_rowid_column(_DB_ConnectionRecord* conn, const ZE_RE
         }
         if (rc == 0 && minimum <= 0)
             renumber = reindex = true;
+        // A row the column leaves without a value gets its id with the
+        // others: the engine's ids name every row.
+        if (!renumber) {
+            int32_t without = 0;
+            rc = regrowid::fetchInt(
+                conn,
+                db2sys::sqlf("SELECT COUNT(*) FROM %U WHERE %U IS NULL", table, reg->rowid_column),
+                0, &without);
+            if (rc != 0 && rc != DB_CLI_END_OF_ROWS)
+                return rc;
+            if (without > 0)
+                renumber = reindex = true;
+        }
     }
     if (reindex) {
         rc = db_execute_ddlsql(conn, (u"DROP INDEX " + std::u16string(index)).c_str(), 0, 1);

@@ -100,12 +100,11 @@ TEST_F(SvLoop, ReleaseExchangeAndShutdownEndWithStatusZero) {
     EXPECT_EQ(handle_->clientRelease, 92011);
 }
 
-// Opcodes whose operations are not offered answer "not supported" and the
-// server goes on; a request's own values are not taken for opcodes.
+// The opcode without an operation answers "not supported" and the server
+// goes on; a request's own values are not taken for opcodes.
 TEST_F(SvLoop, UnsupportedOpcodesAnswerNotSupported) {
     start();
-    const LONG cases[] = {ZEL_CMD_RasterBandGetStats, ZEL_CMD_StreamEquivalenceRows,
-                          ZEL_CMD_Unused279, ZEL_CMD_StreamSetRasterConstraints};
+    const LONG cases[] = {ZEL_CMD_Unused279};
     for (LONG op : cases) {
         SCOPED_TRACE(ZEL_Command_names[op]);
         ASSERT_EQ(CH_write_command(client_, op), 0);
@@ -119,6 +118,22 @@ TEST_F(SvLoop, UnsupportedOpcodesAnswerNotSupported) {
     }
     send(ZEL_CMD_GetServerTime);
     EXPECT_GT(readLong(), 0);
+    send(ZEL_CMD_Shutdown);
+    EXPECT_EQ(ending(), SV_EXIT_SHUTDOWN);
+}
+
+// The operations no client asks for read nothing and answer nothing: the
+// next command, sent right after them, gets the first answer.
+TEST_F(SvLoop, OperationsNoClientAsksForAnswerNothing) {
+    start();
+    for (LONG op : {ZEL_CMD_StreamEquivalenceRows, ZEL_CMD_StreamUnequivalenceRows,
+                    ZEL_CMD_StreamSetRasterConstraints, ZEL_CMD_RasterBandGetStats,
+                    ZEL_CMD_RasterBandGetColorMap}) {
+        SCOPED_TRACE(ZEL_Command_names[op]);
+        ASSERT_EQ(CH_write_command(client_, op), 0);
+        send(ZEL_CMD_GetServerTime);
+        EXPECT_LE(std::abs(static_cast<long>(readLong() - std::time(nullptr))), 5L);
+    }
     send(ZEL_CMD_Shutdown);
     EXPECT_EQ(ending(), SV_EXIT_SHUTDOWN);
 }

@@ -32,12 +32,11 @@ using namespace sv_edit;
 enum { kIdsPerStatement = 1000 };
 
 // The common checks: the write work opened, the registration looked up
-// (unregistered accepted when allow_unregistered), a view, the DELETE right
-// and the forms this road does not serve. *state: the edit state of a
-// multiversion table's stream in a state (versioned is the form that can
-// delete there), else null.
+// (unregistered accepted when allow_unregistered), a view and the DELETE
+// right. *state: the edit state of a multiversion table's stream in a
+// state, else null.
 int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregistered,
-                 ZE_REGINFO* reg, const ZE_STATEINFO** state, bool versioned = false) {
+                 ZE_REGINFO* reg, const ZE_STATEINFO** state) {
     *state = nullptr;
     _DB_ConnectionRecord* conn = S_edit_connection(stream);
     int rc = DB_trans_defwr_start(conn);
@@ -68,8 +67,6 @@ int deleteChecks(_SV_StreamRecord* stream, const WCHAR* table, bool allow_unregi
     if (reg->flags & kRegMultiversion) {
         if ((rc = S_edit_state_begin(stream, reg, true, state)) != 0)
             return rc;
-        if (*state != nullptr && !versioned)
-            return SV_VERSIONED_EDIT_NOT_SERVED;
     }
     return 0;
 }
@@ -188,7 +185,7 @@ int delete_row(_SV_StreamRecord* stream, const WCHAR* table, LONG row_id) {
         return kInvalidParam;
     ZE_REGINFO reg;
     const ZE_STATEINFO* state = nullptr;
-    int rc = deleteChecks(stream, table, false, &reg, &state, true);
+    int rc = deleteChecks(stream, table, false, &reg, &state);
     if (rc != 0)
         return rc;
     DB_stream_clear_xerr(stream->dbStream);
@@ -223,7 +220,7 @@ int delete_from_table_where(_SV_StreamRecord* stream, const WCHAR* table, const 
         return -42; // invalid SQL syntax
     ZE_REGINFO reg;
     const ZE_STATEINFO* state = nullptr;
-    int rc = deleteChecks(stream, table, true, &reg, &state, true);
+    int rc = deleteChecks(stream, table, true, &reg, &state);
     if (rc != 0)
         return rc;
     if (state != nullptr) {
@@ -259,7 +256,7 @@ int delete_from_table_by_ids(_SV_StreamRecord* stream, const WCHAR* table, const
         return kInvalidParam;
     ZE_REGINFO reg;
     const ZE_STATEINFO* state = nullptr;
-    int rc = deleteChecks(stream, table, false, &reg, &state, true);
+    int rc = deleteChecks(stream, table, false, &reg, &state);
     if (rc != 0)
         return rc;
     if (state != nullptr) {
@@ -318,7 +315,7 @@ int init_delete_table(_SV_StreamRecord* stream, const WCHAR* table, const WCHAR*
     if (e == nullptr)
         return kNoMemory;
     const ZE_STATEINFO* state = nullptr;
-    int rc = deleteChecks(stream, table, true, &e->registration, &state, true);
+    int rc = deleteChecks(stream, table, true, &e->registration, &state);
     if (rc != 0)
         return rc;
     if (state != nullptr) {

@@ -311,32 +311,6 @@ void svNewRegistration(srvr_info* handle, const SvName& name, const WCHAR* keywo
     reg->privileges = -1;
 }
 
-// An engine row-id column must be there already as a NOT NULL integer
-// column (adding and filling one is not offered): 0, -83, or the
-// description's failure.
-int svCheckEngineRowid(srvr_info* handle, const ZE_REGINFO& reg) {
-    WCHAR full[DB_NAME_OUT_UNITS];
-    svFullName(handle, reg, full);
-    int16_t count = 0;
-    ZE_COLUMN_DEFW* defs = nullptr;
-    int rc = DB_table_describe(handle->dbConnection, full, nullptr, &count, &defs);
-    if (rc != 0) {
-        registrySvXerr(handle, rc);
-        return rc;
-    }
-    rc = SV_REG_NOT_IMPLEMENTED;
-    for (int16_t i = 0; i < count; ++i) {
-        if (!svSameName(handle, defs[i].column_name, reg.rowid_column))
-            continue;
-        if ((defs[i].zel_type == ZE_INT32_TYPE || defs[i].zel_type == ZE_INT16_TYPE ||
-             defs[i].zel_type == ZE_INT64_TYPE) &&
-            !defs[i].nulls_allowed)
-            rc = 0;
-    }
-    ZES_free(defs);
-    return rc == 0 ? 0 : svCode(handle, rc);
-}
-
 // The layer lock of a table that carries a layer (row locks follow it): 0,
 // -21 when another connection holds the layer, or the lookup's failure.
 // *layer_id the locked layer, 0 when the table has none.
@@ -565,8 +539,6 @@ int registration_create(SvRegistry* registry, const ZE_REGINFO* record) {
         registrySvXerr(handle, rc);
         return rc;
     }
-    if ((reg.flags & SV_REG_ROWID_BY_ENGINE) != 0 && (rc = svCheckEngineRowid(handle, reg)) != 0)
-        return rc;
 
     DB_trans_updt_start(conn);
     LONG id = Tovren_Registry_Obtain_Number(handle);
@@ -725,8 +697,6 @@ int registration_alter(SvRegistry* registry, const ZE_REGINFO* record) {
                            ((was & SV_REG_ROWID_BY_ENGINE) == 0 || name_changed);
     const bool engine_off =
         (want & SV_REG_ROWID_BY_ENGINE) == 0 && (was & SV_REG_ROWID_BY_ENGINE) != 0;
-    if (engine_on && (rc = svCheckEngineRowid(handle, work)) != 0)
-        return rc;
     if ((want & SV_REG_HAS_ROWID) != 0 && (want & SV_REG_ROWID_BY_ENGINE) == 0 &&
         (name_changed || (was & SV_REG_HAS_ROWID) == 0)) {
         rc = DB_registration_verify_table(conn, &work);

@@ -72,7 +72,6 @@ enum SvRegistryStatus : LONG {
     SV_REG_HISTORY_TABLE = -432,            // "This operation is not valid for a history table."
     SV_REG_LOCK_CONFLICT = -49,             // "Lock request conflicts with an established lock"
     SV_REG_DBMS_TABLE_NOT_FOUND = -37,      // "DBMS table not found"
-    SV_REG_NOT_IMPLEMENTED = -83,           // "Function or option not implemented yet"
     SV_REG_BAD_LOCK_MODE = -34,             // "Invalid lock mode"
     SV_REG_DELTA_ROWS = -408, // "This table has rows in its delta tables, operation not allowed"
 };

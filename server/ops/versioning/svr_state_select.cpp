@@ -418,19 +418,6 @@ int user_state_write_access(_SV_StreamRecord* stream, LONG allow_without_state,
                : static_cast<int>(SV_STATE_NO_PERMISSION);
 }
 
-int S_edit_state_check(_SV_StreamRecord* stream, LONG registration_flags) {
-    int rc = stream_lock_filter_state(stream);
-    if (rc != 0)
-        return rc;
-    rc = user_state_write_access(stream, 1, registration_flags);
-    stream_unlock_filter_state(stream);
-    if (rc != 0)
-        return rc;
-    // Versioned edits (in a state other than the base state) are not served
-    // on this road: refused rather than written into the base rows.
-    return stream->stateId != 0 ? static_cast<int>(SV_VERSIONED_EDIT_NOT_SERVED) : 0;
-}
-
 // ---- The selection ------------------------------------------------------------------------
 
 namespace {

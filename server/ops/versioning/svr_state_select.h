@@ -25,7 +25,6 @@ enum : LONG {
     SV_STATE_CLOSED_NO_WRITE = -395, // "The requested operation is invalid on a closed state"
     SV_ATTRIBUTE_NOT_FOUND = -38,    // "Attribute column not found"
     SV_DIFFERENCE_TYPE_MAX = 11,
-    SV_VERSIONED_EDIT_NOT_SERVED = -83,
 };
 
 // Selection kinds (the database layer's select types).
@@ -46,12 +45,6 @@ int user_state_read_access(_SV_StreamRecord* stream);
 // those of the table written.
 int user_state_write_access(_SV_StreamRecord* stream, LONG allow_without_state,
                             LONG registration_flags);
-// The state checks of an edit of a multiversion table (registration flags
-// given): the filter states brought up to date, write access (a state of
-// the user's own that is open, or none for a table whose registration lets
-// its base rows be edited), and a refusal (-83) of an edit in a state, which
-// this road does not serve.
-int S_edit_state_check(_SV_StreamRecord* stream, LONG registration_flags);
 // Around one operation: the filter states brought up to date and (with
 // STATEAUTOLOCKING) locked, then given back.
 int stream_lock_filter_state(_SV_StreamRecord* stream);

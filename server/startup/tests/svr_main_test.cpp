@@ -158,7 +158,7 @@ TEST(SvMain, DirectConnectReachesTheInstanceAndShutsDown) {
     ASSERT_EQ(CH_flush(ch), 0);
     ASSERT_EQ(CH_read_release(ch, &rel), 0);
     EXPECT_EQ(rel.major, 9);
-    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_StreamEquivalenceRows), 0);
+    ASSERT_EQ(CH_write_command(ch, ZEL_CMD_Unused279), 0);
     ASSERT_EQ(CH_write_long(ch, 1), 0);
     ASSERT_EQ(CH_flush(ch), 0);
     LONG st = 0;

@@ -1079,3 +1079,133 @@ TEST_F(Zellayer, ALoadWhoseServerIsKilledIsFinishedOrDeletedAfterwards) {
 }
 
 } // namespace zltest
+
+namespace zltest {
+
+// Windows-1252 bytes as UTF-8 (the five bytes it leaves unassigned kept as
+// their Latin-1 characters).
+std::string fromWindows1252(const std::string& s) {
+    static const char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::u16string wide;
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        wide += c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : static_cast<char16_t>(c);
+    }
+    return zellayer::narrow(wide.c_str());
+}
+
+// The 1:50m populated places: a dBASE file in Windows-1252 whose names
+// take more bytes in the database than in the file (and than the field's
+// width: "Amundsen" and "Scott" joined by three such characters in a field
+// of 41). The file loads whole as it is (its text read in the dBASE
+// library's default code page, the file naming none); with a .cpg naming
+// its code page every place is one row with its point, and its names read
+// back as the file's characters.
+TEST_F(Zellayer, ThePopulatedPlacesLoadWithTheirNamesInTheirCodePage) {
+    const std::string shp = shptest::sharedData(
+        "natural-earth-wagner7/50m_cultural/ne_50m_populated_places_simple.shp");
+    const auto dbf = readDbf(withoutExt(shp) + ".dbf");
+    // The points from the file's records (type 1: x, y after the type).
+    const std::string b = readFile(shp);
+    std::vector<ZE_POINT> points;
+    auto le = [&](size_t at, void* out, size_t n) { std::memcpy(out, b.data() + at, n); };
+    for (size_t at = 100; at + 8 <= b.size();) {
+        const size_t words = size_t(static_cast<unsigned char>(b[at + 4])) << 24 |
+                             size_t(static_cast<unsigned char>(b[at + 5])) << 16 |
+                             size_t(static_cast<unsigned char>(b[at + 6])) << 8 |
+                             size_t(static_cast<unsigned char>(b[at + 7]));
+        int32_t type = 0;
+        ZE_POINT p{};
+        le(at + 8, &type, 4);
+        ASSERT_EQ(type, 1);
+        le(at + 12, &p.x, 8);
+        le(at + 20, &p.y, 8);
+        points.push_back(p);
+        at += 8 + 2 * words;
+    }
+    ASSERT_EQ(points.size(), 1249u);
+    ASSERT_EQ(dbf.size(), points.size());
+    size_t wider = 0; // names whose UTF-8 form is longer than their bytes
+    for (const auto& row : dbf)
+        if (fromWindows1252(row.at("name")).size() > row.at("name").size())
+            ++wider;
+    EXPECT_GT(wider, 10u);
+
+    std::string err;
+    zellayer::LoadResult r;
+    ASSERT_EQ(load(shp, "zl_places", err, r, 500), zellayer::EXIT_DONE) << err;
+    EXPECT_EQ(r.rows, 1249);
+    EXPECT_EQ(zelclient::rows("SELECT count(*) FROM zel.zl_places"),
+              std::vector<std::string>{"1249"});
+
+    TempDir dir;
+    const std::string named = dir.copy(withoutExt(shp), "places");
+    writeFile(named + ".cpg", "1252\n");
+    ASSERT_EQ(load(named + ".shp", "zl_places_w", err, r, 500), zellayer::EXIT_DONE) << err;
+    EXPECT_EQ(r.records, 1249);
+    EXPECT_EQ(r.rows, r.records);
+    EXPECT_EQ(r.nil, 0);
+
+    ZE_LAYERINFO l = nullptr;
+    ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+    ASSERT_EQ(ZE_layer_get_infoW(c_, u"zl_places_w", u"SHAPE", l), 0);
+    EXPECT_FALSE(ZE_layerinfo_is_in_load_mode(l));
+    ZE_COORDREF ref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&ref), 0);
+    ASSERT_EQ(ZE_layerinfo_get_coordref(l, ref), 0);
+    ZE_layerinfo_free(l);
+
+    const WCHAR* cols[] = {u"OBJECTID", u"SHAPE", u"NAME", u"ADM1NAME", u"POP_MAX"};
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    WCHAR* tables[] = {const_cast<WCHAR*>(u"zl_places_w")};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ASSERT_EQ(ZE_stream_queryW(q, 5, cols, &construct), 0);
+    ASSERT_EQ(ZE_stream_execute(q), 0);
+    ZE_SHAPE back = nullptr, want = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref, &back), 0);
+    ASSERT_EQ(ZE_shape_create(ref, &want), 0);
+    std::vector<bool> seen(points.size(), false);
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(q)) == 0) {
+        LONG id = 0;
+        ASSERT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+        ASSERT_GE(id, 1);
+        ASSERT_LE(id, static_cast<LONG>(points.size()));
+        const size_t i = static_cast<size_t>(id - 1);
+        EXPECT_FALSE(seen[i]) << "record " << id << " twice";
+        seen[i] = true;
+        ASSERT_EQ(ZE_stream_get_shape(q, 2, back), 0) << "record " << id;
+        ASSERT_EQ(ZE_shape_generate_point(1, &points[i], nullptr, nullptr, want), 0);
+        EXPECT_TRUE(ZE_shape_is_equal(want, back)) << "record " << id;
+        for (SHORT f : {SHORT(3), SHORT(4)}) {
+            const std::string field = f == 3 ? "name" : "adm1name";
+            ZE_COLUMN_DEFW d{};
+            ASSERT_EQ(ZE_stream_describe_columnW(q, f, &d), 0);
+            std::vector<WCHAR> buf(static_cast<size_t>(d.size) + 2, 0);
+            const int g = ZE_stream_get_stringW(q, f, buf.data());
+            const std::string expected = fromWindows1252(dbf[i].at(field));
+            if (g == ZE_NULL_VALUE) {
+                EXPECT_EQ(expected, "") << "record " << id << " " << field;
+            } else {
+                EXPECT_EQ(g, 0) << "record " << id << " " << field;
+                EXPECT_EQ(zellayer::narrow(buf.data()), expected)
+                    << "record " << id << " " << field;
+            }
+        }
+        LONG population = 0;
+        EXPECT_EQ(ZE_stream_get_integer(q, 5, &population), 0);
+        EXPECT_EQ(population, std::stol(dbf[i].at("pop_max"))) << "record " << id;
+    }
+    EXPECT_EQ(rc, ZE_FINISHED);
+    ZE_shape_free(back);
+    ZE_shape_free(want);
+    ZE_coordref_free(ref);
+    EXPECT_EQ(ZE_stream_free(q), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(seen.size()));
+}
+
+} // namespace zltest

@@ -454,6 +454,10 @@ TEST(Db2RegistryIo, TheRowIdColumnIsMadeUsableAndItsLargestIdRead) {
         {"CREATE TABLE zel.rt%d (objectid integer NOT NULL); INSERT INTO zel.rt%d VALUES (0), "
          "(4)",
          0, "10,11", "r%d_rk1:true"},
+        // A row without a value: every row is numbered.
+        {"CREATE TABLE zel.rt%d (objectid integer); INSERT INTO zel.rt%d VALUES (5), (NULL), "
+         "(7)",
+         0, "10,11,12", "r%d_rk1:true"},
         // An empty table gets its index only.
         {"CREATE TABLE zel.rt%d (objectid integer NOT NULL)", 0, "", "r%d_rk1:true"},
         // No table.

@@ -37,7 +37,18 @@ using zelclient::joinedRows;
 using zelclient::raw;
 
 enum class Dep { Layer, Raster, Xml, Archive, Locator, Metadata, MvView, ArchivedLayer };
-enum class Op { Delete, Empty, Rename, DropColumn, AddColumn, Grant, Multiversion, DeleteLayer };
+enum class Op {
+    Delete,
+    Empty,
+    Rename,
+    DropColumn,
+    AddColumn,
+    Grant,
+    Multiversion,
+    DeleteLayer,
+    ArchiveOnAndOff,
+    EngineRowIds
+};
 
 const char* depName(Dep d) {
     static const char* const kNames[] = {
@@ -53,7 +64,9 @@ const char* opName(Op o) {
                                          "add column",
                                          "grant and revoke",
                                          "multiversion on and off",
-                                         "delete layer"};
+                                         "delete layer",
+                                         "archive on and off",
+                                         "engine row ids added"};
     return kNames[static_cast<int>(o)];
 }
 
@@ -120,23 +133,7 @@ class ClTableDependents : public ClStreamFixture {
         }
         case Dep::Archive:
         case Dep::ArchivedLayer: {
-            ZE_REGINFO* reg = nullptr;
-            ASSERT_EQ(zelclient::setMultiversion(c_, &reg, table, 1), 0);
-            ZE_reginfo_free(reg);
-            ZE_ARCHIVEINFO a = nullptr;
-            ASSERT_EQ(ZE_archiveinfo_create(&a), 0);
-            const std::u16string history = std::u16string(table) + u"_h";
-            EXPECT_EQ(ZE_archiveinfo_set_archiving_tableW(a, table), 0);
-            EXPECT_EQ(ZE_archiveinfo_set_history_tableW(a, history.c_str()), 0);
-            EXPECT_EQ(ZE_archiveinfo_set_date_columnsW(a, u"from_t", u"to_t"), 0);
-            EXPECT_EQ(ZE_archiveinfo_set_rowid_columnW(a, u"h_row_id"), 0);
-            const time_t start = 1600000000;
-            struct tm local = {};
-            localtime_r(&start, &local);
-            EXPECT_EQ(ZE_archiveinfo_set_start_time(a, &local), 0);
-            const int rc = ZE_archive_create(c_, a);
-            ZE_archiveinfo_free(a);
-            ASSERT_EQ(rc, 0);
+            ASSERT_NO_FATAL_FAILURE(archive(table));
             // The layer of an archiving table reaches its history table.
             if (d == Dep::ArchivedLayer) {
                 ASSERT_NO_FATAL_FAILURE(createShapeLayer(table));
@@ -176,6 +173,27 @@ class ClTableDependents : public ClStreamFixture {
         }
         }
         (void)name;
+    }
+
+    // The table made multiversioned and archiving into <table>_h.
+    void archive(const char16_t* table) {
+        ZE_REGINFO* reg = nullptr;
+        ASSERT_EQ(zelclient::setMultiversion(c_, &reg, table, 1), 0);
+        ZE_reginfo_free(reg);
+        ZE_ARCHIVEINFO a = nullptr;
+        ASSERT_EQ(ZE_archiveinfo_create(&a), 0);
+        const std::u16string history = std::u16string(table) + u"_h";
+        EXPECT_EQ(ZE_archiveinfo_set_archiving_tableW(a, table), 0);
+        EXPECT_EQ(ZE_archiveinfo_set_history_tableW(a, history.c_str()), 0);
+        EXPECT_EQ(ZE_archiveinfo_set_date_columnsW(a, u"from_t", u"to_t"), 0);
+        EXPECT_EQ(ZE_archiveinfo_set_rowid_columnW(a, u"h_row_id"), 0);
+        const time_t start = 1600000000;
+        struct tm local = {};
+        localtime_r(&start, &local);
+        EXPECT_EQ(ZE_archiveinfo_set_start_time(a, &local), 0);
+        const int rc = ZE_archive_create(c_, a);
+        ZE_archiveinfo_free(a);
+        ASSERT_EQ(rc, 0);
     }
 
     // How many objects of the dependent the catalogue keeps for the table.
@@ -347,6 +365,13 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
         {Dep::Layer, Op::DeleteLayer, nullptr},
         {Dep::Raster, Op::Multiversion, nullptr},
         {Dep::Xml, Op::Multiversion, nullptr},
+        {Dep::Layer, Op::ArchiveOnAndOff, nullptr},
+        {Dep::Raster, Op::ArchiveOnAndOff, nullptr},
+        {Dep::Xml, Op::ArchiveOnAndOff, nullptr},
+        {Dep::Layer, Op::EngineRowIds, u"ENG_ID"},
+        {Dep::Raster, Op::EngineRowIds, u"ENG_ID"},
+        {Dep::Xml, Op::EngineRowIds, u"ENG_ID"},
+        {Dep::Raster, Op::EngineRowIds, u"VAL"},
     };
     ASSERT_EQ(inconsistencies(), std::vector<std::string>{}) << "before the cases";
     for (const Case& k : cases) {
@@ -474,6 +499,58 @@ TEST_F(ClTableDependents, EachOperationCarriesEachDependentAndTheNameCanBeUsedAg
                                  adds + "'"),
                       "0");
             EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
+            break;
+        }
+        case Op::ArchiveOnAndOff:
+            // The history table takes the dependent; once the archive is
+            // off it is a plain table that keeps it, and goes with it.
+            ASSERT_NO_FATAL_FAILURE(archive(u"cl_dep"));
+            EXPECT_EQ(depCount("CL_DEP_H", k.dep), "1");
+            ASSERT_EQ(ZE_archive_deleteW(c_, u"cl_dep"), 0);
+            EXPECT_EQ(depCount("CL_DEP", Dep::Archive), "0");
+            EXPECT_EQ(joinedRows("SELECT object_flags::bigint & (262144 | 1048576) FROM "
+                                 "zel.table_registry WHERE table_name IN ('CL_DEP', 'CL_DEP_H')"),
+                      "0;0");
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
+            EXPECT_EQ(depCount("CL_DEP_H", k.dep), "1");
+            EXPECT_EQ(inconsistencies(), std::vector<std::string>{});
+            ASSERT_EQ(ZE_table_deleteW(c_, u"cl_dep_h"), 0);
+            EXPECT_EQ(depCount("CL_DEP_H", k.dep), "0");
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
+            break;
+        case Op::EngineRowIds: {
+            // A registered row-id column the engine keeps, new to the table
+            // or one of its columns that holds a NULL: the rows get their
+            // ids, the dependent stays, and a new row takes the next id.
+            const std::string column = lower(k.column);
+            const bool existing = column == "VAL";
+            if (existing) {
+                ASSERT_TRUE(raw("UPDATE zel.cl_dep SET val = NULL WHERE id = 2"));
+            }
+            ZE_REGINFO* reg = nullptr;
+            ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+            ASSERT_EQ(ZE_registration_get_infoW(c_, u"cl_dep", reg), 0);
+            ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, k.column, ZE_REGINFO_ROWID_BY_ENGINE), 0);
+            const int rc = ZE_registration_alter(c_, reg);
+            ZE_reginfo_free(reg);
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(joinedRows("SELECT count(DISTINCT " + column + ") FROM zel.cl_dep"), "2");
+            EXPECT_EQ(depCount("CL_DEP", k.dep), "1");
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"VAL"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_dep", existing ? 1 : 2, cols), 0);
+            LONG id = 3, val = 30, given = 0;
+            ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
+            if (!existing) {
+                ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+            }
+            EXPECT_EQ(ZE_stream_execute(s), 0);
+            EXPECT_EQ(ZE_stream_last_inserted_row_id(s, &given), 0);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            EXPECT_EQ(joinedRows("SELECT count(DISTINCT " + column + ") || '/' || max(" + column +
+                                 ") FROM zel.cl_dep"),
+                      "3/" + std::to_string(given));
             break;
         }
         case Op::DeleteLayer:

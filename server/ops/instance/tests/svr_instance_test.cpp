@@ -260,7 +260,7 @@ TEST(SvTransactions, AFailingCommitIsAnsweredWithTheDbmsError) {
         EXPECT_EQ(CH_read_string(loop.client, text, ZE_ERR_MSG1_LEN), 0);
         EXPECT_EQ(loop.call(ZEL_CMD_BeginTransaction), 0);
         // An opcode without a handler yet.
-        EXPECT_EQ(loop.call(ZEL_CMD_RasterBandGetStats), ZE_IOMGR_NOT_AVAILABLE);
+        EXPECT_EQ(loop.call(ZEL_CMD_Unused279), ZE_IOMGR_NOT_AVAILABLE);
         EXPECT_EQ(loop.shutdown(), SV_EXIT_SHUTDOWN);
     }
     s.h->dbConnection = nullptr; // the test's
@@ -281,6 +281,11 @@ TEST(SvTransactions, AReadOnlyInstanceRefusesTransactionsButTellsTheInterval) {
         EXPECT_EQ(loop.call(ZEL_CMD_CommitTransaction), -302);
         EXPECT_EQ(loop.call(ZEL_CMD_RollbackTransaction), -302);
         EXPECT_EQ(loop.call(ZEL_CMD_SetAutoCommit, &interval), -302);
+        // A stream's invalid-shape mode is a mode change too (stream 1, mode 1).
+        loop.op(ZEL_CMD_SetInvalidShapeMode);
+        loop.lng(1);
+        loop.lng(1);
+        EXPECT_EQ(loop.status(), -302);
         EXPECT_EQ(loop.call(ZEL_CMD_GetAutoCommit), 0);
         EXPECT_EQ(loop.readLong(), 250);
         EXPECT_EQ(loop.shutdown(), SV_EXIT_SHUTDOWN);

@@ -654,6 +654,81 @@ TEST_F(ClRaster, EveryStateOperationLeavesExactlyTheRastersSomeRowNames) {
     }
 }
 
+// A version made the table's single version keeps the rasters its rows
+// hold and no other: the state gave row 1 a raster of its own and deleted
+// row 2, so the base rows' rasters go and the state's stays, whole.
+TEST_F(ClRaster, AVersionMadeTheSingleVersionKeepsTheRastersItsRowsHold) {
+    ZE_RASCOLINFO* r = column();
+    ASSERT_EQ(ZE_rastercolumn_create(c, r), 0);
+    ZE_rascolinfo_free(r);
+    const LONG id = columnId();
+    const std::string ras = "zel.zel_ras_" + std::to_string(id);
+    ASSERT_TRUE(raw("INSERT INTO zel.cl_ras_t (id) VALUES (1), (2)"));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(zelclient::setMultiversion(c, &reg, u"cl_ras_t", 1), 0);
+    const std::string reg_id =
+        one("SELECT registration_id FROM zel.table_registry WHERE table_name = 'CL_RAS_T'");
+    std::string rasters[3]; // the base rows' two, the state's one
+    for (std::string& raster_id : rasters) {
+        ZE_RASTERINFO* raster = nullptr;
+        LONG made = 0;
+        ASSERT_EQ(ZE_rasterinfo_create(&raster), 0);
+        ASSERT_EQ(ZE_rasterinfo_set_rascol_id(raster, id), 0);
+        ASSERT_EQ(ZE_raster_create(c, raster, &made), 0);
+        ZE_rasterinfo_free(raster);
+        raster_id = std::to_string(made);
+    }
+    ZE_STATEINFO *in = nullptr, *out = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+    ASSERT_EQ(ZE_state_create64(c, in, 0, out), 0);
+    ZE_INT64 state = 0;
+    ASSERT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(out);
+    const std::string s = std::to_string(state);
+    ASSERT_TRUE(raw(
+        "UPDATE zel.cl_ras_t SET image = CASE id WHEN 1 THEN " + rasters[0] + " ELSE " +
+        rasters[1] + " END; INSERT INTO zel.a" + reg_id + " (id, image, zel_state_id) VALUES (1, " +
+        rasters[2] + ", " + s + "); INSERT INTO zel.d" + reg_id +
+        " (deleted_at, zel_deletes_row_id, zel_state_id) VALUES (" + s + ", 1, 0), (" + s +
+        ", 2, 0); INSERT INTO zel.mvtables_modified VALUES (" + s + ", " + reg_id + ")"));
+    ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+    ASSERT_EQ(ZE_versioninfo_create(&def), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&v), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&stored), 0);
+    ASSERT_EQ(ZE_version_get_infoW(c, u"DEFAULT", def), 0);
+    WCHAR full[ZE_VERSION_FULL_NAME_LEN];
+    ZE_INT64 def_state = -1;
+    ASSERT_EQ(ZE_versioninfo_get_nameW(def, full), 0);
+    ASSERT_EQ(ZE_versioninfo_get_state_id64(def, &def_state), 0);
+    ZE_versioninfo_free(def);
+    ZE_version_deleteW(c, u"CLRAS_ONE");
+    ASSERT_EQ(ZE_versioninfo_set_nameW(v, u"CLRAS_ONE"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_parent_nameW(v, full), 0);
+    ASSERT_EQ(ZE_versioninfo_set_state_id64(v, def_state), 0);
+    ASSERT_EQ(ZE_version_create(c, v, FALSE, stored), 0);
+    ASSERT_EQ(ZE_version_change_state64(c, stored, state), 0);
+    ZE_versioninfo_free(v);
+    ZE_versioninfo_free(stored);
+
+    EXPECT_EQ(ZE_registration_make_single_versionW(c, u"CLRAS_ONE", u"CL_RAS_T"), 0);
+    EXPECT_EQ(rows("SELECT id || ':' || image FROM zel.cl_ras_t ORDER BY id"),
+              std::vector<std::string>{"1:" + rasters[2]});
+    EXPECT_EQ(rows("SELECT raster_id FROM " + ras + " ORDER BY 1"),
+              std::vector<std::string>{rasters[2]});
+    ZE_RASTERINFO* kept = nullptr;
+    ASSERT_EQ(ZE_rasterinfo_create(&kept), 0);
+    EXPECT_EQ(ZE_raster_get_info_by_id(c, id, std::stoi(rasters[2]), kept), 0);
+    ZE_rasterinfo_free(kept);
+    EXPECT_EQ(ZE_version_deleteW(c, u"CLRAS_ONE"), 0);
+    raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + s +
+        "; DELETE FROM zel.state_lineages WHERE lineage_name = " + s +
+        "; DELETE FROM zel.states WHERE state_id = " + s);
+    zelclient::deleteVersionedTable(c, &reg, u"cl_ras_t", u"cl_ras_t");
+    ZE_reginfo_free(reg);
+}
+
 // Rows deleted at once by a clause or by their ids take their rasters with
 // them; the rasters of the rows that stay remain.
 TEST_F(ClRaster, RowsDeletedByAClauseOrByIdsTakeTheirRasters) {
@@ -1225,7 +1300,9 @@ namespace clraster {
 // A view that shows a table's raster column carries a raster column of its
 // own over the table's: its definition names the table's column as its
 // base and marks it a view's, the view's registration says it has one, and
-// its side tables are views over the table's. Deleting the view takes its
+// its side tables are views over the table's. The base column's
+// alterations reach the view's column; the view's column keeps the
+// minimum raster id it has. Deleting the view takes its
 // raster column and those views; the table's column stays whole, and the
 // view's name can be used again.
 TEST_F(ClRaster, AViewOfTheRasterColumnCarriesARasterColumnOverItsBase) {
@@ -1266,6 +1343,39 @@ TEST_F(ClRaster, AViewOfTheRasterColumnCarriesARasterColumnOverItsBase) {
         ZE_RASCOLINFO* got = nullptr;
         ASSERT_EQ(ZE_rascolinfo_create(&got), 0);
         EXPECT_EQ(ZE_rastercolumn_get_info_by_nameW(c, u"cl_ras_v", u"picture", got), 0);
+        // The base column's new minimum raster id reaches the view's (not
+        // on DB2, whose layer keeps no list of a column's views); the
+        // view's own is not changed apart from its base's (-251), its
+        // description is.
+        auto minimumOf = [&](LONG id) {
+            return one("SELECT minimum_id FROM zel.raster_columns WHERE rastercolumn_id = " +
+                       std::to_string(id));
+        };
+        const std::string view_before = minimumOf(view);
+        ZE_RASCOLINFO* base_def = nullptr;
+        ASSERT_EQ(ZE_rascolinfo_create(&base_def), 0);
+        ASSERT_EQ(ZE_rastercolumn_get_info_by_id(c, base, base_def), 0);
+        const ULONG next_minimum = round == 0 ? 500 : 700;
+        ASSERT_EQ(ZE_rascolinfo_set_minimum_id(base_def, next_minimum), 0);
+        EXPECT_EQ(ZE_rastercolumn_alter(c, base_def), 0);
+        EXPECT_EQ(minimumOf(base), std::to_string(next_minimum));
+        const std::string view_minimum =
+            zelproduct::onDb2() ? view_before : std::to_string(next_minimum);
+        EXPECT_EQ(minimumOf(view), view_minimum);
+        ASSERT_EQ(ZE_rastercolumn_get_info_by_nameW(c, u"cl_ras_v", u"picture", got), 0);
+        ULONG seen = 0;
+        EXPECT_EQ(ZE_rascolinfo_get_minimum_id(got, &seen), 0);
+        EXPECT_EQ(std::to_string(seen), view_minimum);
+        ASSERT_EQ(ZE_rascolinfo_set_minimum_id(got, seen + 1), 0);
+        EXPECT_EQ(ZE_rastercolumn_alter(c, got), -251);
+        EXPECT_EQ(minimumOf(view), view_minimum);
+        ASSERT_EQ(ZE_rascolinfo_set_minimum_id(got, seen), 0);
+        ASSERT_EQ(ZE_rascolinfo_set_descriptionW(got, u"shown pictures"), 0);
+        EXPECT_EQ(ZE_rastercolumn_alter(c, got), 0);
+        EXPECT_EQ(one("SELECT description FROM zel.raster_columns WHERE rastercolumn_id = " +
+                      std::to_string(view)),
+                  "shown pictures");
+        ZE_rascolinfo_free(base_def);
         ZE_rascolinfo_free(got);
 
         ASSERT_EQ(ZE_table_deleteW(c, u"cl_ras_v"), 0);

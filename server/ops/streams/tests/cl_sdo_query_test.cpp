@@ -18,6 +18,7 @@
 #include "ShapefileTestData.h"
 #include "sgshapeops.h"
 #include "shapegeom.h"
+#include "zel_conn.h"
 #include "zelcoordref.h"
 #include "zeldata.h"
 #include "zellayerapi.h"
@@ -451,6 +452,66 @@ TEST_F(ClSdoQuery, AMultiversionViewOfALayerInTheGeometryTypeHasItsOwnMetadataRo
     reg = nullptr;
     EXPECT_EQ(zelclient::setMultiversion(c_, &reg, kMade, 0), 0);
     ZE_reginfo_free(reg);
+}
+
+} // namespace clsdoquery
+
+namespace clsdoquery {
+
+// A stream's invalid-shape mode through the client: a stored shape that
+// fails the shape library's check ends a fetch with the check's code (here
+// a ring that crosses itself: -152, "Polygon shell has no area"); in the
+// invalid-shape mode its row comes back and its shape reads as -27
+// ("Invalid shape") while the sound shapes read as stored; the mode is
+// turned off again the same way. Edit streams have no such mode (-128).
+TEST_F(ClSdoQuery, AnInvalidShapeIsReadOnlyInTheInvalidShapeMode) {
+    ASSERT_NO_FATAL_FAILURE(madeLayer());
+    // Row 1 a square, row 2 a ring that crosses itself.
+    ASSERT_TRUE(insttest::raw(
+        "INSERT INTO zel.cl_sdoc (id, shape) VALUES (1, mdsys.sdo_from_geom(public.st_"
+        "geomfromtext('POLYGON((10 10, 11 10, 11 11, 10 11, 10 10))'), NULL)), (2, "
+        "mdsys.sdo_from_geom(public.st_geomfromtext('POLYGON((20 20, 21 21, 21 20, 20 21, 20 "
+        "20))'), NULL))"));
+    ZE_SHAPE square = boxShape({10, 10, 11, 11});
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    const WCHAR* cols[] = {u"ID", kColumn};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kMade)};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    for (BOOL mode : {FALSE, TRUE, FALSE}) {
+        SCOPED_TRACE(mode ? "invalid shapes read" : "invalid shapes refused");
+        ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+        EXPECT_EQ(ZE_stream_set_invalidshape_mode(q, mode), 0);
+        BOOL seen = 7;
+        EXPECT_EQ(ZE_stream_get_invalidshape_mode(q, &seen), 0);
+        EXPECT_EQ(seen, mode);
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        std::map<LONG, int> shape_rc;
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            ZE_SHAPE s = nullptr;
+            EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
+            shape_rc[id] = ZE_stream_get_shape(q, 2, s);
+            if (id == 1) {
+                EXPECT_TRUE(ZE_shape_is_equal(square, s));
+            }
+            ZE_shape_free(s);
+        }
+        if (mode) {
+            EXPECT_EQ(rc, ZE_FINISHED);
+            EXPECT_EQ(shape_rc, (std::map<LONG, int>{{1, 0}, {2, -27}}));
+        } else {
+            EXPECT_EQ(rc, -152);
+        }
+        ASSERT_EQ(ZE_stream_close(q, TRUE), 0);
+    }
+    // An insert stream has no such mode.
+    const WCHAR* id_only[] = {u"ID"};
+    ASSERT_EQ(ZE_stream_insert_tableW(q, kMade, 1, id_only), 0);
+    EXPECT_EQ(ZE_stream_set_invalidshape_mode(q, TRUE), -128);
+    ZE_stream_free(q);
 }
 
 } // namespace clsdoquery

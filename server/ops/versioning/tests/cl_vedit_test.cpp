@@ -1155,6 +1155,81 @@ TEST_F(ClVeditLayer, RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly) {
               "0");
 }
 
+// A version whose state moved a shape, deleted a row and added one is
+// made the table's single version: the table's rows are the version's, a
+// search of the table finds each shape where the version had it, and the
+// layer keeps exactly the features (and grid rows) of the rows that stay.
+TEST_F(ClVeditLayer, AVersionMadeTheSingleVersionKeepsItsShapesWhereItHadThem) {
+    ZE_SHAPE shape = square(-109.5);
+    ASSERT_EQ(setShape(1, shape), 0);
+    ZE_shape_free(shape);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, edit_, 0, 0), 0);
+    const LONG two[] = {2};
+    ASSERT_EQ(ZE_stream_delete_by_id_listW(s, u"cl_vedl", two, 1), 0);
+    const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_vedl", 3, cols), 0);
+    LONG val = 400;
+    shape = square(-109.4);
+    ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    LONG added = 0;
+    ASSERT_EQ(ZE_stream_last_inserted_row_id(s, &added), 0);
+    ZE_shape_free(shape);
+    ASSERT_EQ(ZE_stream_free(s), 0);
+
+    ZE_VERSIONINFO *def = nullptr, *v = nullptr, *stored = nullptr;
+    ASSERT_EQ(ZE_versioninfo_create(&def), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&v), 0);
+    ASSERT_EQ(ZE_versioninfo_create(&stored), 0);
+    ASSERT_EQ(ZE_version_get_infoW(c_, u"DEFAULT", def), 0);
+    WCHAR full[ZE_VERSION_FULL_NAME_LEN];
+    ZE_INT64 def_state = -1;
+    ASSERT_EQ(ZE_versioninfo_get_nameW(def, full), 0);
+    ASSERT_EQ(ZE_versioninfo_get_state_id64(def, &def_state), 0);
+    ZE_versioninfo_free(def);
+    ZE_version_deleteW(c_, u"CLVEDL_ONE");
+    ASSERT_EQ(ZE_versioninfo_set_nameW(v, u"CLVEDL_ONE"), 0);
+    ASSERT_EQ(ZE_versioninfo_set_parent_nameW(v, full), 0);
+    ASSERT_EQ(ZE_versioninfo_set_state_id64(v, def_state), 0);
+    ASSERT_EQ(ZE_version_create(c_, v, FALSE, stored), 0);
+    ASSERT_EQ(ZE_version_change_state64(c_, stored, edit_), 0);
+    ZE_versioninfo_free(v);
+    ZE_versioninfo_free(stored);
+
+    const std::set<LONG> none;
+    ASSERT_EQ(found(edit_, -109.5), (std::set<LONG>{1}));
+    ASSERT_EQ(found(0, -109.8), (std::set<LONG>{2}));
+    EXPECT_EQ(ZE_registration_make_single_versionW(c_, u"CLVEDL_ONE", u"CL_VEDL"), 0);
+    EXPECT_EQ(ZE_version_deleteW(c_, u"CLVEDL_ONE"), 0);
+    EXPECT_EQ(one("SELECT string_agg(id || '|' || val, ',' ORDER BY id) FROM zel.cl_vedl"),
+              "1|100,3|300," + std::to_string(added) + "|400");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
+                  reg_id_ + "', 'd" + reg_id_ + "')"),
+              "0");
+    // Searched as a plain table now.
+    EXPECT_EQ(found(0, -109.5), (std::set<LONG>{1}));
+    EXPECT_EQ(found(0, -109.9), none);
+    EXPECT_EQ(found(0, -109.8), none);
+    EXPECT_EQ(found(0, -109.7), (std::set<LONG>{3}));
+    EXPECT_EQ(found(0, -109.4), (std::set<LONG>{added}));
+    if (zelproduct::onDb2())
+        return; // (a DB2 layer keeps each shape in its row)
+    // No feature or grid row without its row, no row without its feature.
+    const std::string f = "zel.f" + layer_, g = "zel.s" + layer_;
+    EXPECT_EQ(one("SELECT count(*) FROM " + f +
+                  " x WHERE NOT EXISTS (SELECT 1 FROM zel.cl_vedl t WHERE t.shape = x.fid)"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM zel.cl_vedl t WHERE NOT EXISTS (SELECT 1 FROM " + f +
+                  " x WHERE x.fid = t.shape)"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM " + g + " y WHERE NOT EXISTS (SELECT 1 FROM " + f +
+                  " x WHERE x.fid = y.sp_fid)"),
+              "0");
+}
+
 namespace {
 
 // The documents "id|text" ("id|-" without one) that a stream in the state
@@ -1312,10 +1387,11 @@ TEST_F(ClVedit, XmlDocumentsEditedInAStateStayWithTheirVersions) {
     dropXmlColumns();
 }
 
-// Each state operation on a multiversion table with an XML column leaves
-// exactly the documents that some row of the table or its adds table still
-// refers to: the documents of the versions it removes go, those that another
-// row or version shares stay. The states: P (a closed child of the base)
+// Each state operation on a multiversion table with an XML column (and
+// making a version the single version) leaves exactly the documents that
+// some row of the table or its adds table still refers to: the documents of
+// the versions it removes go, those that another row or version shares
+// stay. The states: P (a closed child of the base)
 // gave rows 1 and 2 a document each; K (its open child) gave row 1 another
 // and deleted row 2.
 TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
@@ -1330,8 +1406,13 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
     // The stored documents' ids, and the ids some base or adds row names.
     auto stored = [&] { return rowSet("SELECT zel_xml_id FROM " + docs); };
     auto referenced = [&] {
-        return rowSet("SELECT doc FROM zel.cl_ved WHERE doc IS NOT NULL UNION SELECT doc FROM " +
-                      adds + " WHERE doc IS NOT NULL");
+        // (the adds table goes when the table is made single-version)
+        const bool versioned = one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                                   "tablename = '" +
+                                   adds.substr(4) + "'") == "1";
+        return rowSet("SELECT doc FROM zel.cl_ved WHERE doc IS NOT NULL" +
+                      (versioned ? " UNION SELECT doc FROM " + adds + " WHERE doc IS NOT NULL"
+                                 : std::string()));
     };
 
     struct Case {
@@ -1446,6 +1527,15 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
          },
          {"1|-", "3|-", "4|-"},
          false},
+        // Last, since the table is then no longer multiversioned: the
+        // child's version becomes the table's only rows.
+        {"make the child's version the single version",
+         [&](ZE_INT64, ZE_INT64 k) {
+             const int rc = moveVersion(u"CLVED_EDIT", k);
+             return rc != 0 ? rc
+                            : ZE_registration_make_single_versionW(c_, u"CLVED_EDIT", u"CL_VED");
+         },
+         kKeep, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
