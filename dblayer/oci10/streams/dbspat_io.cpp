@@ -350,8 +350,9 @@ bool rowLockColumnAdded(_DB_StreamRecord* stream) {
 // registered columns such as function calls, whose entry is the DBMS's
 // describe of the select), with nothing the statement adds to its select
 // list but the row-lock row-id column (which the entry describes as one
-// more item) (no shape columns but a binary layer's, no raster objects,
-// keysets or engine columns), so that the
+// more item; a key set's values are joined under their own alias) (no
+// shape columns but a binary layer's, no raster objects or engine
+// columns), so that the
 // statement's columns are the entry's one for one (a star: the entry's
 // columns in its order), long binary columns with the row ids their
 // statements read by behind them; a by clause orders or groups those
@@ -375,9 +376,9 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // source); any other state selection goes to the DBMS.
     const bool versioned = db_state_select_is_versioned(state);
     if (cache == nullptr || conn->dc_disabled || !registered || (state != nullptr && !versioned) ||
-        conn->server_link.CB_registered_column_get_list == nullptr || stream->keyset != nullptr ||
-        !rowLocksKnown(stream) || construct->num_tables != 1 || query->num_columns < 1 ||
-        query->columns == nullptr || (registration.flags & DB_REG_IS_VIEW) != 0 ||
+        conn->server_link.CB_registered_column_get_list == nullptr || !rowLocksKnown(stream) ||
+        construct->num_tables != 1 || query->num_columns < 1 || query->columns == nullptr ||
+        (registration.flags & DB_REG_IS_VIEW) != 0 ||
         ((registration.flags & DB_REG_MULTIVERSION) != 0 && !versioned))
         return nullptr;
     const int32_t ids[1] = {registration.id};
@@ -386,7 +387,10 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // more item (a select of all columns adds it at its describe).
     const bool allColumns = query->num_columns == 1 && ZES_wstrcmp(query->columns[0], u"*") == 0;
     const int32_t rowLockItems = rowLockColumnAdded(stream) && !allColumns ? 1 : 0;
-    if (allColumns && versioned && rowLockColumnAdded(stream))
+    // (A select of all columns lists them by name, which a key set's
+    // column could make ambiguous: left to the DBMS with a key set.)
+    if ((allColumns && versioned && rowLockColumnAdded(stream)) ||
+        (allColumns && stream->keyset != nullptr))
         return nullptr;
     if (rowLockItems != 0)
         items.push_back(stream->rowlock_rowid_column);
@@ -563,6 +567,13 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
         return rc;
     if (versioned) {
         rc = S_bind_version_state_id(stream, sda);
+        if (rc != 0)
+            return rc;
+    }
+    // A key set joins its values under the alias KS: the select list stays
+    // the query's.
+    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+        rc = bindKeysetId(stream);
         if (rc != 0)
             return rc;
     }

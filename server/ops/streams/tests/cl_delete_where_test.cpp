@@ -20,7 +20,9 @@
 #include "zel_raster.h"
 #include "zel_schema.h"
 #include "zelcoordref.h"
+#include "zeldataapi.h"
 #include "zellayerapi.h"
+#include "zellogapi.h"
 #include "zelrasterapi.h"
 #include "zelregistrationapi.h"
 #include "zelschema.h"
@@ -1118,6 +1120,80 @@ TEST_F(ClDeleteWhere, QueriesOfAggregatesReadTheirValuesAgainAndAgain) {
         }
     for (ZE_STREAM s : streams)
         EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// Queries restricted to a key set's values: round after round on either of
+// two streams, each key set reads the rows whose ids it holds, under the
+// query's condition, with the row-id column selected or not.
+TEST_F(ClDeleteWhere, QueriesByAKeySetReadItsRowsAgainAndAgain) {
+    ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+    WCHAR keysets[226] = {0};
+    ASSERT_EQ(ZE_keysettable_createW(c_, keysets), 0);
+    LONG first = 0, second = 0;
+    ASSERT_EQ(ZE_keysettable_get_keyset_id(c_, &first), 0);
+    ASSERT_EQ(ZE_keysettable_get_keyset_id(c_, &second), 0);
+    const std::u16string t(keysets);
+    for (const std::u16string& values : {u"(" + zelclient::wide(std::to_string(first)) + u", 1)",
+                                         u"(" + zelclient::wide(std::to_string(first)) + u", 3)",
+                                         u"(" + zelclient::wide(std::to_string(first)) + u", 5)",
+                                         u"(" + zelclient::wide(std::to_string(second)) + u", 2)"})
+        ASSERT_EQ(run((u"INSERT INTO " + t + u" (KEYSET_ID, LONG_VAL) VALUES " + values).c_str()),
+                  0);
+    ZE_STREAM streams[2] = {nullptr, nullptr};
+    for (ZE_STREAM& s : streams)
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const struct {
+        LONG keyset;
+        std::vector<WCHAR*> items;
+        std::set<std::string> want;
+    } cases[] = {
+        {first, {const_cast<WCHAR*>(u"VAL"), const_cast<WCHAR*>(u"ID")}, {"30|3", "50|5"}},
+        {first, {const_cast<WCHAR*>(u"VAL")}, {"30", "50"}},
+        {second, {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"VAL")}, {"2|20"}},
+    };
+    int turn = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& k : cases) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", key set " +
+                         std::to_string(k.keyset) + ", " + std::to_string(k.items.size()) +
+                         " items");
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            WCHAR t0[] = u"cl_delw";
+            WCHAR* tables[] = {t0};
+            std::u16string where = u"VAL > 15";
+            EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, static_cast<SHORT>(k.items.size()),
+                                                const_cast<WCHAR**>(k.items.data())),
+                      0);
+            EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, where.c_str()), 0);
+            EXPECT_EQ(
+                ZE_queryinfo_set_keyset_parametersW(qi, k.keyset, u"LONG_VAL", u"cl_delw", u"ID"),
+                0);
+            ZE_STREAM s = streams[turn];
+            turn = 1 - turn;
+            const int defined = ZE_stream_query_with_info(s, qi);
+            ZE_queryinfo_free(qi);
+            ASSERT_EQ(defined, 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            std::set<std::string> got;
+            int rc = 0;
+            while ((rc = ZE_stream_fetch(s)) == 0) {
+                std::string row;
+                for (SHORT c = 1; c <= static_cast<SHORT>(k.items.size()); ++c) {
+                    LONG v = 0;
+                    EXPECT_EQ(ZE_stream_get_integer(s, c, &v), 0);
+                    row += (c > 1 ? "|" : "") + std::to_string(v);
+                }
+                got.insert(row);
+            }
+            EXPECT_EQ(rc, ZE_FINISHED);
+            EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+            EXPECT_EQ(got, k.want);
+        }
+    for (ZE_STREAM s : streams)
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_keysettable_removeW(c_, keysets), 0);
 }
 
 } // namespace cldeletewhere
