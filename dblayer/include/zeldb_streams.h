@@ -102,6 +102,8 @@ int DB_row_lock_add(_DB_StreamRecord* stream, int32_t count, const int32_t* row_
                     int64_t state_id, const WCHAR* lineage_list, int32_t* failed_row_id);
 int DB_row_lock_remove_by_ids(_DB_StreamRecord* stream, int32_t count, const int32_t* row_ids,
                               int64_t state_id, const WCHAR* lineage_list, int32_t* failed_row_id);
+// Writes the ids a buffered stream collected (locks taken or given back).
+int DB_row_lock_flush(_DB_StreamRecord* stream);
 int db_row_lock_add_by_query(_DB_StreamRecord* stream, int32_t ignored, const WCHAR* from_override,
                              const WCHAR* where);
 int DB_row_lock_remove_by_query(_DB_StreamRecord* stream, const WCHAR* user, int64_t state_id,

@@ -429,65 +429,6 @@ int dcDescribeFromRegistry(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecor
     return dcCommitColumns(e, cols);
 }
 
-// The engine definition of a column the DBMS described: 0 or -53.
-int dcDefOfDescribed(const DB_COLUMN_PARAMS& p, ZE_COLUMN_DEFW* d) {
-    std::memset(d, 0, sizeof *d);
-    ZES_wstrncpy(d->column_name, p.name, ZE_MAX_COLUMN_LEN - 1);
-    d->column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
-    d->nulls_allowed = p.nullable ? 1 : 0;
-    d->row_id_type = 3;
-    d->size = p.size;
-    const bool national = p.charset_form == 2;
-    switch (p.type) {
-    case kDcVarchar:
-    case kDcChar:
-    case kDcLong:
-        d->zel_type = national ? kDcNString : kDcZString;
-        break;
-    case kDcNumber:
-    case kDcVarnum:
-        if (p.scale == 0 && p.precision > 0) {
-            d->zel_type = p.precision <= 4 ? kDcInt16 : p.precision <= 10 ? kDcInt32 : kDcInt64;
-        } else {
-            d->zel_type = kDcFloat64;
-            d->decimal_digits = p.scale > 0 ? p.scale : 0;
-        }
-        d->size = p.precision > 0 ? p.precision : 38;
-        break;
-    case kDcInteger:
-        d->zel_type = kDcInt32;
-        d->size = 10;
-        break;
-    case kDcFloat:
-    case kDcBinaryDouble:
-        d->zel_type = kDcFloat64;
-        d->size = 38;
-        break;
-    case kDcBinaryFloat:
-        d->zel_type = kDcFloat32;
-        d->size = 7;
-        break;
-    case kDcDate:
-    case kDcTimestamp:
-    case kDcTimestampTz:
-    case kDcTimestampLtz:
-        d->zel_type = kDcZDate;
-        d->size = 0;
-        break;
-    case kDcBlob:
-    case kDcRaw:
-    case kDcLongRaw:
-        d->zel_type = kDcZBlob;
-        break;
-    case kDcClob:
-        d->zel_type = national ? kDcNClob : kDcZClob;
-        break;
-    default:
-        return ZE_INVALID_COLUMN_TYPE;
-    }
-    return 0;
-}
-
 // The pseudo-column rewriting of a select item: ZE_ROW_ID of a table with
 // a layer reads the layer's feature id (the spatial column; the
 // registration's row-id column for a spatial type), under its own name.
@@ -606,13 +547,17 @@ int dcDescribeSql(_DB_ConnectionRecord* conn, const std::u16string& sql, DcColum
             rc = db_sda_describe_params(&st.sda, &p, pos);
         if (rc != 0)
             break;
-        ZE_COLUMN_DEFW d;
-        rc = dcDefOfDescribed(p, &d);
+        // The definition and fetch plan the stream's own describe of the
+        // column gives (db_describe_select).
+        ZE_COLUMN_DEFW d{};
+        d.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+        int32_t bytes = 0, type = 0;
+        rc = db_map_dbms_to_zel_type(conn, &p, &d, &bytes, &type);
         if (rc != 0)
             return rc;
         cols->defs.push_back(d);
-        cols->sizes.push_back(p.size);
-        cols->types.push_back(p.type);
+        cols->sizes.push_back(bytes);
+        cols->types.push_back(type);
     }
     if (rc > 0)
         dberr(conn, db_sda_oci_error(&st.sda));
@@ -968,6 +913,13 @@ int db_describe_cache_registry_agrees(_DB_DescribeCacheRecord* cache, const DB_D
     int rc = dcCopyRegIds(&fresh, described->reg_ids, 1);
     if (rc == 0)
         rc = dcDescribeFromRegistry(cache, &fresh, query);
+    if (rc == -1) {
+        // An item the registered columns do not describe (a function or an
+        // expression): the entry is the DBMS's describe of the select, kept
+        // until the table's registration changes.
+        dcClearEntry(&fresh);
+        return 1;
+    }
     const size_t n = static_cast<size_t>(described->column_def_count);
     bool same = rc == 0 && fresh.column_def_count == described->column_def_count &&
                 fresh.extra_count == described->extra_count &&

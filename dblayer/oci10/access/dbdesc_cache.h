@@ -149,7 +149,8 @@ int db_check_desc_properties(_DB_DescribeCacheRecord* cache, const DB_DescribeQu
                              const _DB_DescribeListRecord* described);
 // 1 when the table's registered columns, read now, describe the select as
 // the entry of a single registered table does (its columns, sizes, types,
-// flags and positions); 0 otherwise, also for an entry the DBMS described.
+// flags and positions), or still cannot describe it (an item that is not a
+// registered column: the entry is the DBMS's describe); 0 otherwise.
 // The registered columns change with the table (columns added, altered or
 // dropped through the engine) while the cache keeps its entries.
 int db_describe_cache_registry_agrees(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* query,

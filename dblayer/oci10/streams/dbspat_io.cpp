@@ -314,24 +314,45 @@ bool binaryShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* e
                            layer->spatial_column) == 0;
 }
 
-// Whether the stream's row locks leave the statement's select list the
-// query's: their lock-state filter is a condition only (locks taken or
-// released on fetch read the table's row-id column, which the statement may
-// add: such a query is left to the DBMS).
-bool rowLocksAddNoColumn(const _DB_StreamRecord* stream) {
-    if ((stream->rowlock_mask & ROW_LOCK_BITS) == 0)
-        return true;
-    return stream->rowlock_names_set != 0 &&
-           (stream->rowlock_mask & (kLockOnFetch | kUnlockOnFetch)) == 0;
+// Whether the stream's row locks are set up for the statement (a
+// lock-state filter is a condition of the statement only).
+bool rowLocksKnown(const _DB_StreamRecord* stream) {
+    return (stream->rowlock_mask & ROW_LOCK_BITS) == 0 || stream->rowlock_names_set != 0;
+}
+
+// Whether the statement adds the row-lock row-id column behind the query's
+// items: locks taken or released on fetch read each row's id, and no item
+// names the column (of the locked table). A select of all columns lists
+// them, the row-id column among them, and adds it once more behind.
+bool rowLockColumnAdded(_DB_StreamRecord* stream) {
+    if (stream->rowlock_names_set == 0 ||
+        (stream->rowlock_mask & (kLockOnFetch | kUnlockOnFetch)) == 0)
+        return false;
+    const _ZE_QueryInfo* query = stream->queryinfo;
+    _DB_ConnectionRecord* conn = stream->conn;
+    for (LONG i = 0; i < query->num_columns; ++i) {
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0}, name[DB_OWNER_UNITS] = {0};
+        db_parse_column_name(conn, query->columns[i], conn->session_user, nullptr, owner, table,
+                             name);
+        const std::u16string qualified = std::u16string(owner) + u"." + table;
+        if (ZES_wstrcasecmp(name, stream->rowlock_rowid_column) == 0 &&
+            (table[0] == 0 ||
+             ZES_wstrcasecmp(qualified.c_str(), stream->rowlock_queried_table) == 0))
+            return false;
+    }
+    return true;
 }
 
 // The describe cache's entry of the query (db_describe_cache_get_select_info
 // with the checks of this set-up), or null: the query is then described by
-// the DBMS. Taken only for a select of registered columns of one registered
-// table whose registered columns describe it now as the entry does, with
-// nothing the statement adds to its select list (no shape columns but a
-// binary layer's, no raster objects, keysets, row locks taken or released
-// on fetch or engine columns), so that the
+// the DBMS. Taken for a select of one registered table whose registered
+// columns describe it now as the entry does (or, with items that are no
+// registered columns such as function calls, whose entry is the DBMS's
+// describe of the select), with nothing the statement adds to its select
+// list but the row-lock row-id column (which the entry describes as one
+// more item; a key set's values are joined under their own alias) (no
+// shape columns but a binary layer's, no raster objects or engine
+// columns), so that the
 // statement's columns are the entry's one for one (a star: the entry's
 // columns in its order), long binary columns with the row ids their
 // statements read by behind them; a by clause orders or groups those
@@ -355,15 +376,27 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // source); any other state selection goes to the DBMS.
     const bool versioned = db_state_select_is_versioned(state);
     if (cache == nullptr || conn->dc_disabled || !registered || (state != nullptr && !versioned) ||
-        conn->server_link.CB_registered_column_get_list == nullptr || stream->keyset != nullptr ||
-        !rowLocksAddNoColumn(stream) || construct->num_tables != 1 || query->num_columns < 1 ||
-        query->columns == nullptr || (registration.flags & DB_REG_IS_VIEW) != 0 ||
+        conn->server_link.CB_registered_column_get_list == nullptr || !rowLocksKnown(stream) ||
+        construct->num_tables != 1 || query->num_columns < 1 || query->columns == nullptr ||
+        (registration.flags & DB_REG_IS_VIEW) != 0 ||
         ((registration.flags & DB_REG_MULTIVERSION) != 0 && !versioned))
         return nullptr;
     const int32_t ids[1] = {registration.id};
     std::vector<const WCHAR*> items(query->columns, query->columns + query->num_columns);
+    // The row-lock row-id column the statement adds is described as one
+    // more item (a select of all columns adds it at its describe).
+    const bool allColumns = query->num_columns == 1 && ZES_wstrcmp(query->columns[0], u"*") == 0;
+    const int32_t rowLockItems = rowLockColumnAdded(stream) && !allColumns ? 1 : 0;
+    // (A select of all columns lists them by name, which a key set's
+    // column could make ambiguous: left to the DBMS with a key set.)
+    if ((allColumns && versioned && rowLockColumnAdded(stream)) ||
+        (allColumns && stream->keyset != nullptr))
+        return nullptr;
+    if (rowLockItems != 0)
+        items.push_back(stream->rowlock_rowid_column);
     const WCHAR* tables[1] = {construct->tables[0]};
-    const DB_DescribeQuery q{query->num_columns, items.data(), 1, tables, construct->where};
+    const DB_DescribeQuery q{static_cast<int32_t>(items.size()), items.data(), 1, tables,
+                             construct->where};
     _DB_DescribeListRecord* entry = nullptr;
     if (db_describe_cache_scan(cache, ids, &q, 0, &entry) != 0 || entry == nullptr) {
         db_clear_zel_error(conn);
@@ -394,8 +427,9 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // rows under the star).
     const bool star = (entry->flags & DB_DESC_ALL_COLUMNS) != 0;
     // (The registered row-id column is an ordinary column of a select.)
-    const int32_t own = DB_DESC_FUNCTION_ITEM | DB_DESC_ROWID_MOVED | DB_DESC_SPATIAL_TYPE_COLUMNS |
-                        DB_DESC_KEYSET_JOIN | DB_DESC_ROWID_DROPPED;
+    // (An item with a function call is the DBMS's describe of it.)
+    const int32_t own = DB_DESC_ROWID_MOVED | DB_DESC_SPATIAL_TYPE_COLUMNS | DB_DESC_KEYSET_JOIN |
+                        DB_DESC_ROWID_DROPPED;
     // (Long binary columns are read by row id: S_check_for_binary_columns
     // adds what their blob statements need, the positions the entry counts
     // as its extra ones for them.)
@@ -416,7 +450,7 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     bool plain = (entry->flags & own) == 0 &&
                  entry->extra_count == 3 * longRaws + lobs + ownExtra &&
                  (star ? query->num_columns == 1 && entry->column_def_count > 0
-                       : entry->column_def_count == query->num_columns) &&
+                       : entry->column_def_count == query->num_columns + rowLockItems) &&
                  (entry->spatial_index < 0 || binaryShapeColumn(stream, entry));
     for (int32_t p : entry->positions)
         plain = plain && p < 0;
@@ -456,6 +490,13 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     std::vector<WCHAR*> names;
     for (int32_t i = 0; star && i < entry->column_def_count; ++i)
         names.push_back(entry->column_defs[i].column_name);
+    // Locks taken or released on fetch read the row-id column the
+    // statement adds behind all columns, as a select of "*" has it.
+    if (star && rowLockColumnAdded(stream)) {
+        if (versioned)
+            return ZE_INVALID_PARAM_VALUE;
+        names.push_back(stream->rowlock_rowid_column);
+    }
     _DB_StateSelect sel{};
     std::vector<_DB_StateSelectTable> tables;
     if (star && versioned) {
@@ -526,6 +567,13 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
         return rc;
     if (versioned) {
         rc = S_bind_version_state_id(stream, sda);
+        if (rc != 0)
+            return rc;
+    }
+    // A key set joins its values under the alias KS: the select list stays
+    // the query's.
+    if (stream->keyset != nullptr && stream->keyset_id > 0) {
+        rc = bindKeysetId(stream);
         if (rc != 0)
             return rc;
     }

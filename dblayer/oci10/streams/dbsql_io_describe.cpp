@@ -2,8 +2,10 @@
 
 #include "dbsql_io_describe.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dbarray_fetch.h"
@@ -18,6 +20,7 @@
 #include "dbxml.h"
 #include "zelalloc.h"
 #include "zeldata.h"
+#include "zeldb_codes.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -81,6 +84,36 @@ int copyCachedDescription(const _DB_DescribeListRecord& e, int16_t* count, ZE_CO
         std::memcpy(*types, e.dbms_types, n * sizeof(int32_t));
     }
     *count = static_cast<int16_t>(n);
+    return 0;
+}
+
+// The row-lock row-id column behind a cached description's n columns: a
+// copy of the column of that name. 0 or -12 (-38 without such a column).
+int appendRowLockColumn(const _DB_StreamRecord* st, int16_t* n, ZE_COLUMN_DEFW** defs,
+                        int32_t** sizes, int32_t** types) {
+    int16_t at = -1;
+    for (int16_t i = 0; i < *n && at < 0; ++i)
+        if (ZES_wstrcasecmp((*defs)[i].column_name, st->rowlock_rowid_column) == 0)
+            at = i;
+    if (at < 0)
+        return ZE_ATTR_NOEXIST;
+    const size_t total = size_t(*n) + 1;
+    auto* d = static_cast<ZE_COLUMN_DEFW*>(ZES_realloc(*defs, total * sizeof(ZE_COLUMN_DEFW)));
+    if (d == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    *defs = d;
+    auto* s = static_cast<int32_t*>(ZES_realloc(*sizes, total * sizeof(int32_t)));
+    if (s == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    *sizes = s;
+    auto* t = static_cast<int32_t*>(ZES_realloc(*types, total * sizeof(int32_t)));
+    if (t == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    *types = t;
+    d[*n] = d[at];
+    s[*n] = s[at];
+    t[*n] = t[at];
+    ++*n;
     return 0;
 }
 
@@ -212,10 +245,13 @@ void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, in
 
 } // namespace
 
-int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, SHORT* count,
-                           ZE_COLUMN_DEFW** defs, _ZE_LayerRecord*** layers) {
-    if (!s || !s->conn || !count || !defs)
-        return ZE_INVALID_POINTER;
+namespace {
+
+// The describe of the stream's statement, from the cached description when
+// one is given, else by the DBMS.
+int describeStatement(_DB_StreamRecord* s, const ZE_REGINFO* registration, SHORT* count,
+                      ZE_COLUMN_DEFW** defs, _ZE_LayerRecord*** layers,
+                      const _DB_DescribeListRecord* cached) {
     db_clear_zel_error(s->conn);
     DB_stream_clear_xerr(s);
     *defs = nullptr;
@@ -228,12 +264,16 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
     ZE_COLUMN_DEFW* d = nullptr;
     int32_t* sizes = nullptr;
     int32_t* types = nullptr;
-    const _DB_DescribeListRecord* cached = takeCachedDescription(s);
     int rc = cached != nullptr
                  ? copyCachedDescription(*cached, &n, &d, &sizes, &types)
                  : db_describe_select(s->conn, s, describedStatement(s), &n, &d, &sizes, &types);
     if (rc == 0 && !cached)
         rc = db_describe_versioned_as_business(s, n, d, sizes, types);
+    // A select of all columns whose fetches lock or unlock rows reads the
+    // row-id column once more behind them.
+    if (rc == 0 && cached && (cached->flags & DB_DESC_ALL_COLUMNS) && s->rowlock_names_set &&
+        (s->rowlock_mask & (DB_RL_LOCK_ON_FETCH | DB_RL_UNLOCK_ON_FETCH)))
+        rc = appendRowLockColumn(s, &n, &d, &sizes, &types);
     // Long and large columns have no width of their own: the DBMS gives
     // them the largest. A raster column holds its raster's id, which the
     // DBMS describes as the 32-bit integer it is (the registration types
@@ -378,4 +418,100 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
     if (layers)
         *layers = l;
     return 0;
+}
+
+// What a describe gave: the caller's columns and the stream's fetch plan.
+struct Described {
+    int rc = 0;
+    std::vector<ZE_COLUMN_DEFW> defs;
+    std::vector<int32_t> sizes;
+    std::vector<int32_t> types;
+};
+
+Described keepDescribed(const _DB_StreamRecord* s, int rc, SHORT count, const ZE_COLUMN_DEFW* d) {
+    Described k;
+    k.rc = rc;
+    if (rc != 0)
+        return k;
+    k.defs.assign(d, d + count);
+    const int32_t positions = count + (s->longs_by_rowid ? s->blob_hidden : 0);
+    for (int32_t i = 0; i < positions && s->column_sizes && s->column_types; ++i) {
+        k.sizes.push_back(s->column_sizes[i]);
+        k.types.push_back(s->column_types[i]);
+    }
+    return k;
+}
+
+std::string narrow(const WCHAR* w) {
+    std::string out;
+    for (; w && *w; ++w)
+        out += *w < 128 ? char(*w) : '?';
+    return out;
+}
+
+// The side-by-side check of the describe cache (ZELDESCCHECK names a file):
+// each cached describe is made by the DBMS as well, and every difference
+// between the two is appended to the file with the statement's text.
+void compareDescribes(const _DB_StreamRecord* s, const char* path, const Described& dbms,
+                      const Described& cache) {
+    std::string diff;
+    auto note = [&](const std::string& what) { diff += "  " + what + "\n"; };
+    if (dbms.rc != cache.rc)
+        note("rc " + std::to_string(dbms.rc) + " / " + std::to_string(cache.rc));
+    if (dbms.defs.size() != cache.defs.size())
+        note("count " + std::to_string(dbms.defs.size()) + " / " +
+             std::to_string(cache.defs.size()));
+    for (size_t i = 0; i < dbms.defs.size() && i < cache.defs.size(); ++i) {
+        const ZE_COLUMN_DEFW& a = dbms.defs[i];
+        const ZE_COLUMN_DEFW& b = cache.defs[i];
+        if (ZES_wstrcmp(a.column_name, b.column_name) != 0 || a.zel_type != b.zel_type ||
+            a.size != b.size || a.decimal_digits != b.decimal_digits ||
+            a.nulls_allowed != b.nulls_allowed || a.row_id_type != b.row_id_type)
+            note("column " + std::to_string(i) + " " + narrow(a.column_name) + " type " +
+                 std::to_string(a.zel_type) + " size " + std::to_string(a.size) + "." +
+                 std::to_string(a.decimal_digits) + " nulls " + std::to_string(a.nulls_allowed) +
+                 " rowid " + std::to_string(a.row_id_type) + " / " + narrow(b.column_name) +
+                 " type " + std::to_string(b.zel_type) + " size " + std::to_string(b.size) + "." +
+                 std::to_string(b.decimal_digits) + " nulls " + std::to_string(b.nulls_allowed) +
+                 " rowid " + std::to_string(b.row_id_type));
+    }
+    if (dbms.sizes.size() != cache.sizes.size())
+        note("positions " + std::to_string(dbms.sizes.size()) + " / " +
+             std::to_string(cache.sizes.size()));
+    for (size_t i = 0; i < dbms.sizes.size() && i < cache.sizes.size(); ++i)
+        if (dbms.sizes[i] != cache.sizes[i] || dbms.types[i] != cache.types[i])
+            note("define " + std::to_string(i) + " " + std::to_string(dbms.types[i]) + ":" +
+                 std::to_string(dbms.sizes[i]) + " / " + std::to_string(cache.types[i]) + ":" +
+                 std::to_string(cache.sizes[i]));
+    std::FILE* f = std::fopen(path, "a");
+    if (f == nullptr)
+        return;
+    std::fprintf(f, "%s %s %s %s\n%s", diff.empty() ? "same" : "DIFF",
+                 narrow(s->select_text).c_str(), narrow(s->from_text).c_str(),
+                 narrow(s->where_text).c_str(), diff.c_str());
+    std::fclose(f);
+}
+
+} // namespace
+
+int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, SHORT* count,
+                           ZE_COLUMN_DEFW** defs, _ZE_LayerRecord*** layers) {
+    if (!s || !s->conn || !count || !defs)
+        return ZE_INVALID_POINTER;
+    const _DB_DescribeListRecord* cached = takeCachedDescription(s);
+    const char* check = cached != nullptr ? std::getenv("ZELDESCCHECK") : nullptr;
+    if (check == nullptr || check[0] == 0)
+        return describeStatement(s, registration, count, defs, layers, cached);
+    // Side by side: the DBMS's describe first, then the cache's, which the
+    // stream keeps.
+    const int32_t arrayColumns = s->array_columns;
+    int rc = describeStatement(s, registration, count, defs, layers, nullptr);
+    const Described dbms = keepDescribed(s, rc, *count, *defs);
+    ZES_free(*defs);
+    if (layers)
+        ZES_free(*layers);
+    s->array_columns = arrayColumns;
+    rc = describeStatement(s, registration, count, defs, layers, cached);
+    compareDescribes(s, check, dbms, keepDescribed(s, rc, *count, *defs));
+    return rc;
 }

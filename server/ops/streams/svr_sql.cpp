@@ -1042,15 +1042,32 @@ int load_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream, LONG first) {
         if (rc != 0)
             break;
     }
-    if (rc == SB_BUFFER_FULL || rc == SB_OUT_OF_BAND || rc == ZE_FINISHED)
-        return 0;
-    if (rc != 0) {
+    const bool filled = rc == SB_BUFFER_FULL || rc == SB_OUT_OF_BAND || rc == ZE_FINISHED;
+    if (!filled && rc != 0) {
         copyStreamError(stream);
         SB_set_error(b, rc);
         SB_set_last_buffer(b);
         logLine(stream, "load_buffer error %d \n", rc);
+        return rc;
     }
-    return rc;
+    // The row locks the buffer's fetches took or gave back are written,
+    // and, outside the client's transaction, committed: the rows are locked
+    // (or free) for every connection once the client has them.
+    int32_t mask = 0;
+    if (DB_stream_get_rowlocking(stream->dbStream, &mask) == 0 &&
+        (mask & (DB_RL_LOCK_ON_FETCH | DB_RL_UNLOCK_ON_FETCH)) != 0) {
+        int written = DB_row_lock_flush(stream->dbStream);
+        if (written == 0)
+            written = DB_trans_def_commit(stream->owner->dbConnection);
+        if (written != 0) {
+            copyStreamError(stream);
+            SB_set_error(b, written);
+            SB_set_last_buffer(b);
+            logLine(stream, "load_buffer error %d \n", written);
+            return written;
+        }
+    }
+    return 0;
 }
 
 int next_buffer(ZES_CHANNEL* channel, _SV_StreamRecord* stream) {

@@ -198,7 +198,8 @@ TEST(DescribeCache, ATableDescribedByTheDbmsIsCachedAndDescribedAgainAfterAlter)
     ASSERT_EQ(dc.scan(ids, star, &e2), 0);
     EXPECT_EQ(dc.cache.dbms_described[0], 4);
     ASSERT_EQ(e2->column_def_count, 6);
-    EXPECT_EQ(dctColumns(e2)[5], (DctColumn{u"OWNER_ID", kDctInt64, 15, 0, 1}));
+    // (As a stream's describe of the select defines the column.)
+    EXPECT_EQ(dctColumns(e2)[5], (DctColumn{u"OWNER_ID", kDctFloat64, 15, 0, 1}));
     // ...and the second lookup is served from the cache.
     _DB_DescribeListRecord* e3 = nullptr;
     ASSERT_EQ(dc.scan(ids, star, &e3), 0);
@@ -528,8 +529,9 @@ TEST(DescribeCache, AJoinAndAnUnregisteredColumnAreDescribedByTheDbms) {
 
     ASSERT_EQ(dc.scan({11, 12}, DctQuery({u"dc_a.label", u"dc_b.weight"}, {u"dc_a", u"dc_b"}), &e),
               0);
+    // (As a stream's describe of the select defines the columns.)
     EXPECT_EQ(dctColumns(e), (std::vector<DctColumn>{{u"LABEL", kDctString, 20, 0, 1},
-                                                     {u"WEIGHT", kDctFloat64, 38, 0, 1}}));
+                                                     {u"WEIGHT", kDctFloat64, 38, 10, 1}}));
     EXPECT_EQ(dc.cache.joins_cached, 1);
     EXPECT_EQ(dc.cache.dbms_described[1], 1);
     _DB_DescribeListRecord* again = nullptr;

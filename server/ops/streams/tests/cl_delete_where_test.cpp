@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "zel_raster.h"
 #include "zel_schema.h"
 #include "zelcoordref.h"
+#include "zeldataapi.h"
 #include "zellayerapi.h"
+#include "zellogapi.h"
 #include "zelrasterapi.h"
 #include "zelregistrationapi.h"
 #include "zelschema.h"
@@ -883,6 +886,314 @@ TEST_F(ClDeleteWhere, QueriesByTheRowsLockStateReadTheirRowsAgainAndAgain) {
     }
     for (ZE_STREAM s : streams)
         EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// Queries whose row-lock actions lock or unlock the rows they fetch, on a
+// binary layer's table whose engine row-id column is ID, on this
+// connection (whose describe cache describes the query from the registered
+// columns) and on one whose server keeps no describe cache (DISABLEDC),
+// which asks the database: rows 1, 3 and 4 locked by this user and 5 by
+// another, each mask reads the rows its lock-state filter takes, with the
+// row-id column selected or not (the statement then reads it behind the
+// query's columns), and leaves this user's locks of exactly the rows it
+// read taken (lock on fetch) or given back (unlock on fetch); the other
+// user's lock stays. A DB2 server keeps no row locks (its server answers the
+// row-lock commands with -1008): the queries read the rows of their
+// condition.
+TEST_F(ClDeleteWhere, FetchesLockAndUnlockTheRowsTheyRead) {
+    ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+    LONG id = 0;
+    ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
+    ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+    ZE_reginfo_free(reg);
+    const std::string lockTable = "zel.l" + std::to_string(id);
+    const bool db2 = zelproduct::onDb2();
+    auto locks = [&]() {
+        std::map<LONG, std::string> out;
+        for (const std::string& v :
+             db2 ? std::vector<std::string>{}
+                 : rows("SELECT row_id || ':' || user_name FROM " + lockTable))
+            out[std::stol(v.substr(0, v.find(':')))] = v.substr(v.find(':') + 1);
+        return out;
+    };
+    // A connection whose server describes every query through the database.
+    ASSERT_TRUE(raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEDC'"));
+    ASSERT_TRUE(raw("INSERT INTO zel.server_config VALUES ('DISABLEDC', 'TRUE', 1)"));
+    ZE_CONNECTION uncached = connect();
+    EXPECT_TRUE(raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEDC'"));
+    ASSERT_NE(uncached, nullptr);
+
+    const std::set<LONG> mine{1, 3, 4};
+    // A fetch that would give back another user's lock (row 5) is a
+    // conflict: the locks of the rows of its buffer stay as they were.
+    const struct {
+        LONG mask;
+        bool lockOnFetch;
+        const char16_t* where;
+        int rc;
+    } cases[] = {
+        {0x01 | 0x80, true, u"VAL > 0", ZE_FINISHED},         // lock the unlocked rows read
+        {0x08 | 0x20, false, u"VAL > 0", ZE_FINISHED},        // give back the user's locks
+        {0x08 | 0x20 | 0x80, false, u"VAL > 0", ZE_FINISHED}, // the user's and the free rows
+        {0x08, false, u"VAL <> 50", ZE_FINISHED}, // every row but 5, the user's locks given back
+        {0x08, false, u"VAL > 0", -49},           // reaching row 5
+    };
+    const std::vector<const WCHAR*> withId{u"VAL", u"ID"};
+    const std::vector<const WCHAR*> valOnly{u"VAL"};
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    for (ZE_CONNECTION c : {c_, uncached})
+        for (const auto& k : cases)
+            for (const auto* items : {&withId, &valOnly})
+                for (int round = 0; round < 2; ++round) {
+                    SCOPED_TRACE(std::string(c == c_ ? "cached" : "uncached") + ", mask " +
+                                 std::to_string(k.mask) + ", " + std::to_string(items->size()) +
+                                 " columns, round " + std::to_string(round));
+                    if (!db2) {
+                        ASSERT_TRUE(raw("DELETE FROM " + lockTable));
+                        ASSERT_TRUE(raw("INSERT INTO " + lockTable +
+                                        " (row_id, user_name) VALUES (1, 'ZEL'), (3, 'ZEL'), "
+                                        "(4, 'ZEL'), (5, 'CL_OTHER')"));
+                    }
+                    // What the mask's filter reads and the locks it leaves.
+                    std::set<std::string> want;
+                    std::map<LONG, std::string> left{{5, "CL_OTHER"}};
+                    const int endsWith = db2 ? ZE_FINISHED : k.rc;
+                    // (DB2 reads no row-id column for row locks.)
+                    const SHORT columns = db2 ? static_cast<SHORT>(items->size()) : 2;
+                    if (db2)
+                        left.clear();
+                    for (LONG r = 1; r <= 6; ++r) {
+                        const bool own = !db2 && mine.count(r) != 0, other = !db2 && r == 5;
+                        const bool reads =
+                            endsWith == ZE_FINISHED &&
+                            (r != 5 || std::u16string(k.where) == u"VAL > 0") &&
+                            (db2 || ((k.mask & 0xE0) == 0 || (own && (k.mask & 0x20)) ||
+                                     (!own && !other && (k.mask & 0x80))));
+                        if (reads)
+                            want.insert(std::to_string(r * 10) + "|" +
+                                        (columns == 2 ? std::to_string(r) : "-"));
+                        if (!db2 && !other &&
+                            ((own && !(reads && !k.lockOnFetch)) || (reads && k.lockOnFetch)))
+                            left[r] = "ZEL";
+                    }
+                    ZE_STREAM s = nullptr;
+                    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+                    ASSERT_EQ(ZE_stream_set_rowlocking(s, k.mask), 0);
+                    std::u16string where = k.where;
+                    ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+                    ASSERT_EQ(ZE_stream_queryW(s, static_cast<SHORT>(items->size()),
+                                               const_cast<const WCHAR**>(items->data()),
+                                               &construct),
+                              0);
+                    ASSERT_EQ(ZE_stream_execute(s), 0);
+                    // The row-id column the statement reads behind the
+                    // query's columns is the second column.
+                    SHORT n = 0;
+                    EXPECT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+                    EXPECT_EQ(n, columns);
+                    std::set<std::string> got;
+                    int rc = 0;
+                    while ((rc = ZE_stream_fetch(s)) == 0) {
+                        LONG r = 0, val = 0;
+                        EXPECT_EQ(ZE_stream_get_integer(s, 1, &val), 0);
+                        if (columns == 2) {
+                            EXPECT_EQ(ZE_stream_get_integer(s, 2, &r), 0);
+                        }
+                        got.insert(std::to_string(val) + "|" +
+                                   (columns == 2 ? std::to_string(r) : "-"));
+                    }
+                    EXPECT_EQ(rc, endsWith);
+                    EXPECT_EQ(ZE_stream_free(s), 0);
+                    if (endsWith != ZE_FINISHED) {
+                        // The rows the client read before the conflict gave
+                        // back their locks (and those of the buffer the
+                        // server made ready behind them may have); the
+                        // failing buffer kept its own, the other user's
+                        // lock stays.
+                        const std::map<LONG, std::string> now = locks();
+                        for (const std::string& row : got) {
+                            const LONG r = std::stol(row.substr(row.find('|') + 1));
+                            EXPECT_NE(r, 5);
+                            EXPECT_EQ(now.count(r), 0u) << r;
+                        }
+                        for (const auto& [r, holder] : now)
+                            EXPECT_EQ(left.count(r), 1u) << r << " " << holder;
+                        EXPECT_EQ(now.count(5), 1u);
+                        continue;
+                    }
+                    EXPECT_EQ(got, want);
+                    EXPECT_EQ(locks(), left);
+                }
+    ZE_connection_free(uncached);
+}
+
+// A number column's value as an integer, read as the column's type.
+long long integerValue(ZE_STREAM s, SHORT column) {
+    ZE_COLUMN_DEFW def{};
+    EXPECT_EQ(ZE_stream_describe_columnW(s, column, &def), 0);
+    switch (def.zel_type) {
+    case ZE_INT16_TYPE: {
+        SHORT v = 0;
+        EXPECT_EQ(ZE_stream_get_smallint(s, column, &v), 0);
+        return v;
+    }
+    case ZE_INT32_TYPE: {
+        LONG v = 0;
+        EXPECT_EQ(ZE_stream_get_integer(s, column, &v), 0);
+        return v;
+    }
+    case ZE_INT64_TYPE: {
+        ZE_INT64 v = 0;
+        EXPECT_EQ(ZE_stream_get_int64(s, column, &v), 0);
+        return v;
+    }
+    case ZE_FLOAT32_TYPE: {
+        FLOAT v = 0;
+        EXPECT_EQ(ZE_stream_get_float(s, column, &v), 0);
+        return static_cast<long long>(v);
+    }
+    default: {
+        LFLOAT v = 0;
+        EXPECT_EQ(ZE_stream_get_double(s, column, &v), 0) << def.zel_type;
+        return static_cast<long long>(v);
+    }
+    }
+}
+
+// Queries whose items are aggregates of the table's columns (which the
+// describe cache describes through the database once and then from its
+// entry): round after round on either of two streams, each
+// reads the values a brute force over the rows gives, under its condition.
+TEST_F(ClDeleteWhere, QueriesOfAggregatesReadTheirValuesAgainAndAgain) {
+    ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+    ZE_STREAM streams[2] = {nullptr, nullptr};
+    for (ZE_STREAM& s : streams)
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+    const struct {
+        std::vector<const WCHAR*> items;
+        const char16_t* where;
+        std::set<std::string> want; // the integer values of each row, "|" between
+    } cases[] = {
+        {{u"COUNT(*)"}, u"VAL > 25", {"4"}},
+        {{u"MAX(VAL)", u"MIN(ID)"}, u"VAL < 45", {"40|1"}},
+        {{u"SUM(VAL)"}, u"ID >= 4", {"150"}},
+        {{u"AVG(VAL)", u"COUNT(ID)"}, u"ID <= 3", {"20|3"}},
+    };
+    int turn = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& k : cases) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(k.items.size()) +
+                         " items, first " +
+                         std::string(k.items[0],
+                                     k.items[0] + std::char_traits<char16_t>::length(k.items[0])));
+            ZE_STREAM s = streams[turn];
+            turn = 1 - turn;
+            std::u16string where = k.where;
+            ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+            const int defined =
+                ZE_stream_queryW(s, static_cast<SHORT>(k.items.size()),
+                                 const_cast<const WCHAR**>(k.items.data()), &construct);
+            ZE_ERROR err{};
+            ZE_stream_get_ext_error(s, &err);
+            ASSERT_EQ(defined, 0) << err.err_msg1 << " " << err.err_msg2;
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            SHORT n = 0;
+            EXPECT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+            ASSERT_EQ(n, static_cast<SHORT>(k.items.size()));
+            std::set<std::string> got;
+            int rc = 0;
+            while ((rc = ZE_stream_fetch(s)) == 0) {
+                std::string row;
+                for (SHORT c = 1; c <= n; ++c)
+                    row += (c > 1 ? "|" : "") + std::to_string(integerValue(s, c));
+                got.insert(row);
+            }
+            EXPECT_EQ(rc, ZE_FINISHED);
+            EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+            EXPECT_EQ(got, k.want);
+        }
+    for (ZE_STREAM s : streams)
+        EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
+// Queries restricted to a key set's values: round after round on either of
+// two streams, each key set reads the rows whose ids it holds, under the
+// query's condition, with the row-id column selected or not.
+TEST_F(ClDeleteWhere, QueriesByAKeySetReadItsRowsAgainAndAgain) {
+    ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+    WCHAR keysets[226] = {0};
+    ASSERT_EQ(ZE_keysettable_createW(c_, keysets), 0);
+    LONG first = 0, second = 0;
+    ASSERT_EQ(ZE_keysettable_get_keyset_id(c_, &first), 0);
+    ASSERT_EQ(ZE_keysettable_get_keyset_id(c_, &second), 0);
+    const std::u16string t(keysets);
+    for (const std::u16string& values : {u"(" + zelclient::wide(std::to_string(first)) + u", 1)",
+                                         u"(" + zelclient::wide(std::to_string(first)) + u", 3)",
+                                         u"(" + zelclient::wide(std::to_string(first)) + u", 5)",
+                                         u"(" + zelclient::wide(std::to_string(second)) + u", 2)"})
+        ASSERT_EQ(run((u"INSERT INTO " + t + u" (KEYSET_ID, LONG_VAL) VALUES " + values).c_str()),
+                  0);
+    ZE_STREAM streams[2] = {nullptr, nullptr};
+    for (ZE_STREAM& s : streams)
+        ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const struct {
+        LONG keyset;
+        std::vector<WCHAR*> items;
+        std::set<std::string> want;
+    } cases[] = {
+        {first, {const_cast<WCHAR*>(u"VAL"), const_cast<WCHAR*>(u"ID")}, {"30|3", "50|5"}},
+        {first, {const_cast<WCHAR*>(u"VAL")}, {"30", "50"}},
+        {second, {const_cast<WCHAR*>(u"ID"), const_cast<WCHAR*>(u"VAL")}, {"2|20"}},
+    };
+    int turn = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const auto& k : cases) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", key set " +
+                         std::to_string(k.keyset) + ", " + std::to_string(k.items.size()) +
+                         " items");
+            ZE_QUERYINFO qi = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&qi), 0);
+            WCHAR t0[] = u"cl_delw";
+            WCHAR* tables[] = {t0};
+            std::u16string where = u"VAL > 15";
+            EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, static_cast<SHORT>(k.items.size()),
+                                                const_cast<WCHAR**>(k.items.data())),
+                      0);
+            EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, where.c_str()), 0);
+            EXPECT_EQ(
+                ZE_queryinfo_set_keyset_parametersW(qi, k.keyset, u"LONG_VAL", u"cl_delw", u"ID"),
+                0);
+            ZE_STREAM s = streams[turn];
+            turn = 1 - turn;
+            const int defined = ZE_stream_query_with_info(s, qi);
+            ZE_queryinfo_free(qi);
+            ASSERT_EQ(defined, 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            std::set<std::string> got;
+            int rc = 0;
+            while ((rc = ZE_stream_fetch(s)) == 0) {
+                std::string row;
+                for (SHORT c = 1; c <= static_cast<SHORT>(k.items.size()); ++c) {
+                    LONG v = 0;
+                    EXPECT_EQ(ZE_stream_get_integer(s, c, &v), 0);
+                    row += (c > 1 ? "|" : "") + std::to_string(v);
+                }
+                got.insert(row);
+            }
+            EXPECT_EQ(rc, ZE_FINISHED);
+            EXPECT_EQ(ZE_stream_close(s, TRUE), 0);
+            EXPECT_EQ(got, k.want);
+        }
+    for (ZE_STREAM s : streams)
+        EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(ZE_keysettable_removeW(c_, keysets), 0);
 }
 
 } // namespace cldeletewhere
