@@ -259,8 +259,10 @@ struct LqRow {
     std::vector<ZE_INT64> points;
 };
 
-// The rows of "OBJECTID, SHAPE", the shapes uncompressed.
-std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc, LONG layer_id = kLqLayerId) {
+// The rows of "OBJECTID, SHAPE", the shapes uncompressed (their feature
+// ids the row ids, or 0 when the table has no row-id column).
+std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc, LONG layer_id = kLqLayerId,
+                             bool row_ids = true) {
     std::vector<LqRow> rows;
     SHORT n = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
@@ -284,7 +286,7 @@ std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc, LONG layer_id = kLqLa
         LqRow r{id, ind[1] == 2, 0, {}};
         if (r.has_shape) {
             EXPECT_EQ(ZES_feature_uncompress(0, z.shape, nullptr), 0) << id;
-            EXPECT_EQ(z.shape->fid, ULONG(id));
+            EXPECT_EQ(z.shape->fid, row_ids ? ULONG(id) : 0u);
             r.count = z.shape->numofpts;
             r.points.assign(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts);
         }
@@ -882,6 +884,16 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     // Without a registered row-id column.
     lqRegFlags = 4;
     EXPECT_EQ(lqSetUp(st.s, {u"ZE_ROW_ID"}, nullptr, nullptr), DB_QUERY_NO_ROWID_COLUMN);
+    // Its shapes are still read (as the other database's layer reads them),
+    // with no row id added.
+    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, u"OBJECTID < 4", u" ORDER BY 1"), 0)
+        << open.text();
+    rows = lqFetched(st.s, &rc, kLqLayerId, false);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows[size_t(i)].points, c.points[size_t(i)]);
+    DB_stream_close(st.s, 0, 1);
     lqRegFlags = 1 | 4;
     // Through a log file: of a table the query does not read (-24), of
     // another layer's features (-133).
