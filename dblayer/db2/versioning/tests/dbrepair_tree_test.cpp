@@ -43,12 +43,14 @@ struct RepairDb : db2test::ProgramDb {
             return;
         create([](_DB_ConnectionRecord* conn) {
             int rc = DB_instance_system_tables_create(conn, nullptr);
-            if (rc == 0)
-                rc = DB_instance_dbtune_table_create(conn, nullptr);
             ZES_DBTUNE_SYSCONFIG storage{};
             storage.marker = 100;
             if (rc == 0)
                 rc = DBS_table_locks_create(conn, &storage);
+            // The raster tables' storage keyword (after the lock tables,
+            // which take the default storage).
+            if (rc == 0)
+                rc = DB_instance_dbtune_table_create(conn, nullptr);
             return rc;
         });
         if (ok && !exec("INSERT INTO zel.dbtune VALUES ('DEFAULTS', 'RAS_STORAGE', '')")) {
