@@ -16,9 +16,11 @@
 #include "dbname.h"
 #include "dbquery.h"
 #include "dbstream.h"
+#include "dbsystab_util.h"
 #include "zel_errors.h"
 #include "zeldata.h"
 #include "zeldb_streams.h"
+#include "zellayer.h"
 #include "zelwstr.h"
 
 using namespace db2cli;
@@ -228,38 +230,108 @@ namespace {
 // is one of the query's tables (none: the stream's table is empty or the
 // log file's), or, for a multiversioned table's log, the query reads the
 // table's adds table. 0 or -24.
-int deaQueryTakesLog(_DB_StreamRecord* s, const _ZE_LogFile& r) {
-    constexpr int kNotTheQuerysTable = -24;
-    constexpr LONG kRegMultiversion = 8;
-    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
-    if (r.table_name[0] != 0) {
-        if (db_parse_table_name(s->conn, r.table_name, s->user, nullptr, owner, table) != 0)
-            return kNotTheQuerysTable;
+constexpr int kNotTheQuerysTable = -24;
+constexpr LONG kRegMultiversion = 8;
+
+// The owner and table a log file's ids belong to (the connection's user
+// completes a bare name; a record without its table names its
+// registration's).
+int deaLogTable(_DB_StreamRecord* s, const _ZE_LogFile& r, WCHAR* owner, WCHAR* table) {
+    if (r.table_name[0] != 0)
+        return db_parse_table_name(s->conn, r.table_name, s->user, nullptr, owner, table) != 0
+                   ? kNotTheQuerysTable
+                   : 0;
+    ZES_wstrncpy(owner, r.registration.owner, DB_OWNER_UNITS - 1);
+    ZES_wstrncpy(table, r.registration.table, DB_TABLE_UNITS - 1);
+    return 0;
+}
+
+// The layer of a log file: of its table for a log of a table's rows or of
+// a column, else its own layer id. No layer (-20) leaves *layer null.
+int deaLogLayer(_DB_StreamRecord* s, const _ZE_LogFile& r, _ZE_LayerRecord** layer) {
+    constexpr int kNoLayer = -20;
+    *layer = nullptr;
+    int rc = 0;
+    if ((r.flags & (DB_LOG_FLAG_TABLE | DB_LOG_FLAG_COLUMN)) != 0 || r.layer_id <= 0) {
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+        if ((rc = deaLogTable(s, r, owner, table)) != 0)
+            return rc;
+        WCHAR joined[DB_NAME_OUT_UNITS];
+        DB_table_make_name(nullptr, owner, table, joined);
+        rc = DB_layer_get_info_by_table_name(s->conn, nullptr, joined, nullptr, s->user, layer);
     } else {
-        ZES_wstrncpy(owner, r.registration.owner, DB_OWNER_UNITS - 1);
-        ZES_wstrncpy(table, r.registration.table, DB_TABLE_UNITS - 1);
+        rc = DB_layer_get_info(s->conn, nullptr, r.layer_id, layer);
     }
-    WCHAR adds[DB_NAME_OUT_UNITS] = {0}, adds_owner[DB_OWNER_UNITS] = {0},
-          adds_table[DB_TABLE_UNITS] = {0};
-    const bool versioned = (r.registration.flags & kRegMultiversion) != 0 && r.registration_id > 0;
-    if (versioned) {
-        db_make_adds_table_name(s->conn, r.registration_id, nullptr, owner, adds);
-        db_parse_table_name(s->conn, adds, s->user, nullptr, adds_owner, adds_table);
+    if (rc == kNoLayer) {
+        *layer = nullptr;
+        return 0;
     }
-    auto names = [&](const WCHAR* o, const WCHAR* t) {
-        return db_are_tables_equal(o, t, nullptr, owner, table, nullptr) ||
-               (versioned && db_are_tables_equal(o, t, nullptr, adds_owner, adds_table, nullptr));
+    if (rc != 0)
+        db_copy_dberrno_to_stream(s->conn, s);
+    return rc;
+}
+
+// The adds table of a multiversioned table's log file, parsed; false for a
+// log of another registration.
+bool deaAddsTable(_DB_StreamRecord* s, const _ZE_LogFile& r, const WCHAR* owner, WCHAR* adds_owner,
+                  WCHAR* adds_table) {
+    if ((r.registration.flags & kRegMultiversion) == 0 || r.registration_id <= 0)
+        return false;
+    WCHAR adds[DB_NAME_OUT_UNITS] = {0};
+    db_make_adds_table_name(s->conn, r.registration_id, nullptr, owner, adds);
+    return db_parse_table_name(s->conn, adds, s->user, nullptr, adds_owner, adds_table) == 0;
+}
+
+// Whether a query may log its rows into the log file, and what the query
+// takes from it. With a layer: a layer that fits the query's tables
+// becomes the stream's (names and feature table from it); a
+// multiversioned table's log also fits a query of no tables that reads
+// the layer's adds table of the layer's owner. Without one: the log
+// file's table is one of the query's (none: the stream's table is empty
+// or the log file's), and the stream's names become the log file's; or,
+// for a multiversioned table's log, the stream reads its adds table of
+// the same owner. 0 or -24.
+int deaQueryTakesLog(_DB_StreamRecord* s, const _ZE_LogFile& r, _ZE_LayerRecord* layer) {
+    WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+    int rc = deaLogTable(s, r, owner, table);
+    if (rc != 0)
+        return rc;
+    WCHAR adds_owner[DB_OWNER_UNITS] = {0}, adds_table[DB_TABLE_UNITS] = {0};
+    const bool versioned = deaAddsTable(s, r, owner, adds_owner, adds_table);
+    auto readsAdds = [&]() {
+        return versioned && db_are_tables_equal(s->attr.owner, s->attr.table, nullptr, adds_owner,
+                                                adds_table, nullptr);
     };
-    if (s->num_tables > 0 && s->tables != nullptr) {
-        for (int32_t i = 0; i < s->num_tables; ++i) {
-            WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
-            if (db_parse_table_name(s->conn, s->tables[i], s->user, nullptr, o, t) == 0 &&
-                names(o, t))
-                return 0;
+    if (layer != nullptr) {
+        if (db_verify_layer_compatibility(s, layer) != 0) {
+            const bool adds_fit = s->num_tables == 0 &&
+                                  ZES_wstrcasecmp(layer->owner, s->attr.owner) == 0 && readsAdds();
+            return adds_fit ? 0 : kNotTheQuerysTable;
         }
-        return kNotTheQuerysTable;
+        if ((rc = db_query_take_layer(s, layer)) != 0)
+            return rc;
+        const std::u16string feature =
+            db2sys::sqlf("%U.%U.%U", layer->database, layer->owner, layer->table);
+        ZES_wstrncpy(s->attr.feature_table, feature.c_str(), DB_STREAM_NAME_UNITS - 1);
+        return 0;
     }
-    return s->attr.table[0] == 0 || names(s->attr.owner, s->attr.table) ? 0 : kNotTheQuerysTable;
+    bool fits = false;
+    if (s->num_tables > 0 && s->tables != nullptr) {
+        for (int32_t i = 0; i < s->num_tables && !fits; ++i) {
+            WCHAR o[DB_OWNER_UNITS] = {0}, t[DB_TABLE_UNITS] = {0};
+            fits = db_parse_table_name(s->conn, s->tables[i], s->user, nullptr, o, t) == 0 &&
+                   db_are_tables_equal(o, t, nullptr, owner, table, nullptr);
+        }
+    } else {
+        fits = s->attr.table[0] == 0 ||
+               db_are_tables_equal(s->attr.owner, s->attr.table, nullptr, owner, table, nullptr);
+    }
+    if (fits) {
+        ZES_wstrncpy(s->attr.owner, owner, DB_STREAM_NAME_UNITS - 1);
+        ZES_wstrncpy(s->attr.table, table, DB_STREAM_NAME_UNITS - 1);
+        return 0;
+    }
+    return ZES_wstrcasecmp(s->attr.owner, owner) == 0 && readsAdds() ? 0 : kNotTheQuerysTable;
 }
 
 } // namespace
@@ -284,8 +356,19 @@ int DB_stream_set_auto_log(_DB_StreamRecord* s, LONG log_fdes) {
         db_copy_dberrno_to_stream(s->conn, s);
         return rc;
     }
-    // A defined query logs the rows of the log file's table only.
-    if (db_query_stream(s, 0) != nullptr && (rc = deaQueryTakesLog(s, record)) != 0)
+    DB_QueryStream* q = db_query_stream(s, 0);
+    if (q == nullptr)
+        return 0;
+    // A defined query: logging stops until the log file is found to fit.
+    s->autolog_on = 0;
+    q->autolog_set = 0;
+    _ZE_LayerRecord* layer = nullptr;
+    if ((rc = deaLogLayer(s, record, &layer)) != 0)
         return rc;
+    if ((rc = deaQueryTakesLog(s, record, layer)) != 0)
+        return rc;
+    q->autolog = record;
+    q->autolog_set = 1;
+    s->autolog_on = int32_t(log_fdes);
     return 0;
 }

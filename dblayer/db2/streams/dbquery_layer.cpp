@@ -231,6 +231,7 @@ int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
         found = old;
     }
     s->attr.table[0] = s->attr.owner[0] = s->attr.database[0] = s->attr.spatial_column[0] = 0;
+    s->attr.feature_table[0] = 0;
     if (found == nullptr)
         return 0;
     return db_query_take_layer(s, found);

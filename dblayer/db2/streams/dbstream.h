@@ -71,6 +71,9 @@ struct DB_AttrHandle {
     WCHAR owner[DB_STREAM_NAME_UNITS];
     WCHAR database[DB_STREAM_NAME_UNITS];
     WCHAR spatial_column[DB_STREAM_NAME_UNITS];
+    // "database.owner.table" of the layer an automatic log gave the query
+    // (the layer keeps its shapes in that table); empty otherwise.
+    WCHAR feature_table[DB_STREAM_NAME_UNITS];
     int32_t rowid_position;     // -1: not yet found
     int32_t other_positions[2]; // -1
     int32_t next_marker;        // the next parameter marker number (1)

@@ -26,6 +26,7 @@
 #include "dbfeat.h"
 #include "dbget_layer.h"
 #include "dbinsert.h"
+#include "dblog.h"
 #include "dbquery.h"
 #include "dbspat_io_search.h"
 #include "dbstate_select.h"
@@ -258,8 +259,10 @@ struct LqRow {
     std::vector<ZE_INT64> points;
 };
 
-// The rows of "OBJECTID, SHAPE", the shapes uncompressed.
-std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc, LONG layer_id = kLqLayerId) {
+// The rows of "OBJECTID, SHAPE", the shapes uncompressed (their feature
+// ids the row ids, or 0 when the table has no row-id column).
+std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc, LONG layer_id = kLqLayerId,
+                             bool row_ids = true) {
     std::vector<LqRow> rows;
     SHORT n = 0;
     ZE_COLUMN_DEFW* defs = nullptr;
@@ -283,7 +286,7 @@ std::vector<LqRow> lqFetched(_DB_StreamRecord* s, int* rc, LONG layer_id = kLqLa
         LqRow r{id, ind[1] == 2, 0, {}};
         if (r.has_shape) {
             EXPECT_EQ(ZES_feature_uncompress(0, z.shape, nullptr), 0) << id;
-            EXPECT_EQ(z.shape->fid, ULONG(id));
+            EXPECT_EQ(z.shape->fid, row_ids ? ULONG(id) : 0u);
             r.count = z.shape->numofpts;
             r.points.assign(z.shape->pts, z.shape->pts + 2 * z.shape->numofpts);
         }
@@ -881,6 +884,16 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     // Without a registered row-id column.
     lqRegFlags = 4;
     EXPECT_EQ(lqSetUp(st.s, {u"ZE_ROW_ID"}, nullptr, nullptr), DB_QUERY_NO_ROWID_COLUMN);
+    // Its shapes are still read (as the other database's layer reads them),
+    // with no row id added.
+    ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID", u"SHAPE"}, u"OBJECTID < 4", u" ORDER BY 1"), 0)
+        << open.text();
+    rows = lqFetched(st.s, &rc, kLqLayerId, false);
+    ASSERT_EQ(rc, 0) << open.text();
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows[size_t(i)].points, c.points[size_t(i)]);
+    DB_stream_close(st.s, 0, 1);
     lqRegFlags = 1 | 4;
     // Through a log file: of a table the query does not read (-24), of
     // another layer's features (-133).
@@ -897,6 +910,61 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     EXPECT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES"}, {u"OBJECTID"}, nullptr,
                                                nullptr, nullptr, &log),
               -133);
+}
+
+// A query's automatic log: a log of a table the query reads gives the
+// stream that table's layer and its feature table; a log whose layer the
+// query does not read is refused (-24) and leaves logging off.
+TEST(Db2LayerQuery, AnAutomaticLogGivesTheQueryItsLayer) {
+    LQ_DB(db, open, c);
+    ASSERT_EQ(DB_log_init(open.conn), 0);
+    auto logOf = [&](const char16_t* name, const char16_t* table, LONG flags, LONG layer_id) {
+        _ZE_LogFile r;
+        ZES_loginfo_initialize(&r);
+        ZES_wstrcpy(r.logfile_name, name);
+        ZES_wstrcpy(r.table_name, table);
+        r.flags = flags;
+        r.layer_id = layer_id;
+        LONG fd = 0;
+        EXPECT_EQ(DB_log_open(open.conn, &r, 3, &fd), 0);
+        return fd;
+    };
+    const LONG written = logOf(u"LQ_LOG_WRITTEN", u"ZEL.LQ_WRITTEN", DB_LOG_FLAG_TABLE, 0);
+    const LONG countries =
+        logOf(u"LQ_LOG_COUNTRIES", u"ZEL.LQ_COUNTRIES", DB_LOG_FLAG_LAYER, kLqLayerId);
+    const LONG other = logOf(u"LQ_LOG_OTHER", u"ZEL.LQ_WRITTEN", DB_LOG_FLAG_LAYER, 72);
+    {
+        LqStream st(open.conn);
+        ASSERT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES", u"ZEL.LQ_WRITTEN"},
+                                                   {u"ZEL.LQ_COUNTRIES.OBJECTID"}, nullptr,
+                                                   nullptr),
+                  0)
+            << open.text();
+        ASSERT_NE(db_stream_get_layer(st.s), nullptr);
+        EXPECT_EQ(db_stream_get_layer(st.s)->layer_id, kLqLayerId);
+        ASSERT_EQ(DB_stream_set_auto_log(st.s, written), 0) << open.text();
+        ASSERT_NE(db_stream_get_layer(st.s), nullptr);
+        EXPECT_EQ(db_stream_get_layer(st.s)->layer_id, 72);
+        EXPECT_EQ(std::u16string(st.s->attr.feature_table), u"DB.ZEL.LQ_WRITTEN");
+        EXPECT_EQ(std::u16string(st.s->attr.table), u"LQ_WRITTEN");
+        EXPECT_EQ(st.s->autolog_on, int32_t(written));
+        ASSERT_EQ(DB_stream_set_auto_log(st.s, countries), 0) << open.text();
+        EXPECT_EQ(db_stream_get_layer(st.s)->layer_id, kLqLayerId);
+        EXPECT_EQ(std::u16string(st.s->attr.feature_table), u"DB.ZEL.LQ_COUNTRIES");
+        EXPECT_EQ(st.s->autolog_on, int32_t(countries));
+    }
+    {
+        LqStream st(open.conn);
+        ASSERT_EQ(lqSetUp(st.s, {u"OBJECTID"}, nullptr, nullptr), 0) << open.text();
+        EXPECT_EQ(DB_stream_set_auto_log(st.s, other), DB_QUERY_LAYER_MISMATCH);
+        EXPECT_EQ(st.s->autolog_on, 0);
+        EXPECT_EQ(db_stream_get_layer(st.s)->layer_id, kLqLayerId);
+        EXPECT_EQ(DB_stream_set_auto_log(st.s, countries), 0) << open.text();
+        EXPECT_EQ(st.s->autolog_on, int32_t(countries));
+    }
+    for (LONG fd : {written, countries, other})
+        DB_log_close(open.conn, fd);
+    DB_log_end(open.conn);
 }
 
 // A query restricted to a keyset reads the keyset's rows, also after the

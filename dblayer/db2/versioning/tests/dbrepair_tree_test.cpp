@@ -6,6 +6,7 @@
 // and diagnosed clean; refusals for another user.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +19,16 @@
 #include "dbconn.h"
 #include "dbinstance.h"
 #include "dblog.h"
+#include "dbrasbnd_io.h"
+#include "dbrascol_io.h"
+#include "dbrascol_tables.h"
+#include "dbraster_io.h"
 #include "dbrepair_tree.h"
 #include "dbs_lock.h"
 #include "dbstate_tables.h"
 #include "dbsystab.h"
 #include "zeldb_instance.h"
+#include "zeldb_raster.h"
 #include "zeldbtune.h"
 #include "zelwstr.h"
 
@@ -41,8 +47,16 @@ struct RepairDb : db2test::ProgramDb {
             storage.marker = 100;
             if (rc == 0)
                 rc = DBS_table_locks_create(conn, &storage);
+            // The raster tables' storage keyword (after the lock tables,
+            // which take the default storage).
+            if (rc == 0)
+                rc = DB_instance_dbtune_table_create(conn, nullptr);
             return rc;
         });
+        if (ok && !exec("INSERT INTO zel.dbtune VALUES ('DEFAULTS', 'RAS_STORAGE', '')")) {
+            ok = false;
+            why = "no raster storage keyword in " + name;
+        }
     }
 };
 
@@ -202,4 +216,73 @@ TEST(Db2StateTreeRepair, SelectionFilesLocksAndVersionsDecideWhatIsTouched) {
     EXPECT_EQ(db.rows("SELECT count(*) FROM zel.table_locks"), "0");
     close(fd);
     std::remove(path);
+}
+
+// A repair that removes dead adds rows removes the rasters only they held:
+// their rows, bands and blocks; the rasters of the rows kept stay byte for
+// byte.
+TEST(Db2StateTreeRepair, DeadAddsRowsTakeTheirRastersWithThem) {
+    DB2_NEED_PG();
+    RepairDb& db = RepairDb::get();
+    ASSERT_TRUE(db.ok) << db.why;
+    RepairOpen open(db);
+    ASSERT_EQ(open.rc, 0) << open.text();
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(
+        db.exec("DELETE FROM zel.raster_columns; DROP TABLE IF EXISTS zel.zel_ras_19, "
+                "zel.zel_bnd_19, zel.zel_aux_19, zel.zel_blk_19 CASCADE; "
+                "ALTER TABLE zel.t9 ADD COLUMN img integer; ALTER TABLE zel.t9 OWNER TO zel; "
+                "ALTER TABLE zel.a9 ADD COLUMN img integer; "
+                "UPDATE zel.a9 SET img = CASE objectid WHEN 5 THEN 2 ELSE 1 END; "
+                "UPDATE zel.table_registry SET object_flags = object_flags | 64 "
+                "WHERE registration_id = 9"));
+    ZE_RASCOLINFO col{};
+    std::memcpy(col.tag, "RsC", 4);
+    col.id = 19;
+    ZES_wstrcpy(col.owner, u"ZEL");
+    for (size_t i = 0; i < db.name.size() && i < 31; ++i)
+        col.database[i] = static_cast<WCHAR>(std::toupper(static_cast<unsigned char>(db.name[i])));
+    ZES_wstrcpy(col.table, u"T9");
+    ZES_wstrcpy(col.column, u"IMG");
+    col.minimum_id = 1;
+    col.mask = 0x10000;
+    ASSERT_EQ(DB_sp_rastercolumn_def_insert(conn, &col), 0) << open.text();
+    ASSERT_EQ(db_commit_ddlsql(conn), 0);
+    ASSERT_EQ(DB_rastercolumn_create_tables(conn, &col), 0) << open.text();
+    for (LONG id : {1, 2}) {
+        ZE_RASTERINFO r{};
+        r.raster_id = id;
+        r.column_id = 19;
+        ASSERT_EQ(DB_raster_def_insert(conn, &r), 0) << open.text();
+        ZE_RASBANDINFO b;
+        std::memset(&b, 0, sizeof b);
+        b.values[0] = 10 + id;
+        b.values[1] = 1;
+        b.values[5] = 8 << 19;
+        b.values[6] = b.values[7] = 8;
+        b.values[8] = b.values[9] = 2;
+        b.raster_id = id;
+        b.column_id = 19;
+        b.envelope = {1, 1, 0, 0};
+        ZES_wstrcpy(b.name, u"red");
+        ASSERT_EQ(DB_rasterband_def_insert(conn, &b), 0) << open.text();
+    }
+    ASSERT_EQ(db_commit_ddlsql(conn), 0);
+    ASSERT_TRUE(db.exec("INSERT INTO zel.zel_blk_19 VALUES (11, 0, 0, 0, decode('0a0b0c0d', "
+                        "'hex')), (12, 0, 0, 0, decode('00ff10ef', 'hex')), (12, 0, 1, 1, "
+                        "decode('01020304', 'hex'))"));
+    const std::string kept_band =
+        db.rows("SELECT encode(sha256(row(b.*)::text::bytea), 'hex') FROM zel.zel_bnd_19 b "
+                "WHERE rasterband_id = 12");
+    ASSERT_FALSE(kept_band.empty());
+
+    ASSERT_EQ(DB_instance_state_tree_repair_tables(conn, u"ZEL.T9", nullptr), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT objectid || ':' || img FROM zel.a9"), "5:2");
+    EXPECT_EQ(db.rows("SELECT raster_id FROM zel.zel_ras_19"), "2");
+    EXPECT_EQ(db.rows("SELECT rasterband_id FROM zel.zel_bnd_19"), "12");
+    EXPECT_EQ(db.rows("SELECT encode(sha256(row(b.*)::text::bytea), 'hex') FROM zel.zel_bnd_19 b"),
+              kept_band);
+    EXPECT_EQ(db.rows("SELECT rasterband_id || ':' || row_nbr || ':' || col_nbr || ':' || "
+                      "encode(block_data, 'hex') FROM zel.zel_blk_19 ORDER BY 1"),
+              "12:0:0:00ff10ef 12:1:1:01020304");
 }
