@@ -1566,9 +1566,7 @@ TEST_F(ClSearch, AnotherConnectionsLayerChangesAreSeenAtTheNextLookup) {
         ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
         EXPECT_EQ(ZE_layer_get_infoW(reader, kStreets, kColumn, info), ZE_LAYER_NOT_FOUND);
         ZE_layerinfo_free(info);
-        // The definition under the new name; the rows are searched once the
-        // table has its old name again.
-        expectRead(moved, 0.01, wide, 0, half, false);
+        expectRead(moved, 0.01, wide, 0, half);
         ASSERT_EQ(ZE_table_renameW(c_, moved, kStreets), 0);
         expectRead(kStreets, 0.01, wide, 0, half);
     }
