@@ -403,11 +403,11 @@ int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* table, 
 }
 
 int32_t db_layer_get_TLM(_DB_ConnectionRecord* conn, LONG layer_id) {
-    if (conn == nullptr || conn->server_link.CB_layer_get_TLM == nullptr)
+    if (conn == nullptr || conn->server_link.layer_get_time_of_last_DDL == nullptr)
         return static_cast<int32_t>(std::time(nullptr));
     typedef int32_t (*Tlm)(void* ctx, LONG layer_id);
-    return reinterpret_cast<Tlm>(conn->server_link.CB_layer_get_TLM)(conn->server_link.server_ctx,
-                                                                     layer_id);
+    return reinterpret_cast<Tlm>(conn->server_link.layer_get_time_of_last_DDL)(
+        conn->server_link.server_ctx, layer_id);
 }
 
 // ---- The walk over every layer ------------------------------------------------------

@@ -83,7 +83,7 @@ _ZE_LayerRecord* db_stream_get_layer(_DB_StreamRecord* stream);
 // when the server installed none.
 int db_registration_get_by_name(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_REGINFO* reg);
 // The time of the layer's last change from the server's lookup
-// (CB_layer_get_TLM); the current time without one.
+// (layer_get_time_of_last_DDL); the current time without one.
 int32_t db_layer_get_TLM(_DB_ConnectionRecord* conn, LONG layer_id);
 
 // ---- The walk over every layer ------------------------------------------------------

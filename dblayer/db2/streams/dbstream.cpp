@@ -212,9 +212,10 @@ int DB_stream_close(_DB_StreamRecord* s, int full, int free_buffers) {
     //    attribute handles; the integer search envelope. A query read
     //    outside a user transaction ends its read with its statement: the
     //    tables it read are not held after it (a read on the Oracle layer's
-    //    database takes no locks).
-    const bool read =
-        s->query.record != nullptr && s->executed && s->conn != nullptr && !s->conn->user_trans;
+    //    database takes no locks). So does a query prepared and never run
+    //    (its execution refused, its layer gone): preparing it locked its
+    //    tables too.
+    const bool read = s->query.record != nullptr && s->conn != nullptr && !s->conn->user_trans;
     db2s_release(s, &s->query, true);
     if (read && db_commit_ddlsql(s->conn) != 0)
         ZES_print_zelerr(log, 0, "DB_stream_close: the read's commit failed.\n");

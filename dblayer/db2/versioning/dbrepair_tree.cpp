@@ -100,8 +100,8 @@ void rtInstallFallbacks(_DB_ConnectionRecord* conn) {
         l.CB_registered_column_free_list = reinterpret_cast<DB_ServerCallback>(rtFreeColumns);
     if (l.layer_get_fid_range == nullptr)
         l.layer_get_fid_range = reinterpret_cast<DB_ServerCallback>(rtFidRange);
-    if (l.CB_layer_get_TLM == nullptr)
-        l.CB_layer_get_TLM = reinterpret_cast<DB_ServerCallback>(rtLayerTlm);
+    if (l.layer_get_time_of_last_DDL == nullptr)
+        l.layer_get_time_of_last_DDL = reinterpret_cast<DB_ServerCallback>(rtLayerTlm);
 }
 
 // The store for one table: its registration and a copy that names the

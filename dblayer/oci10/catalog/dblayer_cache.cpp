@@ -19,6 +19,7 @@
 #include "dbregistry_io.h"
 #include "dbs_registry.h"
 #include "dbs_state_block.h"
+#include "dbsrch_io.h"
 #include "dbstream.h"
 #include "dbutil.h"
 #include "dbxml.h"
@@ -171,6 +172,10 @@ int fillEntry(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, DB_LayerCach
     if (rc != 0)
         return rc;
     _ZE_LayerRecord* e = c->slots[i];
+    // The connection's kept searches of a layer whose table was renamed
+    // meanwhile name the old table: they are made again.
+    if (e->layer_id == rec->layer_id && !namesMatch(conn, e, rec))
+        db_cache_spatial_free_layer(conn, e->layer_id);
     copyRecord(e, rec, true);
     if (!(rec->layer_flags & DB_LAYER_MASK_SECONDARY))
         if (int32_t* f = db_coordref_object_flags(e->secondary_coordref))

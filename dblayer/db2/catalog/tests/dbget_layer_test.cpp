@@ -215,7 +215,7 @@ TEST(Db2LayerRecords, LayersReadByTableAndColumnAreTheCachedEntries) {
 TEST(Db2LayerRecords, TheCacheReadsALayerAgainAfterItsLastChange) {
     LAYER_DB(db, open);
     _DB_ConnectionRecord* conn = open.conn;
-    conn->server_link.CB_layer_get_TLM = reinterpret_cast<DB_ServerCallback>(&testTime);
+    conn->server_link.layer_get_time_of_last_DDL = reinterpret_cast<DB_ServerCallback>(&testTime);
     g_time = 1;
     _ZE_LayerRecord* l = nullptr;
     ASSERT_EQ(DB_layer_get_info(conn, nullptr, 41, &l), 0) << open.text();

@@ -150,6 +150,21 @@ TEST_F(Db2Shared, TwoServersSeeEachOthersTouchesAndMeetAtTheLockFile) {
     EXPECT_EQ(SM_layer_get_time_last_modified(hb), seen);
     SM_enable_tlm_check(hb);
     EXPECT_EQ(SM_layer_get_time_last_modified(hb), old);
+    // Touches in a row, by either server, each leave a later stamp (the
+    // stored one plus a second when it is not older than now).
+    int32_t last = old;
+    for (SharedStateHandle* h : {ha, hb, ha}) {
+        ASSERT_EQ(SM_layer_touch(h, 0), 0);
+        const int32_t stamp = SM_layer_get_time_last_modified(hb);
+        EXPECT_GT(stamp, last);
+        EXPECT_EQ(SM_layer_get_time_last_modified(ha), stamp);
+        last = stamp;
+    }
+    // Switching the checks off reads the stamps once more first.
+    ASSERT_EQ(SM_layer_touch(ha, 0), 0);
+    SM_disable_tlm_check(hb);
+    EXPECT_GT(SM_layer_get_time_last_modified(hb), last);
+    SM_enable_tlm_check(hb);
 
     // A lineage's time written by one server is read by the other, with
     // the instance's.

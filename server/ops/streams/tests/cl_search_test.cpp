@@ -1476,4 +1476,134 @@ TEST_F(ClSearch, ALayerMadeAgainByAnotherConnectionIsReadAsItIsNow) {
     ZE_connection_free(reader);
 }
 
+// Another connection alters the layer's grid and extent (twice within a
+// second as a rule), renames its table, deletes the layer and makes it
+// again: this connection, whose server reads the change stamps at each
+// call, reads the definition and searches the layer at once and gets the
+// layer as it is now, its grid and its rows. With the stamp check switched
+// off this connection keeps the definition it read; switched on again it
+// reads the layer's change.
+TEST_F(ClSearch, AnotherConnectionsLayerChangesAreSeenAtTheNextLookup) {
+    const std::vector<std::string> interval =
+        zelclient::rows("SELECT num_prop_value FROM zel.server_config WHERE prop_name = "
+                        "'TLMINTERVAL'");
+    ASSERT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    ASSERT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, 0)"));
+    ZE_CONNECTION reader = connect();
+    EXPECT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'TLMINTERVAL'"));
+    if (!interval.empty()) {
+        EXPECT_TRUE(zelclient::raw("INSERT INTO zel.server_config VALUES ('TLMINTERVAL', NULL, " +
+                                   interval[0] + ")"));
+    }
+    ASSERT_NE(reader, nullptr);
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l, true));
+    const size_t half = streets.size() / 2;
+    ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, 0, half));
+    const Extent x(streets);
+    const Filter& f = box("box", SM_AI, true, x.part(0.1, 0.1, 0.7, 0.8));
+    const std::set<LONG> found = bruteForce(l, {f});
+    // The reader's view of the layer on `table`: its grid and extent, and
+    // the rows its search finds among those with ids in (from, to].
+    auto expectRead = [&](const char16_t* table, double grid, const ZE_ENVELOPE& extent,
+                          size_t from, size_t to, bool searched = true) {
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(reader, table, kColumn, info), 0);
+        LFLOAT g1 = 0, g2 = -1, g3 = -1;
+        EXPECT_EQ(ZE_layerinfo_get_grid_sizes(info, &g1, &g2, &g3), 0);
+        EXPECT_EQ(g1, grid);
+        ZE_ENVELOPE e{};
+        EXPECT_EQ(ZE_layerinfo_get_envelope(info, &e), 0);
+        EXPECT_EQ(e.minx, extent.minx);
+        EXPECT_EQ(e.maxy, extent.maxy);
+        ZE_layerinfo_free(info);
+        if (!searched)
+            return;
+        std::set<LONG> want;
+        for (size_t i = from; i < to; ++i)
+            if (l.shapes[i] != nullptr && found.count(LONG(i + 1)))
+                want.insert(LONG(i + 1));
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got =
+            search(reader, table, records(table, {&f}), 2, Read::IdsAndShapes, &rc);
+        EXPECT_EQ(rc, 0);
+        std::set<LONG> ids;
+        for (auto& [id, s] : got) {
+            ids.insert(id);
+            expectLoaded(l, id, s);
+            ZE_shape_free(s);
+        }
+        EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(want));
+    };
+    // The layer's grid and extent altered through `c`.
+    auto alter = [&](ZE_CONNECTION c, double grid, const ZE_ENVELOPE& extent) {
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(c, kStreets, kColumn, info), 0);
+        ASSERT_EQ(ZE_layerinfo_set_grid_sizes(info, grid, 0, 0), 0);
+        ASSERT_EQ(ZE_layerinfo_set_envelope(info, &extent), 0);
+        ASSERT_EQ(ZE_layer_alter(c, info), 0) << c->last_error.zel_error;
+        ZE_layerinfo_free(info);
+    };
+    const ZE_ENVELOPE wide{-117, 44, -103, 50};
+    {
+        SCOPED_TRACE("as made");
+        ASSERT_NO_FATAL_FAILURE(expectRead(kStreets, 0.05, kMontana, 0, half));
+    }
+    for (const double grid : {0.5, 0.01}) {
+        SCOPED_TRACE("grid " + std::to_string(grid));
+        ASSERT_NO_FATAL_FAILURE(alter(c_, grid, wide));
+        ASSERT_NO_FATAL_FAILURE(expectRead(kStreets, grid, wide, 0, half));
+    }
+    {
+        SCOPED_TRACE("renamed");
+        const char16_t* const moved = u"cl_search_moved";
+        ZE_table_deleteW(c_, moved);
+        ASSERT_EQ(ZE_table_renameW(c_, kStreets, moved), 0);
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        EXPECT_EQ(ZE_layer_get_infoW(reader, kStreets, kColumn, info), ZE_LAYER_NOT_FOUND);
+        ZE_layerinfo_free(info);
+        expectRead(moved, 0.01, wide, 0, half);
+        ASSERT_EQ(ZE_table_renameW(c_, moved, kStreets), 0);
+        expectRead(kStreets, 0.01, wide, 0, half);
+    }
+    {
+        SCOPED_TRACE("deleted");
+        ASSERT_EQ(ZE_layer_deleteW(c_, kStreets, kColumn), 0);
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        EXPECT_EQ(ZE_layer_get_infoW(reader, kStreets, kColumn, info), ZE_LAYER_NOT_FOUND);
+        ZE_layerinfo_free(info);
+        int rc = 0;
+        std::map<LONG, ZE_SHAPE> got =
+            search(reader, kStreets, records(kStreets, {&f}), 2, Read::IdsAndShapes, &rc);
+        EXPECT_NE(rc, 0);
+        EXPECT_TRUE(got.empty());
+    }
+    {
+        SCOPED_TRACE("made again");
+        ASSERT_NO_FATAL_FAILURE(makeLayer(kStreets, kMontana, 0.05));
+        ASSERT_NO_FATAL_FAILURE(load(c_, kStreets, l, half, streets.size()));
+        ASSERT_NO_FATAL_FAILURE(expectRead(kStreets, 0.05, kMontana, half, streets.size()));
+    }
+    {
+        SCOPED_TRACE("stamp check off");
+        ASSERT_EQ(ZE_connection_disable_tlm_check(reader), 0);
+        ASSERT_NO_FATAL_FAILURE(alter(c_, 0.5, wide));
+        ZE_LAYERINFO info = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &info), 0);
+        ASSERT_EQ(ZE_layer_get_infoW(reader, kStreets, kColumn, info), 0);
+        LFLOAT g1 = 0, g2 = -1, g3 = -1;
+        EXPECT_EQ(ZE_layerinfo_get_grid_sizes(info, &g1, &g2, &g3), 0);
+        EXPECT_EQ(g1, 0.05);
+        ZE_layerinfo_free(info);
+        ASSERT_EQ(ZE_connection_enable_tlm_check(reader), 0);
+        ASSERT_NO_FATAL_FAILURE(expectRead(kStreets, 0.5, wide, half, streets.size()));
+    }
+    ZE_connection_free(reader);
+}
+
 } // namespace clsearch
