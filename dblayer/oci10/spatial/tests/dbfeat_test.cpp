@@ -213,7 +213,10 @@ _ZE_LayerRecord* freshLayer(CatalogLayer& c, int n, const Data& d, ULONG kind,
     const std::string fn = "TABLE zel.f" + std::to_string(n),
                       sn = "TABLE zel.s" + std::to_string(n);
     const std::string bt = "TABLE zel." + t;
-    startWithout({bt.c_str(), fn.c_str(), sn.c_str()});
+    // The layer's attribute index is named by the layer alone: another
+    // test's layer n may have left it on a table of its own.
+    const std::string ix = "INDEX zel.a" + std::to_string(n) + "_ix1";
+    startWithout({bt.c_str(), fn.c_str(), sn.c_str(), ix.c_str()});
     raw("DELETE FROM zel.layers WHERE layer_id = " + std::to_string(n));
     db_remove_cached_layer(c.get(), n);
     EXPECT_EQ(as(c, ("CREATE TABLE " + t + " (" + name_column + ", shape INTEGER)").c_str()), 0);
