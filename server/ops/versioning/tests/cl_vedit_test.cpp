@@ -1485,7 +1485,7 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
         // The saved state's documents are the base table's now.
         if (std::string(k.what) == "save the child to the base") {
             EXPECT_EQ(documentsIn(c_, 0), kKeep);
-            EXPECT_EQ(one("SELECT count(*) FROM " + adds), "0");
+            EXPECT_EQ(clvedit::one("SELECT count(*) FROM " + adds), "0");
         }
         EXPECT_EQ(stored(), referenced());
         if (HasFatalFailure())
