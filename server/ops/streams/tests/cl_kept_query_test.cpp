@@ -1,0 +1,212 @@
+// A layer searched box after box through one stream (define, constraints,
+// execute, fetch, close, the same definition again) while another
+// connection changes the layer between the boxes: each box reads the rows
+// the layer holds at that moment, or reports an error; never the end of
+// the rows where there are rows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "ClStreamFixture.h"
+#include "zelschemaapi.h"
+
+namespace {
+
+constexpr const char16_t* kTable = u"cl_keptq";
+
+using Rows = std::set<std::pair<LONG, LONG>>;
+
+// The roads a search takes: the envelope filter alone, a relation that
+// reads the shapes, and the layer's shapes in the select list.
+enum class Road { Box, Relation, Shapes };
+
+struct Result {
+    Rows rows;
+    int rc = 0; // the code the search ended with: ZE_FINISHED, or its error
+};
+
+class ClKeptQuery : public ClStreamFixture {
+  protected:
+    void SetUp() override {
+        ClStreamFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(ZE_coordref_create(&ref_), 0);
+        ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
+        other_ = connect();
+        ASSERT_NE(other_, nullptr);
+        clean();
+    }
+    void TearDown() override {
+        if (c_ != nullptr)
+            clean();
+        if (stream_ != nullptr)
+            ZE_stream_free(stream_);
+        if (other_ != nullptr)
+            ZE_connection_free(other_);
+        if (ref_ != nullptr)
+            ZE_coordref_free(ref_);
+        ClStreamFixture::TearDown();
+    }
+    void clean() {
+        ZE_layer_deleteW(c_, kTable, u"shape");
+        ZE_table_deleteW(c_, kTable);
+    }
+
+    // What the fixture's helpers do on the connection they use, done on
+    // the other connection.
+    struct OnOther {
+        ClKeptQuery* t;
+        explicit OnOther(ClKeptQuery* test) : t(test) { std::swap(t->c_, t->other_); }
+        ~OnOther() { std::swap(t->c_, t->other_); }
+    };
+
+    // cl_keptq (ID, VAL) with a layer of squares and rows 1 .. n (VAL is
+    // 100 times the id), made by the connection in use.
+    void make(LONG n) {
+        const ZE_COLUMN_DEFW defs[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, kTable, 2, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kTable, ref_));
+        ASSERT_NO_FATAL_FAILURE(insertSquares(kTable, ref_, n));
+    }
+
+    // One box of the search through the one stream of the test's own
+    // connection: squares 2 .. 4 where the table has them; the stream is
+    // closed after its last row (or its error), as a client closes it
+    // before its next box.
+    Result box(Road road) {
+        Result out;
+        if (stream_ == nullptr && ZE_stream_create(c_, &stream_) != 0) {
+            ADD_FAILURE() << "no stream";
+            return out;
+        }
+        ZE_FILTER f{};
+        boxFilter(kTable, ZE_ENVELOPE{-109.81, 45.99, -109.54, 46.06}, ref_,
+                  road == Road::Relation ? SM_AI : SM_ENVP, &f);
+        const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        const SHORT ncols = road == Road::Shapes ? 3 : 2;
+        out.rc = ZE_stream_queryW(stream_, ncols, cols, &construct);
+        if (out.rc == 0)
+            out.rc = ZE_stream_set_spatial_constraintsW(stream_, 2, FALSE, 1, &f);
+        if (out.rc == 0)
+            out.rc = ZE_stream_execute(stream_);
+        while (out.rc == 0 && (out.rc = ZE_stream_fetch(stream_)) == 0) {
+            LONG id = 0, val = 0;
+            EXPECT_EQ(ZE_stream_get_integer(stream_, 1, &id), 0);
+            EXPECT_EQ(ZE_stream_get_integer(stream_, 2, &val), 0);
+            if (road == Road::Shapes) {
+                ZE_SHAPE shape = nullptr;
+                EXPECT_EQ(ZE_shape_create(ref_, &shape), 0);
+                EXPECT_EQ(ZE_stream_get_shape(stream_, 3, shape), 0);
+                ZE_ENVELOPE e{};
+                EXPECT_EQ(ZE_shape_get_extent(shape, 0, &e), 0);
+                EXPECT_NEAR(e.minx, -110.0 + id / 10.0, 1e-5) << "row " << id;
+                ZE_shape_free(shape);
+            }
+            EXPECT_TRUE(out.rows.emplace(id, val).second) << "row " << id << " read twice";
+        }
+        EXPECT_EQ(ZE_stream_close(stream_, TRUE), 0);
+        ZE_shape_free(f.shape);
+        return out;
+    }
+
+    // A server reads the other servers' definition stamps at most once in
+    // its TLMINTERVAL (1 second in the test instance): a change another
+    // connection made within the interval is seen after it.
+    static void waitPastStampInterval() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+
+    void alterGrid(double size) {
+        ZE_LAYERINFO l = nullptr;
+        ASSERT_EQ(ZE_layerinfo_create(nullptr, &l), 0);
+        EXPECT_EQ(ZE_layer_get_infoW(c_, kTable, u"shape", l), 0);
+        EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, size, 0, 0), 0);
+        EXPECT_EQ(ZE_layer_alter(c_, l), 0);
+        ZE_layerinfo_free(l);
+    }
+
+    ZE_COORDREF ref_ = nullptr;
+    ZE_CONNECTION other_ = nullptr;
+    ZE_STREAM stream_ = nullptr;
+};
+
+const Rows kSquares{{2, 200}, {3, 300}, {4, 400}};
+
+const Road kRoads[] = {Road::Box, Road::Relation, Road::Shapes};
+const char* nameOf(Road r) {
+    return r == Road::Box ? "box" : r == Road::Relation ? "relation" : "shapes";
+}
+
+// Another connection alters the layer's grid (its spatial index made again)
+// and later makes the table and layer again between this connection's
+// boxes: each box reads the rows as they are then.
+TEST_F(ClKeptQuery, BoxesAfterAnotherConnectionAlteredTheLayerReadItsRowsThen) {
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        ASSERT_NO_FATAL_FAILURE(make(6));
+        waitPastStampInterval();
+        for (int round = 0; round < 2; ++round) {
+            const Result r = box(road);
+            EXPECT_EQ(r.rc, ZE_FINISHED);
+            EXPECT_EQ(r.rows, kSquares) << "round " << round;
+        }
+        for (double grid : {0.01, 0.2}) {
+            {
+                OnOther on(this);
+                alterGrid(grid);
+            }
+            waitPastStampInterval();
+            for (int round = 0; round < 2; ++round) {
+                const Result r = box(road);
+                EXPECT_EQ(r.rc, ZE_FINISHED) << "grid " << grid << ", round " << round;
+                EXPECT_EQ(r.rows, kSquares) << "grid " << grid << ", round " << round;
+            }
+        }
+        {
+            OnOther on(this);
+            clean();
+            make(3);
+        }
+        waitPastStampInterval();
+        const Result r = box(road);
+        EXPECT_EQ(r.rc, ZE_FINISHED);
+        EXPECT_EQ(r.rows, (Rows{{2, 200}, {3, 300}})) << "made again";
+        if (stream_ != nullptr)
+            ZE_stream_free(stream_);
+        stream_ = nullptr;
+        clean();
+    }
+}
+
+// The layer and its table removed by another connection: the next box
+// reports the failure, never the end of no rows.
+TEST_F(ClKeptQuery, ABoxAfterAnotherConnectionRemovedTheLayerReportsTheFailure) {
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        ASSERT_NO_FATAL_FAILURE(make(6));
+        EXPECT_EQ(box(road).rows, kSquares);
+        waitPastStampInterval();
+        {
+            OnOther on(this);
+            clean();
+        }
+        const Result r = box(road);
+        EXPECT_TRUE(r.rows.empty());
+        EXPECT_NE(r.rc, 0);
+        EXPECT_NE(r.rc, ZE_FINISHED);
+        if (stream_ != nullptr)
+            ZE_stream_free(stream_);
+        stream_ = nullptr;
+    }
+}
+
+} // namespace
