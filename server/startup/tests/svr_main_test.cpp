@@ -453,7 +453,9 @@ struct ServedProgram {
     pid_t pid = -1;
     ZES_CHANNEL* ch = nullptr;
     TempHome home;
-    ServedProgram() {
+    // `database` is the client's database text: name, character set,
+    // language.
+    explicit ServedProgram(const char* database = "zel") {
         EXPECT_EQ(pipe(toServer), 0);
         EXPECT_EQ(pipe(toParent), 0);
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -462,7 +464,7 @@ struct ServedProgram {
         std::string program = std::string(TARNEX_BIN_DIR) + "/tarnex";
         std::string from = "/dev/fd/" + std::to_string(toServer[0]);
         std::string to = "/dev/fd/" + std::to_string(toParent[1]);
-        const char* argv[] = {program.c_str(), "sigterm_test", "localhost", "zel",        "zel",
+        const char* argv[] = {program.c_str(), "sigterm_test", "localhost", database,     "zel",
                               "1_1_1",         "forked",       to.c_str(),  from.c_str(), nullptr};
         pid = fork();
         if (pid == 0) {
@@ -602,6 +604,41 @@ TEST(SvProgram, TemporaryFilesGoToAPrivateDirectoryOfTheTempPath) {
     if (saved != "" && saved != "NULL" && saved[0] != '<')
         raw("UPDATE zel.server_config SET char_prop_value = '" + saved +
             "' WHERE prop_name = 'TEMP'");
+}
+
+// A client that names its language gets the error texts of that
+// language's catalogue in the engine home (a language before a '.' takes
+// the code page after it); one that names none gets no text (-1011).
+TEST(SvProgram, TheClientsLanguageGivesItsErrorTexts) {
+    ORA_NEED_PG();
+    svtest::installOnce();
+    const struct {
+        const char* database;
+        LONG status;
+        const char* text;
+    } cases[] = {{"zel", ZE_NO_LOCALIZED_MESSAGES, ""},
+                 {"zel;AL32UTF8;en.UTF-8;en_US", 0, "Shape or row not found"},
+                 {"zel;WE8ISO8859P1;en.ISO-8859-1", 0, "Shape or row not found"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database);
+        ServedProgram run(c.database);
+        ASSERT_EQ(symlink(TARNEX_BUILD_HOME "/res", (run.home.path + "/res").c_str()), 0);
+        ASSERT_TRUE(run.start());
+        ASSERT_EQ(CH_write_command(run.ch, ZEL_CMD_GetConnectionErrorString), 0);
+        ASSERT_EQ(CH_write_long(run.ch, -22), 0);
+        ASSERT_EQ(CH_flush(run.ch), 0);
+        LONG status = -12345;
+        ASSERT_EQ(CH_read_long(run.ch, &status), 0);
+        EXPECT_EQ(status, c.status);
+        if (status == 0) {
+            char text[512] = {0};
+            ASSERT_EQ(CH_read_astring(run.ch, text, sizeof text), 0);
+            EXPECT_STREQ(text, c.text);
+        }
+        ASSERT_EQ(CH_write_command(run.ch, ZEL_CMD_Shutdown), 0);
+        ASSERT_EQ(CH_flush(run.ch), 0);
+        EXPECT_EQ(run.exitStatus(), SV_EXIT_SHUTDOWN);
+    }
 }
 
 } // namespace
