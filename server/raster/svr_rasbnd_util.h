@@ -149,6 +149,10 @@ class ZelRasterTile {
 
     void initialize(const ZE_RASBANDINFO& record);
     static long safeZipBufSize(long n);
+    // The room of one tile the client coded: the zip size and the 4096
+    // bytes the client's coders may use beyond it (a small JPEG tile with
+    // its tables is longer than its pixels).
+    static long codedTileRoom(long n) { return safeZipBufSize(n) + 4096; }
 
     void decoderInit();
     void encoderInit();

@@ -110,6 +110,14 @@ long RasterInsert::getInterleave() const {
                : 0;
 }
 
+// The room for one tile the client coded: its zip size, for a compressed
+// band with the client's coders' margin.
+int RasterInsert::codedTileRoom(const tarnex::ZelRasterTile& tile) {
+    return static_cast<int>(tile.compression() != 0
+                                ? tarnex::ZelRasterTile::codedTileRoom(tile.tileBytes())
+                                : tile.zipSize());
+}
+
 unsigned char* RasterInsert::tileDataInit(ZE_RASTILEINFO* record, int size) {
     if (m_tileBytes.data() == nullptr || m_tileBytes.size() < size + 4) {
         try {
@@ -152,11 +160,12 @@ void RasterInsert::readTilesRegular(ZE_RASBANDINFO* band) {
     tarnex::ZelRasterTile tile(*band, nullptr);
     ZE_RASTILEINFO t;
     std::memset(&t, 0, sizeof t);
-    unsigned char* start = tileDataInit(&t, tile.zipSize());
+    const int room = codedTileRoom(tile);
+    unsigned char* start = tileDataInit(&t, room);
     for (;;) {
         for (;;) {
             t.pixels = start + 4;
-            t.length = tile.zipSize();
+            t.length = room;
             const int g = RB_get_tile(b, &t, 0);
             if (g == ZE_RASBUF_NO_TILE)
                 break;
@@ -225,12 +234,15 @@ void RasterInsert::readTilesThreaded(ZE_RASBANDINFO* band) {
     ZelRasterBuffer* b = streamBuffer();
     if (!receiveFirstBuffer(b))
         return;
+    int room = 0;
     {
         tarnex::ZelRasterTile tile(*band, nullptr);
         m_maxTileSize = tile.zipSize();
+        room = codedTileRoom(tile);
     }
     m_writerRasterId = band->raster_id;
-    tileDataInit(&m_writerTile, m_maxTileSize);
+    tileDataInit(&m_writerTile, room);
+    m_writerRoom = room;
     m_local.m_error = 0;
     m_local.m_last = 0;
     m_local.m_remaining = 0;
@@ -289,7 +301,7 @@ void RasterInsert::writeTilesThreaded() {
         try {
             for (;;) {
                 m_writerTile.pixels = m_tileBytes.data() + 4;
-                m_writerTile.length = m_maxTileSize;
+                m_writerTile.length = m_writerRoom;
                 const int g = m_local.getTile(m_writerTile);
                 if (g == ZE_RASBUF_NO_TILE)
                     break;
@@ -514,6 +526,7 @@ void RasterInsert::startWriter() {
         if (m_maxTileSize == 0)
             m_maxTileSize = tile.zipSize();
         tileDataInit(&m_writerTile, m_maxTileSize);
+        m_writerRoom = m_maxTileSize;
         m_encodeQueue.initialize(m_maxTileSize, sb->capacity() / tile.tileBytes() + 1);
         m_encoders = new (std::nothrow) RasterCodecThreaded[size_t(m_encoderCount)];
         m_encoderArgs = new (std::nothrow) WorkerArg[size_t(m_encoderCount)];

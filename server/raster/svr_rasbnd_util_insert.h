@@ -33,6 +33,7 @@ class RasterInsert : public RasterOperation {
     void createRaster();
     long getInterleave() const;
     unsigned char* tileDataInit(ZE_RASTILEINFO* record, int size);
+    static int codedTileRoom(const tarnex::ZelRasterTile& tile);
     void readTilesRegular(ZE_RASBANDINFO* band);
     void readTilesThreaded(ZE_RASBANDINFO* band);
     // Queues one decoded tile for coding and storing.
@@ -86,6 +87,9 @@ class RasterInsert : public RasterOperation {
     ZelRasterBufferLocal m_local;
     ZE_RASTILEINFO m_writerTile;
     int32_t m_maxTileSize = 0;
+    // The room of the writer's tile record (m_maxTileSize, or more for the
+    // client's coded tiles).
+    int32_t m_writerRoom = 0;
     int32_t m_encoderCount = 2;
     int32_t m_decoderCount = 4;
     RasterTileBuffer m_encodeQueue;

@@ -177,7 +177,7 @@ void RasterQuery::run() {
         SV_db_gate_enter(h);
     DB_stream_set_raster_constraint(
         m_dbStream, request.constraint, request.originColumn, request.originRow,
-        static_cast<LONG>(tarnex::ZelRasterTile::safeZipBufSize(request.maxTileBytes)));
+        static_cast<LONG>(tarnex::ZelRasterTile::codedTileRoom(request.maxTileBytes)));
     const int rc = DB_stream_init_raster_query(m_dbStream);
     if (rc == ZE_DBMS_ERROR)
         DB_stream_get_xerr(m_dbStream, &m_stream->streamError);

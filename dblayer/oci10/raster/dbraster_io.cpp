@@ -349,8 +349,10 @@ void tileInsertExecute(_DB_StreamRecord* stream, const DB_RASTER_TILE& tile,
                        int32_t max_tile_bytes) {
     DB_RasterStream& r = rasterState(stream);
     const uint32_t stored = uint32_t(tile.length) + 4;
-    if (stored > kArrayValueLimit) {
-        // A large tile goes in at once; the buffered ones stay buffered.
+    if (stored > kArrayValueLimit || int64_t(tile.length) > int64_t(max_tile_bytes)) {
+        // A large tile, or one coded longer than the slot (a small JPEG
+        // tile with its tables), goes in at once; the buffered ones stay
+        // buffered.
         DB_SDA_DEF* single = slot(stream, DB_RASTER_SDA_TILE_INSERT);
         putLe32(tile.data, uint32_t(tile.length));
         r.insert_band_id = tile.band_id;

@@ -2728,9 +2728,9 @@ std::vector<double> levelCells(ZE_CONNECTION c, LONG id, LONG level, const Typed
 // single precision); 32-bit integer cells within 2^-21 of the largest cell,
 // since GDAL resamples them in single precision; real cells within a
 // relative 1e-5 (GDAL sums 32-bit reals in single precision). The JPEG-F
-// rasters (blocks of 64 x 64 cells: a JPEG file of a smaller block can
-// outgrow the room the server gives a tile) are written by the client at
-// quality 90, and their levels are coded again at that quality by the
+// rasters (blocks of 64 x 64 cells, and of 16 x 16 and 25 x 25, whose JPEG
+// files with their tables are longer than their cells) are written by the
+// client at quality 90, and their levels are coded again at that quality by the
 // database, so they agree with GDAL's overviews of the level 0 the client
 // reads back only within the coding's loss: one band a mean difference of
 // at most 4 and none past 16 (measured: 3.4 and 13); three bands, whose
@@ -2951,6 +2951,34 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
          false,
          ZE_RASTER_COMPRESSION_JPEG,
          64,
+         3},
+        {"8BIT_U JPEG-F 16",
+         "utmsmall_topleft_26711.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_8BIT_U,
+         GDT_Byte,
+         same,
+         false,
+         ZE_RASTER_COMPRESSION_JPEG,
+         16,
+         3},
+        {"8BIT_U JPEG-F 25",
+         "utmsmall_topleft_26711.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_8BIT_U,
+         GDT_Byte,
+         same,
+         false,
+         ZE_RASTER_COMPRESSION_JPEG,
+         25,
          3},
         {"8BIT_U RGB BIP JPEG-F",
          "rgb.tif",

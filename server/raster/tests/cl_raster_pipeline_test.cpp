@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,77 @@ TEST_F(ClRasterPipeline, AnInsertedImageIsStoredPixelForPixel) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<LONG>{1, 2}));
     ZE_stream_free(s);
+}
+
+// JPEG tiles of small blocks (16 x 16 and 25 x 25 cells) of a busy image are
+// longer with their tables than the tile's cells and mask: each is stored
+// whole and reads back as the image within the coding's loss (quality 95:
+// a mean difference of at most 3 and none past 16; measured 1.5 and 7 for
+// both sizes, on both products).
+TEST_F(ClRasterPipeline, SmallJpegTilesLongerThanTheirCellsStoreAndReadBack) {
+    const LONG w = 40, h = 30;
+    for (const LONG tile : {16, 25}) {
+        SCOPED_TRACE(tile);
+        const LONG id = tile;
+        Image image(w, h, 5);
+        ZE_RASTERATTR* attr = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+        ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
+        ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+        ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+        ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_JPEG), 0);
+        LFLOAT value = 0;
+        const LONG quality = 95;
+        std::memcpy(&value, &quality, sizeof quality);
+        ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(attr, u"quality", &value), 0);
+        ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
+        SHORT ind_id = 2, ind_img = 2;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, const_cast<LONG*>(&id), &ind_id), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        LONG raster_id = 0;
+        ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_id), 0);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+
+        // Some stored tile is longer than the tile's cells and mask coded
+        // without loss could need.
+        const long cells = tile * tile + (tile * tile + 7) / 8;
+        const std::vector<std::string> longest =
+            rows("SELECT max(length(block_data)) - 4 FROM zel.zel_blk_" + std::to_string(column));
+        ASSERT_EQ(longest.size(), 1u);
+        EXPECT_GT(std::stol(longest[0]), RasterCodec::safeZipBufSize(static_cast<int>(cells)));
+
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* tables[] = {u"cl_raspipe_t"};
+        const std::u16string where = u"ID = " + std::u16string(tile == 16 ? u"16" : u"25");
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_fetch(s), 0);
+        ZE_RASTERATTR* got = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        ZE_rasterattr_free(got);
+        const TilesRead read = readTiles(s, w, h, tile);
+        EXPECT_EQ(read.end, ZE_FINISHED);
+        EXPECT_EQ(read.count, ((w + tile - 1) / tile) * ((h + tile - 1) / tile));
+        ZE_stream_free(s);
+        double sum = 0;
+        int worst = 0;
+        for (size_t i = 0; i < image.pixels.size(); ++i) {
+            const int d = std::abs(int(read.pixels[i]) - int(image.pixels[i]));
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        const double mean = sum / double(image.pixels.size());
+        EXPECT_LE(mean, 3.0) << "mean " << mean << " worst " << worst;
+        EXPECT_LE(worst, 16) << "mean " << mean << " worst " << worst;
+    }
 }
 
 // An update of the raster column replaces a row's raster: the row reads
