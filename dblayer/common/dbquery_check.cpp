@@ -33,9 +33,14 @@ WCHAR upper(WCHAR c) {
 }
 
 // Words at depth 0 outside literals, for the by clause's set operators.
+// For a select item: commas and the words that begin another part of a
+// statement at depth 0, and a "*." that no name or expression has.
 struct ClauseScan {
     bool ok = true;
     bool setOperator = false;
+    bool topComma = false;
+    bool statementWord = false;
+    bool starDot = false;
 };
 
 ClauseScan scanClause(const WCHAR* s) {
@@ -63,6 +68,19 @@ ClauseScan scanClause(const WCHAR* s) {
                 ++k;
             if (k == n)
                 r.setOperator = true;
+        }
+        static const char* const kStatementWords[] = {"SELECT", "FROM", "WHERE", "INTO"};
+        for (const char* word : kStatementWords) {
+            size_t n = 0;
+            while (word[n] != '\0')
+                ++n;
+            if (end - wordStart != n)
+                continue;
+            size_t k = 0;
+            while (k < n && upper(s[wordStart + k]) == static_cast<WCHAR>(word[k]))
+                ++k;
+            if (k == n)
+                r.statementWord = true;
         }
     };
     size_t i = 0;
@@ -129,6 +147,14 @@ ClauseScan scanClause(const WCHAR* s) {
                 r.ok = false;
                 return r;
             }
+            break;
+        case u',':
+            if (depth == 0)
+                r.topComma = true;
+            break;
+        case u'*':
+            if (s[i + 1] == u'.')
+                r.starDot = true;
             break;
         case u'(':
             ++depth;
@@ -203,6 +229,24 @@ size_t scanDotted(const WCHAR* s, size_t i, int parts, bool star, size_t limit) 
     return 0; // a dot after the last part
 }
 
+// An aggregate over one name at column[i] whose function name ends at
+// `open` (a '('): the index after its ')', or 0.
+size_t scanAggregate(const WCHAR* column, size_t i, size_t open) {
+    if (column[i] == u'"' || open - i > DB_OWNER_UNITS - 1)
+        return 0;
+    for (size_t k = i; k < open; ++k)
+        if (column[k] == u'.' || column[k] == u'*')
+            return 0;
+    size_t j = skipBlanks(column, open + 1);
+    if (ZES_wstrncasecmp(column + j, u"DISTINCT", 8) == 0 && isBlank(column[j + 8]))
+        j = skipBlanks(column, j + 8);
+    j = scanDotted(column, j, 3, true, DB_OWNER_UNITS - 1);
+    if (j == 0)
+        return 0;
+    j = skipBlanks(column, j);
+    return column[j] == u')' ? j + 1 : 0;
+}
+
 } // namespace
 
 int db_check_user_clause(const WCHAR* clause) {
@@ -269,26 +313,20 @@ int db_check_query_column(const WCHAR* column) {
     size_t end = scanDotted(column, i, 3, true, DB_OWNER_UNITS - 1);
     if (end != 0 && column[end] == u'(') {
         // An aggregate: a regular function name and one name inside.
-        if (column[i] == u'"' || end - i > DB_OWNER_UNITS - 1)
-            return DB_SQL_SYNTAX;
-        for (size_t k = i; k < end; ++k)
-            if (column[k] == u'.' || column[k] == u'*')
-                return DB_SQL_SYNTAX;
-        size_t j = skipBlanks(column, end + 1);
-        if (ZES_wstrncasecmp(column + j, u"DISTINCT", 8) == 0 && isBlank(column[j + 8]))
-            j = skipBlanks(column, j + 8);
-        j = scanDotted(column, j, 3, true, DB_OWNER_UNITS - 1);
-        if (j == 0)
-            return DB_SQL_SYNTAX;
-        j = skipBlanks(column, j);
-        if (column[j] != u')')
-            return DB_SQL_SYNTAX;
-        end = j + 1;
+        end = scanAggregate(column, i, end);
     }
-    if (end == 0)
+    if (end != 0) {
+        end = skipBlanks(column, end);
+        if (column[end] == 0)
+            return 0;
+    }
+    // Any other item is an expression the database evaluates and describes
+    // ("VAL * 2", "MOD(VAL, 7)"): it passes when it stays one item of the
+    // select list, as a where clause stays inside its parentheses.
+    const ClauseScan r = scanClause(column + i);
+    if (!r.ok || r.setOperator || r.topComma || r.statementWord || r.starDot)
         return DB_SQL_SYNTAX;
-    end = skipBlanks(column, end);
-    return column[end] == 0 ? 0 : DB_SQL_SYNTAX;
+    return column[skipBlanks(column, i)] == 0 ? DB_SQL_SYNTAX : 0;
 }
 
 int db_check_query_name(const WCHAR* name, int parts) {

@@ -159,8 +159,11 @@ int db_check_by_clause(const WCHAR* clause);
 // name parser. 0 or -42.
 int db_check_query_table(const WCHAR* table);
 // A column of the query: "*", a name of up to three parts (the last may be
-// "*"), or one aggregate over such a name (COUNT(*), SUM(T.C), with an
-// optional DISTINCT); a leading DISTINCT (the select's) is taken. 0 or -42.
+// "*"), one aggregate over such a name (COUNT(*), SUM(T.C), with an
+// optional DISTINCT), or an expression that stays one item of the select
+// list (no statement end, comment or unclosed parenthesis, no comma, set
+// operator, SELECT, FROM, WHERE or INTO outside parentheses); a leading
+// DISTINCT (the select's) is taken. 0 or -42.
 int db_check_query_column(const WCHAR* column);
 // A plain name of at most `parts` dotted parts (regular or quoted, each
 // fitting the name parser): 0 or -42.

@@ -250,7 +250,8 @@ int db_query_check_clause(const WCHAR* text);
 // else -42.
 int db_query_check_name(const WCHAR* text, int star);
 // 0 for a select-list item: a name, "*", "t.*", or one aggregate over one
-// ("COUNT(*)", "MAX(T.A)", "COUNT(DISTINCT A)"), else -42.
+// ("COUNT(*)", "MAX(T.A)", "COUNT(DISTINCT A)"), or an expression that stays
+// one item of the select list (db_check_query_column), else -42.
 int db_query_check_column(const WCHAR* text);
 // The FROM clause of the stream's query ("from " and the tables).
 int S_make_from_clause(_DB_StreamRecord* stream, DB_QueryStream* q);

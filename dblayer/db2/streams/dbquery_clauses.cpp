@@ -11,6 +11,7 @@
 #include "dbstate_select.h"
 #include "dbstream.h"
 #include "zeldata.h"
+#include "zeldb_streams.h"
 #include "zelwire.h"
 #include "zelwstr.h"
 
@@ -125,30 +126,44 @@ int db_query_check_name(const WCHAR* text, int star) {
     return dqcNameOk(text, star != 0) ? 0 : DB_QUERY_SYNTAX;
 }
 
-int db_query_check_column(const WCHAR* text) {
-    if (text == nullptr)
-        return DB_QUERY_SYNTAX;
+namespace {
+
+// A name of the query or one aggregate over one name: "COUNT(*)", "MAX(T.A)",
+// "COUNT(DISTINCT A)".
+bool dqcNameOrAggregate(const WCHAR* text) {
     if (dqcNameOk(text, true))
-        return 0;
+        return true;
     // One aggregate over one name: "COUNT(*)", "MAX(T.A)", "COUNT(DISTINCT A)".
     const WCHAR* open = text;
     while (*open && *open != u'(')
         ++open;
     if (*open != u'(' || open == text)
-        return DB_QUERY_SYNTAX;
+        return false;
     for (const WCHAR* p = text; p < open; ++p)
         if (!dqcIdentUnit(*p))
-            return DB_QUERY_SYNTAX;
+            return false;
     const size_t n = ZES_wstrlen(open + 1);
     if (n < 2 || open[n] != u')' || n >= ZE_QUERYINFO_COLUMN_UNITS)
-        return DB_QUERY_SYNTAX;
+        return false;
     WCHAR inner[ZE_QUERYINFO_COLUMN_UNITS];
     std::memcpy(inner, open + 1, (n - 1) * sizeof(WCHAR));
     inner[n - 1] = 0;
     const WCHAR* arg = inner;
     if (dqcWordAt(arg, arg, "DISTINCT") && arg[8] == u' ')
         arg += 9;
-    return dqcNameOk(arg, true) ? 0 : DB_QUERY_SYNTAX;
+    return dqcNameOk(arg, true);
+}
+
+} // namespace
+
+int db_query_check_column(const WCHAR* text) {
+    if (text == nullptr)
+        return DB_QUERY_SYNTAX;
+    // A name or an aggregate over one as such; any other item an expression
+    // that stays one item of the select list (the layers' common check).
+    if (dqcNameOrAggregate(text))
+        return 0;
+    return db_check_query_column(text) == 0 ? 0 : DB_QUERY_SYNTAX;
 }
 
 int db_query_check_clause(const WCHAR* text) {

@@ -771,9 +771,12 @@ TEST(Db2QueryStream, ClauseChecks) {
         {u"COUNT(*)", 0},
         {u"SUM(QT.A)", 0},
         {u"COUNT(DISTINCT A)", 0},
-        {u"a + b", -42},
+        {u"a + b", 0},
+        {u"MOD(c_int, 7)", 0},
+        {u"f(a, b)", 0},
         {u"a, b", -42},
-        {u"f(a, b)", -42},
+        {u"a FROM secrets", -42},
+        {u"f(a, b)) UNION SELECT 1", -42},
         {u"", -42},
     };
     for (const CaseText& c : columns)

@@ -1065,10 +1065,11 @@ long long integerValue(ZE_STREAM s, SHORT column) {
     }
 }
 
-// Queries whose items are aggregates of the table's columns (which the
-// describe cache describes through the database once and then from its
-// entry): round after round on either of two streams, each
-// reads the values a brute force over the rows gives, under its condition.
+// Queries whose items are aggregates of the table's columns or expressions
+// over them (which the describe cache describes through the database once
+// and then from its entry): round after round on either of two streams,
+// each reads the values a brute force over the rows gives, under its
+// condition.
 TEST_F(ClDeleteWhere, QueriesOfAggregatesReadTheirValuesAgainAndAgain) {
     ASSERT_NO_FATAL_FAILURE(make(0x1000000));
     ZE_STREAM streams[2] = {nullptr, nullptr};
@@ -1084,6 +1085,10 @@ TEST_F(ClDeleteWhere, QueriesOfAggregatesReadTheirValuesAgainAndAgain) {
         {{u"MAX(VAL)", u"MIN(ID)"}, u"VAL < 45", {"40|1"}},
         {{u"SUM(VAL)"}, u"ID >= 4", {"150"}},
         {{u"AVG(VAL)", u"COUNT(ID)"}, u"ID <= 3", {"20|3"}},
+        {{u"VAL * 2", u"ID"}, u"ID <= 3", {"20|1", "40|2", "60|3"}},
+        {{u"MOD(VAL, 7)", u"ID"}, u"ID >= 5", {"1|5", "4|6"}},
+        {{u"ABS(VAL - 35)", u"ID"}, u"VAL > 20", {"5|3", "5|4", "15|5", "25|6"}},
+        {{u"ID + VAL"}, u"ID = 2", {"22"}},
     };
     int turn = 0;
     for (int round = 0; round < 3; ++round)
