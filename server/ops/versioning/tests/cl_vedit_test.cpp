@@ -1204,9 +1204,10 @@ TEST_F(ClVeditLayer, AVersionMadeTheSingleVersionKeepsItsShapesWhereItHadThem) {
     ASSERT_EQ(found(0, -109.8), (std::set<LONG>{2}));
     EXPECT_EQ(ZE_registration_make_single_versionW(c_, u"CLVEDL_ONE", u"CL_VEDL"), 0);
     EXPECT_EQ(ZE_version_deleteW(c_, u"CLVEDL_ONE"), 0);
-    EXPECT_EQ(one("SELECT string_agg(id || '|' || val, ',' ORDER BY id) FROM zel.cl_vedl"),
+    EXPECT_EQ(clvedit::one("SELECT string_agg(id || '|' || val, ',' ORDER BY id) FROM zel.cl_vedl"),
               "1|100,3|300," + std::to_string(added) + "|400");
-    EXPECT_EQ(one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
+    EXPECT_EQ(clvedit::one(
+                  "SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND tablename IN ('a" +
                   reg_id_ + "', 'd" + reg_id_ + "')"),
               "0");
     // Searched as a plain table now.
@@ -1219,14 +1220,15 @@ TEST_F(ClVeditLayer, AVersionMadeTheSingleVersionKeepsItsShapesWhereItHadThem) {
         return; // (a DB2 layer keeps each shape in its row)
     // No feature or grid row without its row, no row without its feature.
     const std::string f = "zel.f" + layer_, g = "zel.s" + layer_;
-    EXPECT_EQ(one("SELECT count(*) FROM " + f +
-                  " x WHERE NOT EXISTS (SELECT 1 FROM zel.cl_vedl t WHERE t.shape = x.fid)"),
+    EXPECT_EQ(
+        clvedit::one("SELECT count(*) FROM " + f +
+                     " x WHERE NOT EXISTS (SELECT 1 FROM zel.cl_vedl t WHERE t.shape = x.fid)"),
+        "0");
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM zel.cl_vedl t WHERE NOT EXISTS (SELECT 1 FROM " +
+                           f + " x WHERE x.fid = t.shape)"),
               "0");
-    EXPECT_EQ(one("SELECT count(*) FROM zel.cl_vedl t WHERE NOT EXISTS (SELECT 1 FROM " + f +
-                  " x WHERE x.fid = t.shape)"),
-              "0");
-    EXPECT_EQ(one("SELECT count(*) FROM " + g + " y WHERE NOT EXISTS (SELECT 1 FROM " + f +
-                  " x WHERE x.fid = y.sp_fid)"),
+    EXPECT_EQ(clvedit::one("SELECT count(*) FROM " + g + " y WHERE NOT EXISTS (SELECT 1 FROM " + f +
+                           " x WHERE x.fid = y.sp_fid)"),
               "0");
 }
 
@@ -1407,9 +1409,10 @@ TEST_F(ClVedit, EveryStateOperationLeavesExactlyTheDocumentsSomeRowRefersTo) {
     auto stored = [&] { return rowSet("SELECT zel_xml_id FROM " + docs); };
     auto referenced = [&] {
         // (the adds table goes when the table is made single-version)
-        const bool versioned = one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
-                                   "tablename = '" +
-                                   adds.substr(4) + "'") == "1";
+        const bool versioned =
+            clvedit::one("SELECT count(*) FROM pg_tables WHERE schemaname = 'zel' AND "
+                         "tablename = '" +
+                         adds.substr(4) + "'") == "1";
         return rowSet("SELECT doc FROM zel.cl_ved WHERE doc IS NOT NULL" +
                       (versioned ? " UNION SELECT doc FROM " + adds + " WHERE doc IS NOT NULL"
                                  : std::string()));
