@@ -31,6 +31,7 @@
 #include "dbcli.h"
 #include "sql_string.h"
 #include "zeldata.h"
+#include "zeldb_codes.h"
 #include "zeltypes.h"
 
 struct _DB_ConnectionRecord;
@@ -48,6 +49,7 @@ struct _DB_DescribeListRecord;
 enum {
     DB_QUERY_SEGMENT_BYTES = 60000,   // a large value's piece in the row and per segment
     DB_QUERY_LONG_BYTES = 1000000,    // first buffer of a large value
+    DB_QUERY_SHAPE_BYTES = 1048577,   // the shape column's buffer; a longer shape is read alone
     DB_QUERY_ROW_BYTES = 65536,       // row buffer when the stream's settings give none
     DB_QUERY_LOG_IDS = 150,           // entries of a stream's log-id array
     DB_QUERY_LOG_REF_UNITS = 512,     // the select item an automatic log reads
@@ -70,6 +72,7 @@ struct DB_QueryColumn {
     db2cli::SQLLEN ind;     // indicator or length of the current row
     int64_t total;          // length of a long value, bytes
     int64_t offset;         // read offset of a long value
+    int32_t truncated;      // the shape column: the value passed the buffer (total: its length)
     unsigned char date[16]; // date work buffer
 };
 
@@ -142,6 +145,16 @@ struct DB_QueryStream {
     int32_t annotation_added;
     int32_t annotation_pos;
     WCHAR shape_arg[DB_QUERY_SHAPE_ARG_UNITS];
+    // A shape longer than the shape column's buffer is read again alone by
+    // its row id from the layer's table (points_table, owner.table, and its
+    // spatial column; empty when the stream reads the shape through a
+    // version filter): the shape statement, its buffer and the buffer's size
+    // (0 while the statement is not open).
+    WCHAR points_table[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
+    WCHAR points_column[DB_OWNER_UNITS];
+    DB_CLI_DEF points_def;
+    unsigned char* points_buffer;
+    int64_t points_bytes;
     // The automatic log of the rows (read at the first execution), and
     // whether its key column was added after the client's columns.
     int32_t autolog_set;
@@ -434,3 +447,18 @@ int db_query_table_column_count(_DB_StreamRecord* stream, const WCHAR* table, in
 // 0, -278, -12.
 int db_query_copy_shape(_DB_StreamRecord* stream, DB_QueryStream* q, const void* value,
                         int64_t bytes, void* shape);
+// The current row's shape into the server's shape slot: 0, 3 (the row is of
+// the feature the slot holds; nothing copied), a shape longer than the shape
+// buffer read again alone (db_fetch_points_only) and its code, or
+// db_query_copy_shape's code.
+int db_copy_feature_row(_DB_StreamRecord* stream, DB_QueryStream* q, void* shape);
+// The shape of the layer's row row_id alone, through the stream's shape
+// statement, into the server's shape: 0, -186 (the layer's table has no
+// row-id column), -12, -51 (the diagnostics in the stream's extended
+// error), -278, the registration lookup's code.
+int db_fetch_points_only(_DB_StreamRecord* stream, DB_QueryStream* q, int32_t row_id, void* shape);
+// Frees the shape statement and its buffer; with reset, the stream's
+// feature position (the feature in the slot, the one turned down, the
+// same-feature switch) starts again.
+void db_free_feature_array(_DB_StreamRecord* stream, int reset);
+void db_free_feature_array_handle(DB_QueryStream* q, int reset);

@@ -411,7 +411,12 @@ int dqeCopyRow(_DB_StreamRecord* s, DB_QueryStream* q, void** values, SHORT* ind
                 continue;
             }
             if (!is_null) {
-                const int rc = db_query_copy_shape(s, q, c.data, c.total, value);
+                const int rc = db_copy_feature_row(s, q, value);
+                if (rc == kDqeSameFeature) {
+                    if (indicators != nullptr && slot)
+                        indicators[i] = kDqeSameFeature;
+                    continue;
+                }
                 if (rc != 0)
                     return rc;
                 q->current_fid = value != nullptr ? db_get_current_fid(s) : 0;
@@ -562,6 +567,7 @@ int db_query_prepare(_DB_StreamRecord* s, const WCHAR* sql) {
     dqeClose(q);
     // A new statement: the description and buffers of the last go.
     db_free_attribute_buffers(q);
+    db_free_feature_array_handle(q, 1);
     dqeForgetDescription(q);
     q->num_columns = 0;
     q->described = 0;

@@ -45,6 +45,11 @@ int dqfReadLong(_DB_StreamRecord* s, DB_QueryStream* q, int i) {
     const int64_t tail = c.host_type == SQL_C_WCHAR ? 2 : 0;
     c.total = 0;
     c.offset = 0;
+    c.truncated = 0;
+    // A shape longer than its buffer is read again alone by its row id when
+    // the row has one and the layer's table is read directly.
+    const bool alone_later = i == q->shape_index && q->points_table[0] != 0 && q->rowid_pos >= 0 &&
+                             db_get_current_fid(s) > 0;
     SQLLEN ind = 0;
     int rc = db_cli_get_data(&q->def, i + 1, c.host_type, c.data, c.bytes, &ind);
     for (;;) {
@@ -65,6 +70,12 @@ int dqfReadLong(_DB_StreamRecord* s, DB_QueryStream* q, int i) {
         if (rc == 0) {
             c.total += ind;
             break;
+        }
+        if (alone_later && ind != SQL_NO_TOTAL && ind > c.bytes) {
+            c.truncated = 1;
+            c.total = ind;
+            c.ind = SQLLEN(c.total);
+            return 0;
         }
         // Truncated: the part that came, then a buffer for the rest.
         int64_t got = room - tail;
@@ -155,7 +166,7 @@ int db_init_attr_array(_DB_StreamRecord* s, DB_QueryStream* q) {
     for (int i = 0; i < n; ++i) {
         DB_QueryColumn& c = q->cols[i];
         if (c.is_long) {
-            c.bytes = DB_QUERY_LONG_BYTES;
+            c.bytes = i == q->shape_index ? DB_QUERY_SHAPE_BYTES : DB_QUERY_LONG_BYTES;
             c.data = std::malloc(size_t(c.bytes));
             if (c.data == nullptr) {
                 std::printf("Failed to allocate for handle->attr.array.blobptr[%d] = %d \n", i,

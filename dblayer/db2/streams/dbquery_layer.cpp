@@ -20,6 +20,7 @@
 #include "dbstream.h"
 #include "dbsystab_util.h"
 #include "zeldata.h"
+#include "zelerrlog.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelrecdefs.h"
@@ -312,6 +313,12 @@ int db_query_layer_item(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder
         q->shape_index = position;
         q->shape_eflags = LONG(layer->eflags);
         q->fetch_shapes = 1;
+        q->points_table[0] = 0;
+        q->points_column[0] = 0;
+        if (entry == nullptr && ZES_wstrlen(name) < DB_OWNER_UNITS) {
+            DB_table_make_name(nullptr, layer->owner, layer->table, q->points_table);
+            ZES_wstrcpy(q->points_column, name);
+        }
         if (entry != nullptr) {
             dqlShapeArg(q, db2sys::sqlf("%U.%U", entry->alias, name));
             return dqlAdd(b, db2sys::sqlf("%s.%s(%U.%U) %U", "DB2GSE", dqlShapeFunction(s->conn),
@@ -353,4 +360,111 @@ int db_query_copy_shape(_DB_StreamRecord* s, DB_QueryStream* q, const void* valu
     shape->entity = SHORT(entity);
     shape->fid = ULONG(db_get_current_fid(s));
     return 0;
+}
+
+int db_copy_feature_row(_DB_StreamRecord* s, DB_QueryStream* q, void* slot) {
+    auto* shape = static_cast<ZE_SHAPE>(slot);
+    if (shape == nullptr || q->shape_index < 0 || q->shape_index >= q->col_count)
+        return 0;
+    const DB_QueryColumn& c = q->cols[q->shape_index];
+    const int32_t id = db_get_current_fid(s);
+    // The row is of the feature the slot holds.
+    if (id != 0 && q->current_fid == id && shape->fid == ULONG(id) && shape->comp != nullptr)
+        return 3;
+    if (c.truncated) {
+        const int rc = db_fetch_points_only(s, q, id, slot);
+        if (rc != 0)
+            ZES_print_zelerr(s->conn->error_log, 0,
+                             "(db_copy_feature_row) Error fetching POINTS buffer (%d/%d).\n", id,
+                             rc);
+        return rc;
+    }
+    return db_query_copy_shape(s, q, c.data, c.total, slot);
+}
+
+int db_fetch_points_only(_DB_StreamRecord* s, DB_QueryStream* q, int32_t row_id, void* slot) {
+    const DB_QueryColumn& c = q->cols[q->shape_index];
+    if (q->points_table[0] == 0 || row_id <= 0)
+        return DB_ROWSTATE_NO_QUERY_COLUMN;
+    const int64_t needed = c.total;
+    if (needed <= 0 || needed > 0x7fffffff)
+        return DB_QUERY_SHAPE_BYTES_BAD;
+    if (q->points_bytes == 0) {
+        ZE_REGINFO reg;
+        std::memset(&reg, 0, sizeof reg);
+        int rc = db_registration_get_by_name(s->conn, q->points_table, &reg);
+        if (rc != 0 && rc != kDqlNotRegistered)
+            return rc;
+        if (rc != 0 || (reg.flags & kDqlRegHasRowId) == 0 || reg.rowid_column[0] == 0)
+            return DB_ROWSTATE_NO_QUERY_COLUMN;
+        std::u16string text;
+        try {
+            text = db2sys::sqlf("SELECT %s.%s(%U) from %U WHERE %U = ?", "DB2GSE",
+                                dqlShapeFunction(s->conn), q->points_column, q->points_table,
+                                reg.rowid_column);
+        } catch (const std::bad_alloc&) {
+            return ZE_OUT_OF_SVMEM;
+        }
+        db_cli_init(s->conn, &q->points_def);
+        rc = db_cli_prepare_stmt(&q->points_def, text.c_str());
+        if (rc != 0) {
+            ZES_print_zelerr(s->conn->error_log, 0, "(db_fetch_points_only)  Define Error (%d).\n",
+                             rc);
+            db_cli_set_stream_err(&q->points_def, s);
+            db_cli_free(&q->points_def);
+            return DB_CLI_ERR_DBMS;
+        }
+        q->points_bytes = -1;
+    }
+    if (q->points_bytes < needed) {
+        std::free(q->points_buffer);
+        q->points_buffer = static_cast<unsigned char*>(std::malloc(size_t(needed)));
+        if (q->points_buffer == nullptr) {
+            q->points_bytes = -1;
+            return ZE_OUT_OF_SVMEM;
+        }
+        q->points_bytes = needed;
+    }
+    db_cli_close(&q->points_def);
+    db_cli_reset_bind_params(&q->points_def);
+    int32_t key = row_id;
+    db2cli::SQLLEN key_ind = 0, got = 0;
+    int rc = db_cli_define_by_pos(&q->points_def, db2cli::SQL_C_BINARY, q->points_buffer,
+                                  db2cli::SQLLEN(q->points_bytes), &got);
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&q->points_def, db2cli::SQL_C_SLONG, db2cli::SQL_INTEGER, 0, &key,
+                                0, &key_ind);
+    if (rc == 0)
+        rc = db_cli_execute_fetch(&q->points_def);
+    if (rc != 0) {
+        ZES_print_zelerr(s->conn->error_log, 0, "(db_fetch_points_only)  Define Error (%d).\n", rc);
+        db_cli_set_stream_err(&q->points_def, s);
+        db_cli_close(&q->points_def);
+        return DB_CLI_ERR_DBMS;
+    }
+    if (got == db2cli::SQL_NULL_DATA || got <= 0)
+        return DB_QUERY_SHAPE_BYTES_BAD;
+    const int64_t bytes = got > q->points_bytes ? q->points_bytes : int64_t(got);
+    return db_query_copy_shape(s, q, q->points_buffer, bytes, slot);
+}
+
+void db_free_feature_array_handle(DB_QueryStream* q, int reset) {
+    if (q == nullptr)
+        return;
+    if (reset) {
+        q->current_fid = 0;
+        q->rejected_fid = 0;
+        q->same_feature = 0;
+    }
+    if (q->points_bytes != 0) {
+        std::free(q->points_buffer);
+        q->points_buffer = nullptr;
+        q->points_bytes = 0;
+        db_cli_close(&q->points_def);
+        db_cli_free(&q->points_def);
+    }
+}
+
+void db_free_feature_array(_DB_StreamRecord* s, int reset) {
+    db_free_feature_array_handle(s != nullptr ? db_query_stream(s, 0) : nullptr, reset);
 }

@@ -37,6 +37,7 @@ void dqsRelease(_DB_StreamRecord* s, void* record) {
     db_cli_free(&q->def);
     db_query_xml_free(s, q);
     db_free_attribute_buffers(q);
+    db_free_feature_array_handle(q, 1);
     std::free(q->defs);
     std::free(q->sizes);
     std::free(q->types);

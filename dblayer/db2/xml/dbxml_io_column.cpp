@@ -368,7 +368,7 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
     }
     if (rc == 0) {
         rc = db_table_duplicate_grants(conn, table.c_str(), doc.c_str(), 0);
-        if (rc == 0 && made >= 3)
+        if (rc == 0 && indexed)
             rc = db_table_duplicate_grants(conn, table.c_str(), idxTable(conn, id).c_str(), 0);
     }
     // The engine's administrator works on every side table.
@@ -376,7 +376,7 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
         WCHAR admin[DB_NAME_OUT_UNITS];
         DB_instance_get_admin_user(conn, admin);
         rc = DB_table_grant_access(conn, doc.c_str(), 30, 0, admin);
-        if (rc == 0 && made >= 3)
+        if (rc == 0 && indexed)
             rc = DB_table_grant_access(conn, idxTable(conn, id).c_str(), 30, 0, admin);
     }
     if (rc == 0)
@@ -394,7 +394,7 @@ int DB_xmlcolumn_create(_DB_ConnectionRecord* conn, _ZE_XmlColumnInfo* column,
             db_xml_cache_delete(conn, id);
         if (made >= 4)
             deleteGenerator(conn, registration, id);
-        if (made >= 3)
+        if (made >= 3 && indexed)
             DB_xml_delete_index_table(conn, id);
         if (made >= 2) {
             dropTextIndex(conn, id, kDocIndex);

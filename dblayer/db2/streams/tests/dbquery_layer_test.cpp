@@ -1068,6 +1068,14 @@ TEST(Db2LayerQuery, AShapeLargerThanTheShapeBufferComesBackWhole) {
     EXPECT_TRUE(rows[0].points == want);
     EXPECT_EQ(rows[1].id, 2);
     EXPECT_EQ(rows[1].points, c.points[1]);
+    // The long shape was read a second time alone, by its row id, into the
+    // stream's shape buffer of the value's size (its 8-byte head and the
+    // compressed buffer); the row's own buffer stayed.
+    const DB_QueryStream* q = db_query_stream(st.s, 0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->points_bytes, int64_t(size) + 8);
+    ASSERT_GE(q->shape_index, 0);
+    EXPECT_EQ(q->cols[q->shape_index].bytes, int32_t(DB_QUERY_SHAPE_BYTES));
 }
 
 // Rows of one feature in a row (the layer's table joined with a table of

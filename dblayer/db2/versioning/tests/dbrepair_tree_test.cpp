@@ -27,9 +27,12 @@
 #include "dbs_lock.h"
 #include "dbstate_tables.h"
 #include "dbsystab.h"
+#include "dbsystab_colreg.h"
+#include "dbxml_io.h"
 #include "zeldb_instance.h"
 #include "zeldb_raster.h"
 #include "zeldbtune.h"
+#include "zelschema.h"
 #include "zelwstr.h"
 
 namespace {
@@ -43,6 +46,12 @@ struct RepairDb : db2test::ProgramDb {
             return;
         create([](_DB_ConnectionRecord* conn) {
             int rc = DB_instance_system_tables_create(conn, nullptr);
+            // The server's configuration and the column registry, which an
+            // XML column is made in.
+            if (rc == 0)
+                rc = DB_instance_svr_config_tables_create(conn, nullptr);
+            if (rc == 0 && DB_instance_column_registry_table_exists(conn) != 0)
+                rc = DB_instance_column_registry_table_create(conn, nullptr);
             ZES_DBTUNE_SYSCONFIG storage{};
             storage.marker = 100;
             if (rc == 0)
@@ -285,4 +294,45 @@ TEST(Db2StateTreeRepair, DeadAddsRowsTakeTheirRastersWithThem) {
     EXPECT_EQ(db.rows("SELECT rasterband_id || ':' || row_nbr || ':' || col_nbr || ':' || "
                       "encode(block_data, 'hex') FROM zel.zel_blk_19 ORDER BY 1"),
               "12:0:0:00ff10ef 12:1:1:01020304");
+}
+
+TEST(Db2StateTreeRepair, DeadAddsRowsTakeTheirDocumentsWithThem) {
+    DB2_NEED_PG();
+    RepairDb& db = RepairDb::get();
+    ASSERT_TRUE(db.ok) << db.why;
+    RepairOpen open(db);
+    ASSERT_EQ(open.rc, 0) << open.text();
+    _DB_ConnectionRecord* conn = open.conn;
+    ASSERT_TRUE(db.exec("DELETE FROM zel.zel_xml_columns; DELETE FROM zel.column_registry; "
+                        "ALTER TABLE zel.t9 OWNER TO zel; ALTER TABLE zel.a9 OWNER TO zel;"));
+    // The table's registration as the server hands it to the layer.
+    ZE_REGINFO reg;
+    std::memset(&reg, 0, sizeof reg);
+    reg.id = 9;
+    ZES_wstrcpy(reg.database, conn->current_database);
+    for (WCHAR* c = reg.database; *c; ++c)
+        *c = static_cast<WCHAR>(std::toupper(*c));
+    ZES_wstrcpy(reg.owner, u"ZEL");
+    ZES_wstrcpy(reg.table, u"T9");
+    ZES_wstrcpy(reg.rowid_column, u"OBJECTID");
+    reg.flags = 11;
+    reg.minimum_id = 1;
+    _ZE_XmlColumnInfo col;
+    ZES_initialize_xmlcolumn(&col);
+    ZES_wstrcpy(col.column_name, u"DOC");
+    ASSERT_EQ(DB_xmlcolumn_create(conn, &col, &reg), 0) << open.text();
+    const std::string n = std::to_string(col.xmlcolumn_id);
+    // The adds rows of state 7 (dead) and 1 (live) hold documents 2 and 5;
+    // the base table's row 1 holds document 1.
+    ASSERT_TRUE(db.exec("INSERT INTO zel.zel_xml_doc" + n +
+                        " (zel_xml_id, xml_doc) VALUES (1, '\\x01'), (2, '\\x02'), (5, "
+                        "'\\x05'); UPDATE zel.t9 SET doc = 1 WHERE objectid = 1; UPDATE zel.a9 "
+                        "SET doc = CASE objectid WHEN 5 THEN 5 ELSE 2 END; UPDATE "
+                        "zel.table_registry SET object_flags = object_flags | 8192 WHERE "
+                        "registration_id = 9"));
+    ASSERT_EQ(DB_instance_state_tree_repair_tables(conn, u"ZEL.T9", nullptr), 0) << open.text();
+    EXPECT_EQ(db.rows("SELECT objectid || ':' || doc FROM zel.a9"), "5:5");
+    EXPECT_EQ(db.rows("SELECT zel_xml_id || ':' || encode(xml_doc, 'hex') FROM zel.zel_xml_doc" +
+                      n + " ORDER BY 1"),
+              "1:01 5:05");
 }
