@@ -37,6 +37,27 @@ bool autologByKey(const _ZE_LogFile& r) {
     return (r.flags & DB_LOG_FLAG_COLUMN) != 0 && (r.flags & DB_LOG_FLAG_LAYER) == 0;
 }
 
+// The query's statement prepared again with columns added behind the
+// client's select list (", <added>"); the by clause the set-up wrote
+// still closes it, and the first parameter marker stays where it was.
+int prepareWithColumns(_DB_StreamRecord* s, DB_QueryStream* q, const std::u16string& added) {
+    const WCHAR* where = q->where_text.text != nullptr ? q->where_text.text : u"";
+    std::u16string sql = q->select_text.text;
+    sql += added;
+    sql += u" ";
+    sql += q->from_text.text;
+    sql += where;
+    const size_t head =
+        ZES_wstrlen(q->select_text.text) + ZES_wstrlen(q->from_text.text) + ZES_wstrlen(where);
+    if (q->sql_text.text != nullptr && ZES_wstrlen(q->sql_text.text) > head)
+        sql += q->sql_text.text + head;
+    const int32_t first_marker = q->param_first_marker;
+    const int rc = db_query_prepare(s, sql.c_str());
+    if (rc == 0)
+        q->param_first_marker = first_marker;
+    return rc;
+}
+
 } // namespace
 
 int db_query_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q, int bare_rows, WCHAR* reference,
@@ -164,27 +185,16 @@ int S_maybe_add_autolog_column(_DB_StreamRecord* s, DB_QueryStream* q) {
         const int32_t client = q->user_columns >= 0 && q->user_columns < q->num_columns
                                    ? q->user_columns
                                    : q->num_columns;
-        const WCHAR* where = q->where_text.text != nullptr ? q->where_text.text : u"";
-        std::u16string sql = q->select_text.text;
+        std::u16string added;
         if (q->rowid_added && q->rowid_ref[0] != 0) {
-            sql += u", ";
-            sql += q->rowid_ref;
+            added += u", ";
+            added += q->rowid_ref;
         }
-        sql += u", ";
-        sql += reference;
-        sql += u" ";
-        sql += q->from_text.text;
-        sql += where;
-        // The order the client asked for stays: the by clause closes the
-        // statement the set-up wrote.
-        const size_t head =
-            ZES_wstrlen(q->select_text.text) + ZES_wstrlen(q->from_text.text) + ZES_wstrlen(where);
-        if (q->sql_text.text != nullptr && ZES_wstrlen(q->sql_text.text) > head)
-            sql += q->sql_text.text + head;
-        const int32_t first_marker = q->param_first_marker;
-        if ((rc = db_query_prepare(s, sql.c_str())) != 0)
+        added += u", ";
+        added += reference;
+        // The order the client asked for stays.
+        if ((rc = prepareWithColumns(s, q, added)) != 0)
             return rc;
-        q->param_first_marker = first_marker;
         q->user_columns = client;
         // Behind a row id added before it.
         const int32_t position = client + db_query_xml_document_count(q) + q->annotation_added +
@@ -237,7 +247,6 @@ int db_add_rowid_column(_DB_StreamRecord* s, DB_QueryStream* q) {
         const int32_t client = q->user_columns >= 0 && q->user_columns < q->num_columns
                                    ? q->user_columns
                                    : q->num_columns;
-        const WCHAR* where = q->where_text.text != nullptr ? q->where_text.text : u"";
         std::u16string ref;
         if (entry != nullptr) {
             ref = entry->alias;
@@ -250,21 +259,8 @@ int db_add_rowid_column(_DB_StreamRecord* s, DB_QueryStream* q) {
         ref += reg.rowid_column;
         if (ref.size() + 1 > sizeof q->rowid_ref / sizeof(WCHAR))
             return DB_QUERY_SYNTAX;
-        std::u16string sql = q->select_text.text;
-        sql += u", ";
-        sql += ref;
-        sql += u" ";
-        sql += q->from_text.text;
-        sql += where;
-        // The by clause closes the statement as the set-up wrote it.
-        const size_t head =
-            ZES_wstrlen(q->select_text.text) + ZES_wstrlen(q->from_text.text) + ZES_wstrlen(where);
-        if (q->sql_text.text != nullptr && ZES_wstrlen(q->sql_text.text) > head)
-            sql += q->sql_text.text + head;
-        const int32_t first_marker = q->param_first_marker;
-        if ((rc = db_query_prepare(s, sql.c_str())) != 0)
+        if ((rc = prepareWithColumns(s, q, u", " + ref)) != 0)
             return rc;
-        q->param_first_marker = first_marker;
         q->user_columns = client;
         q->rowid_pos = client + db_query_xml_document_count(q) + q->annotation_added;
         q->rowid_added = 1;

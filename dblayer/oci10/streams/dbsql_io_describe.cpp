@@ -87,6 +87,15 @@ int copyCachedDescription(const _DB_DescribeListRecord& e, int16_t* count, ZE_CO
     return 0;
 }
 
+// *array grown to n elements: false when memory runs out (*array as it was).
+template <class T> bool growTo(T** array, size_t n) {
+    auto* grown = static_cast<T*>(ZES_realloc(*array, n * sizeof(T)));
+    if (grown == nullptr)
+        return false;
+    *array = grown;
+    return true;
+}
+
 // The row-lock row-id column behind a cached description's n columns: a
 // copy of the column of that name. 0 or -12 (-38 without such a column).
 int appendRowLockColumn(const _DB_StreamRecord* st, int16_t* n, ZE_COLUMN_DEFW** defs,
@@ -98,18 +107,10 @@ int appendRowLockColumn(const _DB_StreamRecord* st, int16_t* n, ZE_COLUMN_DEFW**
     if (at < 0)
         return ZE_ATTR_NOEXIST;
     const size_t total = size_t(*n) + 1;
-    auto* d = static_cast<ZE_COLUMN_DEFW*>(ZES_realloc(*defs, total * sizeof(ZE_COLUMN_DEFW)));
-    if (d == nullptr)
+    if (!growTo(defs, total) || !growTo(sizes, total) || !growTo(types, total))
         return ZE_OUT_OF_SVMEM;
-    *defs = d;
-    auto* s = static_cast<int32_t*>(ZES_realloc(*sizes, total * sizeof(int32_t)));
-    if (s == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    *sizes = s;
-    auto* t = static_cast<int32_t*>(ZES_realloc(*types, total * sizeof(int32_t)));
-    if (t == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    *types = t;
+    ZE_COLUMN_DEFW* d = *defs;
+    int32_t *s = *sizes, *t = *types;
     d[*n] = d[at];
     s[*n] = s[at];
     t[*n] = t[at];
@@ -122,14 +123,9 @@ int appendRowLockColumn(const _DB_StreamRecord* st, int16_t* n, ZE_COLUMN_DEFW**
 int appendRowIdPositions(const _DB_StreamRecord* st, int32_t hidden, int16_t n, int32_t** sizes,
                          int32_t** types) {
     const size_t total = size_t(n) + size_t(hidden);
-    auto* s = static_cast<int32_t*>(ZES_realloc(*sizes, total * sizeof(int32_t)));
-    if (s == nullptr)
+    if (!growTo(sizes, total) || !growTo(types, total))
         return ZE_OUT_OF_SVMEM;
-    *sizes = s;
-    auto* t = static_cast<int32_t*>(ZES_realloc(*types, total * sizeof(int32_t)));
-    if (t == nullptr)
-        return ZE_OUT_OF_SVMEM;
-    *types = t;
+    int32_t *s = *sizes, *t = *types;
     for (size_t i = size_t(n); i < total; ++i) {
         s[i] = kRowIdDefineUnits;
         t[i] = oradrv::ext::STR;
