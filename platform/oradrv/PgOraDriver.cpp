@@ -1953,13 +1953,14 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     // session commits, and another session's DDL on them would wait that
     // long. Whether it wrote (or took a lock that lasts to the commit) is
     // asked in the same round trip; a transaction that did neither ends.
+    // Locks the session holds for itself (every engine server holds one for
+    // its connection) last past any commit and do not count.
     const bool probe = txn && !session_.inTxn() && tr_.runAs == RunAs::Block && !commitToo;
     if (txn)
         command("RELEASE SAVEPOINT oradrv_sp", Step::Release);
     if (probe)
-        command("SELECT pg_catalog.pg_current_xact_id_if_assigned() IS NULL AND NOT EXISTS "
-                "(SELECT 1 FROM pg_catalog.pg_locks WHERE pid = pg_catalog.pg_backend_pid() "
-                "AND locktype = 'advisory')",
+        command("SELECT pg_catalog.pg_current_xact_id_if_assigned() IS NULL AND "
+                "pg_catalog.current_setting('dbms_lock.until_commit', true) IS DISTINCT FROM 'on'",
                 Step::Probe);
     if (commitToo)
         command("COMMIT", Step::Commit);

@@ -77,6 +77,11 @@ BEGIN
     IF release_on_commit THEN
       got := CASE WHEN shared THEN pg_catalog.pg_try_advisory_xact_lock_shared(key)
                   ELSE pg_catalog.pg_try_advisory_xact_lock(key) END;
+      -- The transaction now holds something until its commit (the driver
+      -- asks this before it ends a transaction that wrote nothing).
+      IF got THEN
+        PERFORM pg_catalog.set_config('dbms_lock.until_commit', 'on', true);
+      END IF;
     ELSE
       got := CASE WHEN shared THEN pg_catalog.pg_try_advisory_lock_shared(key)
                   ELSE pg_catalog.pg_try_advisory_lock(key) END;

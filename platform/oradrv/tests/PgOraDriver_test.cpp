@@ -1702,11 +1702,23 @@ TEST(PgOraDriver, ABlockThatWritesNothingLeavesNoLockBehind) {
                               "current_database() AND state = 'idle in transaction'");
     };
 
+    // A lock the session holds for itself (as each engine server holds one
+    // for its connection) is no reason to keep a transaction.
+    EXPECT_EQ(scalar(*s, "SELECT DBMS_LOCK.REQUEST('ZELLOCK4242', 6, 0) FROM DUAL"), 0);
     EXPECT_EQ(run(*s, "DECLARE n NUMBER; BEGIN SELECT COUNT(*) INTO n FROM blk; END;"), 0);
     EXPECT_EQ(idleInTransaction(), 0);
     EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM blk"), 1);
     EXPECT_EQ(idleInTransaction(), 0);
     EXPECT_EQ(run(*other, "ALTER TABLE blk ADD (name VARCHAR2(10))"), 0);
+    EXPECT_EQ(scalar(*s, "SELECT DBMS_LOCK.RELEASE('ZELLOCK4242') FROM DUAL"), 0);
+
+    // One held until the commit keeps it.
+    EXPECT_EQ(run(*s, "DECLARE r INTEGER; BEGIN r := DBMS_LOCK.REQUEST('ZELLOCK4243', 6, 0, "
+                      "TRUE); END;"),
+              0);
+    EXPECT_EQ(idleInTransaction(), 1);
+    ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(idleInTransaction(), 0);
 
     // The block's writes stay the session's to commit or undo.
     EXPECT_EQ(run(*s, "BEGIN INSERT INTO blk (id) VALUES (2); END;"), 0);
