@@ -849,19 +849,26 @@ int main(int argc, char** argv) {
         const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
         struct Side {
             double rate = 0, client = 0, server = 0, backends = 0, busy = 0;
+            double serverWaits = 0, backendWaits = 0;
         } ze, pgSide;
         auto measure = [&](Side& side, auto search, const std::vector<int>& servers,
                            const std::vector<int>& backs, const char* what) {
             bool same = true;
             double seconds = 0;
             const double c0 = ownCpuUs(), s0 = processesCpuUs(servers), b0 = processesCpuUs(backs);
+            const double sw0 = processesWaits(servers), bw0 = processesWaits(backs);
             const double rate = searchesAtOnce(clients, postgis, search, &same, &seconds);
             if (!same)
                 die(std::string("a client's ") + what + " searches found other ids than PostGIS");
             if (rate > side.rate) {
                 const double n = rate * seconds;
-                side = {rate, (ownCpuUs() - c0) / n, (processesCpuUs(servers) - s0) / n,
-                        (processesCpuUs(backs) - b0) / n, 0};
+                side = {rate,
+                        (ownCpuUs() - c0) / n,
+                        (processesCpuUs(servers) - s0) / n,
+                        (processesCpuUs(backs) - b0) / n,
+                        0,
+                        (processesWaits(servers) - sw0) / n,
+                        (processesWaits(backs) - bw0) / n};
                 side.busy = (side.client + side.server + side.backends) * n /
                             (seconds * 1e6 * double(cores));
             }
@@ -901,6 +908,9 @@ int main(int argc, char** argv) {
                     ze.client + ze.server + ze.backends, ze.client, ze.server, ze.backends,
                     pgSide.client + pgSide.backends, pgSide.client, pgSide.backends, cores,
                     100 * ze.busy, 100 * pgSide.busy);
+        std::printf("  waits a search (best run): ZE_ servers %.2f, backends %.2f; PostGIS "
+                    "backends %.2f\n",
+                    ze.serverWaits, ze.backendWaits, pgSide.backendWaits);
         for (Client& m : many) {
             for (ZE_SHAPE sh : m.shapes)
                 ZE_shape_free(sh);
