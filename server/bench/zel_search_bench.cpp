@@ -54,6 +54,7 @@
 #include "PgTestDb.h"
 #include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
+#include "SvDirectTree.h"
 #include "ZelClientEnv.h"
 #include "sgshapeops.h"
 #include "shapegeom.h"
@@ -911,6 +912,66 @@ int main(int argc, char** argv) {
         std::printf("  waits a search (best run): ZE_ servers %.2f, backends %.2f; PostGIS "
                     "backends %.2f\n",
                     ze.serverWaits, ze.backendWaits, pgSide.backendWaits);
+        // One client alone on either side, for how each side's rate grows
+        // with its clients.
+        Side zeOne, pgOne;
+        for (int run = 0; run < std::min(rounds, 2); ++run) {
+            bool same = true;
+            zeOne.rate = std::max(zeOne.rate, searchesAtOnce(1, postgis, layerSearch, &same));
+            pgOne.rate = std::max(pgOne.rate, searchesAtOnce(1, postgis, postgisSearch, &same));
+            if (!same)
+                die("a lone client found other ids than PostGIS");
+        }
+        std::printf("  one client: ZE_ %8.0f searches/s, PostGIS %8.0f searches/s; %d clients "
+                    "gave %.2f and %.2f times that\n",
+                    zeOne.rate, pgOne.rate, clients, ze.rate / zeOne.rate,
+                    pgSide.rate / pgOne.rate);
+        // The same clients by direct connect: each connection's server runs
+        // in a thread of this process and talks to its client over memory.
+        {
+            svtest::DirectTree tree;
+            std::vector<ZE_CONNECTION> direct(static_cast<size_t>(clients), nullptr);
+            std::vector<ZE_STREAM> directStreams(static_cast<size_t>(clients), nullptr);
+            const std::vector<int> before = pidsOf(
+                pg, "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                    "usename = 'zel'");
+            for (size_t k = 0; k < direct.size(); ++k) {
+                ZE_ERRORW err{};
+                const std::u16string pw = insttest::passwordOf("zel");
+                const int rc = ZE_connection_createW(nullptr, u"zel:oracle10g", nullptr, u"zel",
+                                                     pw.c_str(), &err, &direct[k]);
+                if (rc != 0 || ZE_stream_create(direct[k], &directStreams[k]) != 0)
+                    die("no direct connection of a client: " + std::to_string(rc));
+            }
+            std::vector<int> directBackends;
+            for (int pid : pidsOf(pg, "SELECT pid FROM pg_stat_activity WHERE datname = "
+                                      "current_database() AND usename = 'zel'"))
+                if (std::find(before.begin(), before.end(), pid) == before.end())
+                    directBackends.push_back(pid);
+            auto directSearch = [&](int k, size_t i) {
+                return searchLayer(directStreams[size_t(k)], many[size_t(k)].shapes[i]);
+            };
+            Side dz, dzOne;
+            for (int run = 0; run < rounds; ++run)
+                measure(dz, directSearch, {}, directBackends, "direct");
+            for (int run = 0; run < std::min(rounds, 2); ++run) {
+                bool same = true;
+                dzOne.rate = std::max(dzOne.rate, searchesAtOnce(1, postgis, directSearch, &same));
+                if (!same)
+                    die("a lone direct client found other ids than PostGIS");
+            }
+            std::printf("%d clients at once by direct connect: ZE_ %8.0f searches/s, ratio %.2f "
+                        "to PostGIS's; processor time a search %.0f µs (clients and servers "
+                        "%.0f, backends %.0f), %d cores busy %.0f%%; one client %8.0f "
+                        "searches/s, %d gave %.2f times that\n",
+                        clients, dz.rate, dz.rate / pgSide.rate, dz.client + dz.backends, dz.client,
+                        dz.backends, cores, 100 * dz.busy, dzOne.rate, clients,
+                        dz.rate / dzOne.rate);
+            for (size_t k = 0; k < direct.size(); ++k) {
+                ZE_stream_free(directStreams[k]);
+                ZE_connection_free(direct[k]);
+            }
+        }
         for (Client& m : many) {
             for (ZE_SHAPE sh : m.shapes)
                 ZE_shape_free(sh);
