@@ -20,7 +20,12 @@
 // default), each over a connection of its own (ZE_ connections over the
 // local socket, libpq connections of their own), each the same 1,000 boxes
 // from its own starting box: the searches per second of either side and
-// their ratio, the best of at most three rounds, the sides alternating.
+// their ratio, the best of at most three rounds, the sides alternating, with
+// the processor time a search of each side's processes (the bench's client
+// threads, the servers, the backends) and the share of the bench's cores
+// they kept busy in that round. ZSB_PIDS=<file> writes those processes'
+// pids there before the rounds start (for a profiler to attach to), and
+// ZSB_ROUNDS_AT_ONCE=<n> runs n rounds of them.
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
@@ -28,6 +33,7 @@
 // (clients 0: no searches at once; relations: the searches by large
 // polygons told before relationsThroughServer alone).
 #include <libpq-fe.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +54,7 @@
 #include "PgTestDb.h"
 #include "SearchTestEnv.h"
 #include "ShapefileTestData.h"
+#include "SvDirectTree.h"
 #include "ZelClientEnv.h"
 #include "sgshapeops.h"
 #include "shapegeom.h"
@@ -367,7 +374,7 @@ void preparePostgis(PGconn* pg, const std::string& srid) {
 // second; *same tells whether every client found the expected ids.
 template <class Search>
 double searchesAtOnce(int clients, const std::vector<std::set<LONG>>& expected, Search search,
-                      bool* same) {
+                      bool* same, double* seconds = nullptr) {
     const size_t n = expected.size();
     std::vector<std::thread> threads;
     std::vector<char> ok(size_t(clients), 1);
@@ -384,6 +391,8 @@ double searchesAtOnce(int clients, const std::vector<std::set<LONG>>& expected, 
         t.join();
     const double s = msSince(t0) / 1e3;
     *same = std::find(ok.begin(), ok.end(), 0) == ok.end();
+    if (seconds)
+        *seconds = s;
     return double(n) * clients / s;
 }
 
@@ -822,6 +831,49 @@ int main(int argc, char** argv) {
                 die("no PostGIS connection of a client");
             preparePostgis(m.pg, sridText);
         }
+        // The processes of either side: the servers the clients' connections
+        // started and the engine's backends, and the PostGIS connections'
+        // backends; processor time a search and the share of the bench's
+        // cores they kept busy.
+        const std::vector<int> allServers =
+            pidsOf(pg, "SELECT server_id FROM zel.process_information ORDER BY zel_id");
+        const std::vector<int> manyServers(
+            allServers.begin() + std::min<size_t>(allServers.size(), 2), allServers.end());
+        const std::vector<int> zelBackends =
+            pidsOf(pg, "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                       "usename = 'zel'");
+        std::vector<int> pgBackends;
+        for (Client& m : many)
+            pgBackends.push_back(PQbackendPID(m.pg));
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        struct Side {
+            double rate = 0, client = 0, server = 0, backends = 0, busy = 0;
+            double serverWaits = 0, backendWaits = 0;
+        } ze, pgSide;
+        auto measure = [&](Side& side, auto search, const std::vector<int>& servers,
+                           const std::vector<int>& backs, const char* what) {
+            bool same = true;
+            double seconds = 0;
+            const double c0 = ownCpuUs(), s0 = processesCpuUs(servers), b0 = processesCpuUs(backs);
+            const double sw0 = processesWaits(servers), bw0 = processesWaits(backs);
+            const double rate = searchesAtOnce(clients, postgis, search, &same, &seconds);
+            if (!same)
+                die(std::string("a client's ") + what + " searches found other ids than PostGIS");
+            if (rate > side.rate) {
+                const double n = rate * seconds;
+                side = {rate,
+                        (ownCpuUs() - c0) / n,
+                        (processesCpuUs(servers) - s0) / n,
+                        (processesCpuUs(backs) - b0) / n,
+                        0,
+                        (processesWaits(servers) - sw0) / n,
+                        (processesWaits(backs) - bw0) / n};
+                side.busy = (side.client + side.server + side.backends) * n /
+                            (seconds * 1e6 * double(cores));
+            }
+        };
         auto layerSearch = [&](int k, size_t i) {
             Client& m = many[size_t(k)];
             return searchLayer(m.s, m.shapes[i]);
@@ -829,19 +881,97 @@ int main(int argc, char** argv) {
         auto postgisSearch = [&](int k, size_t i) {
             return searchPostgis(many[size_t(k)].pg, boxes[i]);
         };
-        double bestZe = 0, bestPg = 0;
-        for (int run = 0; run < std::min(runs, 3); ++run) {
-            bool same = true;
-            bestZe = std::max(bestZe, searchesAtOnce(clients, postgis, layerSearch, &same));
-            if (!same)
-                die("a client's layer searches found other ids than PostGIS");
-            bestPg = std::max(bestPg, searchesAtOnce(clients, postgis, postgisSearch, &same));
-            if (!same)
-                die("a client's PostGIS searches found other ids");
+        // ZSB_PIDS=<file>: the processes of the searches at once written there
+        // before they start (the bench, the servers, the engine's backends,
+        // PostGIS's backends, a line each), for a profiler to attach to;
+        // ZSB_ROUNDS_AT_ONCE: rounds of them (3 at most otherwise).
+        if (const char* file = std::getenv("ZSB_PIDS")) {
+            std::ofstream out(file);
+            for (const std::vector<int>& pids :
+                 {std::vector<int>{int(getpid())}, manyServers, zelBackends, pgBackends}) {
+                for (int pid : pids)
+                    out << pid << ' ';
+                out << '\n';
+            }
+        }
+        const char* roundsText = std::getenv("ZSB_ROUNDS_AT_ONCE");
+        const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : std::min(runs, 3);
+        for (int run = 0; run < rounds; ++run) {
+            measure(ze, layerSearch, manyServers, zelBackends, "layer");
+            measure(pgSide, postgisSearch, {}, pgBackends, "PostGIS");
         }
         std::printf("%d clients at once, 1000 boxes each: ZE_ query streams (local) %8.0f "
                     "searches/s, PostGIS %8.0f searches/s, ratio %.2f\n",
-                    clients, bestZe, bestPg, bestZe / bestPg);
+                    clients, ze.rate, pgSide.rate, ze.rate / pgSide.rate);
+        std::printf("  processor time a search (best run): ZE_ %.0f µs (client %.0f, servers %.0f, "
+                    "backends %.0f), PostGIS %.0f µs (bench %.0f, backends %.0f); %d cores busy "
+                    "%.0f%% and %.0f%%\n",
+                    ze.client + ze.server + ze.backends, ze.client, ze.server, ze.backends,
+                    pgSide.client + pgSide.backends, pgSide.client, pgSide.backends, cores,
+                    100 * ze.busy, 100 * pgSide.busy);
+        std::printf("  waits a search (best run): ZE_ servers %.2f, backends %.2f; PostGIS "
+                    "backends %.2f\n",
+                    ze.serverWaits, ze.backendWaits, pgSide.backendWaits);
+        // One client alone on either side, for how each side's rate grows
+        // with its clients.
+        Side zeOne, pgOne;
+        for (int run = 0; run < std::min(rounds, 2); ++run) {
+            bool same = true;
+            zeOne.rate = std::max(zeOne.rate, searchesAtOnce(1, postgis, layerSearch, &same));
+            pgOne.rate = std::max(pgOne.rate, searchesAtOnce(1, postgis, postgisSearch, &same));
+            if (!same)
+                die("a lone client found other ids than PostGIS");
+        }
+        std::printf("  one client: ZE_ %8.0f searches/s, PostGIS %8.0f searches/s; %d clients "
+                    "gave %.2f and %.2f times that\n",
+                    zeOne.rate, pgOne.rate, clients, ze.rate / zeOne.rate,
+                    pgSide.rate / pgOne.rate);
+        // The same clients by direct connect: each connection's server runs
+        // in a thread of this process and talks to its client over memory.
+        {
+            svtest::DirectTree tree;
+            std::vector<ZE_CONNECTION> direct(static_cast<size_t>(clients), nullptr);
+            std::vector<ZE_STREAM> directStreams(static_cast<size_t>(clients), nullptr);
+            const std::vector<int> before = pidsOf(
+                pg, "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                    "usename = 'zel'");
+            for (size_t k = 0; k < direct.size(); ++k) {
+                ZE_ERRORW err{};
+                const std::u16string pw = insttest::passwordOf("zel");
+                const int rc = ZE_connection_createW(nullptr, u"zel:oracle10g", nullptr, u"zel",
+                                                     pw.c_str(), &err, &direct[k]);
+                if (rc != 0 || ZE_stream_create(direct[k], &directStreams[k]) != 0)
+                    die("no direct connection of a client: " + std::to_string(rc));
+            }
+            std::vector<int> directBackends;
+            for (int pid : pidsOf(pg, "SELECT pid FROM pg_stat_activity WHERE datname = "
+                                      "current_database() AND usename = 'zel'"))
+                if (std::find(before.begin(), before.end(), pid) == before.end())
+                    directBackends.push_back(pid);
+            auto directSearch = [&](int k, size_t i) {
+                return searchLayer(directStreams[size_t(k)], many[size_t(k)].shapes[i]);
+            };
+            Side dz, dzOne;
+            for (int run = 0; run < rounds; ++run)
+                measure(dz, directSearch, {}, directBackends, "direct");
+            for (int run = 0; run < std::min(rounds, 2); ++run) {
+                bool same = true;
+                dzOne.rate = std::max(dzOne.rate, searchesAtOnce(1, postgis, directSearch, &same));
+                if (!same)
+                    die("a lone direct client found other ids than PostGIS");
+            }
+            std::printf("%d clients at once by direct connect: ZE_ %8.0f searches/s, ratio %.2f "
+                        "to PostGIS's; processor time a search %.0f µs (clients and servers "
+                        "%.0f, backends %.0f), %d cores busy %.0f%%; one client %8.0f "
+                        "searches/s, %d gave %.2f times that\n",
+                        clients, dz.rate, dz.rate / pgSide.rate, dz.client + dz.backends, dz.client,
+                        dz.backends, cores, 100 * dz.busy, dzOne.rate, clients,
+                        dz.rate / dzOne.rate);
+            for (size_t k = 0; k < direct.size(); ++k) {
+                ZE_stream_free(directStreams[k]);
+                ZE_connection_free(direct[k]);
+            }
+        }
         for (Client& m : many) {
             for (ZE_SHAPE sh : m.shapes)
                 ZE_shape_free(sh);
