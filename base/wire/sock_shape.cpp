@@ -1,4 +1,5 @@
 // Shapes, compressed features and coordinate references on the channel.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -154,30 +155,51 @@ void shPackShapeHeader(unsigned char* b, const _ZE_ShapeRecord* s) {
     zwPutU32(b + 120, s->coordref != nullptr ? 1 : 0);
 }
 
+namespace {
+
+// Values go on the wire and come off it a block at a time (the same
+// bytes as one 64-bit value after another): a large shape's points are a
+// few copies, not a call each.
+constexpr size_t kValuesABlock = 512;
+
+int shWriteValues(SO_SOCKET* so, const ZE_INT64* values, LONG n) {
+    unsigned char b[kValuesABlock * 8];
+    for (size_t done = 0, total = n > 0 ? static_cast<size_t>(n) : 0; done < total;) {
+        const size_t take = std::min(kValuesABlock, total - done);
+        for (size_t i = 0; i < take; ++i)
+            zwPutU64(b + 8 * i, static_cast<uint64_t>(values[done + i]));
+        if (shPut(so, b, 8 * take) != 0)
+            return -1;
+        done += take;
+    }
+    return 0;
+}
+
+} // namespace
+
 int shWriteShape(SO_SOCKET* so, const _ZE_ShapeRecord* s) {
     unsigned char b[ZES_SHAPE_HEADER_SIZE];
     shPackShapeHeader(b, s);
     if (shPut(so, b, sizeof b) != 0)
         return -1;
-    for (LONG i = 0; i < 2 * s->numofpts; ++i)
-        if (SO_write_int64(so, s->pts[i]) != 0)
-            return -1;
-    for (LONG i = 0; s->z != nullptr && i < s->numofpts; ++i)
-        if (SO_write_int64(so, s->z[i]) != 0)
-            return -1;
-    for (LONG i = 0; s->m != nullptr && i < s->numofpts; ++i)
-        if (SO_write_int64(so, s->m[i]) != 0)
-            return -1;
+    if (shWriteValues(so, s->pts, 2 * s->numofpts) != 0)
+        return -1;
+    if (s->z != nullptr && shWriteValues(so, s->z, s->numofpts) != 0)
+        return -1;
+    if (s->m != nullptr && shWriteValues(so, s->m, s->numofpts) != 0)
+        return -1;
     return 0;
 }
 
 int shReadValues(SO_SOCKET* so, ZE_INT64* out, LONG n) {
-    for (LONG i = 0; i < n; ++i) {
-        ZE_INT64 v = 0;
-        if (SO_read_int64(so, &v) != 0)
+    unsigned char b[kValuesABlock * 8];
+    for (size_t done = 0, total = n > 0 ? static_cast<size_t>(n) : 0; done < total;) {
+        const size_t take = std::min(kValuesABlock, total - done);
+        if (shGet(so, b, 8 * take) != 0)
             return -1;
-        if (out != nullptr)
-            out[i] = v;
+        for (size_t i = 0; out != nullptr && i < take; ++i)
+            out[done + i] = static_cast<ZE_INT64>(zwGetU64(b + 8 * i));
+        done += take;
     }
     return 0;
 }

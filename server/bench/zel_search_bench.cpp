@@ -560,7 +560,11 @@ void relationsThroughServer(PGconn* pg, int runs) {
     const std::vector<int> backends = pidsOf(pg, "SELECT pid FROM pg_stat_activity WHERE datname = "
                                                  "current_database() AND usename = 'zel'");
     const int server = servers.empty() ? 0 : servers[0];
+    // ZSB_RELATION=NAME searches by that relation alone (for a profiler).
+    const char* only = std::getenv("ZSB_RELATION");
     for (const auto& r : relations) {
+        if (only && *only && std::string(only) != r.what)
+            continue;
         const std::string statement = std::string("rel") + std::to_string(&r - relations);
         PGresult* prep = PQprepare(
             pg, statement.c_str(),

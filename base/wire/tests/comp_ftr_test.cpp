@@ -436,6 +436,48 @@ TEST(ZelShapeWire, ShapeHeaderAndPointsByHand) {
     EXPECT_EQ(r.s->flag_word, 0x0102);
 }
 
+TEST(ZelShapeWire, ManyPointsTravelOneValueAfterAnother) {
+    // More values than one block of the channel's copies, and a count that
+    // does not fill the last: every value in order, each as 8 bytes.
+    ChanlTestPair p;
+    ShapeHolder h;
+    const LONG n = 1301;
+    ZES_shape_allocate(h.s, n, 1, 1);
+    for (LONG i = 0; i < n; ++i) {
+        h.s->pts[2 * i] = (ZE_INT64{1} << 40) + i;
+        h.s->pts[2 * i + 1] = -3 * ZE_INT64{i} - 7;
+        h.s->z[i] = 1000 + i;
+        h.s->m[i] = -ZE_INT64{i};
+    }
+    h.s->numofpts = n;
+    h.s->entity = ZE_LINE_SHAPE;
+    ZES_calc_notransmit_fields(h.s);
+    ASSERT_EQ(CH_writef(p.client, h.s), 0);
+    Bytes values;
+    for (LONG i = 0; i < 2 * n; ++i)
+        chtInt64(values, h.s->pts[i]);
+    for (LONG i = 0; i < n; ++i)
+        chtInt64(values, h.s->z[i]);
+    for (LONG i = 0; i < n; ++i)
+        chtInt64(values, h.s->m[i]);
+    Bytes got = p.rawFromClient(124 + values.size());
+    EXPECT_EQ(Bytes(got.begin() + 124, got.end()), values);
+
+    p.rawToClient(got);
+    ShapeHolder r;
+    ASSERT_EQ(CH_readf(p.client, r.s, 1), 0);
+    ASSERT_EQ(r.s->numofpts, n);
+    EXPECT_EQ(std::memcmp(r.s->pts, h.s->pts, sizeof(ZE_INT64) * 2 * size_t(n)), 0);
+    EXPECT_EQ(std::memcmp(r.s->z, h.s->z, sizeof(ZE_INT64) * size_t(n)), 0);
+    EXPECT_EQ(std::memcmp(r.s->m, h.s->m, sizeof(ZE_INT64) * size_t(n)), 0);
+
+    // Points cut short by the peer's end: the read fails.
+    p.rawToClient(Bytes(got.begin(), got.begin() + 124 + 8 * 700));
+    shutdown(p.fds[1], SHUT_WR);
+    ShapeHolder cut;
+    EXPECT_EQ(CH_readf(p.client, cut.s, 1), -1);
+}
+
 TEST(ZelShapeWire, ShapeLargerThanTheReadersArraysClosesTheChannel) {
     ChanlTestPair p;
     ShapeHolder h;
