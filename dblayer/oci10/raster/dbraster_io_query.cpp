@@ -84,6 +84,26 @@ namespace {
 constexpr int kRasterIoQueryGeoRasterKind = 2;
 constexpr int kRasterIoQueryBadValue = -66;
 
+// The stored length of the tile in a slot of slot_size bytes. A stored
+// tile longer than its slot was read in part: the read is refused, its
+// lengths in the stream's error, rather than the tile handed on cut.
+uint32_t storedTileLength(_DB_StreamRecord* s, const char* slot, int32_t slot_size,
+                          const char* context) {
+    const uint32_t length = getLe32(slot);
+    if (length <= uint32_t(slot_size) - 4)
+        return length;
+    s->xerr.zel_error = DB_RASTER_BUFFER_TOO_SMALL;
+    s->xerr.ext_error = 0;
+    ZES_wsprintf(s->xerr.err_msg1, ZE_ERR_MSG1_LEN,
+                 "A stored tile of %u bytes is longer than the %d bytes read of it", length,
+                 int(slot_size) - 4);
+    s->xerr.err_msg2[0] = 0;
+    ZES_print_zelerr(s->conn->error_log, 0,
+                     "\nError: %s\n       stored tile of %u bytes, room for %d\n", context, length,
+                     int(slot_size) - 4);
+    throw int(DB_RASTER_BUFFER_TOO_SMALL);
+}
+
 DB_SDA_DEF* tileSlot(_DB_StreamRecord* s) {
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_TILE];
     openSlot(s->conn, sda);
@@ -197,10 +217,9 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
             return 0;
         }
         const char* slot = a.data + size_t(k) * size_t(a.slot_size);
-        uint32_t length = getLe32(slot);
-        // A stored length beyond the slot is cut to what the slot holds.
-        if (length > uint32_t(a.slot_size) - 4)
-            length = uint32_t(a.slot_size) - 4;
+        ++a.consumed;
+        const uint32_t length =
+            storedTileLength(stream, slot, a.slot_size, "DB_stream_fetch_tile()");
         tile->band_id = a.band_ids[k];
         tile->level = a.levels[k];
         tile->row = a.rows[k] - r->row_offset;
@@ -209,7 +228,6 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
         tile->pixel_count = a.pixel_counts[k];
         tile->length = int32_t(length);
         tile->data = const_cast<char*>(slot) + 4;
-        ++a.consumed;
     } catch (const ZelOCIError& e) {
         return reportStream(stream, "DB_stream_fetch_tile()", e);
     } catch (int code) {
@@ -343,9 +361,8 @@ int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column,
             *length = georaster_tile_length > 0 ? georaster_tile_length : LONG(a.stored_lengths[k]);
             return 0;
         }
-        uint32_t stored = getLe32(slot);
-        if (stored > uint32_t(a.slot_size) - 4)
-            stored = uint32_t(a.slot_size) - 4;
+        const uint32_t stored =
+            storedTileLength(stream, slot, a.slot_size, "DB_stream_next_pixel_data()");
         *data = slot + 4;
         *length = LONG(stored);
     } catch (const ZelOCIError& e) {
