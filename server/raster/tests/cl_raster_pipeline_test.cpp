@@ -450,7 +450,9 @@ TEST_F(ClRasterPipeline, SmallJpegTilesTheServerCodesForThePyramidStoreAndReadBa
 
 // A stored tile longer than the room the query reads of it (here a block
 // row whose length field and bytes run to 100,000 bytes) is refused with
-// -294, not handed on cut; the other rows' rasters still read whole.
+// -294, not handed on cut, by the tile query and by the pixel reads of a
+// pyramid's update; the other row's raster still reads whole and gets its
+// pyramid.
 TEST_F(ClRasterPipeline, AStoredTileLongerThanItsReadRoomIsRefusedNotCut) {
     const LONG w = 40, h = 30, tile = 16;
     Image first(w, h, 3), second(w, h, 7);
@@ -492,6 +494,33 @@ TEST_F(ClRasterPipeline, AStoredTileLongerThanItsReadRoomIsRefusedNotCut) {
             EXPECT_EQ(read.pixels, second.pixels);
         }
     }
+    // A pyramid reads the stored tiles of the level below: the long one
+    // fails the update, the other row's pyramid is built.
+    for (const LONG id : {1, 2}) {
+        SCOPED_TRACE(id);
+        ZE_RASTERATTR* pyramid = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&pyramid, 1), 0);
+        ASSERT_EQ(
+            ZE_rasterattr_set_pyramid_info(pyramid, 1, FALSE, ZE_RASTER_INTERPOLATION_NEAREST), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_raspipe_t", 1, image_only,
+                                          id == 1 ? u"ID = 1" : u"ID = 2"),
+                  0);
+        SHORT ind = 2;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, pyramid, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), id == 1 ? -294 : 0);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(pyramid);
+    }
+    const LONG level1 = ((w + 1) / 2 + tile - 1) / tile * (((h + 1) / 2 + tile - 1) / tile);
+    EXPECT_EQ(
+        zelclient::value("SELECT count(*) FROM " + blocks + " b JOIN zel.zel_bnd_" +
+                         std::to_string(column) +
+                         " n USING (rasterband_id) WHERE b.rrd_factor = 1 AND n.raster_id = " +
+                         std::to_string(raster_b)),
+        std::to_string(level1));
 }
 
 // An update of the raster column replaces a row's raster: the row reads
