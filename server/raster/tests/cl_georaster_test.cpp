@@ -3262,6 +3262,66 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
     }
 }
 
+// A block longer than the room the query reads of it (here one of 100,000
+// bytes in an uncompressed raster of blocks of 16 x 16 cells) is refused
+// with -294, not handed on cut; once the block is its own again the raster
+// reads back pixel for pixel.
+TEST_F(ClGeoRaster, ABlockLongerThanItsReadRoomIsRefusedNotCut) {
+    const LONG tile = 16;
+    const LONG id = 1;
+    {
+        ZE_RASTERATTR* attr = rasterOf(image, tile);
+        SHORT ind = 2;
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, const_cast<LONG*>(&id), &ind), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    const std::string block = "FROM zel." + rdt +
+                              " WHERE pyramidlevel = 0 AND rowblocknumber = 0 AND "
+                              "columnblocknumber = 1";
+    const std::string kept = zelclient::value("SELECT encode(rasterblock, 'hex') " + block);
+    ASSERT_EQ(rows("UPDATE zel." + rdt +
+                   " SET rasterblock = convert_to(repeat('x', 100000), 'UTF8') WHERE "
+                   "pyramidlevel = 0 AND rowblocknumber = 0 AND columnblocknumber = 1; "
+                   "SELECT 'ok'"),
+              (std::vector<std::string>{"ok"}));
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        if (!cut) {
+            ASSERT_EQ(rows("UPDATE zel." + rdt + " SET rasterblock = decode('" + kept +
+                           "', 'hex') WHERE pyramidlevel = 0 AND rowblocknumber = 0 AND "
+                           "columnblocknumber = 1; SELECT 'ok'"),
+                      (std::vector<std::string>{"ok"}));
+        }
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ASSERT_EQ(ZE_stream_fetch(s), 0) << extError(s);
+        ZE_RASTERATTR* got = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        ZE_rasterattr_free(got);
+        const TilesRead read = readTiles(s, nullptr, image.width, image.height, tile);
+        ZE_stream_free(s);
+        if (cut) {
+            EXPECT_EQ(read.end, -294);
+        } else {
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_EQ(read.cells, image.pixels);
+        }
+    }
+}
+
 // Each resampling the database's pyramid call takes builds the levels of a
 // raster the client stored (the 8-bit topographic map in blocks of 16 x 16,
 // the 16-bit RGB image in blocks of 32 x 32, DEFLATE) as GDAL's overviews
