@@ -63,6 +63,8 @@ int32_t oraFromSqlState(std::string_view state, std::string_view oracleSql,
     const bool alterTable = s.has(0, "ALTER") && s.has(1, "TABLE");
     if (state.size() == 5 && state.substr(0, 2) == "Z0") // raised by the compatibility SQL
         return -(20000 + std::atoi(std::string(state.substr(2)).c_str()));
+    if (state.size() == 5 && state.substr(0, 2) == "ZG") // the spatial packages' ORA-13nnn
+        return 13000 + std::atoi(std::string(state.substr(2)).c_str());
     if (state == "ZL508") // a routine of a package body whose library is gone
         return 6508;
     if (state == "ZL520") // a library whose file cannot be loaded

@@ -213,6 +213,8 @@ class ZelRasterTile {
     int32_t dataBytes() const { return m_dataBytes; }
     int32_t maskBytes() const { return m_maskBytes; }
     int32_t tileBytes() const { return m_tileBytes; }
+    // The room of one coded tile: the zip size of the tile's bytes, for a
+    // compressed band with the coders' margin (codedTileRoom).
     int32_t zipSize() const { return m_zipSize; }
     int32_t bitsPerPixel() const { return m_bitsPerPixel; }
     bool hasMethod() const { return m_method != nullptr; }

@@ -277,7 +277,11 @@ void ZelRasterTile::initialize(const ZE_RASBANDINFO& r) {
     m_dataBytes = static_cast<int32_t>((int64_t(m_pixelCount) * m_bitsPerPixel + 7) / 8);
     m_maskBytes = (m_pixelCount + 7) / 8;
     m_tileBytes = m_dataBytes + m_maskBytes;
-    m_zipSize = static_cast<int32_t>(safeZipBufSize(m_tileBytes));
+    // A compressed band's coded tile may be longer than its pixels (a small
+    // JPEG tile with its tables): every road that codes, reads or stores one
+    // keeps the coders' margin, as the client's do.
+    m_zipSize = static_cast<int32_t>(m_compression != 0 ? codedTileRoom(m_tileBytes)
+                                                        : safeZipBufSize(m_tileBytes));
     switch (static_cast<uint32_t>(r.values[ZE_RASBAND_FLAGS]) & ZEL_BAND_METHOD_MASK) {
     case 1:
         m_method = &ZelRasterTile::interpolateNearest;

@@ -110,12 +110,10 @@ long RasterInsert::getInterleave() const {
                : 0;
 }
 
-// The room for one tile the client coded: its zip size, for a compressed
-// band with the client's coders' margin.
+// The room for one tile the client coded: its zip size (for a compressed
+// band with the client's coders' margin).
 int RasterInsert::codedTileRoom(const tarnex::ZelRasterTile& tile) {
-    return static_cast<int>(tile.compression() != 0
-                                ? tarnex::ZelRasterTile::codedTileRoom(tile.tileBytes())
-                                : tile.zipSize());
+    return static_cast<int>(tile.zipSize());
 }
 
 unsigned char* RasterInsert::tileDataInit(ZE_RASTILEINFO* record, int size) {

@@ -246,15 +246,15 @@ void RasterCodec::encodeJPEG(unsigned char* out, const unsigned char* in, long& 
 
 void RasterCodec::encodeJPGF(unsigned char* out, const unsigned char* in, long& length,
                              long samples, long pixel_bytes, long width, long height, long quality,
-                             long capacity) {
+                             long capacity, bool jfif) {
     needJpegCompress();
     const int components = jpegComponents(samples, pixel_bytes);
     if (width * height * components != pixel_bytes || length < pixel_bytes)
         throwExtendedError("ZES_jpeg_compress", ZE_INVALID_PARAM_VALUE);
     long n = capacity;
-    const int rc =
-        ZES_jpeg_compress(m_jpegCompress, out, &n, in, components, static_cast<int>(width),
-                          static_cast<int>(height), static_cast<int>(quality), 0);
+    const int rc = ZES_jpeg_compress(m_jpegCompress, out, &n, in, components,
+                                     static_cast<int>(width), static_cast<int>(height),
+                                     static_cast<int>(quality), jfif ? 0 : ZES_JPEG_NO_JFIF);
     if (rc != 0)
         throwExtendedError("ZES_jpeg_compress", rc);
     length = n;
@@ -300,8 +300,10 @@ void RasterCodec::encode(unsigned char* out, const unsigned char* in, long& leng
     case 3:
         encodeJP2(out, in, length, pixel_bytes, type, width, height, quality, work, work_size);
         break;
+    case 5:
     case 6:
-        encodeJPGF(out, in, length, samples, pixel_bytes, width, height, quality, work_size);
+        encodeJPGF(out, in, length, samples, pixel_bytes, width, height, quality, work_size,
+                   raspix::compression(type) == 6);
         break;
     default:
         break;
@@ -422,6 +424,7 @@ void RasterCodec::decode(unsigned char* out, const unsigned char* in, long& leng
     case 3:
         decodeJP2(out, in, length, total, pixel_bytes);
         break;
+    case 5:
     case 6:
         decodeJPGF(out, in, length, pixel_bytes);
         length = pixel_bytes;

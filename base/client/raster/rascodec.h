@@ -85,8 +85,11 @@ class RasterCodec {
     void encodeBitmap(unsigned char* out, const unsigned char* in, long& length, long pixel_bytes,
                       unsigned char* work, long image_length, long work_size,
                       const unsigned char* marker);
+    // A JPEG stream with all its tables (code 6, with its JFIF header; code
+    // 5 without: a bare baseline stream).
     void encodeJPGF(unsigned char* out, const unsigned char* in, long& length, long samples,
-                    long pixel_bytes, long width, long height, long quality, long capacity);
+                    long pixel_bytes, long width, long height, long quality, long capacity,
+                    bool jfif);
     void encodeJPEG(unsigned char* out, const unsigned char* in, long& length, long samples,
                     long pixel_bytes, long width, long height, long quality, unsigned char* work,
                     long work_size, bool omit_huffman);

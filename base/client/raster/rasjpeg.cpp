@@ -251,7 +251,7 @@ int ZES_jpeg_decompress_end(ZES_JPEGSTATE* state) {
 
 int ZES_jpeg_compress(ZES_JPEGSTATE* state, unsigned char* out, long* length,
                       const unsigned char* pixels, int components, int width, int height,
-                      int quality, int suppress_huffman) {
+                      int quality, int options) {
     if (state == nullptr || state->direction != kJpegCompress || out == nullptr ||
         length == nullptr || pixels == nullptr || *length <= 0 ||
         (components != 1 && components != 3) || width <= 0 || height <= 0 ||
@@ -277,7 +277,9 @@ int ZES_jpeg_compress(ZES_JPEGSTATE* state, unsigned char* out, long* length,
         c->comp_info[0].h_samp_factor = 1;
         c->comp_info[0].v_samp_factor = 1;
     }
-    zesJpegSuppressHuffTables(c, suppress_huffman ? TRUE : FALSE);
+    if ((options & ZES_JPEG_NO_JFIF) != 0)
+        c->write_JFIF_header = FALSE;
+    zesJpegSuppressHuffTables(c, (options & ZES_JPEG_NO_HUFFMAN) != 0 ? TRUE : FALSE);
     jpeg_start_compress(c, FALSE);
     const size_t row = static_cast<size_t>(width) * static_cast<size_t>(components);
     while (c->next_scanline < c->image_height) {

@@ -110,7 +110,11 @@ void ZelRasterOperation::check() {
     }
     const LONG compression = a->compression & 0xffff;
     const LONG depth = a->pixel_type / 8;
-    if (compression == ZE_RASTER_COMPRESSION_JPEG && (depth != 8 || colormap))
+    // The JPEG codings: the engine's (2), the bare baseline stream (5) and
+    // the JFIF file (6).
+    const bool jpeg =
+        compression == ZE_RASTER_COMPRESSION_JPEG || compression == 5 || compression == 6;
+    if (jpeg && (depth != 8 || colormap))
         throwExtendedError(ZE_INVALID_COLUMN_VALUE,
                            "JPEG compression not allowed for this data source.", 0);
     if (compression == ZE_RASTER_COMPRESSION_JPEG2000 && ((depth != 8 && depth != 16) || colormap))

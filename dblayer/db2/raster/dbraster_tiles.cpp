@@ -217,14 +217,31 @@ int nextTileRow(_DB_StreamRecord* s, DB_CLI_DEF* def, int32_t* executed, const c
     return 0;
 }
 
-// The stored length of the fetched slot, cut to what the slot holds.
-uint32_t storedLength(const char* slot, SQLLEN fetched) {
+// The stored length of the fetched slot of slot_bytes bytes into *length.
+// A stored tile longer than what the slot holds of it was read in part:
+// DB_RASTER_BUFFER_TOO_SMALL, its lengths in the stream's error, rather
+// than the tile handed on cut.
+int storedLength(_DB_StreamRecord* s, const char* slot, SQLLEN fetched, int32_t slot_bytes,
+                 uint32_t* length, const char* context) {
+    *length = 0;
     if (fetched < 4)
         return 0;
-    uint32_t length = getLe32(slot);
-    if (length > uint32_t(fetched) - 4)
-        length = uint32_t(fetched) - 4;
-    return length;
+    const SQLLEN held = fetched < SQLLEN(slot_bytes) ? fetched : SQLLEN(slot_bytes);
+    const uint32_t stored = getLe32(slot);
+    if (stored <= uint32_t(held) - 4) {
+        *length = stored;
+        return 0;
+    }
+    s->xerr.zel_error = DB_RASTER_BUFFER_TOO_SMALL;
+    s->xerr.ext_error = 0;
+    ZES_wsprintf(s->xerr.err_msg1, ZE_ERR_MSG1_LEN,
+                 "A stored tile of %u bytes is longer than the %d bytes read of it", stored,
+                 int(held) - 4);
+    s->xerr.err_msg2[0] = 0;
+    ZES_print_zelerr(s->conn->error_log, 0,
+                     "\nError: %s\n       stored tile of %u bytes, room for %d\n", context, stored,
+                     int(held) - 4);
+    return DB_RASTER_BUFFER_TOO_SMALL;
 }
 
 } // namespace
@@ -367,9 +384,14 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
     tile->level = w->out_level;
     tile->row = w->out_row - w->row_offset;
     tile->column = w->out_column - w->column_offset;
+    uint32_t length = 0;
+    const int cut = storedLength(stream, slot, w->out_ind[6], w->tile_slot_bytes, &length,
+                                 "DB_stream_fetch_tile()");
+    if (cut != 0)
+        return cut;
     tile->band_types = w->out_types;
     tile->pixel_count = w->out_pixels;
-    tile->length = int32_t(storedLength(slot, w->out_ind[6]));
+    tile->length = int32_t(length);
     tile->data = slot + 4;
     return 0;
 }
@@ -472,7 +494,12 @@ int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column,
         *row = w->out_row - w->row_offset;
     if (column != nullptr)
         *column = w->out_column - w->column_offset;
-    *length = LONG(storedLength(slot, w->out_ind[6]));
+    uint32_t stored = 0;
+    const int cut = storedLength(stream, slot, w->out_ind[6], w->pixel_slot, &stored,
+                                 "DB_stream_next_pixel_data()");
+    if (cut != 0)
+        return cut;
+    *length = LONG(stored);
     *data = slot + 4;
     return 0;
 }

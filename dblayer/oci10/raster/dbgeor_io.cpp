@@ -548,7 +548,7 @@ void tileQuery(_DB_StreamRecord* s, DB_RasterStream& r) {
     DB_TILE_ARRAY& a = r.tile_array;
     if (a.slot_size <= 0)
         throw int(-66);
-    initTileArray(r, int64_t(a.slot_size) + 20);
+    initTileArray(r, int64_t(a.slot_size) + 24);
     const size_t n = size_t(a.capacity);
     char* p = a.buffer;
     int32_t** const ints[4] = {&a.levels, &a.band_ids, &a.rows, &a.columns};
@@ -559,12 +559,14 @@ void tileQuery(_DB_StreamRecord* s, DB_RasterStream& r) {
     a.lengths = nullptr;
     a.stored_lengths = reinterpret_cast<uint32_t*>(p);
     p += 4 * n; // 4 bytes reserved a row
+    a.cut_codes = reinterpret_cast<uint16_t*>(p);
+    p += 4 * n; // 4 bytes reserved a row
     a.data = p;
     a.band_types = a.pixel_counts = nullptr;
     for (int i = 0; i < 4; ++i)
         defineInt(sda, i + 1, *ints[i]);
     check(sda, db_sda_define_by_pos_wide(sda, 5, a.data, a.slot_size, oradrv::ext::LBI, nullptr,
-                                         a.stored_lengths, nullptr));
+                                         a.stored_lengths, a.cut_codes));
 }
 
 // ---- The object an insert binds ------------------------------------------------------------
@@ -869,6 +871,9 @@ void db_geor_tile_of_row(_DB_StreamRecord* s, int32_t k, DB_RASTER_TILE* tile) {
     tile->level = a.levels[k];
     tile->row = a.rows[k];
     tile->column = a.columns[k];
+    // A block longer than its slot was read in part: refused, not cut.
+    if (a.cut_codes != nullptr && a.cut_codes[k] == 1406)
+        refuseLongTile(s, 0, a.slot_size, "DB_stream_fetch_tile()");
     tile->length = LONG(a.stored_lengths[k]);
     tile->band_types = count > 0 ? bands[0].values[ZE_RASBAND_TYPES] : 0;
     tile->pixel_count = count > 0 ? bands[0].values[ZE_RASBAND_BLOCK_WIDTH] *
@@ -895,19 +900,20 @@ int db_geor_pixel_query(_DB_StreamRecord* s, LONG raster_id, LONG band, LONG lev
         DB_TILE_ARRAY& a = r->tile_array;
         auto outputBind = [&] {
             a.slot_size = max_tile_bytes;
-            initTileArray(*r, int64_t(max_tile_bytes) + 12);
+            initTileArray(*r, int64_t(max_tile_bytes) + 16);
             const size_t n = size_t(a.capacity);
             a.rows = reinterpret_cast<int32_t*>(a.buffer);
             a.columns = reinterpret_cast<int32_t*>(a.buffer + 4 * n);
             // The stored lengths (4 bytes reserved a row), for blocks kept
-            // compressed.
+            // compressed, and the fetch codes (4 bytes reserved a row).
             a.lengths = nullptr;
             a.stored_lengths = reinterpret_cast<uint32_t*>(a.buffer + 8 * n);
-            a.data = a.buffer + 12 * n;
+            a.cut_codes = reinterpret_cast<uint16_t*>(a.buffer + 12 * n);
+            a.data = a.buffer + 16 * n;
             defineInt(sda, 1, a.rows);
             defineInt(sda, 2, a.columns);
             check(sda, db_sda_define_by_pos_wide(sda, 3, a.data, a.slot_size, oradrv::ext::LBI,
-                                                 nullptr, a.stored_lengths, nullptr));
+                                                 nullptr, a.stored_lengths, a.cut_codes));
         };
         if (slotPrepared(sda)) {
             if (a.slot_size < max_tile_bytes)

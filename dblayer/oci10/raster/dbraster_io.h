@@ -58,6 +58,10 @@ struct DB_TILE_ARRAY {
     // The GeoRaster tile and pixel queries: each block's stored length in
     // the 4 bytes reserved a row (a compressed block may pass 65535 bytes).
     uint32_t* stored_lengths;
+    // The GeoRaster tile and pixel queries: the driver's code of each
+    // block's fetch (1406: the block was longer than its slot and read in
+    // part), in the 4 bytes reserved a row.
+    uint16_t* cut_codes;
 };
 
 // The array buffers of band rows (222 bytes a row).

@@ -116,6 +116,12 @@ void initTileArray(DB_RasterStream& r, int64_t row_bytes);
 // The next row of the tile array (fetching when it is used up): its slot
 // index, or -1 at the end.
 int32_t nextRow(DB_SDA_DEF* sda, DB_TILE_ARRAY& a);
+// A stored tile longer than the `room` bytes read of it (its `length`, 0
+// when the driver tells only that it was cut): the read refused with -294,
+// the lengths in the stream's error and its log, rather than the tile
+// handed on cut.
+[[noreturn]] void refuseLongTile(_DB_StreamRecord* s, uint32_t length, int32_t room,
+                                 const char* context);
 // The tile query's statement prepared when it is new (with `columns`
 // output columns) and the stream's raster constraint bound: the raster id
 // and level under their names, one band under the band name or each under

@@ -39,6 +39,23 @@ void initTileArray(DB_RasterStream& r, int64_t row_bytes) {
         a.capacity = 1;
 }
 
+void refuseLongTile(_DB_StreamRecord* s, uint32_t length, int32_t room, const char* context) {
+    s->xerr.zel_error = DB_RASTER_BUFFER_TOO_SMALL;
+    s->xerr.ext_error = 0;
+    if (length > 0)
+        ZES_wsprintf(s->xerr.err_msg1, ZE_ERR_MSG1_LEN,
+                     "A stored tile of %u bytes is longer than the %d bytes read of it", length,
+                     int(room));
+    else
+        ZES_wsprintf(s->xerr.err_msg1, ZE_ERR_MSG1_LEN,
+                     "A stored tile is longer than the %d bytes read of it", int(room));
+    s->xerr.err_msg2[0] = 0;
+    ZES_print_zelerr(s->conn->error_log, 0,
+                     "\nError: %s\n       stored tile of %u bytes, room for %d\n", context, length,
+                     int(room));
+    throw int(DB_RASTER_BUFFER_TOO_SMALL);
+}
+
 // The next row of the array: its slot index, or -1 at the end.
 int32_t nextRow(DB_SDA_DEF* sda, DB_TILE_ARRAY& a) {
     if (a.consumed >= a.fetched) {
@@ -83,6 +100,17 @@ namespace {
 
 constexpr int kRasterIoQueryGeoRasterKind = 2;
 constexpr int kRasterIoQueryBadValue = -66;
+constexpr uint16_t kRasterIoQueryCut = 1406; // the driver's code of a value fetched in part
+
+// The stored length of the tile in a slot of slot_size bytes; a stored
+// tile longer than its slot was read in part and is refused.
+uint32_t storedTileLength(_DB_StreamRecord* s, const char* slot, int32_t slot_size,
+                          const char* context) {
+    const uint32_t length = getLe32(slot);
+    if (length > uint32_t(slot_size) - 4)
+        refuseLongTile(s, length, slot_size - 4, context);
+    return length;
+}
 
 DB_SDA_DEF* tileSlot(_DB_StreamRecord* s) {
     DB_SDA_DEF* sda = &s->raster_sda[DB_RASTER_SDA_TILE];
@@ -148,6 +176,7 @@ void prepareTileQuery(_DB_StreamRecord* s, DB_RasterStream& r, bool fresh) {
     a.data = p;
     a.lengths = nullptr;
     a.stored_lengths = nullptr;
+    a.cut_codes = nullptr;
     for (int i = 0; i < 6; ++i)
         defineInt(sda, i + 1, *ints[i]);
     check(sda, db_sda_define_by_pos(sda, 7, a.data, a.slot_size, oradrv::ext::LBI, nullptr, nullptr,
@@ -197,10 +226,9 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
             return 0;
         }
         const char* slot = a.data + size_t(k) * size_t(a.slot_size);
-        uint32_t length = getLe32(slot);
-        // A stored length beyond the slot is cut to what the slot holds.
-        if (length > uint32_t(a.slot_size) - 4)
-            length = uint32_t(a.slot_size) - 4;
+        ++a.consumed;
+        const uint32_t length =
+            storedTileLength(stream, slot, a.slot_size, "DB_stream_fetch_tile()");
         tile->band_id = a.band_ids[k];
         tile->level = a.levels[k];
         tile->row = a.rows[k] - r->row_offset;
@@ -209,7 +237,6 @@ int DB_stream_fetch_tile(_DB_StreamRecord* stream, LONG raster_id, DB_RASTER_TIL
         tile->pixel_count = a.pixel_counts[k];
         tile->length = int32_t(length);
         tile->data = const_cast<char*>(slot) + 4;
-        ++a.consumed;
     } catch (const ZelOCIError& e) {
         return reportStream(stream, "DB_stream_fetch_tile()", e);
     } catch (int code) {
@@ -230,6 +257,7 @@ void pixelOutputBind(DB_RasterStream& r, DB_SDA_DEF* sda, int32_t max_tile_bytes
     a.rows = reinterpret_cast<int32_t*>(a.buffer);
     a.columns = reinterpret_cast<int32_t*>(a.buffer + 4 * n);
     a.data = a.buffer + 8 * n;
+    a.cut_codes = nullptr;
     defineInt(sda, 1, a.rows);
     defineInt(sda, 2, a.columns);
     check(sda, db_sda_define_by_pos(sda, 3, a.data, a.slot_size, oradrv::ext::LBI, nullptr, nullptr,
@@ -339,13 +367,14 @@ int DB_stream_next_pixel_data(_DB_StreamRecord* stream, LONG* row, LONG* column,
         if (georaster) {
             // The block as stored; its length the caller's, or for a
             // length of 0 or less the stored one (a compressed block).
+            if (a.cut_codes != nullptr && a.cut_codes[k] == kRasterIoQueryCut)
+                refuseLongTile(stream, 0, a.slot_size, "DB_stream_next_pixel_data()");
             *data = slot;
             *length = georaster_tile_length > 0 ? georaster_tile_length : LONG(a.stored_lengths[k]);
             return 0;
         }
-        uint32_t stored = getLe32(slot);
-        if (stored > uint32_t(a.slot_size) - 4)
-            stored = uint32_t(a.slot_size) - 4;
+        const uint32_t stored =
+            storedTileLength(stream, slot, a.slot_size, "DB_stream_next_pixel_data()");
         *data = slot + 4;
         *length = LONG(stored);
     } catch (const ZelOCIError& e) {

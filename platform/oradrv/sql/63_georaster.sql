@@ -268,13 +268,15 @@ END $$;
 -- bands of a row one after the other, BIP the bands of a cell together.
 -- Uncompressed and DEFLATE blocks hold the cells big-endian (DEFLATE: one
 -- zlib stream); JPEG-F blocks are one JPEG file of the block's nb bands
--- (one or three, eight bits). Cells of one to four bits are packed, the
+-- (one or three, eight bits), JPEG-B blocks the same baseline stream
+-- without the file's JFIF header. Cells of one to four bits are packed, the
 -- first cell in the highest bits, lines not padded to whole bytes.
 -- The blocks are decoded and coded by GDAL's own codecs (PostGIS raster):
 -- uncompressed and DEFLATE blocks as the one strip of a TIFF of one band
 -- that lays the block out as an image (BSQ and BIL nb * bh rows of bw
 -- cells, BIP bh rows of nb * bw cells; packed cells one row of them all),
--- JPEG-F blocks as JPEG files.
+-- JPEG-F blocks as JPEG files (JPEG-B: the stream without its JFIF
+-- segment).
 
 CREATE EXTENSION postgis_raster SCHEMA public;
 -- Its catalogue views are named as the engine's own tables (RASTER_COLUMNS)
@@ -428,14 +430,14 @@ BEGIN
         iw := iw * ih;
         ih := 1;
     END IF;
-    IF comp = 'JPEG-F' THEN
+    IF comp IN ('JPEG-F', 'JPEG-B') THEN
         IF f.bits <> 8 OR substring(block FROM 1 FOR 2) <> '\xffd8'::bytea THEN
-            RAISE EXCEPTION 'a JPEG-F block of % cells that is no JPEG file', depth
+            RAISE EXCEPTION 'a % block of % cells that is no JPEG stream', comp, depth
                 USING ERRCODE = 'XX000';
         END IF;
         r := public.st_fromgdalraster(block);
         IF public.st_width(r) <> bw OR public.st_height(r) <> bh OR public.st_numbands(r) < nb THEN
-            RAISE EXCEPTION 'a JPEG-F block of another size' USING ERRCODE = 'XX000';
+            RAISE EXCEPTION 'a % block of another size', comp USING ERRCODE = 'XX000';
         END IF;
         FOR k IN 0 .. nb - 1 LOOP
             img := ARRAY(SELECT v FROM unnest(public.st_dumpvalues(r, k + 1, false))
@@ -477,6 +479,7 @@ DECLARE
     f record;
     r public.raster;
     img double precision[];
+    img_bytes bytea;
     iw integer := CASE WHEN nb > 1 AND inter = 'BIP' THEN nb * bw ELSE bw END;
     ih integer := CASE WHEN nb > 1 AND inter = 'BIP' THEN bh ELSE nb * bh END;
     k integer;
@@ -488,7 +491,7 @@ BEGIN
         iw := iw * ih;
         ih := 1;
     END IF;
-    IF comp = 'JPEG-F' THEN
+    IF comp IN ('JPEG-F', 'JPEG-B') THEN
         r := public.st_makeemptyraster(bw, bh, 0, 0, 1, -1, 0, 0, 0);
         FOR k IN 0 .. nb - 1 LOOP
             r := public.st_addband(r, f.pixeltype, 0::double precision, NULL::double precision);
@@ -497,8 +500,16 @@ BEGIN
                                         FROM generate_series(0, bw - 1) gx ORDER BY gx)
                            FROM generate_series(0, bh - 1) gy ORDER BY gy));
         END LOOP;
-        RETURN public.st_asgdalraster(r, 'JPEG', ARRAY['QUALITY=' || quality, 'INTERNAL_MASK=NO',
-                                                      'WRITE_EXIF_METADATA=NO']);
+        img_bytes := public.st_asgdalraster(r, 'JPEG', ARRAY['QUALITY=' || quality,
+                                                             'INTERNAL_MASK=NO',
+                                                             'WRITE_EXIF_METADATA=NO']);
+        -- JPEG-B: the stream without its JFIF segment (APP0 right after
+        -- the start of image).
+        IF comp = 'JPEG-B' AND substring(img_bytes FROM 3 FOR 2) = '\xffe0'::bytea THEN
+            img_bytes := '\xffd8'::bytea
+                || substring(img_bytes FROM 5 + sdo_geor_int.get_be(img_bytes, 4, 2)::integer);
+        END IF;
+        RETURN img_bytes;
     END IF;
     img := cells;
     IF nb > 1 AND inter <> 'BSQ' THEN
@@ -617,24 +628,29 @@ BEGIN
     RETURN out;
 END $$;
 
--- Cubic convolution (a = -0.5) of the cells of one level into the level
--- nw x nh cells: the kernel stretched by the level's ratio (four cells of
--- the level before on each side), rows first, then columns; at the raster's
--- edges the kernel keeps the cells inside and its weights are scaled to sum
--- to one.
-CREATE FUNCTION sdo_geor_int.cubic_weight(x double precision)
+-- Convolution of the cells of one level into the level nw x nh cells, as
+-- GDAL's convolution overviews: the kernel stretched by the level's ratio,
+-- rows first, then columns; at the raster's edges the kernel keeps the
+-- cells inside and its weights are scaled to sum to one. Kernels: CUBIC,
+-- the cubic convolution (a = -0.5, two cells of the level before on each
+-- side at a ratio of one, four at the pyramid's two); TRIANGLE, the linear
+-- one (one cell on each side at a ratio of one: the 4 x 4 cells around a
+-- cell at two, weighed by their distance).
+CREATE FUNCTION sdo_geor_int.kernel_weight(kernel text, x double precision)
 RETURNS double precision LANGUAGE sql IMMUTABLE AS $$
-SELECT CASE WHEN abs(x) < 1 THEN (1.5 * abs(x) - 2.5) * abs(x) * abs(x) + 1
+SELECT CASE WHEN kernel = 'TRIANGLE' THEN greatest(1 - abs(x), 0)
+            WHEN abs(x) < 1 THEN (1.5 * abs(x) - 2.5) * abs(x) * abs(x) + 1
             WHEN abs(x) < 2 THEN ((-0.5 * abs(x) + 2.5) * abs(x) - 4) * abs(x) + 2
             ELSE 0 END
 $$;
 
-CREATE FUNCTION sdo_geor_int.cubic_level(cells double precision[], cw integer, ch integer,
-                                         nw integer, nh integer)
+CREATE FUNCTION sdo_geor_int.convolve_level(cells double precision[], cw integer, ch integer,
+                                            nw integer, nh integer, kernel text)
 RETURNS double precision[] LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
     rx double precision := cw::double precision / nw;
     ry double precision := ch::double precision / nh;
+    radius double precision := CASE WHEN kernel = 'TRIANGLE' THEN 1 ELSE 2 END;
     sc double precision;
     rad double precision;
     c double precision;
@@ -650,7 +666,7 @@ DECLARE
     j integer;
 BEGIN
     sc := 1.0 / rx;
-    rad := 2.0 / sc;
+    rad := radius / sc;
     FOR x IN 0 .. nw - 1 LOOP
         c := (x + 0.5) * rx;
         s0 := greatest(floor(c - rad + 0.5)::integer, 0);
@@ -658,7 +674,7 @@ BEGIN
         wt := '{}';
         total := 0;
         FOR j IN s0 .. s1 - 1 LOOP
-            wt := wt || sdo_geor_int.cubic_weight(sc * (j - c + 0.5));
+            wt := wt || sdo_geor_int.kernel_weight(kernel, sc * (j - c + 0.5));
             total := total + wt[j - s0 + 1];
         END LOOP;
         FOR y IN 0 .. ch - 1 LOOP
@@ -670,7 +686,7 @@ BEGIN
         END LOOP;
     END LOOP;
     sc := 1.0 / ry;
-    rad := 2.0 / sc;
+    rad := radius / sc;
     FOR y IN 0 .. nh - 1 LOOP
         c := (y + 0.5) * ry;
         s0 := greatest(floor(c - rad + 0.5)::integer, 0);
@@ -678,7 +694,7 @@ BEGIN
         wt := '{}';
         total := 0;
         FOR j IN s0 .. s1 - 1 LOOP
-            wt := wt || sdo_geor_int.cubic_weight(sc * (j - c + 0.5));
+            wt := wt || sdo_geor_int.kernel_weight(kernel, sc * (j - c + 0.5));
             total := total + wt[j - s0 + 1];
         END LOOP;
         FOR x IN 0 .. nw - 1 LOOP
@@ -692,14 +708,77 @@ BEGIN
     RETURN out;
 END $$;
 
+-- The 3 x 3 cells around a cell weighed 1-2-1 in each direction, as GDAL's
+-- GAUSS overviews at the pyramid's ratio of two: the window of a cell of
+-- the level starts one cell before the middle of the cells it covers
+-- (their first int(0.5 + x * ratio), their end int(0.5 + (x + 1) * ratio)
+-- + 1); at the raster's edges the window keeps the cells inside with the
+-- first of its weights, scaled to sum to one.
+CREATE FUNCTION sdo_geor_int.gauss_level(cells double precision[], cw integer, ch integer,
+                                         nw integer, nh integer)
+RETURNS double precision[] LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    rx double precision := cw::double precision / nw;
+    ry double precision := ch::double precision / nh;
+    k constant double precision[] := '{1, 2, 1}';
+    out double precision[] := array_fill(0::double precision, ARRAY[nw * nh]);
+    xs integer[] := '{}';
+    xn integer[] := '{}';
+    a integer;
+    b integer;
+    y0 integer;
+    yn integer;
+    total double precision;
+    weight double precision;
+    w double precision;
+    x integer;
+    y integer;
+    i integer;
+    j integer;
+BEGIN
+    FOR x IN 0 .. nw - 1 LOOP
+        a := trunc(0.5 + x * rx)::integer;
+        b := trunc(0.5 + (x + 1) * rx)::integer + 1;
+        a := a + (b - a) / 2 - 1;
+        xs := xs || a;
+        xn := xn || least(a + 3, cw) - a;
+    END LOOP;
+    FOR y IN 0 .. nh - 1 LOOP
+        a := trunc(0.5 + y * ry)::integer;
+        b := trunc(0.5 + (y + 1) * ry)::integer + 1;
+        y0 := a + (b - a) / 2 - 1;
+        yn := least(y0 + 3, ch) - y0;
+        FOR x IN 0 .. nw - 1 LOOP
+            total := 0;
+            weight := 0;
+            FOR j IN 0 .. yn - 1 LOOP
+                CONTINUE WHEN y0 + j < 0;
+                FOR i IN 0 .. xn[x + 1] - 1 LOOP
+                    CONTINUE WHEN xs[x + 1] + i < 0;
+                    w := k[j + 1] * k[i + 1];
+                    total := total + w * cells[(y0 + j) * cw + xs[x + 1] + i + 1];
+                    weight := weight + w;
+                END LOOP;
+            END LOOP;
+            out[y * nw + x + 1] := total / weight;
+        END LOOP;
+    END LOOP;
+    RETURN out;
+END $$;
+
 -- Builds the raster's pyramid levels 1 to rLevel from level 0, each level
--- half the size of the one before (rounded up) and made from it: the
--- nearest cell (resampling NN), the mean of the cells each cell covers
--- (BILINEAR: 2 x 2 cells where the level before is twice as large) or the cubic convolution above (CUBIC), each band on its own, the
--- values held as the cell depth holds them. The blocks keep the raster's
--- block size, interleaving, band blocking and compression (a JPEG-F
--- level's blocks coded at the metadata's quality). params: 'rLevel=n,
--- resampling=NN'.
+-- half the size of the one before (rounded up) and made from it, each band
+-- on its own, the values held as the cell depth holds them. Resamplings:
+-- NN the nearest cell; BILINEAR and AVERAGE4 the mean of the cells each
+-- cell covers (2 x 2 cells where the level before is twice as large);
+-- BIQUADRATIC the 3 x 3 cells around it weighed 1-2-1; CUBIC the cubic
+-- convolution; AVERAGE16 the 4 x 4 cells around it weighed by their
+-- distance. The blocks keep the raster's block size, interleaving, band
+-- blocking and compression (a JPEG level's blocks coded at the metadata's
+-- quality). params: 'rLevel=n, resampling=NN'; a resampling or a
+-- compression of another name is refused as the database's raster
+-- package refuses a bad parameter (its generic error, ORA-13199, with the
+-- text; SQLSTATE ZG199).
 CREATE PROCEDURE sdo_geor.generatepyramid(INOUT gr mdsys.sdo_georaster, params text)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -744,18 +823,17 @@ BEGIN
     IF f.bits IS NULL THEN
         RAISE EXCEPTION 'the cell depth % is not valid', depth USING ERRCODE = '22023';
     END IF;
-    IF comp NOT IN ('NONE', 'DEFLATE', 'JPEG-F') THEN
-        RAISE EXCEPTION 'pyramids of % compressed rasters are not built', comp
-            USING ERRCODE = '0A000';
+    IF comp NOT IN ('NONE', 'DEFLATE', 'JPEG-F', 'JPEG-B') THEN
+        RAISE EXCEPTION 'invalid compression type %', comp USING ERRCODE = 'ZG199';
     END IF;
-    IF comp = 'JPEG-F' AND f.bits <> 8 THEN
+    IF comp IN ('JPEG-F', 'JPEG-B') AND f.bits <> 8 THEN
         RAISE EXCEPTION 'JPEG-F blocks of % cells are not valid', depth USING ERRCODE = '22023';
     END IF;
     IF inter NOT IN ('BSQ', 'BIL', 'BIP') THEN
         RAISE EXCEPTION 'the interleaving % is not valid', inter USING ERRCODE = '22023';
     END IF;
-    IF method NOT IN ('NN', 'BILINEAR', 'CUBIC') THEN
-        RAISE EXCEPTION 'the resampling % is not built', method USING ERRCODE = '0A000';
+    IF method NOT IN ('NN', 'BILINEAR', 'BIQUADRATIC', 'CUBIC', 'AVERAGE4', 'AVERAGE16') THEN
+        RAISE EXCEPTION 'invalid resampling type %', method USING ERRCODE = 'ZG199';
     END IF;
     IF bands < 1 OR nb < 1 OR nb > bands OR w < 1 OR h < 1 OR bw < 1 OR bh < 1 THEN
         RAISE EXCEPTION 'the raster''s dimensions or blocking are not valid'
@@ -796,7 +874,11 @@ BEGIN
             part := cells[b * cw * ch + 1 : (b + 1) * cw * ch];
             part := CASE method
                         WHEN 'NN' THEN sdo_geor_int.nearest_level(part, cw, ch, nw, nh)
-                        WHEN 'CUBIC' THEN sdo_geor_int.cubic_level(part, cw, ch, nw, nh)
+                        WHEN 'CUBIC' THEN
+                            sdo_geor_int.convolve_level(part, cw, ch, nw, nh, 'CUBIC')
+                        WHEN 'AVERAGE16' THEN
+                            sdo_geor_int.convolve_level(part, cw, ch, nw, nh, 'TRIANGLE')
+                        WHEN 'BIQUADRATIC' THEN sdo_geor_int.gauss_level(part, cw, ch, nw, nh)
                         ELSE sdo_geor_int.average_level(part, cw, ch, nw, nh) END;
             IF method <> 'NN' THEN
                 part := ARRAY(SELECT sdo_geor_int.cell_value(v, depth, f.lo, f.hi)

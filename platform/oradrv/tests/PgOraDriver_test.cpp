@@ -372,7 +372,8 @@ TEST(PgOraDriver, FailuresCarryOracleNumbers) {
                   {"42704", "ALTER TABLE t DROP PRIMARY KEY CASCADE", 2441},
                   {"42704", "GRANT SELECT ON t TO nobody", 1917},
                   {"23505", "CREATE UNIQUE INDEX i ON t (a)", 1452},
-                  {"Z0037", "BEGIN x; END;", -20037}};
+                  {"Z0037", "BEGIN x; END;", -20037},
+                  {"ZG199", "BEGIN sdo_geor.generatePyramid (gr, 'rLevel=1'); END;", 13199}};
     for (const StateCase& c : states)
         EXPECT_EQ(oraFromSqlState(c.state, c.sql), c.ora) << c.state << " " << c.sql;
 }

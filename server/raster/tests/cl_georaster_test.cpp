@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -2736,8 +2737,12 @@ std::vector<double> levelCells(ZE_CONNECTION c, LONG id, LONG level, const Typed
 // at most 4 and none past 16 (measured: 3.4 and 13); three bands, whose
 // levels' JPEG files carry the colour difference at half resolution (4:2:0)
 // as GDAL's JPEG codec writes them, a mean of at most 12 and none past 64
-// (measured: 9.8 and 59). The levels' blocks keep the raster's coding (zlib
-// streams, JPEG files).
+// (measured: 9.8 and 59). JPEG-B rasters (compression 5: bare baseline
+// streams a block, without the JFIF segment) are coded by the client and
+// by the database alike and agree within the same loss. The levels' blocks
+// keep the raster's coding (zlib streams, JPEG files, JPEG-B streams).
+constexpr LONG kJpegBaseline = 5;
+
 TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOverviews) {
     const std::string data =
         std::string(std::getenv("ORU_SHARED_DATA")) + "/mapserver-msautotest/raster/";
@@ -2994,6 +2999,48 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
          ZE_RASTER_COMPRESSION_JPEG,
          64,
          3},
+        {"8BIT_U JPEG-B",
+         "utmsmall_topleft_26711.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_8BIT_U,
+         GDT_Byte,
+         same,
+         false,
+         kJpegBaseline,
+         64,
+         3},
+        {"8BIT_U JPEG-B 16",
+         "utmsmall_topleft_26711.tif",
+         {1},
+         0,
+         0,
+         0,
+         0,
+         ZE_PIXEL_8BIT_U,
+         GDT_Byte,
+         same,
+         false,
+         kJpegBaseline,
+         16,
+         3},
+        {"8BIT_U RGB BIP JPEG-B",
+         "rgb.tif",
+         {1, 2, 3},
+         150,
+         100,
+         101,
+         77,
+         ZE_PIXEL_8BIT_U,
+         GDT_Byte,
+         same,
+         true,
+         kJpegBaseline,
+         64,
+         3},
     };
     const struct {
         LONG interpolation;
@@ -3009,7 +3056,8 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
         cells.pixel = k.pixel;
         cells.gdal = k.gdal;
         cells.bip = k.bip;
-        const bool jpeg = k.compression == ZE_RASTER_COMPRESSION_JPEG;
+        const bool baseline = k.compression == kJpegBaseline;
+        const bool jpeg = k.compression == ZE_RASTER_COMPRESSION_JPEG || baseline;
         const bool real = k.gdal == GDT_Float32 || k.gdal == GDT_Float64;
         // GDAL resamples 32-bit integers in single precision.
         const bool wide32 = k.gdal == GDT_Int32 || k.gdal == GDT_UInt32;
@@ -3057,9 +3105,20 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
                  "'xmlns=\"urn:zel:georaster\"')" +
                  row),
             (std::vector<std::string>{std::string(k.bip ? "BIP " : "BSQ ") +
-                                      (jpeg                                          ? "JPEG-F"
+                                      (baseline                                      ? "JPEG-B"
+                                       : jpeg                                        ? "JPEG-F"
                                        : k.compression == ZE_RASTER_COMPRESSION_LZ77 ? "DEFLATE"
                                                                                      : "NONE")}));
+        if (baseline) {
+            // The client's JPEG-B blocks: bare baseline streams, without
+            // the JFIF segment of a JPEG-F block.
+            EXPECT_EQ(rows("SELECT count(*) FILTER (WHERE substring(rasterblock FROM 1 FOR 2) <> "
+                           "'\\xffd8' OR substring(rasterblock FROM 3 FOR 2) = '\\xffe0') || ' ' "
+                           "|| (count(*) > 0) FROM zel." +
+                           rdt + " WHERE pyramidlevel = 0 AND rasterid = (SELECT (image).rasterid" +
+                           row + ")"),
+                      (std::vector<std::string>{"0 true"}));
+        }
         // Level 0 as the client reads it back: the GeoTIFF's cells, or
         // (JPEG-F) what its coding left of them.
         ULONG flags = 0;
@@ -3091,7 +3150,10 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
             // The levels' blocks keep the raster's coding.
             const std::string rid = "(SELECT (image).rasterid" + row + ")";
             EXPECT_EQ(rows("SELECT count(*) FILTER (WHERE " +
-                           std::string(jpeg ? "substring(rasterblock FROM 1 FOR 2) <> '\\xffd8'"
+                           std::string(baseline ? "substring(rasterblock FROM 1 FOR 2) <> "
+                                                  "'\\xffd8' OR substring(rasterblock FROM 3 "
+                                                  "FOR 2) = '\\xffe0'"
+                                       : jpeg   ? "substring(rasterblock FROM 1 FOR 2) <> '\\xffd8'"
                                        : k.compression == ZE_RASTER_COMPRESSION_LZ77
                                            ? "get_byte(rasterblock, 0) <> 120"
                                            : "false") +
@@ -3197,6 +3259,252 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
             EXPECT_EQ(rows("DELETE FROM zel." + rdt + " WHERE rasterid = 999999; SELECT 'ok'"),
                       (std::vector<std::string>{"ok"}));
         }
+    }
+}
+
+// A block longer than the room the query reads of it (here one of 100,000
+// bytes in an uncompressed raster of blocks of 16 x 16 cells) is refused
+// with -294, not handed on cut; once the block is its own again the raster
+// reads back pixel for pixel.
+TEST_F(ClGeoRaster, ABlockLongerThanItsReadRoomIsRefusedNotCut) {
+    const LONG tile = 16;
+    const LONG id = 1;
+    {
+        ZE_RASTERATTR* attr = rasterOf(image, tile);
+        SHORT ind = 2;
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, const_cast<LONG*>(&id), &ind), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+    }
+    const std::string block = "FROM zel." + rdt +
+                              " WHERE pyramidlevel = 0 AND rowblocknumber = 0 AND "
+                              "columnblocknumber = 1";
+    const std::string kept = zelclient::value("SELECT encode(rasterblock, 'hex') " + block);
+    ASSERT_EQ(rows("UPDATE zel." + rdt +
+                   " SET rasterblock = convert_to(repeat('x', 100000), 'UTF8') WHERE "
+                   "pyramidlevel = 0 AND rowblocknumber = 0 AND columnblocknumber = 1; "
+                   "SELECT 'ok'"),
+              (std::vector<std::string>{"ok"}));
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        if (!cut) {
+            ASSERT_EQ(rows("UPDATE zel." + rdt + " SET rasterblock = decode('" + kept +
+                           "', 'hex') WHERE pyramidlevel = 0 AND rowblocknumber = 0 AND "
+                           "columnblocknumber = 1; SELECT 'ok'"),
+                      (std::vector<std::string>{"ok"}));
+        }
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(u"ID = 1")};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        ASSERT_EQ(ZE_stream_fetch(s), 0) << extError(s);
+        ZE_RASTERATTR* got = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        ZE_rasterattr_free(got);
+        const TilesRead read = readTiles(s, nullptr, image.width, image.height, tile);
+        ZE_stream_free(s);
+        if (cut) {
+            EXPECT_EQ(read.end, -294);
+        } else {
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_EQ(read.cells, image.pixels);
+        }
+    }
+}
+
+// Each resampling the database's pyramid call takes builds the levels of a
+// raster the client stored (the 8-bit topographic map in blocks of 16 x 16,
+// the 16-bit RGB image in blocks of 32 x 32, DEFLATE) as GDAL's overviews
+// of the cells the client reads back by its counterpart: NN as NEAREST,
+// BILINEAR and AVERAGE4 as AVERAGE (the mean of the 2 x 2 cells a cell
+// covers), BIQUADRATIC as GAUSS (the 3 x 3 cells around it weighed 1-2-1),
+// CUBIC as CUBIC, AVERAGE16 as BILINEAR (the 4 x 4 cells around it weighed
+// by their distance); each level's cells read from its blocks, within 1
+// where the exact value is half-way between two integers (few cells). The
+// metadata names the resampling; the engine reads back the rasters of its
+// own three resamplings and answers -446 "Invalid resampling type" for the
+// others. An unknown name is refused with the raster package's error
+// (SQLSTATE ZG199, the driver's ORA-13199) and the pyramid stays as it was.
+TEST_F(ClGeoRaster, EveryResamplingOfThePyramidCallBuildsGdalsOverviewsOfItsCounterpart) {
+    const std::string data =
+        std::string(std::getenv("ORU_SHARED_DATA")) + "/mapserver-msautotest/raster/";
+    const auto same = [](double v) { return v; };
+    const struct {
+        const char* name;
+        const char* file;
+        std::vector<int> bands;
+        LONG pixel;
+        GDALDataType gdal;
+        const char* depth;
+        LONG compression;
+        LONG tile;
+    } kinds[] = {{"8BIT_U",
+                  "utmsmall_topleft_26711.tif",
+                  {1},
+                  ZE_PIXEL_8BIT_U,
+                  GDT_Byte,
+                  "'8BIT_U', 'NONE'",
+                  ZE_RASTER_COMPRESSION_NONE,
+                  16},
+                 {"16BIT_U RGB DEFLATE",
+                  "rgb16.tif",
+                  {1, 2, 3},
+                  ZE_PIXEL_16BIT_U,
+                  GDT_UInt16,
+                  "'16BIT_U', 'DEFLATE'",
+                  ZE_RASTER_COMPRESSION_LZ77,
+                  32}};
+    const struct {
+        const char* name;
+        const char* gdal;
+        ULONG code; // the band's resampling as the engine reads it; 0: -446
+    } methods[] = {{"NN", "NEAREST", 1},       {"BILINEAR", "AVERAGE", 2},
+                   {"AVERAGE4", "AVERAGE", 0}, {"BIQUADRATIC", "GAUSS", 0},
+                   {"CUBIC", "CUBIC", 3},      {"AVERAGE16", "BILINEAR", 0}};
+    const int levels = 3;
+    LONG id = 0;
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        TypedCells cells;
+        ASSERT_TRUE(cells.read(data + k.file, k.bands, 0, 0, 0, 0, same));
+        cells.pixel = k.pixel;
+        cells.gdal = k.gdal;
+        ++id;
+        {
+            ZE_RASTERATTR* attr = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+            ASSERT_EQ(ZE_rasterattr_set_image_size(attr, cells.w, cells.h, cells.bands), 0);
+            ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, k.tile, k.tile), 0);
+            ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, k.pixel), 0);
+            ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, k.compression), 0);
+            const ZE_ENVELOPE extent{400000, 3700000, 400000 + 10.0 * cells.w,
+                                     3700000 + 10.0 * cells.h};
+            ASSERT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
+            ASSERT_EQ(ZE_rasterattr_set_callback(attr, &TypedCells::callback, &cells), 0);
+            SHORT ind = 2;
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+        }
+        ULONG flags = 0;
+        TypedCells base = cells;
+        base.v = levelCells(c, id, 0, cells, cells.w, cells.h, k.tile, &flags);
+        ASSERT_TRUE(base.v == cells.v);
+        const std::string row = "zel.cl_geor_t WHERE id = " + std::to_string(id);
+        const std::string rid = "(SELECT (image).rasterid FROM " + row + ")";
+        // The block that builds the pyramid by params and stores the raster;
+        // then, as a statement, the block run.
+        const auto block = [&](const std::string& params, const std::string& handler) {
+            return "DECLARE gr mdsys.sdo_georaster; BEGIN gr := (SELECT image FROM " + row +
+                   "); CALL sdo_geor.generatepyramid(gr, '" + params +
+                   "'); UPDATE zel.cl_geor_t SET image = gr WHERE id = " + std::to_string(id) +
+                   "; " + handler + "END;";
+        };
+        const auto build = [&](const std::string& params) {
+            return "DO $$ " + block(params, "") + " $$; ";
+        };
+        for (const auto& m : methods) {
+            SCOPED_TRACE(m.name);
+            ASSERT_EQ(rows(build("rLevel=" + std::to_string(levels) + ", resampling=" + m.name) +
+                           "SELECT oracompat.extractvalue((image).metadata, "
+                           "'/georasterMetadata/rasterInfo/pyramid/resampling', "
+                           "'xmlns=\"urn:zel:georaster\"') FROM " +
+                           row),
+                      (std::vector<std::string>{m.name}));
+            const std::vector<std::vector<double>> expected = gdalOverviews(base, m.gdal, levels);
+            LONG lw = cells.w, lh = cells.h;
+            for (int level = 1; level <= levels; ++level) {
+                SCOPED_TRACE(level);
+                lw = (lw + 1) / 2;
+                lh = (lh + 1) / 2;
+                // The level's cells from its blocks, band after band.
+                std::vector<double> got(size_t(cells.bands * lw * lh), -1e300);
+                const std::vector<std::string> blocks = rows(
+                    "SELECT bandblocknumber || ' ' || rowblocknumber || ' ' || "
+                    "columnblocknumber || ' ' || array_to_string(sdo_geor_int.block_cells("
+                    "rasterblock, " +
+                    std::string(k.depth) + ", 'BSQ', " + std::to_string(k.tile) + ", " +
+                    std::to_string(k.tile) + ", 1), ' ') FROM zel." + rdt +
+                    " WHERE rasterid = " + rid + " AND pyramidlevel = " + std::to_string(level));
+                for (const std::string& b : blocks) {
+                    std::istringstream in(b);
+                    LONG band = 0, br = 0, bc = 0;
+                    in >> band >> br >> bc;
+                    for (LONG y = 0; y < k.tile; ++y)
+                        for (LONG x = 0; x < k.tile; ++x) {
+                            double v = 0;
+                            in >> v;
+                            const LONG gx = bc * k.tile + x, gy = br * k.tile + y;
+                            if (gx < lw && gy < lh && band >= 0 && band < cells.bands)
+                                got[size_t((band * lh + gy) * lw + gx)] = v;
+                        }
+                }
+                const std::vector<double>& want = expected[size_t(level - 1)];
+                ASSERT_EQ(got.size(), want.size());
+                size_t differ = 0, off = 0;
+                for (size_t i = 0; i < got.size(); ++i) {
+                    differ += std::abs(got[i] - want[i]) > 1 ? 1 : 0;
+                    off += got[i] != want[i] ? 1 : 0;
+                }
+                EXPECT_EQ(differ, 0u) << "of " << got.size() << " cells";
+                EXPECT_LE(off, got.size() / 10 + 1) << "cells off by one";
+            }
+            // The engine's read of the raster: its own resamplings by their
+            // codes; another name is no resampling of the engine's.
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            const WCHAR* tables[] = {u"cl_geor_t"};
+            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(id));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+            const int executed = ZE_stream_execute(s);
+            int fetched = executed;
+            if (executed == 0)
+                fetched = ZE_stream_fetch(s);
+            if (m.code != 0) {
+                ASSERT_EQ(fetched, 0) << extError(s);
+                ZE_RASTERATTR* got = nullptr;
+                ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+                EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+                ASSERT_GE(got->bands, 1);
+                const ULONG f = ULONG(got->band_list[0]->values[ZE_RASBAND_FLAGS]);
+                EXPECT_EQ(f & 7u, m.code);
+                EXPECT_EQ(f >> 16, ULONG(levels));
+                ZE_rasterattr_free(got);
+            } else {
+                EXPECT_EQ(fetched, -446) << extError(s);
+            }
+            ZE_stream_free(s);
+        }
+        // An unknown resampling: the package's error, the pyramid kept.
+        const std::string before = zelclient::value(
+            "SELECT count(*) FROM zel." + rdt + " WHERE pyramidlevel > 0 AND rasterid = " + rid);
+        EXPECT_EQ(rows("DO $$ BEGIN PERFORM set_config('zel.t', '', false); " +
+                       block("rLevel=1, resampling=LANCZOS",
+                             "EXCEPTION WHEN OTHERS THEN PERFORM set_config('zel.t', SQLSTATE "
+                             "|| ' ' || SQLERRM, false); ") +
+                       " END $$; SELECT current_setting('zel.t')"),
+                  (std::vector<std::string>{"ZG199 invalid resampling type LANCZOS"}));
+        EXPECT_EQ(zelclient::value("SELECT count(*) FROM zel." + rdt +
+                                   " WHERE pyramidlevel > 0 AND rasterid = " + rid),
+                  before);
     }
 }
 

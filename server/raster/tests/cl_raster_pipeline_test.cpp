@@ -61,10 +61,17 @@ struct TilesRead {
     int count = 0;
 };
 
-TilesRead readTiles(ZE_STREAM s, LONG w, LONG h, LONG tile) {
+TilesRead readTiles(ZE_STREAM s, LONG w, LONG h, LONG tile, LONG level = -1) {
     TilesRead out;
     out.pixels.assign(static_cast<size_t>(w * h), 0);
-    out.end = ZE_stream_query_raster_tile(s, nullptr);
+    ZE_RASCONSTRAINT* constraint = nullptr;
+    if (level >= 0) {
+        EXPECT_EQ(ZE_rasconstraint_create(&constraint), 0);
+        EXPECT_EQ(ZE_rasconstraint_set_level(constraint, level), 0);
+    }
+    out.end = ZE_stream_query_raster_tile(s, constraint);
+    if (constraint != nullptr)
+        ZE_rasconstraint_free(constraint);
     if (out.end != 0)
         return out;
     for (int k = 0; k < 1000; ++k) {
@@ -347,6 +354,179 @@ TEST_F(ClRasterPipeline, SmallJpegTilesLongerThanTheirCellsStoreAndReadBack) {
         EXPECT_LE(mean, 3.0) << "mean " << mean << " worst " << worst;
         EXPECT_LE(worst, 16) << "mean " << mean << " worst " << worst;
     }
+}
+
+// The server codes the pyramid's JPEG tiles of small blocks (16 x 16 and
+// 25 x 25 cells; the engine's JPEG coding and the bare baseline stream of
+// coding 5) itself, from the stored tiles of the level below: with
+// their tables they are longer than the tile's cells and mask, and the
+// server's coders keep the same margin as the client's. Each level reads
+// back whole, every cell within the coding's loss of one of the 2 x 2
+// cells of the level below it covers (nearest neighbour; a mean
+// difference of at most 4 and none past 24).
+TEST_F(ClRasterPipeline, SmallJpegTilesTheServerCodesForThePyramidStoreAndReadBack) {
+    const LONG w = 100, h = 100;
+    LONG id = 0;
+    for (const LONG coding : {LONG(ZE_RASTER_COMPRESSION_JPEG), LONG(5)})
+        for (const LONG tile : {16, 25}) {
+            SCOPED_TRACE(testing::Message() << "coding " << coding << " tile " << tile);
+            ++id;
+            Image image(w, h, 5);
+            ZE_RASTERATTR* attr = nullptr;
+            ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+            ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
+            ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+            ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+            ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, coding), 0);
+            LFLOAT value = 0;
+            const LONG quality = 95;
+            std::memcpy(&value, &quality, sizeof quality);
+            ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(attr, u"quality", &value), 0);
+            ASSERT_EQ(
+                ZE_rasterattr_set_pyramid_info(attr, 2, FALSE, ZE_RASTER_INTERPOLATION_NEAREST), 0);
+            ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
+            ZE_STREAM s = nullptr;
+            ASSERT_EQ(ZE_stream_create(c, &s), 0);
+            const WCHAR* cols[] = {u"ID", u"IMAGE"};
+            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
+            SHORT ind_id = 2, ind_img = 2;
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, const_cast<LONG*>(&id), &ind_id), 0);
+            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
+            ASSERT_EQ(ZE_stream_execute(s), 0);
+            ZE_stream_free(s);
+            ZE_rasterattr_free(attr);
+
+            // Some pyramid tile the server coded is longer than the tile's
+            // cells and mask coded without loss could need.
+            const long cells = tile * tile + (tile * tile + 7) / 8;
+            const std::string longest = zelclient::value(
+                "SELECT coalesce(max(length(b.block_data)) - 4, 0) FROM zel.zel_blk_" +
+                std::to_string(column) + " b JOIN zel.zel_bnd_" + std::to_string(column) +
+                " n USING (rasterband_id) WHERE b.rrd_factor > 0 AND n.raster_id = (SELECT "
+                "max(raster_id) FROM zel.zel_bnd_" +
+                std::to_string(column) + ")");
+            EXPECT_GT(std::stol(longest), RasterCodec::safeZipBufSize(static_cast<int>(cells)));
+
+            const WCHAR* tables[] = {u"cl_raspipe_t"};
+            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(id));
+            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+            std::vector<unsigned char> below;
+            LONG bw = w, bh = h;
+            for (LONG level = 0; level <= 2; ++level) {
+                SCOPED_TRACE(level);
+                const LONG lw = level == 0 ? w : (bw + 1) / 2, lh = level == 0 ? h : (bh + 1) / 2;
+                ASSERT_EQ(ZE_stream_create(c, &s), 0);
+                ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+                ASSERT_EQ(ZE_stream_execute(s), 0);
+                ASSERT_EQ(ZE_stream_fetch(s), 0);
+                ZE_RASTERATTR* got = nullptr;
+                ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+                EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+                ZE_rasterattr_free(got);
+                const TilesRead read = readTiles(s, lw, lh, tile, level);
+                ZE_stream_free(s);
+                EXPECT_EQ(read.end, ZE_FINISHED) << "level " << level;
+                EXPECT_EQ(read.count, ((lw + tile - 1) / tile) * ((lh + tile - 1) / tile));
+                if (level > 0) {
+                    double sum = 0;
+                    int worst = 0;
+                    for (LONG y = 0; y < lh; ++y)
+                        for (LONG x = 0; x < lw; ++x) {
+                            const int v = read.pixels[size_t(y * lw + x)];
+                            int d = 256;
+                            for (LONG j = 0; j < 2; ++j)
+                                for (LONG i = 0; i < 2; ++i) {
+                                    const LONG sx = std::min(2 * x + i, bw - 1);
+                                    const LONG sy = std::min(2 * y + j, bh - 1);
+                                    d = std::min(d, std::abs(v - int(below[size_t(sy * bw + sx)])));
+                                }
+                            sum += d;
+                            worst = std::max(worst, d);
+                        }
+                    const double mean = sum / double(lw * lh);
+                    EXPECT_LE(mean, 4.0) << "mean " << mean << " worst " << worst;
+                    EXPECT_LE(worst, 24) << "mean " << mean << " worst " << worst;
+                }
+                below = read.pixels;
+                bw = lw;
+                bh = lh;
+            }
+        }
+}
+
+// A stored tile longer than the room the query reads of it (here a block
+// row whose length field and bytes run to 100,000 bytes) is refused with
+// -294, not handed on cut, by the tile query and by the pixel reads of a
+// pyramid's update; the other row's raster still reads whole and gets its
+// pyramid.
+TEST_F(ClRasterPipeline, AStoredTileLongerThanItsReadRoomIsRefusedNotCut) {
+    const LONG w = 40, h = 30, tile = 16;
+    Image first(w, h, 3), second(w, h, 7);
+    LONG raster_a = 0, raster_b = 0;
+    storeRow(1, first, w, h, tile, &raster_a);
+    ASSERT_FALSE(HasFatalFailure());
+    storeRow(2, second, w, h, tile, &raster_b);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string blocks = "zel.zel_blk_" + std::to_string(column);
+    ASSERT_EQ(rows("UPDATE " + blocks +
+                   " b SET block_data = '\\xa0860100'::bytea || convert_to(repeat('x', 100000), "
+                   "'UTF8') FROM zel.zel_bnd_" +
+                   std::to_string(column) +
+                   " n WHERE b.rasterband_id = n.rasterband_id AND n.raster_id = " +
+                   std::to_string(raster_a) +
+                   " AND b.rrd_factor = 0 AND b.row_nbr = 0 AND b.col_nbr = 1; SELECT 'ok'"),
+              (std::vector<std::string>{"ok"}));
+    for (const LONG id : {1, 2}) {
+        SCOPED_TRACE(id);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_raspipe_t"};
+        const std::u16string where = u"ID = " + std::u16string(id == 1 ? u"1" : u"2");
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        ASSERT_EQ(ZE_stream_execute(s), 0);
+        ASSERT_EQ(ZE_stream_fetch(s), 0);
+        ZE_RASTERATTR* got = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        ZE_rasterattr_free(got);
+        const TilesRead read = readTiles(s, w, h, tile);
+        ZE_stream_free(s);
+        if (id == 1) {
+            EXPECT_EQ(read.end, -294);
+        } else {
+            EXPECT_EQ(read.end, ZE_FINISHED);
+            EXPECT_EQ(read.pixels, second.pixels);
+        }
+    }
+    // A pyramid reads the stored tiles of the level below: the long one
+    // fails the update, the other row's pyramid is built.
+    for (const LONG id : {1, 2}) {
+        SCOPED_TRACE(id);
+        ZE_RASTERATTR* pyramid = nullptr;
+        ASSERT_EQ(ZE_rasterattr_create(&pyramid, 1), 0);
+        ASSERT_EQ(
+            ZE_rasterattr_set_pyramid_info(pyramid, 1, FALSE, ZE_RASTER_INTERPOLATION_NEAREST), 0);
+        ZE_STREAM s = nullptr;
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_raspipe_t", 1, image_only,
+                                          id == 1 ? u"ID = 1" : u"ID = 2"),
+                  0);
+        SHORT ind = 2;
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, pyramid, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), id == 1 ? -294 : 0);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(pyramid);
+    }
+    const LONG level1 = ((w + 1) / 2 + tile - 1) / tile * (((h + 1) / 2 + tile - 1) / tile);
+    EXPECT_EQ(
+        zelclient::value("SELECT count(*) FROM " + blocks + " b JOIN zel.zel_bnd_" +
+                         std::to_string(column) +
+                         " n USING (rasterband_id) WHERE b.rrd_factor = 1 AND n.raster_id = " +
+                         std::to_string(raster_b)),
+        std::to_string(level1));
 }
 
 // An update of the raster column replaces a row's raster: the row reads

@@ -149,7 +149,7 @@ TEST(RasterCodec, DecoderSizesOfInterleavedPixels) {
 TEST(RasterCodec, UncodedCodesLeaveOutputAlone) {
     RasterCodec codec(nullptr);
     const Bytes tile = makeTile(8, 8, 8, false);
-    for (int code : {5, 8, 63, 7}) {
+    for (int code : {8, 63, 7}) {
         SCOPED_TRACE(code);
         const ULONG type = raspix::word(64, code, 0);
         Bytes out(200, 0xAB), work(200);
@@ -199,14 +199,15 @@ int maxError(const Bytes& a, const Bytes& b, size_t n) {
 
 // JPEG codes on gray and interleaved colour tiles, with and without a
 // mask: the frame's marker and length field, Huffman tables only where the
-// code writes them, pixels within 6 of the input at quality 90, masks
-// exact (code 6 carries none).
+// code writes them, the JFIF header only in code 6's stream (code 5's is a
+// bare baseline stream), pixels within 6 of the input at quality 90, masks
+// exact (codes 5 and 6 carry none).
 TEST(RasterCodec, JpegCodesRoundTripWithinError) {
     RasterCodec codec(nullptr);
     const int w = 32, h = 16;
     const long n = w * h;
     for (int comps : {1, 3}) {
-        for (int code : {2, 6, 7}) {
+        for (int code : {2, 5, 6, 7}) {
             for (bool mask : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << "comps " << comps << " code " << code << " mask " << mask);
@@ -215,10 +216,12 @@ TEST(RasterCodec, JpegCodesRoundTripWithinError) {
                 const long p = n * comps;
                 const Coded coded = encodeTile(codec, tile, n, p, type, w, h, 90);
                 size_t stream = 0, end = coded.bytes.size();
-                if (code == 6) {
-                    ASSERT_GE(coded.bytes.size(), 2u);
+                if (code == 5 || code == 6) {
+                    ASSERT_GE(coded.bytes.size(), 4u);
                     EXPECT_EQ(coded.bytes[0], 0xFF);
                     EXPECT_EQ(coded.bytes[1], 0xD8);
+                    EXPECT_EQ(coded.bytes[3] == 0xE0, code == 6); // the JFIF segment
+                    EXPECT_EQ(hasMarker(coded.bytes, 0, 0xE0), code == 6);
                 } else if (mask) {
                     EXPECT_EQ(coded.bytes[0], 0xFE);
                     const size_t l = coded.bytes[1] | coded.bytes[2] << 8 | coded.bytes[3] << 16 |
