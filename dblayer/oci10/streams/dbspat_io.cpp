@@ -303,12 +303,41 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 // Whether the entry's shape column is the stream's layer's, a layer whose
 // shapes the engine keeps in its binary form: the business table holds the
 // feature's id, which the statement selects as it stands (not through the
-// feature join of the join plan).
+// feature join of the join plan). A stream without a layer (a select of
+// all columns names none) reads the feature id of such a layer's column as
+// the number it is.
 bool binaryShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* entry) {
+    if (entry->spatial_index >= entry->column_def_count)
+        return false;
+    const WCHAR* column = entry->column_defs[entry->spatial_index].column_name;
+    const _ZE_LayerRecord* layer = stream->layer;
+    if (layer == nullptr) {
+        _ZE_LayerRecord* found = nullptr;
+        const std::u16string table = cutName(stream->queryinfo->construct->tables[0]);
+        if (DB_layer_get_info_by_table_name(stream->conn, nullptr, table.c_str(), column,
+                                            stream->conn->session_user, &found) != 0 ||
+            found == nullptr) {
+            db_clear_zel_error(stream->conn);
+            return false;
+        }
+        return db_layer_storage_is_engine(db_layer_storage_of_flags(found->eflags));
+    }
+    if (stream->queryinfo->query_type == ZE_QUERYTYPE_JFA ||
+        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return false;
+    return ZES_wstrcasecmp(column, layer->spatial_column) == 0;
+}
+
+// Whether the entry's shape column is the stream's layer's, a layer whose
+// shapes are objects of the DBMS's spatial types (ST_GEOMETRY,
+// SDO_GEOMETRY): the statement selects the column as it stands and the
+// describe types it as the layer's shape.
+bool spatialTypeShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* entry) {
     const _ZE_LayerRecord* layer = stream->layer;
     if (layer == nullptr || entry->spatial_index >= entry->column_def_count ||
         stream->queryinfo->query_type == ZE_QUERYTYPE_JFA ||
-        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        (layer->eflags & (DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO)) == 0 ||
+        entry->dbms_types == nullptr || entry->dbms_types[entry->spatial_index] != SQLT_NTY)
         return false;
     return ZES_wstrcasecmp(entry->column_defs[entry->spatial_index].column_name,
                            layer->spatial_column) == 0;
@@ -350,17 +379,18 @@ bool rowLockColumnAdded(_DB_StreamRecord* stream) {
 // registered columns such as function calls, whose entry is the DBMS's
 // describe of the select), with nothing the statement adds to its select
 // list but the row-lock row-id column (which the entry describes as one
-// more item; a key set's values are joined under their own alias) (no
-// shape columns but a binary layer's, no raster objects or engine
-// columns), so that the
-// statement's columns are the entry's one for one (a star: the entry's
-// columns in its order), long binary columns with the row ids their
-// statements read by behind them; a by clause orders or groups those
-// columns as it stands. A where clause is the entry's when it names the layer's
-// feature columns through the spatial column's name exactly when the
-// entry's did (the cache's own check), and such a clause is taken only
-// with the feature table joined from the start (the statement then joins
-// it as the described road's retry would). Only under a server, whose
+// more item; a key set's values are joined under their own alias, but
+// not under a select of all columns; no log file or join plan)
+// (shape columns of the layer of any storage kind, no raster objects or
+// engine columns), so that the statement's columns are the entry's one
+// for one (a star: the entry's columns in its order), long binary columns
+// with the row ids their statements read by behind them; a by clause
+// orders or groups those columns as it stands. A where clause is the
+// entry's when it names the layer's feature columns through the spatial
+// column's name exactly when the entry's did (the cache's own check), and
+// such a clause is taken only with the feature table joined from the
+// start (the statement then joins it as the described road's retry
+// would). Only under a server, whose
 // registry answers from memory (without one the registered columns are
 // read from the database, which costs what a describe does). A look-up
 // that fails leaves the query to the DBMS, which reports the failure; a
@@ -434,7 +464,9 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // adds what their blob statements need, the positions the entry counts
     // as its extra ones for them.)
     // (Large objects count one position each for their locators.)
-    int32_t longRaws = 0, lobs = 0;
+    // (An object of the DBMS's spatial types counts one to three
+    // positions: its registration's kind or the DBMS's describe.)
+    int32_t longRaws = 0, lobs = 0, objects = 0;
     for (int32_t i = 0;
          entry->dbms_types != nullptr && i < entry->column_def_count && i < entry->define_count;
          ++i) {
@@ -443,22 +475,26 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
             ++longRaws;
         else if (entry->dbms_types[i] == DB_ORA_BLOB || entry->dbms_types[i] == DB_ORA_CLOB)
             ++lobs;
+        else if (entry->dbms_types[i] == SQLT_NTY && i == entry->spatial_index)
+            ++objects;
     }
     // (A multiversioned registration counts one extra position of its
     // own.)
     const int32_t ownExtra = (registration.flags & DB_REG_MULTIVERSION) != 0 ? 1 : 0;
-    bool plain = (entry->flags & own) == 0 &&
-                 entry->extra_count == 3 * longRaws + lobs + ownExtra &&
+    const int32_t extra = entry->extra_count - (3 * longRaws + lobs + ownExtra);
+    bool plain = (entry->flags & own) == 0 && extra >= 0 && extra <= 3 * objects &&
                  (star ? query->num_columns == 1 && entry->column_def_count > 0
                        : entry->column_def_count == query->num_columns + rowLockItems) &&
-                 (entry->spatial_index < 0 || binaryShapeColumn(stream, entry));
+                 (entry->spatial_index < 0 || binaryShapeColumn(stream, entry) ||
+                  spatialTypeShapeColumn(stream, entry));
     for (int32_t p : entry->positions)
         plain = plain && p < 0;
     // XML columns are the ids of their documents, large objects their
     // locators and a raster column its rasters' ids, as the DBMS describes
-    // them, a binary layer's shape column its feature's id; a raster column
-    // of the DBMS's raster type (an object) and any other shape column are
-    // left to the DBMS.
+    // them, a binary layer's shape column its feature's id, an ST or SDO
+    // layer's its object; a raster column of the DBMS's raster type (an
+    // object) and a shape column that is not the entry's are left to the
+    // DBMS.
     for (int32_t i = 0; plain && i < entry->column_def_count; ++i)
         plain = entry->column_defs[i].zel_type != ZE_SHAPE_TYPE || i == entry->spatial_index;
     if (plain && entry->raster_index >= 0) {
