@@ -379,8 +379,8 @@ bool rowLockColumnAdded(_DB_StreamRecord* stream) {
 // registered columns such as function calls, whose entry is the DBMS's
 // describe of the select), with nothing the statement adds to its select
 // list but the row-lock row-id column (which the entry describes as one
-// more item; a key set's values are joined under their own alias, but
-// not under a select of all columns; no log file or join plan)
+// more item; a key set's values are joined under their own alias; no log
+// file or join plan)
 // (shape columns of the layer of any storage kind, no raster objects or
 // engine columns), so that the statement's columns are the entry's one
 // for one (a star: the entry's columns in its order), long binary columns
@@ -417,10 +417,7 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // more item (a select of all columns adds it at its describe).
     const bool allColumns = query->num_columns == 1 && ZES_wstrcmp(query->columns[0], u"*") == 0;
     const int32_t rowLockItems = rowLockColumnAdded(stream) && !allColumns ? 1 : 0;
-    // (A select of all columns lists them by name, which a key set's
-    // column could make ambiguous: left to the DBMS with a key set.)
-    if ((allColumns && versioned && rowLockColumnAdded(stream)) ||
-        (allColumns && stream->keyset != nullptr))
+    if (allColumns && versioned && rowLockColumnAdded(stream))
         return nullptr;
     if (rowLockItems != 0)
         items.push_back(stream->rowlock_rowid_column);
@@ -523,15 +520,31 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     _ZE_QueryInfo* query = stream->queryinfo;
     const bool star = (entry->flags & DB_DESC_ALL_COLUMNS) != 0;
     const bool versioned = db_state_select_is_versioned(state);
-    std::vector<WCHAR*> names;
+    // A key set's values join under the alias KS, whose column may carry
+    // the name of one of the table's: the columns are then named through
+    // the table (or its alias).
+    std::u16string through;
+    if (star && !versioned && stream->keyset != nullptr && stream->keyset_id > 0) {
+        const std::u16string table = query->construct->tables[0];
+        through = cutName(table.c_str());
+        const size_t alias = table.find_first_not_of(u" \t", through.size());
+        if (alias != std::u16string::npos && through.size() < table.size())
+            through = cutName(table.substr(alias).c_str());
+        through += u".";
+    }
+    std::vector<std::u16string> qualified;
     for (int32_t i = 0; star && i < entry->column_def_count; ++i)
-        names.push_back(entry->column_defs[i].column_name);
+        qualified.push_back(through + entry->column_defs[i].column_name);
+    std::vector<WCHAR*> names;
+    for (std::u16string& name : qualified)
+        names.push_back(&name[0]);
     // Locks taken or released on fetch read the row-id column the
     // statement adds behind all columns, as a select of "*" has it.
+    std::u16string lockColumn = through + stream->rowlock_rowid_column;
     if (star && rowLockColumnAdded(stream)) {
         if (versioned)
             return ZE_INVALID_PARAM_VALUE;
-        names.push_back(stream->rowlock_rowid_column);
+        names.push_back(&lockColumn[0]);
     }
     _DB_StateSelect sel{};
     std::vector<_DB_StateSelectTable> tables;

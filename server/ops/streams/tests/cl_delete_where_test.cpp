@@ -1467,6 +1467,7 @@ TEST_F(ClDeleteWhere, CachedDescribesGiveTheColumnsAndRowsOfTheDatabasesDescribe
              false,
              0,
              {1, 2, 3, 4, 5, 6}},
+            {"all columns by a key set", {u"*"}, u"VAL > 15", true, false, 0, {3, 5}},
             {"the shape by a key set", {u"ID", u"SHAPE"}, u"", true, false, 0, {1, 3, 5}},
         };
         auto ask = [&](ZE_CONNECTION c, const auto& k) {
