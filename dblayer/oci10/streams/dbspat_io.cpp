@@ -417,8 +417,6 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // more item (a select of all columns adds it at its describe).
     const bool allColumns = query->num_columns == 1 && ZES_wstrcmp(query->columns[0], u"*") == 0;
     const int32_t rowLockItems = rowLockColumnAdded(stream) && !allColumns ? 1 : 0;
-    if (allColumns && versioned && rowLockColumnAdded(stream))
-        return nullptr;
     if (rowLockItems != 0)
         items.push_back(stream->rowlock_rowid_column);
     const WCHAR* tables[1] = {construct->tables[0]};
@@ -539,13 +537,11 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     for (std::u16string& name : qualified)
         names.push_back(&name[0]);
     // Locks taken or released on fetch read the row-id column the
-    // statement adds behind all columns, as a select of "*" has it.
+    // statement adds behind all columns, as a select of "*" has it (a
+    // versioned star's statement adds it behind the state's rows itself).
     std::u16string lockColumn = through + stream->rowlock_rowid_column;
-    if (star && rowLockColumnAdded(stream)) {
-        if (versioned)
-            return ZE_INVALID_PARAM_VALUE;
+    if (star && !versioned && rowLockColumnAdded(stream))
         names.push_back(&lockColumn[0]);
-    }
     _DB_StateSelect sel{};
     std::vector<_DB_StateSelectTable> tables;
     if (star && versioned) {

@@ -1527,4 +1527,74 @@ TEST_F(ClDeleteWhere, CachedDescribesGiveTheColumnsAndRowsOfTheDatabasesDescribe
     }
 }
 
+// A select of all columns of the multiversioned table with a layer, a raster
+// column and an XML column, in a state, locking the rows it reads: the
+// columns (the row-id column once more behind them) and rows are those of a
+// connection whose server describes the query through the database, and
+// each read row is locked by the user (the locks are written for the rows
+// the state sees). (A DB2 server keeps no row locks.)
+TEST_F(ClDeleteWhere, AVersionedSelectOfAllColumnsLockingOnFetchDescribesAsTheDatabase) {
+    {
+        ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+        ZE_REGINFO* reg = nullptr;
+        ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+        LONG id = 0;
+        ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+        ASSERT_EQ(zelclient::setMultiversion(c_, &reg, kTable, 1), 0);
+        ZE_reginfo_free(reg);
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+        ASSERT_EQ(ZE_state_create64(c_, in, 0, out), 0);
+        ZE_INT64 state = -1;
+        EXPECT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        const bool db2 = zelproduct::onDb2();
+        const std::string lockTable = "zel.l" + std::to_string(id);
+        ZE_CONNECTION uncached = uncachedConnection();
+        ASSERT_NE(uncached, nullptr);
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        const WCHAR* star[] = {u"*"};
+        for (int round = 0; round < 2; ++round) {
+            Answer answers[2];
+            for (int k = 0; k < 2; ++k) {
+                SCOPED_TRACE(std::string(k == 0 ? "described" : "cached") + ", round " +
+                             std::to_string(round));
+                if (!db2) {
+                    ASSERT_TRUE(raw("DELETE FROM " + lockTable));
+                }
+                ZE_STREAM s = nullptr;
+                ASSERT_EQ(ZE_stream_create(k == 0 ? uncached : c_, &s), 0);
+                ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+                ASSERT_EQ(ZE_stream_set_rowlocking(s, 0x01), 0);
+                std::u16string where = u"VAL > 25";
+                ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+                ASSERT_EQ(ZE_stream_queryW(s, 1, star, &construct), 0);
+                answers[k] = answerOf(s, ref_);
+                EXPECT_EQ(ZE_stream_free(s), 0);
+                EXPECT_EQ(answers[k].rc, 0) << answers[k].error;
+                EXPECT_EQ(answers[k].rows, madeRows(answers[k], {3, 4, 5, 6}, ras_));
+                if (!db2) {
+                    EXPECT_EQ(rows("SELECT row_id || ':' || user_name FROM " + lockTable +
+                                   " ORDER BY row_id"),
+                              (std::vector<std::string>{"3:ZEL", "4:ZEL", "5:ZEL", "6:ZEL"}));
+                }
+            }
+            EXPECT_EQ(answers[1], answers[0]) << answers[0];
+            // The row-id column behind all columns (not on DB2, which reads
+            // none for row locks).
+            ASSERT_FALSE(answers[1].columns.empty());
+            EXPECT_EQ(answers[1].columns.back().substr(0, 3), db2 ? "DOC" : "ID:");
+        }
+        ZE_connection_free(uncached);
+        EXPECT_EQ(ZE_state_delete64(c_, state), 0);
+        clean();
+    }
+}
+
 } // namespace cldeletewhere
