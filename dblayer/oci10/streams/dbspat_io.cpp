@@ -379,8 +379,8 @@ bool rowLockColumnAdded(_DB_StreamRecord* stream) {
 // registered columns such as function calls, whose entry is the DBMS's
 // describe of the select), with nothing the statement adds to its select
 // list but the row-lock row-id column (which the entry describes as one
-// more item; a key set's values are joined under their own alias; no log
-// file or join plan)
+// more item; a key set's values and a log file's ids are joined under
+// their own aliases; no join plan)
 // (shape columns of the layer of any storage kind, no raster objects or
 // engine columns), so that the statement's columns are the entry's one
 // for one (a star: the entry's columns in its order), long binary columns
@@ -518,11 +518,12 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     _ZE_QueryInfo* query = stream->queryinfo;
     const bool star = (entry->flags & DB_DESC_ALL_COLUMNS) != 0;
     const bool versioned = db_state_select_is_versioned(state);
-    // A key set's values join under the alias KS, whose column may carry
-    // the name of one of the table's: the columns are then named through
-    // the table (or its alias).
+    // A key set's values join under the alias KS and a log file's ids
+    // under LF_, whose columns may carry the name of one of the table's:
+    // the columns are then named through the table (or its alias).
     std::u16string through;
-    if (star && !versioned && stream->keyset != nullptr && stream->keyset_id > 0) {
+    if (star && !versioned &&
+        ((stream->keyset != nullptr && stream->keyset_id > 0) || log_file != nullptr)) {
         const std::u16string table = query->construct->tables[0];
         through = cutName(table.c_str());
         const size_t alias = table.find_first_not_of(u" \t", through.size());
@@ -610,11 +611,11 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
         return db_oci_error_to_zel(rc);
     if (rc != 0)
         return rc;
-    if (versioned) {
-        rc = S_bind_version_state_id(stream, sda);
-        if (rc != 0)
-            return rc;
-    }
+    // The state values, else a log file's data id when its rows share
+    // their table with other log files'.
+    rc = versioned ? S_bind_version_state_id(stream, sda) : db_stream_bind_log_data_id(stream, sda);
+    if (rc != 0)
+        return rc;
     // A key set joins its values under the alias KS: the select list stays
     // the query's.
     if (stream->keyset != nullptr && stream->keyset_id > 0) {
@@ -789,8 +790,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
 
     stream->layer_query = 1;
     stream->features_only = featuresOnly(stream, state, log_file) ? 1 : 0;
-    _DB_DescribeListRecord* cached =
-        log_file == nullptr ? cachedDescription(stream, state, registered, registration) : nullptr;
+    _DB_DescribeListRecord* cached = cachedDescription(stream, state, registered, registration);
     rc = cached != nullptr ? initCachedQuery(stream, state, log_file, cached)
                            : initNonSpatialQuery(stream, state, log_file);
     if (rc != 0) {

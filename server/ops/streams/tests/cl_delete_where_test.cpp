@@ -1393,7 +1393,7 @@ std::multiset<std::string> madeRows(const Answer& a, const std::set<LONG>& selec
 
 // Queries of the table with a layer, a raster column and an XML column on
 // binary, ST and SDO layers, of all columns or some, with the shape column or
-// not, plain and by a key set:
+// not, plain, by a key set and through a log file:
 // round after round the columns and rows a connection answering from its
 // describe cache gives are those of a connection whose server describes
 // every query through the database, and the rows are those the query
@@ -1469,6 +1469,14 @@ TEST_F(ClDeleteWhere, CachedDescribesGiveTheColumnsAndRowsOfTheDatabasesDescribe
              {1, 2, 3, 4, 5, 6}},
             {"all columns by a key set", {u"*"}, u"VAL > 15", true, false, 0, {3, 5}},
             {"the shape by a key set", {u"ID", u"SHAPE"}, u"", true, false, 0, {1, 3, 5}},
+            {"all columns through a log file", {u"*"}, u"", false, true, 0, {2, 3, 6}},
+            {"the shape through a log file",
+             {u"VAL", u"SHAPE", u"ID"},
+             u"VAL < 60",
+             false,
+             true,
+             0,
+             {2, 3}},
         };
         auto ask = [&](ZE_CONNECTION c, const auto& k) {
             ZE_QUERYINFO qi = nullptr;
