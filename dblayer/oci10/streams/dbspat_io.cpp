@@ -302,10 +302,10 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 
 // Whether the entry's shape column is the stream's layer's, a layer whose
 // shapes the engine keeps in its binary form: the business table holds the
-// feature's id, which the statement selects as it stands (not through the
-// feature join of the join plan). A stream without a layer (a select of
-// all columns names none) reads the feature id of such a layer's column as
-// the number it is.
+// feature's id, which the statement selects as it stands (the join plan's
+// feature columns follow the query's, defined into the feature array). A
+// stream without a layer (a select of all columns names none) reads the
+// feature id of such a layer's column as the number it is.
 bool binaryShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* entry) {
     if (entry->spatial_index >= entry->column_def_count)
         return false;
@@ -322,8 +322,7 @@ bool binaryShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* e
         }
         return db_layer_storage_is_engine(db_layer_storage_of_flags(found->eflags));
     }
-    if (stream->queryinfo->query_type == ZE_QUERYTYPE_JFA ||
-        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+    if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
         return false;
     return ZES_wstrcasecmp(column, layer->spatial_column) == 0;
 }
@@ -335,7 +334,6 @@ bool binaryShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* e
 bool spatialTypeShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* entry) {
     const _ZE_LayerRecord* layer = stream->layer;
     if (layer == nullptr || entry->spatial_index >= entry->column_def_count ||
-        stream->queryinfo->query_type == ZE_QUERYTYPE_JFA ||
         (layer->eflags & (DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO)) == 0 ||
         entry->dbms_types == nullptr || entry->dbms_types[entry->spatial_index] != SQLT_NTY)
         return false;
@@ -380,7 +378,7 @@ bool rowLockColumnAdded(_DB_StreamRecord* stream) {
 // describe of the select), with nothing the statement adds to its select
 // list but the row-lock row-id column (which the entry describes as one
 // more item; a key set's values and a log file's ids are joined under
-// their own aliases; no join plan)
+// their own aliases; the join plan's feature columns follow the query's)
 // (shape columns of the layer of any storage kind, no raster objects or
 // engine columns), so that the statement's columns are the entry's one
 // for one (a star: the entry's columns in its order), long binary columns

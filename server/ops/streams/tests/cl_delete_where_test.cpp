@@ -1393,7 +1393,7 @@ std::multiset<std::string> madeRows(const Answer& a, const std::set<LONG>& selec
 
 // Queries of the table with a layer, a raster column and an XML column on
 // binary, ST and SDO layers, of all columns or some, with the shape column or
-// not, plain, by a key set and through a log file:
+// not, plain, by a key set, through a log file and with the feature join:
 // round after round the columns and rows a connection answering from its
 // describe cache gives are those of a connection whose server describes
 // every query through the database, and the rows are those the query
@@ -1477,6 +1477,20 @@ TEST_F(ClDeleteWhere, CachedDescribesGiveTheColumnsAndRowsOfTheDatabasesDescribe
              true,
              0,
              {2, 3}},
+            {"the feature join",
+             {u"ID", u"SHAPE", u"VAL"},
+             u"ID < 6",
+             false,
+             false,
+             ZE_QUERYTYPE_JFA,
+             {1, 2, 3, 4, 5}},
+            {"the feature join, all columns",
+             {u"*"},
+             u"ID > 3",
+             false,
+             false,
+             ZE_QUERYTYPE_JFA,
+             {4, 5, 6}},
         };
         auto ask = [&](ZE_CONNECTION c, const auto& k) {
             ZE_QUERYINFO qi = nullptr;
