@@ -379,8 +379,8 @@ bool rowLockColumnAdded(_DB_StreamRecord* stream) {
 // list but the row-lock row-id column (which the entry describes as one
 // more item; a key set's values and a log file's ids are joined under
 // their own aliases; the join plan's feature columns follow the query's)
-// (shape columns of the layer of any storage kind, no raster objects or
-// engine columns), so that the statement's columns are the entry's one
+// (shape columns of the layer of any storage kind, rasters of either kind,
+// no engine columns), so that the statement's columns are the entry's one
 // for one (a star: the entry's columns in its order), long binary columns
 // with the row ids their statements read by behind them; a by clause
 // orders or groups those columns as it stands. A where clause is the
@@ -468,7 +468,8 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
             ++longRaws;
         else if (entry->dbms_types[i] == DB_ORA_BLOB || entry->dbms_types[i] == DB_ORA_CLOB)
             ++lobs;
-        else if (entry->dbms_types[i] == SQLT_NTY && i == entry->spatial_index)
+        else if (entry->dbms_types[i] == SQLT_NTY &&
+                 (i == entry->spatial_index || i == entry->raster_index))
             ++objects;
     }
     // (A multiversioned registration counts one extra position of its
@@ -483,18 +484,22 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     for (int32_t p : entry->positions)
         plain = plain && p < 0;
     // XML columns are the ids of their documents, large objects their
-    // locators and a raster column its rasters' ids, as the DBMS describes
-    // them, a binary layer's shape column its feature's id, an ST or SDO
-    // layer's its object; a raster column of the DBMS's raster type (an
-    // object) and a shape column that is not the entry's are left to the
-    // DBMS.
+    // locators and a raster column its rasters' ids (a raster of the
+    // DBMS's raster type its object), as the DBMS describes them, a binary
+    // layer's shape column its feature's id, an ST or SDO layer's its
+    // object; a shape column that is not the entry's is left to the DBMS.
     for (int32_t i = 0; plain && i < entry->column_def_count; ++i)
         plain = entry->column_defs[i].zel_type != ZE_SHAPE_TYPE || i == entry->spatial_index;
     if (plain && entry->raster_index >= 0) {
         ZE_RASCOLINFO raster{};
         const int found = db_registration_rastercolumn(conn, &registration, &raster);
         db_coordref_free(&raster.coordref);
-        plain = found == 0 && db_raster_storage_kind(raster.mask) != DB_RASTER_GEORASTER;
+        // (A raster of the DBMS's raster type is its object, as the
+        // registration describes the column.)
+        plain = found == 0 &&
+                (db_raster_storage_kind(raster.mask) != DB_RASTER_GEORASTER ||
+                 (entry->dbms_types != nullptr && entry->raster_index < entry->column_def_count &&
+                  entry->dbms_types[entry->raster_index] == SQLT_NTY));
     }
     if (!plain || db_describe_cache_registry_agrees(cache, &q, entry) != 1) {
         db_clear_zel_error(conn);
