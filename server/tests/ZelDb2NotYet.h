@@ -37,6 +37,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     {"ClGeoRaster.PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOverviews", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.EveryResamplingOfThePyramidCallBuildsGdalsOverviewsOfItsCounterpart", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     {"ClGeoRaster.ABlockLongerThanItsReadRoomIsRefusedNotCut", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
+    {"ClGeoRaster.RastersDescribedFromTheCacheGiveTheDatabasesColumnsAndCells", "the DBMS's raster type (GeoRaster storage) is the Oracle layer's; DB2 keeps rasters in the engine's tables only"},
     // Log files and keysets.
     // Locks.
     {"ClDeleteWhere.QueriesByTheRowsLockStateReadTheirRowsAgainAndAgain", "DB2 has no row locks: its server answers every row-lock command with -1008, as ClRowLock checks"},

@@ -70,6 +70,14 @@ enum {
     kDcNClob = 15,
 };
 
+// The DBMS's object types among the registered columns.
+enum {
+    kDcNamedType = 108,             // an object of a named type
+    kDcStGeometryFlag = 0x8000,     // registered shape column flag: ST_GEOMETRY
+    kDcDbmsSpatialFlag = 0x20000,   //   SDO_GEOMETRY or SDO_TOPO_GEOMETRY
+    kDcRasterTypeFlag = 0x10000000, // registered raster column flag: the DBMS's raster type
+};
+
 enum { kDcUuidTextUnits = 38 }; // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
 
 WCHAR* dcDup(const WCHAR* s) {
@@ -216,6 +224,16 @@ int dcCopyRegIds(_DB_DescribeListRecord* e, const int32_t* reg_ids, int32_t coun
 
 // The DBMS define type and size of a registered column.
 void dcDefineOfRegistered(const ZE_COLUMNINFO& c, int32_t* type, int32_t* size) {
+    // A shape or raster column of one of the DBMS's object types is
+    // fetched as the object the DBMS describes (no width of its own).
+    const bool object =
+        (c.column_type == kDcShape && (c.flags & (kDcStGeometryFlag | kDcDbmsSpatialFlag)) != 0) ||
+        (c.column_type == kDcRaster && (c.flags & kDcRasterTypeFlag) != 0);
+    if (object) {
+        *type = kDcNamedType;
+        *size = 0;
+        return;
+    }
     switch (c.column_type) {
     case kDcInt16:
     case kDcInt32:

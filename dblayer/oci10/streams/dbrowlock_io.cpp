@@ -652,6 +652,15 @@ int DB_row_lock_flush(_DB_StreamRecord* s) {
                 return rc;
         }
         int rc = 0;
+        // A versioned query's rows are those of its state: the lineage of
+        // its state selection (no edit of the stream gave one).
+        const auto* sel = static_cast<const _DB_StateSelect*>(s->state_select);
+        if (r->versioned && sel != nullptr && sel->source_lineage != nullptr &&
+            sel->source_lineage[0] != 0 &&
+            (r->lineage.empty() || r->state_id != sel->source_state_id)) {
+            r->state_id = sel->source_state_id;
+            r->lineage = sel->source_lineage;
+        }
         if (r->lock_on) {
             const std::u16string cond = F("%U IN (%U)", {r->rowid_column, list});
             rc = db_row_lock_add_by_query(s, 0, nullptr, cond.c_str());

@@ -302,13 +302,40 @@ int initNonSpatialQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state,
 
 // Whether the entry's shape column is the stream's layer's, a layer whose
 // shapes the engine keeps in its binary form: the business table holds the
-// feature's id, which the statement selects as it stands (not through the
-// feature join of the join plan).
+// feature's id, which the statement selects as it stands (the join plan's
+// feature columns follow the query's, defined into the feature array). A
+// stream without a layer (a select of all columns names none) reads the
+// feature id of such a layer's column as the number it is.
 bool binaryShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* entry) {
+    if (entry->spatial_index >= entry->column_def_count)
+        return false;
+    const WCHAR* column = entry->column_defs[entry->spatial_index].column_name;
+    const _ZE_LayerRecord* layer = stream->layer;
+    if (layer == nullptr) {
+        _ZE_LayerRecord* found = nullptr;
+        const std::u16string table = cutName(stream->queryinfo->construct->tables[0]);
+        if (DB_layer_get_info_by_table_name(stream->conn, nullptr, table.c_str(), column,
+                                            stream->conn->session_user, &found) != 0 ||
+            found == nullptr) {
+            db_clear_zel_error(stream->conn);
+            return false;
+        }
+        return db_layer_storage_is_engine(db_layer_storage_of_flags(found->eflags));
+    }
+    if (!db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        return false;
+    return ZES_wstrcasecmp(column, layer->spatial_column) == 0;
+}
+
+// Whether the entry's shape column is the stream's layer's, a layer whose
+// shapes are objects of the DBMS's spatial types (ST_GEOMETRY,
+// SDO_GEOMETRY): the statement selects the column as it stands and the
+// describe types it as the layer's shape.
+bool spatialTypeShapeColumn(_DB_StreamRecord* stream, const _DB_DescribeListRecord* entry) {
     const _ZE_LayerRecord* layer = stream->layer;
     if (layer == nullptr || entry->spatial_index >= entry->column_def_count ||
-        stream->queryinfo->query_type == ZE_QUERYTYPE_JFA ||
-        !db_layer_storage_is_engine(db_layer_storage_of_flags(layer->eflags)))
+        (layer->eflags & (DB_LAYER_STORAGE_SQLTYPE | DB_LAYER_STORAGE_SDO)) == 0 ||
+        entry->dbms_types == nullptr || entry->dbms_types[entry->spatial_index] != SQLT_NTY)
         return false;
     return ZES_wstrcasecmp(entry->column_defs[entry->spatial_index].column_name,
                            layer->spatial_column) == 0;
@@ -350,17 +377,18 @@ bool rowLockColumnAdded(_DB_StreamRecord* stream) {
 // registered columns such as function calls, whose entry is the DBMS's
 // describe of the select), with nothing the statement adds to its select
 // list but the row-lock row-id column (which the entry describes as one
-// more item; a key set's values are joined under their own alias) (no
-// shape columns but a binary layer's, no raster objects or engine
-// columns), so that the
-// statement's columns are the entry's one for one (a star: the entry's
-// columns in its order), long binary columns with the row ids their
-// statements read by behind them; a by clause orders or groups those
-// columns as it stands. A where clause is the entry's when it names the layer's
-// feature columns through the spatial column's name exactly when the
-// entry's did (the cache's own check), and such a clause is taken only
-// with the feature table joined from the start (the statement then joins
-// it as the described road's retry would). Only under a server, whose
+// more item; a key set's values and a log file's ids are joined under
+// their own aliases; the join plan's feature columns follow the query's)
+// (shape columns of the layer of any storage kind, rasters of either kind,
+// no engine columns), so that the statement's columns are the entry's one
+// for one (a star: the entry's columns in its order), long binary columns
+// with the row ids their statements read by behind them; a by clause
+// orders or groups those columns as it stands. A where clause is the
+// entry's when it names the layer's feature columns through the spatial
+// column's name exactly when the entry's did (the cache's own check), and
+// such a clause is taken only with the feature table joined from the
+// start (the statement then joins it as the described road's retry
+// would). Only under a server, whose
 // registry answers from memory (without one the registered columns are
 // read from the database, which costs what a describe does). A look-up
 // that fails leaves the query to the DBMS, which reports the failure; a
@@ -387,11 +415,6 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // more item (a select of all columns adds it at its describe).
     const bool allColumns = query->num_columns == 1 && ZES_wstrcmp(query->columns[0], u"*") == 0;
     const int32_t rowLockItems = rowLockColumnAdded(stream) && !allColumns ? 1 : 0;
-    // (A select of all columns lists them by name, which a key set's
-    // column could make ambiguous: left to the DBMS with a key set.)
-    if ((allColumns && versioned && rowLockColumnAdded(stream)) ||
-        (allColumns && stream->keyset != nullptr))
-        return nullptr;
     if (rowLockItems != 0)
         items.push_back(stream->rowlock_rowid_column);
     const WCHAR* tables[1] = {construct->tables[0]};
@@ -434,7 +457,9 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
     // adds what their blob statements need, the positions the entry counts
     // as its extra ones for them.)
     // (Large objects count one position each for their locators.)
-    int32_t longRaws = 0, lobs = 0;
+    // (An object of the DBMS's spatial types counts one to three
+    // positions: its registration's kind or the DBMS's describe.)
+    int32_t longRaws = 0, lobs = 0, objects = 0;
     for (int32_t i = 0;
          entry->dbms_types != nullptr && i < entry->column_def_count && i < entry->define_count;
          ++i) {
@@ -443,29 +468,38 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
             ++longRaws;
         else if (entry->dbms_types[i] == DB_ORA_BLOB || entry->dbms_types[i] == DB_ORA_CLOB)
             ++lobs;
+        else if (entry->dbms_types[i] == SQLT_NTY &&
+                 (i == entry->spatial_index || i == entry->raster_index))
+            ++objects;
     }
     // (A multiversioned registration counts one extra position of its
     // own.)
     const int32_t ownExtra = (registration.flags & DB_REG_MULTIVERSION) != 0 ? 1 : 0;
-    bool plain = (entry->flags & own) == 0 &&
-                 entry->extra_count == 3 * longRaws + lobs + ownExtra &&
+    const int32_t extra = entry->extra_count - (3 * longRaws + lobs + ownExtra);
+    bool plain = (entry->flags & own) == 0 && extra >= 0 && extra <= 3 * objects &&
                  (star ? query->num_columns == 1 && entry->column_def_count > 0
                        : entry->column_def_count == query->num_columns + rowLockItems) &&
-                 (entry->spatial_index < 0 || binaryShapeColumn(stream, entry));
+                 (entry->spatial_index < 0 || binaryShapeColumn(stream, entry) ||
+                  spatialTypeShapeColumn(stream, entry));
     for (int32_t p : entry->positions)
         plain = plain && p < 0;
     // XML columns are the ids of their documents, large objects their
-    // locators and a raster column its rasters' ids, as the DBMS describes
-    // them, a binary layer's shape column its feature's id; a raster column
-    // of the DBMS's raster type (an object) and any other shape column are
-    // left to the DBMS.
+    // locators and a raster column its rasters' ids (a raster of the
+    // DBMS's raster type its object), as the DBMS describes them, a binary
+    // layer's shape column its feature's id, an ST or SDO layer's its
+    // object; a shape column that is not the entry's is left to the DBMS.
     for (int32_t i = 0; plain && i < entry->column_def_count; ++i)
         plain = entry->column_defs[i].zel_type != ZE_SHAPE_TYPE || i == entry->spatial_index;
     if (plain && entry->raster_index >= 0) {
         ZE_RASCOLINFO raster{};
         const int found = db_registration_rastercolumn(conn, &registration, &raster);
         db_coordref_free(&raster.coordref);
-        plain = found == 0 && db_raster_storage_kind(raster.mask) != DB_RASTER_GEORASTER;
+        // (A raster of the DBMS's raster type is its object, as the
+        // registration describes the column.)
+        plain = found == 0 &&
+                (db_raster_storage_kind(raster.mask) != DB_RASTER_GEORASTER ||
+                 (entry->dbms_types != nullptr && entry->raster_index < entry->column_def_count &&
+                  entry->dbms_types[entry->raster_index] == SQLT_NTY));
     }
     if (!plain || db_describe_cache_registry_agrees(cache, &q, entry) != 1) {
         db_clear_zel_error(conn);
@@ -487,16 +521,31 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     _ZE_QueryInfo* query = stream->queryinfo;
     const bool star = (entry->flags & DB_DESC_ALL_COLUMNS) != 0;
     const bool versioned = db_state_select_is_versioned(state);
-    std::vector<WCHAR*> names;
-    for (int32_t i = 0; star && i < entry->column_def_count; ++i)
-        names.push_back(entry->column_defs[i].column_name);
-    // Locks taken or released on fetch read the row-id column the
-    // statement adds behind all columns, as a select of "*" has it.
-    if (star && rowLockColumnAdded(stream)) {
-        if (versioned)
-            return ZE_INVALID_PARAM_VALUE;
-        names.push_back(stream->rowlock_rowid_column);
+    // A key set's values join under the alias KS and a log file's ids
+    // under LF_, whose columns may carry the name of one of the table's:
+    // the columns are then named through the table (or its alias).
+    std::u16string through;
+    if (star && !versioned &&
+        ((stream->keyset != nullptr && stream->keyset_id > 0) || log_file != nullptr)) {
+        const std::u16string table = query->construct->tables[0];
+        through = cutName(table.c_str());
+        const size_t alias = table.find_first_not_of(u" \t", through.size());
+        if (alias != std::u16string::npos && through.size() < table.size())
+            through = cutName(table.substr(alias).c_str());
+        through += u".";
     }
+    std::vector<std::u16string> qualified;
+    for (int32_t i = 0; star && i < entry->column_def_count; ++i)
+        qualified.push_back(through + entry->column_defs[i].column_name);
+    std::vector<WCHAR*> names;
+    for (std::u16string& name : qualified)
+        names.push_back(&name[0]);
+    // Locks taken or released on fetch read the row-id column the
+    // statement adds behind all columns, as a select of "*" has it (a
+    // versioned star's statement adds it behind the state's rows itself).
+    std::u16string lockColumn = through + stream->rowlock_rowid_column;
+    if (star && !versioned && rowLockColumnAdded(stream))
+        names.push_back(&lockColumn[0]);
     _DB_StateSelect sel{};
     std::vector<_DB_StateSelectTable> tables;
     if (star && versioned) {
@@ -565,11 +614,11 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
         return db_oci_error_to_zel(rc);
     if (rc != 0)
         return rc;
-    if (versioned) {
-        rc = S_bind_version_state_id(stream, sda);
-        if (rc != 0)
-            return rc;
-    }
+    // The state values, else a log file's data id when its rows share
+    // their table with other log files'.
+    rc = versioned ? S_bind_version_state_id(stream, sda) : db_stream_bind_log_data_id(stream, sda);
+    if (rc != 0)
+        return rc;
     // A key set joins its values under the alias KS: the select list stays
     // the query's.
     if (stream->keyset != nullptr && stream->keyset_id > 0) {
@@ -744,8 +793,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
 
     stream->layer_query = 1;
     stream->features_only = featuresOnly(stream, state, log_file) ? 1 : 0;
-    _DB_DescribeListRecord* cached =
-        log_file == nullptr ? cachedDescription(stream, state, registered, registration) : nullptr;
+    _DB_DescribeListRecord* cached = cachedDescription(stream, state, registered, registration);
     rc = cached != nullptr ? initCachedQuery(stream, state, log_file, cached)
                            : initNonSpatialQuery(stream, state, log_file);
     if (rc != 0) {

@@ -278,6 +278,11 @@ int describeStatement(_DB_StreamRecord* s, const ZE_REGINFO* registration, SHORT
         const int32_t t = d[i].zel_type;
         if ((t == ZE_BLOB_TYPE || t == ZE_CLOB_TYPE || t == ZE_NCLOB_TYPE) && d[i].size == 0) {
             d[i].size = kUnboundedWidth;
+        } else if ((t == ZE_SHAPE_TYPE || t == ZE_RASTER_TYPE) && types[i] == oradrv::ext::NTY) {
+            // An object of the DBMS's spatial or raster type, as the DBMS
+            // describes it.
+            d[i].size = 0;
+            d[i].decimal_digits = 0;
         } else if (t == ZE_RASTER_TYPE) {
             d[i].zel_type = ZE_INT32_TYPE;
             d[i].size = kInt32Digits;

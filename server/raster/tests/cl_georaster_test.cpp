@@ -3508,4 +3508,84 @@ TEST_F(ClGeoRaster, EveryResamplingOfThePyramidCallBuildsGdalsOverviewsOfItsCoun
     }
 }
 
+// Rows with raster objects on binary, ST and SDO layers' tables, read by
+// their ids and rasters, by all columns and with the shapes: the columns a
+// connection answering from its describe cache gives are those of a
+// connection whose server describes every query through the database, and
+// every row's raster reads back cell for cell on both.
+TEST_F(ClGeoRaster, RastersDescribedFromTheCacheGiveTheDatabasesColumnsAndCells) {
+    const LONG tile = 32;
+    ZE_COORDREF lref = nullptr;
+    ASSERT_EQ(ZE_coordref_create(&lref), 0);
+    ASSERT_EQ(ZE_coordref_set_xy(lref, -400, -400, 1000000), 0);
+    // The definitions "name:type:size:nulls" of a query's columns.
+    auto columnsOf = [](ZE_CONNECTION conn, std::vector<const WCHAR*> items) {
+        std::vector<std::string> out;
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(conn, &s), 0);
+        const WCHAR* tables[] = {u"cl_geor_t"};
+        std::u16string where = u"ID > 0";
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), &where[0]};
+        EXPECT_EQ(ZE_stream_queryW(s, SHORT(items.size()), items.data(), &q), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0) << extError(s);
+        SHORT n = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+        for (SHORT i = 1; i <= n; ++i) {
+            ZE_COLUMN_DEFW d{};
+            EXPECT_EQ(ZE_stream_describe_columnW(s, i, &d), 0);
+            std::string name;
+            for (const WCHAR* w = d.column_name; *w != 0; ++w)
+                name += char(*w);
+            out.push_back(name + ":" + std::to_string(d.zel_type) + ":" + std::to_string(d.size) +
+                          ":" + std::to_string(d.nulls_allowed));
+        }
+        LONG rows = 0;
+        while (ZE_stream_fetch(s) == 0)
+            ++rows;
+        out.push_back("rows " + std::to_string(rows));
+        ZE_stream_free(s);
+        return out;
+    };
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        clean();
+        const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+                                       zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1)};
+        ASSERT_EQ(ZE_table_createW(c, u"cl_geor_t", 2, defs, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(u"cl_geor_t", lref, storage));
+        ASSERT_NO_FATAL_FAILURE(createGeoRasterColumn(c, u"cl_geor_t", ref));
+        ASSERT_NO_FATAL_FAILURE(insertRectangles(lref, 3, tile));
+        // A connection whose server describes every query through the
+        // database.
+        ASSERT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEDC'"));
+        ASSERT_TRUE(
+            zelclient::raw("INSERT INTO zel.server_config VALUES ('DISABLEDC', 'TRUE', 1)"));
+        ZE_CONNECTION uncached = connect();
+        EXPECT_TRUE(zelclient::raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEDC'"));
+        ASSERT_NE(uncached, nullptr);
+        // (A select of all columns names no layer: an ST or SDO layer's
+        // table refuses the type's column there, whichever the describe.)
+        std::vector<std::vector<const WCHAR*>> queries{{u"ID", u"IMAGE"},
+                                                       {u"IMAGE", u"SHAPE", u"VAL"}};
+        if (storage == 0x1000000)
+            queries.push_back({u"*"});
+        for (int round = 0; round < 2; ++round)
+            for (const std::vector<const WCHAR*>& items : queries) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", " +
+                             std::to_string(items.size()) + " items");
+                const std::vector<std::string> cached = columnsOf(c_, items);
+                EXPECT_EQ(cached, columnsOf(uncached, items));
+                EXPECT_EQ(cached.back(), "rows 3");
+            }
+        for (ZE_CONNECTION conn : {c_, uncached}) {
+            c = conn;
+            for (LONG r = 1; r <= 3; ++r)
+                EXPECT_TRUE(cellsOf(0, r, tile) == image.pixels) << "row " << r;
+        }
+        c = c_;
+        ZE_connection_free(uncached);
+    }
+    ZE_coordref_free(lref);
+}
+
 } // namespace clgeoraster

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,6 +169,15 @@ class ClDeleteWhere : public ClStreamFixture {
         for (LONG id : kept)
             out.push_back(std::to_string(id));
         return out;
+    }
+    // A connection whose server describes every query through the
+    // database.
+    ZE_CONNECTION uncachedConnection() {
+        EXPECT_TRUE(raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEDC'"));
+        EXPECT_TRUE(raw("INSERT INTO zel.server_config VALUES ('DISABLEDC', 'TRUE', 1)"));
+        ZE_CONNECTION c = connect();
+        EXPECT_TRUE(raw("DELETE FROM zel.server_config WHERE prop_name = 'DISABLEDC'"));
+        return c;
     }
     ZE_COORDREF ref_ = nullptr;
     std::string xml_, ras_;
@@ -1199,6 +1210,413 @@ TEST_F(ClDeleteWhere, QueriesByAKeySetReadItsRowsAgainAndAgain) {
     for (ZE_STREAM s : streams)
         EXPECT_EQ(ZE_stream_free(s), 0);
     EXPECT_EQ(ZE_keysettable_removeW(c_, keysets), 0);
+}
+
+// What a query gives its user: each column's definition, then its rows
+// (each value as text by its column's type: numbers, a shape's extent, a
+// raster's column, a document's text; "-" for none).
+struct Answer {
+    std::vector<std::string> columns;
+    std::multiset<std::string> rows;
+    int rc = 0;
+    std::string error; // the stream's error texts of a failure
+    bool operator==(const Answer& o) const {
+        return columns == o.columns && rows == o.rows && rc == o.rc;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Answer& a) {
+    out << "rc " << a.rc << " " << a.error << " columns";
+    for (const std::string& c : a.columns)
+        out << " " << c;
+    out << " rows";
+    for (const std::string& r : a.rows)
+        out << " {" << r << "}";
+    return out;
+}
+
+std::string narrowName(const WCHAR* w) {
+    std::string out;
+    for (; w != nullptr && *w != 0; ++w)
+        out += char(*w < 128 ? *w : '?');
+    return out;
+}
+
+std::string valueText(ZE_STREAM s, SHORT column, const ZE_COLUMN_DEFW& def, ZE_COORDREF ref) {
+    switch (def.zel_type) {
+    case ZE_INT16_TYPE: {
+        SHORT v = 0;
+        const int rc = ZE_stream_get_smallint(s, column, &v);
+        return rc == 0 ? std::to_string(v) : rc == -1004 ? "-" : "rc" + std::to_string(rc);
+    }
+    case ZE_INT32_TYPE: {
+        LONG v = 0;
+        const int rc = ZE_stream_get_integer(s, column, &v);
+        return rc == 0 ? std::to_string(v) : rc == -1004 ? "-" : "rc" + std::to_string(rc);
+    }
+    case ZE_INT64_TYPE: {
+        ZE_INT64 v = 0;
+        const int rc = ZE_stream_get_int64(s, column, &v);
+        return rc == 0 ? std::to_string(v) : rc == -1004 ? "-" : "rc" + std::to_string(rc);
+    }
+    case ZE_FLOAT32_TYPE:
+    case ZE_FLOAT64_TYPE: {
+        LFLOAT v = 0;
+        const int rc = ZE_stream_get_double(s, column, &v);
+        return rc == 0 ? std::to_string(v) : rc == -1004 ? "-" : "rc" + std::to_string(rc);
+    }
+    case ZE_SHAPE_TYPE: {
+        ZE_SHAPE shape = nullptr;
+        if (ZE_shape_create(ref, &shape) != 0)
+            return "no shape";
+        const int rc = ZE_stream_get_shape(s, column, shape);
+        std::string text = rc == -1004 ? "-" : "rc" + std::to_string(rc);
+        ZE_ENVELOPE e{};
+        if (rc == 0 && ZE_shape_is_nil(shape) != FALSE)
+            text = "-";
+        else if (rc == 0 && ZE_shape_get_extent(shape, 0, &e) == 0) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%.3f,%.3f..%.3f,%.3f", e.minx, e.miny, e.maxx, e.maxy);
+            text = buf;
+        }
+        ZE_shape_free(shape);
+        return text;
+    }
+    case ZE_RASTER_TYPE: {
+        ZE_RASTERATTR* raster = nullptr;
+        if (ZE_rasterattr_create(&raster, 0) != 0)
+            return "no raster";
+        const int rc = ZE_stream_get_raster(s, column, raster);
+        const std::string text = rc == 0       ? "r" + std::to_string(raster->column_id)
+                                 : rc == -1004 ? "-"
+                                               : "rc" + std::to_string(rc);
+        ZE_rasterattr_free(raster);
+        return text;
+    }
+    case ZE_XML_TYPE: {
+        ZE_XMLDOCHANDLE h = nullptr;
+        if (ZE_xmldoc_create(&h) != 0)
+            return "no document";
+        const int rc = ZE_stream_get_xml(s, column, &h->stored);
+        LONG length = 0;
+        std::string text = rc == -1004 ? "-" : "rc" + std::to_string(rc);
+        if (rc == 0 && ZE_xmldoc_get_length(h, &length) == 0) {
+            text.assign(size_t(length > 0 ? length : 0), '\0');
+            if (ZE_xmldoc_get_text(h, text.data()) != 0)
+                text = "unread";
+            text = text.c_str();
+        }
+        ZE_xmldoc_free(h);
+        return text;
+    }
+    default:
+        return "type " + std::to_string(def.zel_type);
+    }
+}
+
+// The answer of a stream whose query is defined: executed and read to its
+// end.
+Answer answerOf(ZE_STREAM s, ZE_COORDREF ref) {
+    Answer a;
+    auto failed = [&]() {
+        ZE_ERROR err{};
+        ZE_stream_get_ext_error(s, &err);
+        a.error = std::string(err.err_msg1) + " " + err.err_msg2;
+        return a;
+    };
+    a.rc = ZE_stream_execute(s);
+    if (a.rc != 0)
+        return failed();
+    SHORT n = 0;
+    EXPECT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+    std::vector<ZE_COLUMN_DEFW> defs(size_t(n > 0 ? n : 0));
+    for (SHORT c = 1; c <= n; ++c) {
+        ZE_COLUMN_DEFW& d = defs[size_t(c - 1)];
+        EXPECT_EQ(ZE_stream_describe_columnW(s, c, &d), 0);
+        a.columns.push_back(narrowName(d.column_name) + ":" + std::to_string(d.zel_type) + ":" +
+                            std::to_string(d.size) + "." + std::to_string(d.decimal_digits) + ":" +
+                            std::to_string(d.nulls_allowed) + ":" + std::to_string(d.row_id_type));
+    }
+    int rc = 0;
+    while ((rc = ZE_stream_fetch(s)) == 0) {
+        std::string row;
+        for (SHORT c = 1; c <= n; ++c)
+            row += (c > 1 ? "|" : "") + valueText(s, c, defs[size_t(c - 1)], ref);
+        a.rows.insert(row);
+    }
+    a.rc = rc == ZE_FINISHED ? 0 : rc;
+    return a.rc != 0 ? failed() : a;
+}
+
+// The value of a column of row r of the table make() fills, by the column's
+// name and type (a binary layer's shape column read as a number without the
+// stream's layer holds the feature's id, the row's here).
+std::string madeValue(const std::string& column, int type, LONG r, const std::string& raster) {
+    if (column == "SHAPE" && type == ZE_INT32_TYPE)
+        return r == 6 ? "-" : std::to_string(r);
+    if (column == "ID" || column == "OBJECTID") // (a DB2 layer's feature ids: the rows')
+        return std::to_string(r);
+    if (column == "VAL")
+        return std::to_string(r * 10);
+    if (column == "IMAGE")
+        return "r" + raster;
+    if (column == "DOC")
+        return "<row n=\"" + std::to_string(r) + "\"/>";
+    if (column == "SHAPE") {
+        if (r == 6)
+            return "-";
+        const double x = -110.0 + r / 10.0;
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%.3f,%.3f..%.3f,%.3f", x, 46.0, x + 0.02 * r, 46.05);
+        return buf;
+    }
+    return "?";
+}
+
+// The rows a query of the made table gives for the rows it selects: the
+// values of its columns as the answer names them.
+std::multiset<std::string> madeRows(const Answer& a, const std::set<LONG>& selected,
+                                    const std::string& raster) {
+    std::multiset<std::string> out;
+    for (LONG r : selected) {
+        std::string row;
+        for (size_t c = 0; c < a.columns.size(); ++c) {
+            const std::string& def = a.columns[c];
+            const size_t name = def.find(':');
+            row += (c > 0 ? "|" : "") +
+                   madeValue(def.substr(0, name), std::atoi(def.c_str() + name + 1), r, raster);
+        }
+        out.insert(row);
+    }
+    return out;
+}
+
+// Queries of the table with a layer, a raster column and an XML column on
+// binary, ST and SDO layers, of all columns or some, with the shape column or
+// not, plain, by a key set, through a log file and with the feature join:
+// round after round the columns and rows a connection answering from its
+// describe cache gives are those of a connection whose server describes
+// every query through the database, and the rows are those the query
+// selects.
+TEST_F(ClDeleteWhere, CachedDescribesGiveTheColumnsAndRowsOfTheDatabasesDescribe) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(make(storage));
+        ZE_REGINFO* reg = nullptr;
+        ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+        ZE_reginfo_free(reg);
+        ZE_CONNECTION uncached = uncachedConnection();
+        ASSERT_NE(uncached, nullptr);
+        // A key set of rows 1, 3 and 5 (each connection its own); a log
+        // file of rows 2, 3 and 6.
+        WCHAR keysets[2][226] = {{0}, {0}};
+        LONG keyset[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            ZE_CONNECTION c = k == 0 ? c_ : uncached;
+            ASSERT_EQ(ZE_keysettable_createW(c, keysets[k]), 0);
+            ASSERT_EQ(ZE_keysettable_get_keyset_id(c, &keyset[k]), 0);
+            for (int r : {1, 3, 5}) {
+                ZE_STREAM s = nullptr;
+                ASSERT_EQ(ZE_stream_create(c, &s), 0);
+                const std::u16string sql = u"INSERT INTO " + std::u16string(keysets[k]) +
+                                           u" (KEYSET_ID, LONG_VAL) VALUES (" +
+                                           zelclient::wide(std::to_string(keyset[k])) + u", " +
+                                           zelclient::wide(std::to_string(r)) + u")";
+                EXPECT_EQ(ZE_stream_prepare_sqlW(s, zelproduct::sqlFor(sql.c_str()).c_str()), 0);
+                EXPECT_EQ(ZE_stream_execute(s), 0);
+                EXPECT_EQ(ZE_stream_free(s), 0);
+            }
+        }
+        ZE_log_deleteW(c_, u"CL_DELW_LF");
+        ZE_LOGINFO li = nullptr;
+        ASSERT_EQ(ZE_loginfo_create(&li), 0);
+        ASSERT_EQ(ZE_loginfo_set_nameW(li, u"CL_DELW_LF"), 0);
+        ASSERT_EQ(ZE_loginfo_set_target_objectW(li, 1, kTable, nullptr), 0);
+        ASSERT_EQ(ZE_loginfo_set_persistence(li, 1), 0);
+        ASSERT_EQ(ZE_log_create(c_, li), 0);
+        ZE_LOG fd = 0;
+        ASSERT_EQ(ZE_log_open_log(c_, li, 2, &fd), 0);
+        const LONG logged[] = {2, 3, 6};
+        ASSERT_EQ(ZE_log_add_id_list(c_, fd, 3, logged), 0);
+        EXPECT_EQ(ZE_log_close(c_, fd), 0);
+        ZE_loginfo_free(li);
+
+        const struct {
+            const char* label;
+            std::vector<const char16_t*> items;
+            const char16_t* where;
+            bool byKeyset, byLog;
+            LONG type;
+            std::set<LONG> selected;
+        } cases[] = {
+            {"all columns", {u"*"}, u"VAL > 15", false, false, 0, {2, 3, 4, 5, 6}},
+            {"the shape among others",
+             {u"ID", u"SHAPE", u"VAL"},
+             u"VAL > 25",
+             false,
+             false,
+             0,
+             {3, 4, 5, 6}},
+            {"the shape first, a document",
+             {u"SHAPE", u"ID", u"DOC"},
+             u"",
+             false,
+             false,
+             0,
+             {1, 2, 3, 4, 5, 6}},
+            {"all columns by a key set", {u"*"}, u"VAL > 15", true, false, 0, {3, 5}},
+            {"the shape by a key set", {u"ID", u"SHAPE"}, u"", true, false, 0, {1, 3, 5}},
+            {"all columns through a log file", {u"*"}, u"", false, true, 0, {2, 3, 6}},
+            {"the shape through a log file",
+             {u"VAL", u"SHAPE", u"ID"},
+             u"VAL < 60",
+             false,
+             true,
+             0,
+             {2, 3}},
+            {"the feature join",
+             {u"ID", u"SHAPE", u"VAL"},
+             u"ID < 6",
+             false,
+             false,
+             ZE_QUERYTYPE_JFA,
+             {1, 2, 3, 4, 5}},
+            {"the feature join, all columns",
+             {u"*"},
+             u"ID > 3",
+             false,
+             false,
+             ZE_QUERYTYPE_JFA,
+             {4, 5, 6}},
+        };
+        auto ask = [&](ZE_CONNECTION c, const auto& k) {
+            ZE_QUERYINFO qi = nullptr;
+            EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+            std::vector<WCHAR*> items;
+            for (const char16_t* i : k.items)
+                items.push_back(const_cast<WCHAR*>(i));
+            WCHAR t0[] = u"cl_delw";
+            WCHAR* tables[] = {t0};
+            EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, SHORT(items.size()), items.data()), 0);
+            EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, 1, tables, nullptr), 0);
+            if (k.where[0] != 0) {
+                EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, k.where), 0);
+            }
+            if (k.byKeyset) {
+                EXPECT_EQ(ZE_queryinfo_set_keyset_parametersW(qi, keyset[c == c_ ? 0 : 1],
+                                                              u"LONG_VAL", u"cl_delw", u"ID"),
+                          0);
+            }
+            if (k.byLog) {
+                EXPECT_EQ(ZE_queryinfo_set_logfileW(qi, u"CL_DELW_LF"), 0);
+            }
+            if (k.type != 0) {
+                EXPECT_EQ(ZE_queryinfo_set_query_type(qi, k.type), 0);
+            }
+            ZE_STREAM s = nullptr;
+            EXPECT_EQ(ZE_stream_create(c, &s), 0);
+            Answer a;
+            a.rc = ZE_stream_query_with_info(s, qi);
+            ZE_queryinfo_free(qi);
+            if (a.rc == 0)
+                a = answerOf(s, ref_);
+            EXPECT_EQ(ZE_stream_free(s), 0);
+            return a;
+        };
+        for (int round = 0; round < 2; ++round)
+            for (const auto& k : cases) {
+                SCOPED_TRACE(std::string(k.label) + ", round " + std::to_string(round));
+                const Answer described = ask(uncached, k);
+                const Answer cached = ask(c_, k);
+                EXPECT_EQ(cached, described);
+                // (A select of all columns names no layer: the stream of
+                // an ST or SDO layer's table refuses the type's column.)
+                if (storage == 0x1000000 || std::u16string(k.items[0]) != u"*") {
+                    EXPECT_EQ(described.rc, 0);
+                }
+                if (described.rc == 0) {
+                    EXPECT_EQ(cached.rows, madeRows(cached, k.selected, ras_)) << cached;
+                }
+            }
+        EXPECT_EQ(ZE_log_deleteW(c_, u"CL_DELW_LF"), 0);
+        EXPECT_EQ(ZE_keysettable_removeW(c_, keysets[0]), 0);
+        EXPECT_EQ(ZE_keysettable_removeW(uncached, keysets[1]), 0);
+        ZE_connection_free(uncached);
+        clean();
+    }
+}
+
+// A select of all columns of the multiversioned table with a layer, a raster
+// column and an XML column, in a state, locking the rows it reads: the
+// columns (the row-id column once more behind them) and rows are those of a
+// connection whose server describes the query through the database, and
+// each read row is locked by the user (the locks are written for the rows
+// the state sees). (A DB2 server keeps no row locks.)
+TEST_F(ClDeleteWhere, AVersionedSelectOfAllColumnsLockingOnFetchDescribesAsTheDatabase) {
+    {
+        ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+        ZE_REGINFO* reg = nullptr;
+        ASSERT_EQ(ZE_reginfo_create(&reg), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
+        LONG id = 0;
+        ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+        ASSERT_EQ(zelclient::setMultiversion(c_, &reg, kTable, 1), 0);
+        ZE_reginfo_free(reg);
+        ZE_STATEINFO *in = nullptr, *out = nullptr;
+        ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+        ASSERT_EQ(ZE_stateinfo_create(&out), 0);
+        ASSERT_EQ(ZE_state_create64(c_, in, 0, out), 0);
+        ZE_INT64 state = -1;
+        EXPECT_EQ(ZE_stateinfo_get_id64(out, &state), 0);
+        ZE_stateinfo_free(in);
+        ZE_stateinfo_free(out);
+        const bool db2 = zelproduct::onDb2();
+        const std::string lockTable = "zel.l" + std::to_string(id);
+        ZE_CONNECTION uncached = uncachedConnection();
+        ASSERT_NE(uncached, nullptr);
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        const WCHAR* star[] = {u"*"};
+        for (int round = 0; round < 2; ++round) {
+            Answer answers[2];
+            for (int k = 0; k < 2; ++k) {
+                SCOPED_TRACE(std::string(k == 0 ? "described" : "cached") + ", round " +
+                             std::to_string(round));
+                if (!db2) {
+                    ASSERT_TRUE(raw("DELETE FROM " + lockTable));
+                }
+                ZE_STREAM s = nullptr;
+                ASSERT_EQ(ZE_stream_create(k == 0 ? uncached : c_, &s), 0);
+                ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+                ASSERT_EQ(ZE_stream_set_rowlocking(s, 0x01), 0);
+                std::u16string where = u"VAL > 25";
+                ZE_SQL_CONSTRUCTW construct{1, tables, &where[0]};
+                ASSERT_EQ(ZE_stream_queryW(s, 1, star, &construct), 0);
+                answers[k] = answerOf(s, ref_);
+                EXPECT_EQ(ZE_stream_free(s), 0);
+                EXPECT_EQ(answers[k].rc, 0) << answers[k].error;
+                EXPECT_EQ(answers[k].rows, madeRows(answers[k], {3, 4, 5, 6}, ras_));
+                if (!db2) {
+                    EXPECT_EQ(rows("SELECT row_id || ':' || user_name FROM " + lockTable +
+                                   " ORDER BY row_id"),
+                              (std::vector<std::string>{"3:ZEL", "4:ZEL", "5:ZEL", "6:ZEL"}));
+                }
+            }
+            EXPECT_EQ(answers[1], answers[0]) << answers[0];
+            // The row-id column behind all columns (not on DB2, which reads
+            // none for row locks).
+            ASSERT_FALSE(answers[1].columns.empty());
+            EXPECT_EQ(answers[1].columns.back().substr(0, 3), db2 ? "DOC" : "ID:");
+        }
+        ZE_connection_free(uncached);
+        EXPECT_EQ(ZE_state_delete64(c_, state), 0);
+        clean();
+    }
 }
 
 } // namespace cldeletewhere
