@@ -14,6 +14,7 @@
 #include "dbcatalog_cache.h"
 #include "dbcoldesc.h"
 #include "dbconn.h"
+#include "dberror.h"
 #include "dblog.h"
 #include "dbname.h"
 #include "dbquery.h"
@@ -199,7 +200,10 @@ int db_xml_column_init(_DB_StreamRecord* s, DB_QueryStream* q) {
         if (rc != 0) {
             if (s->conn->xerr.zel_error == 0)
                 s->conn->xerr.zel_error = rc;
-            db_copy_dberrno_to_stream(s->conn, s);
+            // The whole record: a refused XPath's detail text ("[...]", the
+            // reader's message for its detail code) goes with it.
+            const ZE_ERRORW& e = s->conn->xerr;
+            db_set_xerr_fields(&s->xerr, e.zel_error, e.ext_error, e.err_msg1, e.err_msg2);
             db_query_xml_free(s, q);
         }
         return rc;

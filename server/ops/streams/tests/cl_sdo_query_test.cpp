@@ -111,7 +111,7 @@ class ClSdoQuery : public ClStreamFixture {
 
     // The table kMade (ID) with a layer made in the geometry type, in a
     // millionth of a degree (ref_).
-    void madeLayer() {
+    void madeLayer(bool withCad = false) {
         ASSERT_EQ(ZE_coordref_create(&ref_), 0);
         ASSERT_EQ(ZE_coordref_set_xy(ref_, -400, -400, 1000000), 0);
         const ZE_COLUMN_DEFW defs[] = {zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0)};
@@ -124,6 +124,9 @@ class ClSdoQuery : public ClStreamFixture {
         EXPECT_EQ(ZE_layerinfo_set_grid_sizes(l, 1, 0, 0), 0);
         const ZE_ENVELOPE world{-180, -90, 180, 90};
         EXPECT_EQ(ZE_layerinfo_set_envelope(l, &world), 0);
+        if (withCad) {
+            EXPECT_EQ(ZE_layerinfo_set_cad(l, TRUE), 0);
+        }
         const int rc = ZE_layer_create(c_, l, 0, 0);
         ZE_layerinfo_free(l);
         ASSERT_EQ(rc, 0);
@@ -260,6 +263,58 @@ class ClSdoQuery : public ClStreamFixture {
         if (q != nullptr)
             ZE_stream_free(q);
         return got;
+    }
+
+    // A row of kMade as read: its shape, its number of points and its CAD
+    // bytes (empty without).
+    struct Read {
+        LONG points = 0;
+        std::string cad;
+        ZE_SHAPE shape = nullptr;
+    };
+    // The rows of kMade a query reads in the state (-1: no state), within a
+    // box when asked, by id.
+    void readRows(ZE_INT64 state, bool boxed, std::map<LONG, Read>* out) {
+        const WCHAR* cols[] = {u"ID", kColumn};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kMade)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ZE_STREAM q = nullptr;
+        ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+        if (state >= 0) {
+            ASSERT_EQ(ZE_stream_set_state64(q, state, 0, 0), 0);
+        }
+        ASSERT_EQ(ZE_stream_queryW(q, 2, cols, &construct), 0);
+        if (boxed) {
+            ZE_FILTER f{};
+            std::char_traits<char16_t>::copy(f.table, kMade, 8);
+            std::char_traits<char16_t>::copy(f.column, kColumn, 6);
+            f.filter_type = ZE_SHAPE_FILTER;
+            f.shape = boxShape({-1, -1, 11, 6});
+            f.method = SM_ENVP;
+            f.truth = TRUE;
+            ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f), 0);
+        }
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+        int rc = 0;
+        while ((rc = ZE_stream_fetch(q)) == 0) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            Read r;
+            EXPECT_EQ(ZE_shape_create(ref_, &r.shape), 0);
+            filters_.push_back(r.shape);
+            EXPECT_EQ(ZE_stream_get_shape(q, 2, r.shape), 0) << "row " << id;
+            EXPECT_EQ(ZE_shape_get_num_points(r.shape, 0, 0, &r.points), 0);
+            if (ZE_shape_has_cad(r.shape)) {
+                ZE_CAD cad = nullptr;
+                EXPECT_EQ(ZE_cad_create(&cad), 0);
+                EXPECT_EQ(ZE_shape_get_cad(r.shape, cad), 0);
+                r.cad.assign(reinterpret_cast<const char*>(cad->data), size_t(cad->length));
+                ZE_cad_free(cad);
+            }
+            EXPECT_TRUE(out->emplace(id, r).second) << "row " << id << " twice";
+        }
+        EXPECT_EQ(rc, ZE_FINISHED);
+        ZE_stream_free(q);
     }
 
     AutoRegSetting saved_;
@@ -512,6 +567,151 @@ TEST_F(ClSdoQuery, AnInvalidShapeIsReadOnlyInTheInvalidShapeMode) {
     ASSERT_EQ(ZE_stream_insert_tableW(q, kMade, 1, id_only), 0);
     EXPECT_EQ(ZE_stream_set_invalidshape_mode(q, TRUE), -128);
     ZE_stream_free(q);
+}
+
+} // namespace clsdoquery
+
+namespace clsdoquery {
+
+// A layer with CAD made in the geometry type through the client, whose row
+// 1 holds a circular arc and row 2 a straight line of three points: the arc
+// comes back densified, with its curve as the shape's CAD data, from a query
+// of the rows and from a box search alike, and the line without CAD. The
+// arc's shape written back through an insert stream (row 3) and an update
+// stream (over row 2) is stored as the arc again: a compound line of one
+// arc element of its three points, not the vertices of the densified line;
+// both read back as row 1 does.
+TEST_F(ClSdoQuery, AnArcKeepsItsCurveAsCadThroughQueriesSearchesAndWrites) {
+    ASSERT_NO_FATAL_FAILURE(madeLayer(true));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_sdoc (id, shape) VALUES (1, "
+                              "mdsys.sdo_geometry(2002, NULL, NULL, '{1,2,2}', "
+                              "'{0,0,5,5,10,0}')), (2, mdsys.sdo_geometry(2002, NULL, NULL, "
+                              "'{1,2,1}', '{0,0,5,5,10,1}'))"));
+    const WCHAR* cols[] = {u"ID", kColumn};
+    std::map<LONG, Read> queried, searched;
+    ASSERT_NO_FATAL_FAILURE(readRows(-1, false, &queried));
+    ASSERT_NO_FATAL_FAILURE(readRows(-1, true, &searched));
+    for (const auto* rows : {&queried, &searched}) {
+        ASSERT_EQ(rows->size(), 2u);
+        const Read& arc = rows->at(1);
+        const Read& line = rows->at(2);
+        EXPECT_GT(arc.points, 3) << "the arc is densified";
+        EXPECT_FALSE(arc.cad.empty()) << "the arc keeps its curve";
+        EXPECT_EQ(line.points, 3);
+        EXPECT_TRUE(line.cad.empty());
+    }
+    EXPECT_EQ(queried.at(1).cad, searched.at(1).cad);
+
+    // Written back: row 3 inserted and row 2 updated with the arc's shape.
+    ZE_SHAPE arc = queried.at(1).shape;
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kMade, 2, cols), 0);
+    LONG three = 3;
+    ASSERT_EQ(ZE_stream_set_integer(s, 1, &three), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 2, arc), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ASSERT_EQ(ZE_stream_close(s, TRUE), 0);
+    const WCHAR* shapeOnly[] = {kColumn};
+    ASSERT_EQ(ZE_stream_update_tableW(s, kMade, 1, shapeOnly, u"ID = 2"), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 1, arc), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_stream_free(s);
+    EXPECT_EQ(
+        zelclient::rows("SELECT id || ' ' || (shape).sdo_gtype || ' ' || "
+                        "(shape).sdo_elem_info::text || ' ' || "
+                        "array_length((shape).sdo_ordinates, 1) FROM zel.cl_sdoc ORDER BY id"),
+        (std::vector<std::string>{"1 2002 {1,2,2} 6", "2 2002 {1,4,1,1,2,2} 6",
+                                  "3 2002 {1,4,1,1,2,2} 6"}));
+    std::map<LONG, Read> again;
+    ASSERT_NO_FATAL_FAILURE(readRows(-1, true, &again));
+    ASSERT_EQ(again.size(), 3u);
+    for (LONG id : {2, 3}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(again.at(id).points, again.at(1).points);
+        EXPECT_EQ(again.at(id).cad, again.at(1).cad);
+        EXPECT_TRUE(ZE_shape_is_equal(again.at(id).shape, again.at(1).shape));
+    }
+}
+
+} // namespace clsdoquery
+
+namespace clsdoquery {
+
+// The arc in a state of the multiversioned table: inserted as a new row and
+// written over the straight line, both stored in the state's rows as arcs;
+// a query and a box search in the state read them with the curve as CAD,
+// the base state still reads the line without CAD and not the new row.
+TEST_F(ClSdoQuery, AnArcWrittenInAStateIsAnArcThereAndTheBaseKeepsItsLine) {
+    ASSERT_NO_FATAL_FAILURE(madeLayer(true));
+    ASSERT_TRUE(insttest::raw("INSERT INTO zel.cl_sdoc (id, shape) VALUES (1000, "
+                              "mdsys.sdo_geometry(2002, NULL, NULL, '{1,2,2}', "
+                              "'{0,0,5,5,10,0}')), (1001, mdsys.sdo_geometry(2002, NULL, NULL, "
+                              "'{1,2,1}', '{0,0,5,5,10,1}'))"));
+    std::map<LONG, Read> before;
+    ASSERT_NO_FATAL_FAILURE(readRows(-1, false, &before));
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_FALSE(before.at(1000).cad.empty());
+    ZE_SHAPE arc = before.at(1000).shape;
+    ZE_REGINFO* reg = nullptr;
+    ASSERT_EQ(zelclient::setMultiversion(c_, &reg, kMade, 1), 0);
+    ZE_STATEINFO *in = nullptr, *made = nullptr;
+    ASSERT_EQ(ZE_stateinfo_create(&in), 0);
+    ASSERT_EQ(ZE_stateinfo_create(&made), 0);
+    ZE_INT64 state = -1;
+    ASSERT_EQ(ZE_state_create64(c_, in, 0, made), 0);
+    ASSERT_EQ(ZE_stateinfo_get_id64(made, &state), 0);
+    ZE_stateinfo_free(in);
+    ZE_stateinfo_free(made);
+
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    const WCHAR* shapeOnly[] = {kColumn};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kMade, 1, shapeOnly), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 1, arc), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    LONG added = 0;
+    ASSERT_EQ(ZE_stream_last_inserted_row_id(s, &added), 0);
+    ZE_stream_free(s);
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ASSERT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+    ASSERT_EQ(ZE_stream_update_tableW(s, kMade, 1, shapeOnly, u"ID = 1001"), 0);
+    ASSERT_EQ(ZE_stream_set_shape(s, 1, arc), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0);
+    ZE_stream_free(s);
+
+    const std::string adds =
+        "zel.a" + one("SELECT registration_id FROM zel.table_registry WHERE table_name = "
+                      "'CL_SDOC'");
+    EXPECT_EQ(zelclient::rows("SELECT (shape).sdo_elem_info::text || ' ' || "
+                              "array_length((shape).sdo_ordinates, 1) FROM " +
+                              adds + " ORDER BY id"),
+              (std::vector<std::string>{"{1,4,1,1,2,2} 6", "{1,4,1,1,2,2} 6"}));
+    for (bool boxed : {false, true}) {
+        SCOPED_TRACE(boxed ? "box search" : "query");
+        std::map<LONG, Read> inState, inBase;
+        ASSERT_NO_FATAL_FAILURE(readRows(state, boxed, &inState));
+        ASSERT_NO_FATAL_FAILURE(readRows(0, boxed, &inBase));
+        ASSERT_EQ(inState.size(), 3u);
+        for (LONG id : {LONG(1001), added}) {
+            SCOPED_TRACE(id);
+            ASSERT_EQ(inState.count(id), 1u);
+            EXPECT_EQ(inState.at(id).cad, before.at(1000).cad);
+            EXPECT_TRUE(ZE_shape_is_equal(inState.at(id).shape, arc));
+        }
+        ASSERT_EQ(inBase.size(), 2u);
+        EXPECT_TRUE(inBase.at(1001).cad.empty());
+        EXPECT_EQ(inBase.at(1001).points, 3);
+        EXPECT_FALSE(inBase.at(1000).cad.empty());
+    }
+
+    const std::string id = std::to_string(state);
+    insttest::raw("DELETE FROM zel.mvtables_modified WHERE state_id = " + id);
+    insttest::raw("DELETE FROM zel.state_lineages WHERE lineage_name = " + id);
+    insttest::raw("DELETE FROM zel.states WHERE state_id = " + id);
+    EXPECT_EQ(zelclient::setMultiversion(c_, &reg, kMade, 0), 0);
+    ZE_reginfo_free(reg);
 }
 
 } // namespace clsdoquery

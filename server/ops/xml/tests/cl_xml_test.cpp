@@ -1133,6 +1133,7 @@ TEST_F(ClXml, EachXpathFormSelectsItsRowsAndPropertiesTheirConflicts) {
     }
     EXPECT_EQ(ZE_stream_free(s), 0);
     // The rows a query of the table constrained so returns.
+    std::string detail; // the detail text of the last refused query's error record
     auto query = [&](const char16_t* column, const char16_t* xpath, LONG property, int* rc) {
         std::vector<LONG> ids;
         ZE_QUERYINFO qi = nullptr;
@@ -1158,6 +1159,13 @@ TEST_F(ClXml, EachXpathFormSelectsItsRowsAndPropertiesTheirConflicts) {
             LONG id = 0;
             EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
             ids.push_back(id);
+        }
+        detail.clear();
+        if (*rc != 0) {
+            ZE_ERRORW e = {};
+            EXPECT_EQ(ZE_stream_get_ext_errorW(q, &e), 0);
+            for (const WCHAR* p = e.err_msg2; *p != 0; ++p)
+                detail += static_cast<char>(*p < 128 ? *p : '?');
         }
         EXPECT_EQ(ZE_stream_free(q), 0);
         ZE_queryinfo_free(qi);
@@ -1220,8 +1228,13 @@ TEST_F(ClXml, EachXpathFormSelectsItsRowsAndPropertiesTheirConflicts) {
     // What the search does not take, and a column that is no XML column.
     EXPECT_TRUE(query(u"DOC", u"/md/idinfo[(pubdate = 1 OR pubdate = 2)]", 0, &rc).empty());
     EXPECT_EQ(rc, -345);
+    EXPECT_EQ(detail, "[Incorrect xpath predicate token.]");
     EXPECT_TRUE(query(u"DOC", u"/md/idinfo/citation[title > 'a']", 0, &rc).empty());
     EXPECT_EQ(rc, -346);
+    EXPECT_EQ(detail, "[Xpath expression not supported in the current release.]");
+    EXPECT_TRUE(query(u"DOC", u"/md/*/title", 0, &rc).empty());
+    EXPECT_EQ(rc, -346);
+    EXPECT_EQ(detail, "[Xpath expression not supported in the current release.]");
     EXPECT_TRUE(query(u"ID", u"/md", 0, &rc).empty());
     EXPECT_EQ(rc, -343);
     // A constraint on the XML column of a table the query does not read.
