@@ -2743,6 +2743,43 @@ std::vector<double> levelCells(ZE_CONNECTION c, LONG id, LONG level, const Typed
 // keep the raster's coding (zlib streams, JPEG files, JPEG-B streams).
 constexpr LONG kJpegBaseline = 5;
 
+// Row `id` of cl_geor_t with the cells as its raster: blocks of tile x tile
+// cells, the cells' own type and interleaving, the compression given (and
+// quality 90 when `quality` is set).
+void insertTypedCells(ZE_CONNECTION c, LONG id, TypedCells& cells, LONG tile, LONG compression,
+                      bool quality) {
+    ZE_RASTERATTR* attr = nullptr;
+    ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
+    ASSERT_EQ(ZE_rasterattr_set_image_size(attr, cells.w, cells.h, cells.bands), 0);
+    ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
+    ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, cells.pixel), 0);
+    ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, compression), 0);
+    if (quality) {
+        // Quality 90: the first four bytes of the property's value.
+        LFLOAT value = 0;
+        const LONG ninety = 90;
+        std::memcpy(&value, &ninety, sizeof ninety);
+        ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(attr, u"quality", &value), 0);
+    }
+    if (cells.bip) {
+        ASSERT_EQ(ZE_rasterattr_set_interleave(attr, TRUE, ZE_RASTER_INTERLEAVE_BIP), 0);
+        ASSERT_EQ(ZE_rasterattr_set_interleave(attr, FALSE, ZE_RASTER_INTERLEAVE_BIP), 0);
+    }
+    const ZE_ENVELOPE extent{400000, 3700000, 400000 + 10.0 * cells.w, 3700000 + 10.0 * cells.h};
+    ASSERT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
+    ASSERT_EQ(ZE_rasterattr_set_callback(attr, &TypedCells::callback, &cells), 0);
+    SHORT ind = 2;
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c, &s), 0);
+    const WCHAR* cols[] = {u"ID", u"IMAGE"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
+    ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
+    ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
+    ZE_stream_free(s);
+    ZE_rasterattr_free(attr);
+}
+
 TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOverviews) {
     const std::string data =
         std::string(std::getenv("ORU_SHARED_DATA")) + "/mapserver-msautotest/raster/";
@@ -3062,39 +3099,7 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
         // GDAL resamples 32-bit integers in single precision.
         const bool wide32 = k.gdal == GDT_Int32 || k.gdal == GDT_UInt32;
         ++id;
-        {
-            ZE_RASTERATTR* attr = nullptr;
-            ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
-            ASSERT_EQ(ZE_rasterattr_set_image_size(attr, cells.w, cells.h, cells.bands), 0);
-            ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, k.tile, k.tile), 0);
-            ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, k.pixel), 0);
-            ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, k.compression), 0);
-            if (jpeg) {
-                // Quality 90: the first four bytes of the property's value.
-                LFLOAT value = 0;
-                const LONG quality = 90;
-                std::memcpy(&value, &quality, sizeof quality);
-                ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(attr, u"quality", &value), 0);
-            }
-            if (k.bip) {
-                ASSERT_EQ(ZE_rasterattr_set_interleave(attr, TRUE, ZE_RASTER_INTERLEAVE_BIP), 0);
-                ASSERT_EQ(ZE_rasterattr_set_interleave(attr, FALSE, ZE_RASTER_INTERLEAVE_BIP), 0);
-            }
-            const ZE_ENVELOPE extent{400000, 3700000, 400000 + 10.0 * cells.w,
-                                     3700000 + 10.0 * cells.h};
-            ASSERT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
-            ASSERT_EQ(ZE_rasterattr_set_callback(attr, &TypedCells::callback, &cells), 0);
-            SHORT ind = 2;
-            ZE_STREAM s = nullptr;
-            ASSERT_EQ(ZE_stream_create(c, &s), 0);
-            const WCHAR* cols[] = {u"ID", u"IMAGE"};
-            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
-            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
-            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
-            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
-            ZE_stream_free(s);
-            ZE_rasterattr_free(attr);
-        }
+        ASSERT_NO_FATAL_FAILURE(insertTypedCells(c, id, cells, k.tile, k.compression, jpeg));
         const std::string row = " FROM zel.cl_geor_t WHERE id = " + std::to_string(id);
         EXPECT_EQ(
             rows("SELECT oracompat.extractvalue((image).metadata, "
@@ -3380,28 +3385,7 @@ TEST_F(ClGeoRaster, EveryResamplingOfThePyramidCallBuildsGdalsOverviewsOfItsCoun
         cells.pixel = k.pixel;
         cells.gdal = k.gdal;
         ++id;
-        {
-            ZE_RASTERATTR* attr = nullptr;
-            ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
-            ASSERT_EQ(ZE_rasterattr_set_image_size(attr, cells.w, cells.h, cells.bands), 0);
-            ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, k.tile, k.tile), 0);
-            ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, k.pixel), 0);
-            ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, k.compression), 0);
-            const ZE_ENVELOPE extent{400000, 3700000, 400000 + 10.0 * cells.w,
-                                     3700000 + 10.0 * cells.h};
-            ASSERT_EQ(ZE_rasterattr_set_extent(attr, &extent), 0);
-            ASSERT_EQ(ZE_rasterattr_set_callback(attr, &TypedCells::callback, &cells), 0);
-            SHORT ind = 2;
-            ZE_STREAM s = nullptr;
-            ASSERT_EQ(ZE_stream_create(c, &s), 0);
-            const WCHAR* cols[] = {u"ID", u"IMAGE"};
-            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_geor_t", 2, cols), 0);
-            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, &id, &ind), 0);
-            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind), 0);
-            ASSERT_EQ(ZE_stream_execute(s), 0) << extError(s);
-            ZE_stream_free(s);
-            ZE_rasterattr_free(attr);
-        }
+        ASSERT_NO_FATAL_FAILURE(insertTypedCells(c, id, cells, k.tile, k.compression, false));
         ULONG flags = 0;
         TypedCells base = cells;
         base.v = levelCells(c, id, 0, cells, cells.w, cells.h, k.tile, &flags);
