@@ -128,13 +128,29 @@ class ClRasterPipeline : public ClStreamFixture {
         ClStreamFixture::TearDown();
     }
     // A row of the table with its id and an image of one 8-bit band in
-    // tiles of tile x tile, uncompressed; *raster_id the raster stored.
-    void storeRow(LONG id, Image& image, LONG w, LONG h, LONG tile, LONG* raster_id) {
+    // tiles of tile x tile, uncompressed unless a coding is given (with its
+    // quality), with a pyramid of that many levels (nearest cells) when
+    // `levels` is set; *raster_id the raster stored.
+    void storeRow(LONG id, Image& image, LONG w, LONG h, LONG tile, LONG* raster_id,
+                  LONG coding = -1, LONG quality = 0, LONG levels = 0) {
         ZE_RASTERATTR* attr = nullptr;
         ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
         ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
         ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
         ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
+        if (coding >= 0) {
+            ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, coding), 0);
+        }
+        if (quality > 0) {
+            LFLOAT value = 0;
+            std::memcpy(&value, &quality, sizeof quality);
+            ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(attr, u"quality", &value), 0);
+        }
+        if (levels > 0) {
+            ASSERT_EQ(ZE_rasterattr_set_pyramid_info(attr, levels, FALSE,
+                                                     ZE_RASTER_INTERPOLATION_NEAREST),
+                      0);
+        }
         ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c, &s), 0);
@@ -296,29 +312,11 @@ TEST_F(ClRasterPipeline, SmallJpegTilesLongerThanTheirCellsStoreAndReadBack) {
         SCOPED_TRACE(tile);
         const LONG id = tile;
         Image image(w, h, 5);
-        ZE_RASTERATTR* attr = nullptr;
-        ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
-        ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
-        ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
-        ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
-        ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, ZE_RASTER_COMPRESSION_JPEG), 0);
-        LFLOAT value = 0;
-        const LONG quality = 95;
-        std::memcpy(&value, &quality, sizeof quality);
-        ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(attr, u"quality", &value), 0);
-        ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        const WCHAR* cols[] = {u"ID", u"IMAGE"};
-        ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
-        SHORT ind_id = 2, ind_img = 2;
-        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, const_cast<LONG*>(&id), &ind_id), 0);
-        ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
-        ASSERT_EQ(ZE_stream_execute(s), 0);
         LONG raster_id = 0;
-        ASSERT_EQ(ZE_stream_last_inserted_raster_id(s, &raster_id), 0);
-        ZE_stream_free(s);
-        ZE_rasterattr_free(attr);
+        ASSERT_NO_FATAL_FAILURE(
+            storeRow(id, image, w, h, tile, &raster_id, ZE_RASTER_COMPRESSION_JPEG, 95));
+        ZE_STREAM s = nullptr;
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
 
         // Some stored tile is longer than the tile's cells and mask coded
         // without loss could need.
@@ -372,29 +370,10 @@ TEST_F(ClRasterPipeline, SmallJpegTilesTheServerCodesForThePyramidStoreAndReadBa
             SCOPED_TRACE(testing::Message() << "coding " << coding << " tile " << tile);
             ++id;
             Image image(w, h, 5);
-            ZE_RASTERATTR* attr = nullptr;
-            ASSERT_EQ(ZE_rasterattr_create(&attr, 1), 0);
-            ASSERT_EQ(ZE_rasterattr_set_image_size(attr, w, h, 1), 0);
-            ASSERT_EQ(ZE_rasterattr_set_tile_size(attr, tile, tile), 0);
-            ASSERT_EQ(ZE_rasterattr_set_pixel_type(attr, ZE_PIXEL_8BIT_U), 0);
-            ASSERT_EQ(ZE_rasterattr_set_compression_type(attr, coding), 0);
-            LFLOAT value = 0;
-            const LONG quality = 95;
-            std::memcpy(&value, &quality, sizeof quality);
-            ASSERT_EQ(ZE_rasterattr_set_compression_propertyW(attr, u"quality", &value), 0);
-            ASSERT_EQ(
-                ZE_rasterattr_set_pyramid_info(attr, 2, FALSE, ZE_RASTER_INTERPOLATION_NEAREST), 0);
-            ASSERT_EQ(ZE_rasterattr_set_callback(attr, &Image::callback, &image), 0);
+            LONG raster_id = 0;
+            ASSERT_NO_FATAL_FAILURE(storeRow(id, image, w, h, tile, &raster_id, coding, 95, 2));
             ZE_STREAM s = nullptr;
-            ASSERT_EQ(ZE_stream_create(c, &s), 0);
             const WCHAR* cols[] = {u"ID", u"IMAGE"};
-            ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_raspipe_t", 2, cols), 0);
-            SHORT ind_id = 2, ind_img = 2;
-            ASSERT_EQ(ZE_stream_bind_input_column(s, 1, const_cast<LONG*>(&id), &ind_id), 0);
-            ASSERT_EQ(ZE_stream_bind_input_column(s, 2, attr, &ind_img), 0);
-            ASSERT_EQ(ZE_stream_execute(s), 0);
-            ZE_stream_free(s);
-            ZE_rasterattr_free(attr);
 
             // Some pyramid tile the server coded is longer than the tile's
             // cells and mask coded without loss could need.
