@@ -761,6 +761,9 @@ TEST(TableList, ListingsFollowOwnershipAndGrants) {
 // through the layer.
 TEST(TableList, ATableOfALongNameIsItsOwnersAndReadable) {
     ORA_NEED_PG();
+    // bob holds no system privilege (the versioned tests grant him an
+    // instance owner's).
+    ASSERT_TRUE(insttest::raw("DELETE FROM oracompat.sys_privs WHERE grantee = 'BOB'"));
     insttest::Layer alice, bob;
     ASSERT_TRUE(connectTableRole(alice, "alice"));
     ASSERT_TRUE(connectTableRole(bob, "bob"));

@@ -364,6 +364,9 @@ TEST(DbInstanceOpen, TheStateConstraintAndTheFlagProcedureSayWhetherDeltasGetCon
         admin.run("DROP TABLE IF EXISTS alice.states");
     };
     reset();
+    // zel keeps no STATES of another test's (its key is looked up below as
+    // one of an owner whose table lacks it).
+    admin.run("DROP TABLE IF EXISTS zel.states CASCADE");
     // The flag procedure as the enforcement writes it, in the owner's schema.
     auto flagProcedure = [&](const char* constant) {
         admin.run(std::string("CREATE OR REPLACE PROCEDURE alice.zel_flag_delta_ri_enabled(INOUT "
@@ -815,6 +818,9 @@ TEST(DbInstanceInstalled, AnInstalledInstanceOpensInitialisesAndAnswers) {
         admin.run("DROP ROLE IF EXISTS " + role);
     };
     dropRole();
+    // The new instance is the database's only one: no master list of
+    // another test's (one this role may not read) names others.
+    admin.run("DROP TABLE IF EXISTS zel.instances CASCADE");
     admin.run("SET log_statement = 'none'");
     admin.run("CREATE ROLE " + role + " LOGIN PASSWORD '" + password + "'");
     admin.run("CREATE SCHEMA " + role + " AUTHORIZATION " + role);

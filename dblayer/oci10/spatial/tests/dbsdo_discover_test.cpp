@@ -64,7 +64,9 @@ struct SdoDiscoverTest : ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(layerTables(c));
         ASSERT_EQ(DB_instance_geocol_table_create(c.get(), nullptr), 0);
         ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
-        raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_owner = 'ZEL'");
+        // The tables made here are the only candidates: the metadata rows
+        // other tests left (of every owner) would take the discovery's slots.
+        raw("DELETE FROM mdsys.sdo_geom_metadata_table");
         // As a user of the database's spatial type makes them.
         const char* const statements[] = {
             "CREATE TABLE disc_area (id INTEGER, shape MDSYS.SDO_GEOMETRY)",
