@@ -812,15 +812,16 @@ TEST(DbInstanceInstalled, AnInstalledInstanceOpensInitialisesAndAnswers) {
     const std::string role = "inst_" + std::to_string(static_cast<long>(getpid()));
     const std::string password = "pw" + std::to_string(static_cast<long>(getpid())) + "x";
     Admin admin;
+    // The new instance is the database's only one: no master list of
+    // another test's (one this role may not read) names others, and none
+    // names this one once its schema is gone.
     auto dropRole = [&] {
         admin.run("DROP SCHEMA IF EXISTS " + role + " CASCADE");
         admin.run("DROP OWNED BY " + role);
         admin.run("DROP ROLE IF EXISTS " + role);
+        admin.run("DROP TABLE IF EXISTS zel.instances CASCADE");
     };
     dropRole();
-    // The new instance is the database's only one: no master list of
-    // another test's (one this role may not read) names others.
-    admin.run("DROP TABLE IF EXISTS zel.instances CASCADE");
     admin.run("SET log_statement = 'none'");
     admin.run("CREATE ROLE " + role + " LOGIN PASSWORD '" + password + "'");
     admin.run("CREATE SCHEMA " + role + " AUTHORIZATION " + role);

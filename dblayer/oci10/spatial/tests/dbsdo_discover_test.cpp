@@ -58,9 +58,12 @@ struct SdoDiscoverTest : ::testing::Test {
     void SetUp() override {
         ORA_NEED_PG();
         ASSERT_TRUE(connectUser(c, "zel"));
-        startWithout({"TABLE zel.geometry_columns", "TABLE zel.table_registry",
-                      "TABLE zel.column_registry", "TABLE zel.disc_area", "TABLE zel.disc_pt",
-                      "TABLE zel.disc_empty", "TABLE zel.f12", "TABLE zel.forest"});
+        // zel is the database's only instance (no other test's master list
+        // naming instances whose layers tables are gone).
+        startWithout({"TABLE zel.instances", "TABLE zel.geometry_columns",
+                      "TABLE zel.table_registry", "TABLE zel.column_registry",
+                      "TABLE zel.disc_area", "TABLE zel.disc_pt", "TABLE zel.disc_empty",
+                      "TABLE zel.f12", "TABLE zel.forest"});
         ASSERT_NO_FATAL_FAILURE(layerTables(c));
         ASSERT_EQ(DB_instance_geocol_table_create(c.get(), nullptr), 0);
         ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
