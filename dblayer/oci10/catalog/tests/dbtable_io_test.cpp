@@ -692,6 +692,7 @@ TEST(TableList, SupportTableNamesAreRecognised) {
 // and INSERT, shows Bob's table only when all that is asked is granted.
 TEST(TableList, ListingsFollowOwnershipAndGrants) {
     ORA_NEED_PG();
+    const insttest::MadeHere masterList({"TABLE zel.instances"}); // gone again at the end
     ASSERT_TRUE(insttest::raw("CREATE TABLE IF NOT EXISTS zel.instances (instance_id INTEGER, "
                               "instance_name VARCHAR(32), creation_date TIMESTAMP, status "
                               "INTEGER, time_last_modified TIMESTAMP)"));
