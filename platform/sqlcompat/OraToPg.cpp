@@ -1,6 +1,8 @@
 #include "OraToPg.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -90,6 +92,60 @@ std::string joinTokens(const std::vector<Token>& toks) {
         out += tokenSql(toks[i]);
     }
     return out;
+}
+
+// LOCK TABLE <tables> IN <mode> MODE NOWAIT: the compatibility schema's
+// procedure of it, which fails as Oracle's only for another session's lock
+// (not for the server's own maintenance of a table); the tables are given
+// as written, read by PostgreSQL's rules for relation names.
+bool lockTableNowait(const Edit& e, std::string_view sql, Translation& out, std::string& error) {
+    size_t in = 2;
+    while (in < e.size() && !e.word(in, "IN"))
+        ++in;
+    if (in == 2 || in + 3 > e.size() || !e.word(e.size() - 2, "MODE"))
+        return noRule(sql, "the LOCK TABLE form", error);
+    std::string tables, name;
+    auto addName = [&]() {
+        if (name.empty())
+            return false;
+        std::string quoted = "'";
+        for (char ch : name)
+            quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        tables += (tables.empty() ? "" : ", ") + quoted + "'";
+        name.clear();
+        return true;
+    };
+    for (size_t i = 2; i < in; ++i) {
+        const Token& t = e.toks[i];
+        if (sym(t, ",")) {
+            if (!addName())
+                return noRule(sql, "the LOCK TABLE form", error);
+        } else if (t.kind == TokKind::Word || t.kind == TokKind::QuotedIdent || sym(t, ".")) {
+            name += tokenSql(t);
+        } else {
+            return noRule(sql, "the LOCK TABLE form", error);
+        }
+    }
+    if (!addName())
+        return noRule(sql, "the LOCK TABLE form", error);
+    std::string mode;
+    for (size_t i = in + 1; i + 2 < e.size(); ++i) {
+        if (e.toks[i].kind != TokKind::Word)
+            return noRule(sql, "the LOCK TABLE mode", error);
+        std::string w = e.toks[i].text;
+        for (char& ch : w)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        mode += (mode.empty() ? "" : " ") + w;
+    }
+    if (mode == "SHARE UPDATE") // Oracle's older name of ROW SHARE
+        mode = "ROW SHARE";
+    static const char* const kModes[] = {"ROW SHARE", "ROW EXCLUSIVE", "SHARE",
+                                         "SHARE ROW EXCLUSIVE", "EXCLUSIVE"};
+    if (std::find(std::begin(kModes), std::end(kModes), mode) == std::end(kModes))
+        return noRule(sql, "the LOCK TABLE mode", error);
+    out.text =
+        "CALL oracompat.lock_table_nowait(ARRAY[" + tables + "]::regclass[], '" + mode + "')";
+    return true;
 }
 
 // Storage and physical clauses of Oracle DDL that PostgreSQL has no use for.
@@ -2803,6 +2859,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
                            "::text))";
                 return true;
             }
+    } else if (e.word(0, "LOCK") && e.word(1, "TABLE") && e.word(e.size() - 1, "NOWAIT")) {
+        return lockTableNowait(e, sql, out, error);
     } else if (e.word(0, "COMMIT") || (e.word(0, "ROLLBACK") && e.size() <= 2)) {
         out.runAs = e.word(0, "COMMIT") ? RunAs::Commit : RunAs::Rollback;
         return true;

@@ -54,8 +54,10 @@ int db_sdo_unregistered_columns_text(_DB_ConnectionRecord* conn, const char* ite
     std::u16string sql = piece;
     ZE_INSTANCEINFO row;
     int rc = DB_instance_scan(conn, DB_SCAN_START, nullptr, &row);
-    if (rc != 0 && rc != -4 && conn->xerr.ext_error == 942) {
-        // No master list of instances: this instance is the only one.
+    if (rc == -4 || (rc != 0 && conn->xerr.ext_error == 942)) {
+        // No master list of instances, or one that lists none: this
+        // instance is the only one (the list of layers' columns is never
+        // left empty).
         DB_instance_clear_xerr(conn);
         ZES_wsprintf(piece,
                      " (SELECT to_char(owner),to_char(table_name),to_char(spatial_column)  FROM "

@@ -188,27 +188,32 @@ template <class Fn> inline auto withAdminSession(Fn fn) {
     return result;
 }
 
-// A query's first column of its first row as text ("" without a row).
+// A query's first column of its first row as text ("" without a row; a
+// value longer than 32,000 bytes answers "<truncated>", never a part).
 inline std::string one(const char* sql) {
     settle();
     return withDriverSession(false, std::string("<no session>"), [&](oradrv::OraSession& s) {
         auto st = s.newStatement();
         if (st->prepare(std::string_view(sql)) != oradrv::kSuccess)
             return "<" + st->error().text + ">";
-        char buf[512] = {0};
+        std::vector<char> buf(32001, '\0');
         int16_t ind = 0;
+        uint16_t code = 0;
         oradrv::DefineSpec d;
-        d.value = buf;
-        d.size = sizeof buf;
+        d.value = buf.data();
+        d.size = static_cast<int32_t>(buf.size());
         d.type = oradrv::ext::STR;
         d.ind = &ind;
+        d.rcode = &code;
         st->define(1, d);
         int rc = st->execute(1, oradrv::ExecMode::Default);
         if (rc == oradrv::kNoData)
             return std::string();
         if (rc != oradrv::kSuccess && rc != oradrv::kSuccessWithInfo)
             return "<" + st->error().text + ">";
-        return ind == -1 ? std::string("NULL") : std::string(buf);
+        if (code == 1406)
+            return std::string("<truncated>");
+        return ind == -1 ? std::string("NULL") : std::string(buf.data());
     });
 }
 
@@ -250,6 +255,52 @@ inline void emptyMasterSchema() {
     raw("DROP SCHEMA zel CASCADE; CREATE SCHEMA zel AUTHORIZATION zel; GRANT USAGE ON SCHEMA "
         "zel TO PUBLIC");
 }
+
+// The kept sessions closed (the next statement opens them again, on the
+// database new sessions go to).
+inline void closeKeptSessions() {
+    KeptSessions& k = keptSessions();
+    std::lock_guard<std::mutex> hold(k.m);
+    keptSessionsOfThisProcess();
+    k.driver.reset();
+    if (k.admin != nullptr)
+        PQfinish(k.admin);
+    k.admin = nullptr;
+}
+
+// A database of the test's own, made from the template as the program's
+// is, and dropped when the object goes: while it lives every new session
+// of the kit and of the layer goes there. The tests that empty the master
+// schema and install an instance into it run in one, so that the program's
+// database stays as every other test expects it (whatever the order the
+// tests run in).
+struct OwnDatabase {
+    std::string name;
+    bool ok = false;
+    OwnDatabase() {
+        oratest::PgTestDb& db = oratest::PgTestDb::get();
+        if (!db.ok)
+            return;
+        std::string why;
+        name = db.program_database + "_own";
+        ok = oratest::PgTestDb::createDatabase(db.host, name, &why);
+        EXPECT_TRUE(ok) << why;
+        if (!ok)
+            return;
+        closeKeptSessions();
+        db.database = name;
+    }
+    ~OwnDatabase() {
+        if (!ok)
+            return;
+        oratest::PgTestDb& db = oratest::PgTestDb::get();
+        closeKeptSessions();
+        db.database = db.program_database;
+        oratest::PgTestDb::dropDatabase(db.host, name);
+    }
+    OwnDatabase(const OwnDatabase&) = delete;
+    OwnDatabase& operator=(const OwnDatabase&) = delete;
+};
 
 // The stored packages an install checks by their releases: the template
 // database serves every one of them (platform/oradrv/sql), each answering
@@ -309,6 +360,29 @@ inline void startWithout(std::initializer_list<const char*> relations) {
         raw("DROP " + item.substr(0, space) + " IF EXISTS " + item.substr(space + 1) + " CASCADE");
     }
 }
+
+// The relations a test makes, dropped as startWithout drops them when the
+// test starts and again when the object goes (also after a failed
+// assertion): what they take with them (the attribute index and the
+// triggers named by the layer's number alone) is not left for another
+// test's layer of that number to meet.
+struct MadeHere {
+    std::vector<std::string> items;
+    MadeHere(std::initializer_list<const char*> relations)
+        : items(relations.begin(), relations.end()) {
+        drop();
+    }
+    ~MadeHere() { drop(); }
+    MadeHere(const MadeHere&) = delete;
+    MadeHere& operator=(const MadeHere&) = delete;
+    void drop() const {
+        for (const std::string& item : items) {
+            size_t space = item.find(' ');
+            raw("DROP " + item.substr(0, space) + " IF EXISTS " + item.substr(space + 1) +
+                " CASCADE");
+        }
+    }
+};
 
 // A statement in the layer's session (its owner's rights), committed.
 inline int as(Layer& c, const char* sql) {

@@ -1687,6 +1687,65 @@ TEST(PgOraDriver, AQueryOutsideATransactionLeavesNoLockBehind) {
     EXPECT_EQ(run(*other, "DROP TABLE qlk"), 0);
 }
 
+// LOCK TABLE ... NOWAIT fails with ORA-54 at once for another session's
+// conflicting lock, keeps the session's transaction going, takes the table
+// past a reader and holds it to the end of the transaction. Only a session's
+// lock counts as held: the server's own maintenance of a table (an
+// autovacuum worker's analyze) is waited for, as no Oracle session holds it.
+TEST(PgOraDriver, ALockThatMustNotWaitFailsOnlyForAnotherSessionsLock) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    run(*s, "DROP TABLE nwl");
+    run(*s, "DROP TABLE nwl_other");
+    ASSERT_EQ(run(*s, "CREATE TABLE nwl (id NUMBER(10))"), 0);
+    ASSERT_EQ(run(*s, "CREATE TABLE nwl_other (id NUMBER(10))"), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    auto other = s->secondSession(500);
+    ASSERT_TRUE(other) << s->error().text;
+    PGconn* admin = oratest::PgTestDb::admin(oratest::PgTestDb::get().host,
+                                             oratest::PgTestDb::get().database.c_str());
+    auto heldBySession = [&](const char* mode) {
+        const std::string q = std::string("SELECT oracompat.table_lock_held_by_session(ARRAY['"
+                                          "postgres.nwl'::regclass::oid], '") +
+                              mode + "')";
+        PGresult* r = PQexec(admin, q.c_str());
+        const std::string v = PQntuples(r) == 1 ? PQgetvalue(r, 0, 0) : PQerrorMessage(admin);
+        PQclear(r);
+        return v;
+    };
+
+    // Another session's write lock: refused at once, nothing else undone.
+    ASSERT_EQ(run(*other, "INSERT INTO nwl VALUES (1)"), 0);
+    EXPECT_EQ(heldBySession("EXCLUSIVE"), "t");
+    EXPECT_EQ(heldBySession("ROW SHARE"), "f"); // no conflict with ROW EXCLUSIVE
+    ASSERT_EQ(run(*s, "INSERT INTO nwl_other VALUES (1)"), 0);
+    EXPECT_EQ(run(*s, "LOCK TABLE nwl IN EXCLUSIVE MODE NOWAIT"), 54);
+    EXPECT_EQ(run(*s, "LOCK TABLE nwl_other, nwl IN SHARE MODE NOWAIT"), 54);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM nwl_other"), 1);
+    ASSERT_EQ(s->commit(), kSuccess);
+    ASSERT_EQ(other->commit(), kSuccess);
+    EXPECT_EQ(heldBySession("EXCLUSIVE"), "f");
+
+    // A reader in a transaction is no conflict; the lock is the session's
+    // until it commits, and another session's NOWAIT meets it.
+    ASSERT_EQ(run(*other, "INSERT INTO nwl_other VALUES (2)"), 0);
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM nwl"), 1);
+    EXPECT_EQ(run(*s, "LOCK TABLE nwl IN EXCLUSIVE MODE NOWAIT"), 0);
+    ASSERT_EQ(other->commit(), kSuccess);
+    EXPECT_EQ(run(*other, "LOCK TABLE nwl IN ROW SHARE MODE NOWAIT"), 54);
+    ASSERT_EQ(other->rollback(), kSuccess);
+    ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(run(*other, "LOCK TABLE nwl IN ROW SHARE MODE NOWAIT"), 0);
+    ASSERT_EQ(other->commit(), kSuccess);
+
+    // A table that is not there is ORA-942, as for the plain statement.
+    EXPECT_EQ(run(*s, "LOCK TABLE no_such_nwl IN EXCLUSIVE MODE NOWAIT"), 942);
+    ASSERT_EQ(s->rollback(), kSuccess);
+    PQfinish(admin);
+    ASSERT_EQ(run(*s, "DROP TABLE nwl"), 0);
+    ASSERT_EQ(run(*s, "DROP TABLE nwl_other"), 0);
+}
+
 // A block that writes nothing holds nothing once it returns, nor do the
 // queries after it; one that writes keeps its transaction (and its locks)
 // until the session ends it.

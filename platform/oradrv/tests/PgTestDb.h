@@ -25,7 +25,10 @@ namespace oratest {
 
 struct PgTestDb {
     bool ok = false;
-    std::string host, database, why;
+    // `database` is the one new sessions go to: the program's own, or for a
+    // while another the program made (a test that needs a database of its
+    // own); `program_database` is always the program's.
+    std::string host, database, program_database, why;
 
     static PgTestDb& get() {
         // Never destroyed: the exit handler that drops the database uses it.
@@ -52,46 +55,54 @@ struct PgTestDb {
         host = h;
         // The name is made of the program's prefix and pid only.
         database = ORA_TEST_DB_PREFIX + std::to_string(static_cast<long>(getpid()));
+        program_database = database;
+        ok = createDatabase(host, database, &why);
+        if (ok)
+            std::atexit([] {
+                PgTestDb& db = PgTestDb::get();
+                dropDatabase(db.host, db.program_database);
+            });
+    }
+
+  public:
+    // A database made anew from the Oracle template, with the search path
+    // and the session user's schema every test database has: false with the
+    // reason in *why.
+    static bool createDatabase(const std::string& host, const std::string& name, std::string* why) {
         PGconn* c = admin(host, "postgres");
         if (PQstatus(c) != CONNECTION_OK) {
-            why = std::string("the test cluster refuses connections: ") + PQerrorMessage(c);
+            *why = std::string("the test cluster refuses connections: ") + PQerrorMessage(c);
             PQfinish(c);
-            return;
+            return false;
         }
         PQsetNoticeProcessor(
             c, [](void*, const char*) {}, nullptr);
-        std::string create = "CREATE DATABASE " + database + " TEMPLATE zel_ora_tpl";
+        std::string create = "CREATE DATABASE " + name + " TEMPLATE zel_ora_tpl";
         std::string path =
-            "ALTER DATABASE " + database +
+            "ALTER DATABASE " + name +
             " SET search_path = \"$user\", public_synonyms, oracle, oracompat, pg_catalog, public";
-        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + database).c_str()));
+        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name).c_str()));
         PGresult* r = PQexec(c, create.c_str());
         bool created = PQresultStatus(r) == PGRES_COMMAND_OK;
         if (!created)
-            why = std::string("creating the test database failed: ") + PQerrorMessage(c);
+            *why = std::string("creating the test database failed: ") + PQerrorMessage(c);
         PQclear(r);
         if (created)
             PQclear(PQexec(c, path.c_str()));
         PQfinish(c);
         // The session's user owns a schema of its name, as every engine user does.
         if (created) {
-            c = admin(host, database.c_str());
+            c = admin(host, name.c_str());
             PGresult* s = PQexec(c, "CREATE SCHEMA postgres AUTHORIZATION postgres");
             created = PQresultStatus(s) == PGRES_COMMAND_OK;
             if (!created)
-                why = std::string("creating the user's schema failed: ") + PQerrorMessage(c);
+                *why = std::string("creating the user's schema failed: ") + PQerrorMessage(c);
             PQclear(s);
             PQfinish(c);
         }
-        ok = created;
-        if (ok)
-            std::atexit([] {
-                PgTestDb& db = PgTestDb::get();
-                dropDatabase(db.host, db.database);
-            });
+        return created;
     }
 
-  public:
     // Drops a test database (its pipes go with it).
     static void dropDatabase(const std::string& host, const std::string& database) {
         PGconn* a = admin(host, "postgres");

@@ -36,6 +36,14 @@ TEST(OraToPg, TranslatesByRule) {
         {"SELECT owner.zel_lid_gen.NEXTVAL FROM DUAL",
          "SELECT nextval('owner.zel_lid_gen') FROM DUAL"},
         {"SELECT s.currval FROM dual", "SELECT currval('s') FROM dual"},
+        // A lock that must not wait: another session's lock fails it, the
+        // server's maintenance of the table does not.
+        {"LOCK TABLE ZEL.F1,ZEL.S1 IN EXCLUSIVE MODE NOWAIT",
+         "CALL oracompat.lock_table_nowait(ARRAY['ZEL.F1', 'ZEL.S1']::regclass[], 'EXCLUSIVE')"},
+        {"lock table \"Odd'Name\" in share update mode nowait",
+         "CALL oracompat.lock_table_nowait(ARRAY['\"Odd''Name\"']::regclass[], 'ROW SHARE')"},
+        {"LOCK TABLE VERSION IN SHARE ROW EXCLUSIVE MODE NOWAIT",
+         "CALL oracompat.lock_table_nowait(ARRAY['VERSION']::regclass[], 'SHARE ROW EXCLUSIVE')"},
         {"SELECT points FROM t WHERE rowid = :row_id", "SELECT points FROM t WHERE ctid = $1"},
         {"UPDATE t SET a = :a, b = :B WHERE c = :A", "UPDATE t SET a = $1, b = $2 WHERE c = $1"},
         {"SELECT UNIQUE keyword FROM zel.dbtune", "SELECT DISTINCT keyword FROM zel.dbtune"},
@@ -77,7 +85,7 @@ TEST(OraToPg, TranslatesByRule) {
          "CREATE SEQUENCE s MAXVALUE 9223372036854775807 START WITH 1 NO CYCLE"},
         {"DROP TABLE t CASCADE CONSTRAINTS", "DROP TABLE t CASCADE"},
         {"truncate table t reuse storage", "truncate table t"},
-        {"LOCK TABLE v IN EXCLUSIVE MODE NOWAIT", "LOCK TABLE v IN EXCLUSIVE MODE NOWAIT"},
+        {"LOCK TABLE v IN EXCLUSIVE MODE", "LOCK TABLE v IN EXCLUSIVE MODE"},
         {"SELECT DISTINCT COUNT (*)FROM   (SELECT privilege FROM   user_sys_privs WHERE  "
          "privilege IN ('CREATE SESSION')UNION SELECT privilege FROM   role_sys_privs)",
          "SELECT DISTINCT COUNT (*)FROM (SELECT privilege FROM user_sys_privs WHERE privilege IN "
@@ -497,6 +505,10 @@ TEST(OraToPg, RefusesWhatNoRuleTranslatesShowingTheText) {
         "CREATE OR REPLACE PROCEDURE p (a OUT NUMBER AS BEGIN NULL; END;",
         "CREATE TRIGGER t1 BEFORE INSERT ON x FOR EACH ROW WHEN (new.a > 0) BEGIN NULL; END;",
         "CREATE TRIGGER t2 BEFORE INSERT ON x FOR EACH ROW BEGIN :new.a := :b; END;",
+        "LOCK TABLE t IN ACCESS EXCLUSIVE MODE NOWAIT",
+        "LOCK TABLE t, IN EXCLUSIVE MODE NOWAIT",
+        "LOCK TABLE (SELECT 1) IN EXCLUSIVE MODE NOWAIT",
+        "LOCK TABLE t IN EXCLUSIVE NOWAIT",
     };
     for (const char* t : texts) {
         Translation tr;

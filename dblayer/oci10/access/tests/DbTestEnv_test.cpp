@@ -10,6 +10,7 @@ TEST(DbTestEnv, TheProgramHasItsOwnDatabaseFromTheTemplate) {
     EXPECT_EQ(oratest::PgTestDb::get().database.rfind("t_zelora_", 0), 0u);
     auto s = dbtest::openPgSession();
     ASSERT_TRUE(s);
+    dbtest::runSql(*s, "DROP TABLE env_probe"); // an earlier run's (with --gtest_repeat)
     ASSERT_EQ(dbtest::runSql(*s, "CREATE TABLE env_probe (id NUMBER(10), name VARCHAR2(20))"), 0);
     ASSERT_EQ(dbtest::runSql(*s, "INSERT INTO env_probe VALUES (7, 'seven')"), 0);
     ASSERT_EQ(s->commit(), oradrv::kSuccess);

@@ -111,6 +111,7 @@ TEST(DbOciPg, ArrayBindsInsertRowsThatBlockFetchesReadBack) {
     ORA_NEED_PG();
     LayerConn c;
     connectOrSkip(c);
+    ddl(c, u"DROP TABLE arr_rows"); // an earlier run's (--gtest_repeat)
     ASSERT_EQ(ddl(c, u"CREATE TABLE arr_rows (id NUMBER(10), name NVARCHAR2(20))"), 0);
     constexpr int kRows = 7;
     int32_t ids[kRows];
@@ -222,6 +223,7 @@ TEST(DbOciPg, DescribesGiveTheColumnsOfASelectAndOfATable) {
     ORA_NEED_PG();
     LayerConn c;
     connectOrSkip(c);
+    ddl(c, u"DROP TABLE desc_t"); // an earlier run's (--gtest_repeat)
     ASSERT_EQ(ddl(c, u"CREATE TABLE desc_t (id NUMBER(10) NOT NULL, amount NUMBER(12,3), "
                      u"label VARCHAR2(30), shape LONG RAW)"),
               0);
@@ -283,6 +285,7 @@ TEST(DbOciPg, LongValuesGoInAndComeOutInPieces) {
     ORA_NEED_PG();
     LayerConn c;
     connectOrSkip(c);
+    ddl(c, u"DROP TABLE pieces");
     ASSERT_EQ(ddl(c, u"CREATE TABLE pieces (id NUMBER(10), body LONG RAW)"), 0);
     for (size_t total : {size_t(0), size_t(1), size_t(59999), size_t(60000), size_t(150000)}) {
         SCOPED_TRACE(total);
@@ -369,6 +372,7 @@ TEST(DbOciPg, RollbackUndoesCommitKeepsAndTheServerHearsOfRollbacks) {
     ORA_NEED_PG();
     LayerConn c;
     connectOrSkip(c);
+    ddl(c, u"DROP TABLE tx_t"); // an earlier run's (--gtest_repeat)
     ASSERT_EQ(ddl(c, u"CREATE TABLE tx_t (id NUMBER(10))"), 0);
     ASSERT_EQ(ddl(c, u"INSERT INTO tx_t (id) VALUES (1)"), 0);
     static int heard = 0;
@@ -401,6 +405,7 @@ TEST(DbOciPg, ARollbackSegmentIsSetAtTheStartOfEachTransaction) {
     ORA_NEED_PG();
     LayerConn c;
     connectOrSkip(c);
+    ddl(c, u"DROP TABLE rbs_t"); // an earlier run's (--gtest_repeat)
     ASSERT_EQ(ddl(c, u"CREATE TABLE rbs_t (id NUMBER(10))"), 0);
     EXPECT_EQ(db_transaction_set_rollback_segment(c.get(), u"RBS1", 1), 0);
     EXPECT_EQ(dbtest::S(c->rollback_segment), u"RBS1");
@@ -500,6 +505,7 @@ TEST(DbOciPg, ReturnedRowsReachTheDynamicBindsCallbacks) {
     ORA_NEED_PG();
     LayerConn c;
     connectOrSkip(c);
+    ddl(c, u"DROP TABLE dyn_t"); // an earlier run's (--gtest_repeat)
     ASSERT_EQ(ddl(c, u"CREATE TABLE dyn_t (id NUMBER(10))"), 0);
     struct Out {
         int32_t values[4];
@@ -547,6 +553,7 @@ TEST(DbOciPg, ANumberTableBindsAsAnObject) {
     ORA_NEED_PG();
     LayerConn c;
     connectOrSkip(c);
+    ddl(c, u"DROP TABLE obj_t"); // an earlier run's (--gtest_repeat)
     ASSERT_EQ(ddl(c, u"CREATE TABLE obj_t (id NUMBER(10))"), 0);
     for (int i = 1; i <= 9; ++i)
         ASSERT_EQ(ddl(c, u"INSERT INTO obj_t (id) VALUES (" + dbtest::W(std::to_string(i).c_str()) +
@@ -580,6 +587,7 @@ TEST(DbOciPg, TheSessionCountersFollowTheStatements) {
     ORA_NEED_PG();
     LayerConn c;
     connectOrSkip(c);
+    ddl(c, u"DROP TABLE cnt_t"); // an earlier run's (--gtest_repeat)
     ASSERT_EQ(ddl(c, u"CREATE TABLE cnt_t (id NUMBER(10))"), 0);
     DB_SessionTrace trace{};
     trace.mode = 2;

@@ -56,7 +56,7 @@ TEST(LayerUserTable, EnabledTableKeepsItsFeaturesInStepWithItsRows) {
     ORA_NEED_PG();
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
-    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
+    const MadeHere made({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
     layerTables(c);
     businessLayer(c, 1, "ROADS", "name NVARCHAR2(20)", 0x1000000 | 0x4);
     _ZE_LayerRecord* layer = layerIoUserTestLayerOf(c, 1);
@@ -109,8 +109,8 @@ TEST(LayerUserTable, LoadOnlyLayersAndColumnsThatHoldValues) {
     ORA_NEED_PG();
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
-    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.f2", "TABLE zel.s2",
-                  "TABLE zel.wells", "TABLE zel.dbtune"});
+    const MadeHere made({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.f2",
+                         "TABLE zel.s2", "TABLE zel.wells", "TABLE zel.dbtune"});
     layerTables(c);
     // Load-only: the trigger made and disabled at once, no attribute index.
     businessLayer(c, 1, "ROADS", "name NVARCHAR2(20)", 0x1000000 | 0x4 | 0x100000);
@@ -136,7 +136,7 @@ TEST(LayerUserTable, MultiversionedTablesGetTheColumnAndIndexInTheirAddsTable) {
     ORA_NEED_PG();
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
-    startWithout(
+    const MadeHere made(
         {"TABLE zel.roads", "TABLE zel.a5", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.dbtune"});
     layerTables(c);
     businessLayer(c, 1, "ROADS", "name NVARCHAR2(20)", 0x1000000 | 0x4);
@@ -196,9 +196,9 @@ TEST(LayerUserTable, TheUpgradeMakesTheTriggersOfEngineBinaryLayersAgain) {
     ORA_NEED_PG();
     CatalogLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
-    startWithout({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.wells",
-                  "TABLE zel.f2", "TABLE zel.s2", "TABLE zel.pipes", "TABLE zel.f3", "TABLE zel.s3",
-                  "TABLE zel.loose", "TABLE zel.dbtune"});
+    const MadeHere made({"TABLE zel.roads", "TABLE zel.f1", "TABLE zel.s1", "TABLE zel.wells",
+                         "TABLE zel.f2", "TABLE zel.s2", "TABLE zel.pipes", "TABLE zel.f3",
+                         "TABLE zel.s3", "TABLE zel.loose", "TABLE zel.dbtune"});
     layerTables(c);
     businessLayer(c, 1, "ROADS", "name NVARCHAR2(20)", 0x1000000 | 0x4);
     businessLayer(c, 2, "WELLS", "name NVARCHAR2(20)", 0x2000000 | 0x4);

@@ -1012,20 +1012,13 @@ std::string narrow(const std::u16string& s) {
     return std::string(s.begin(), s.end());
 }
 
-// The lower-cased names of the cluster's indexes of schema zel.
-std::set<std::string> indexesOfZel() {
-    std::set<std::string> out;
-    const std::string all = one("SELECT string_agg(indexname, ',') FROM pg_indexes WHERE "
-                                "schemaname = 'zel'");
-    size_t at = 0;
-    while (at <= all.size()) {
-        size_t comma = all.find(',', at);
-        if (comma == std::string::npos)
-            comma = all.size();
-        out.insert(all.substr(at, comma - at));
-        at = comma + 1;
-    }
-    return out;
+// Whether zel has an index of the name (lower case), asked by name: a list
+// of every index of zel, which other tests' tables add to, would be longer
+// than a kit query's answer.
+bool zelHasIndex(const std::string& name) {
+    return one(("SELECT count(*) FROM pg_indexes WHERE schemaname = 'zel' AND indexname = '" +
+                name + "'")
+                   .c_str()) == "1";
 }
 
 std::string lower(std::string s) {
@@ -1160,9 +1153,8 @@ TEST(DbLog, QueriesFillALogFileAndHintsNameItsTableAndIndexes) {
         if (!data_table.empty()) {
             EXPECT_NE(data_table.find(lower(t)), std::string::npos) << data_table << " " << t;
         }
-        const std::set<std::string> indexes = indexesOfZel();
-        EXPECT_EQ(indexes.count(lower(x1)), 1u) << x1;
-        EXPECT_EQ(indexes.count(lower(x2)), 1u) << x2;
+        EXPECT_TRUE(zelHasIndex(lower(x1))) << x1;
+        EXPECT_TRUE(zelHasIndex(lower(x2))) << x2;
         const std::string h = narrow(dbtest::S(hint));
         const std::string one_index = "INDEX(" + t + " ZEL." + x1 + ")";
         EXPECT_EQ(h, x1 == x2 ? one_index : one_index + " INDEX(" + t + " ZEL." + x2 + ")");

@@ -333,7 +333,15 @@ TEST(TableRebuild, EveryIndexOfTheTableIsBuiltAfresh) {
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_LAYER | DB_REBUILD_ALL, reg), 0);
     EXPECT_NE(files("f1_%"), layer_before);
     // A table without a raster column has no raster indexes to rebuild; one
-    // without XML columns no XML indexes (nothing to do).
+    // without XML columns no XML indexes (nothing to do). The instance's
+    // list of raster columns is its own, empty (not another test's table of
+    // the name in an older form).
+    startWithout({"TABLE zel.raster_columns"});
+    {
+        Storage st;
+        ASSERT_EQ(DB_instance_rascol_table_create(c.get(), st.p), 0);
+        db_transaction_commit(c.get());
+    }
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_RASTER, reg),
               DB_ERR_NO_RASTER_COLUMN);
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_XML, reg), 0);

@@ -692,6 +692,7 @@ TEST(TableList, SupportTableNamesAreRecognised) {
 // and INSERT, shows Bob's table only when all that is asked is granted.
 TEST(TableList, ListingsFollowOwnershipAndGrants) {
     ORA_NEED_PG();
+    const insttest::MadeHere masterList({"TABLE zel.instances"}); // gone again at the end
     ASSERT_TRUE(insttest::raw("CREATE TABLE IF NOT EXISTS zel.instances (instance_id INTEGER, "
                               "instance_name VARCHAR(32), creation_date TIMESTAMP, status "
                               "INTEGER, time_last_modified TIMESTAMP)"));
@@ -761,6 +762,9 @@ TEST(TableList, ListingsFollowOwnershipAndGrants) {
 // through the layer.
 TEST(TableList, ATableOfALongNameIsItsOwnersAndReadable) {
     ORA_NEED_PG();
+    // bob holds no system privilege (the versioned tests grant him an
+    // instance owner's).
+    ASSERT_TRUE(insttest::raw("DELETE FROM oracompat.sys_privs WHERE grantee = 'BOB'"));
     insttest::Layer alice, bob;
     ASSERT_TRUE(connectTableRole(alice, "alice"));
     ASSERT_TRUE(connectTableRole(bob, "bob"));

@@ -16,8 +16,9 @@ using namespace insttest;
 
 TEST(Install, AnEmptyDatabaseGetsAnInstanceThatOpensWithItsConfiguration) {
     ORA_NEED_PG();
+    OwnDatabase own; // an empty master schema, as a new database has it
+    ASSERT_TRUE(own.ok);
     TestDatabaseSessions sessions;
-    emptyMasterSchema();
     TempHome home;
     home.write("dbtune.zel", "##DEFAULTS\nB_STORAGE \"PCTFREE 11\"\nEND\n");
     grantSystemPrivileges("ZEL");
@@ -156,5 +157,4 @@ TEST(Install, AnEmptyDatabaseGetsAnInstanceThatOpensWithItsConfiguration) {
     // A wrong password is refused.
     request.password = u"wrong";
     EXPECT_NE(DB_velzel_setup(request), 0);
-    emptyMasterSchema();
 }

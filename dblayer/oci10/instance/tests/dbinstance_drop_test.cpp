@@ -78,6 +78,9 @@ const char* const kAllObjects =
 
 TEST(ProjectInstance, IsDroppedWholeButForItsDollarTablesAndLeavesTheMasterList) {
     ORA_NEED_PG();
+    // The master list the test makes goes with it (a row of an instance
+    // whose schema is gone would meet every later listing).
+    const insttest::MadeHere masterList({"TABLE zel.instances"});
     db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
     {
         insttest::Layer c;
@@ -112,6 +115,9 @@ TEST(ProjectInstance, IsDroppedWholeButForItsDollarTablesAndLeavesTheMasterList)
 
 TEST(ProjectInstance, AFailingDropEndsTheDeletionAndKeepsTheInstancesRow) {
     ORA_NEED_PG();
+    // The master list the test makes goes with it (a row of an instance
+    // whose schema is gone would meet every later listing).
+    const insttest::MadeHere masterList({"TABLE zel.instances"});
     db_oci_set_session_factory([] { return oradrv::makePgSession(oratest::pgOptions()); });
     {
         insttest::Layer c;

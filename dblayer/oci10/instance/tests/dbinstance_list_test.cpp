@@ -10,7 +10,9 @@ using namespace insttest;
 
 TEST(Instances, MasterAndUserSchemasRegisterAndScanInIdOrder) {
     ORA_NEED_PG();
-    startWithout({"TABLE zel.instances", "SEQUENCE zel.instance_id_generator"});
+    // The master list goes again with the test: the instances it lists have
+    // no schemas of their own, which every later listing would meet.
+    const MadeHere made({"TABLE zel.instances", "SEQUENCE zel.instance_id_generator"});
     Layer c;
     ASSERT_TRUE(connectAs(c, "zel"));
     Storage storage;

@@ -153,9 +153,19 @@ void makeZelInstance() {
     Admin().run("GRANT USAGE ON SCHEMA zel TO PUBLIC");
 }
 
+// makeZelInstance's tables for one test: the master list goes again when
+// the test ends (its row names zel, whose LAYERS later tests make and drop
+// in other forms, and every listing of the instances' layers would read it).
+struct ZelInstance {
+    ZelInstance() { makeZelInstance(); }
+    ~ZelInstance() { Admin().run("DROP TABLE IF EXISTS zel.instances CASCADE"); }
+    ZelInstance(const ZelInstance&) = delete;
+    ZelInstance& operator=(const ZelInstance&) = delete;
+};
+
 TEST(DbInstanceOpen, OpensTheSessionAndFillsTheRecord) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     unsetenv("MAX_SPATIAL_CURSORS_PER_LAYER");
     unsetenv("ZELDISLOGCUR");
     unsetenv("DISABLE_SPATIAL_CACHE");
@@ -267,7 +277,7 @@ TEST(DbInstanceOpen, ThroughTheConnectAliasInThePassword) {
 
 TEST(DbInstanceOpen, EachFailingStatementOfTheOpenIsReportedAndTheRecordCloses) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     // The nth statement the open executes fails with ORA-600; past the
     // open's statements nothing fails.
     int failed = 0, last = -1;
@@ -364,6 +374,9 @@ TEST(DbInstanceOpen, TheStateConstraintAndTheFlagProcedureSayWhetherDeltasGetCon
         admin.run("DROP TABLE IF EXISTS alice.states");
     };
     reset();
+    // zel keeps no STATES of another test's (its key is looked up below as
+    // one of an owner whose table lacks it).
+    admin.run("DROP TABLE IF EXISTS zel.states CASCADE");
     // The flag procedure as the enforcement writes it, in the owner's schema.
     auto flagProcedure = [&](const char* constant) {
         admin.run(std::string("CREATE OR REPLACE PROCEDURE alice.zel_flag_delta_ri_enabled(INOUT "
@@ -470,7 +483,7 @@ TEST(DbInstanceOpen, TheStateConstraintAndTheFlagProcedureSayWhetherDeltasGetCon
 
 TEST(DbInstanceUsers, NamesAndPasswords) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     {
         Closer c;
         ASSERT_EQ(openAs("zel", "zel", rolePassword("ZEL"), c), 0);
@@ -514,7 +527,7 @@ TEST(DbInstanceUsers, NamesAndPasswords) {
 
 TEST(DbInstanceQueries, CountsBitmapsAndMaxima) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     // The SDO layer tests leave geometry metadata of their tables behind:
     // this database is to have no unregistered spatial column.
     Admin().run("DELETE FROM mdsys.sdo_geom_metadata_table");
@@ -643,7 +656,7 @@ TEST(DbInstanceInit, AppliesTheServerConfiguration) {
 
 TEST(DbInstanceInit, InstanceLock) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     Closer first, second, none;
     ASSERT_EQ(openDba("ZEL", nullptr, rolePassword("ZEL"), first), 0);
     ASSERT_EQ(openDba("ZEL", nullptr, rolePassword("ZEL"), second), 0);
@@ -660,7 +673,7 @@ TEST(DbInstanceInit, InstanceLock) {
 
 TEST(DbInstanceStatus, ReadAndWrittenThroughTheStatusRow) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     // zel's instance uses the connection's cached statement; alice's
     // instance (given the same tables) a statement of its own per call.
     for (const char* owner : {"ZEL", "ALICE"}) {
@@ -720,7 +733,7 @@ TEST(DbInstanceStatus, ReadAndWrittenThroughTheStatusRow) {
 
 TEST(DbInstanceStatus, ALostSessionReportsStatusThree) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     Closer c;
     ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
     int32_t status = 0;
@@ -736,7 +749,7 @@ TEST(DbInstanceStatus, ALostSessionReportsStatusThree) {
 
 TEST(DbInstanceInit, PropertiesAndProbes) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     Closer c;
     ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
     _DB_ConnectionRecord* conn = c.conn;
@@ -775,7 +788,7 @@ TEST(DbInstanceInit, PropertiesAndProbes) {
 // up to the longest the parser gives, is taken whole.
 TEST(DbInstanceInit, StatisticsOfALongTableName) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     Closer c;
     ASSERT_EQ(openAs("ZEL", "zel", rolePassword("ZEL"), c), 0);
     const std::u16string name = u"ZEL." + std::u16string(150, u'T');
@@ -785,7 +798,7 @@ TEST(DbInstanceInit, StatisticsOfALongTableName) {
 // A table name with a quote in it is gathered as that table's statistics.
 TEST(DbInstanceInit, StatisticsOfATableNameWithAQuote) {
     DBI_NEED_ROLES();
-    makeZelInstance();
+    const ZelInstance zel;
     Admin admin;
     admin.run("DROP TABLE IF EXISTS zel.\"t'q\"");
     admin.run("CREATE TABLE zel.\"t'q\" (a integer)");
@@ -809,10 +822,14 @@ TEST(DbInstanceInstalled, AnInstalledInstanceOpensInitialisesAndAnswers) {
     const std::string role = "inst_" + std::to_string(static_cast<long>(getpid()));
     const std::string password = "pw" + std::to_string(static_cast<long>(getpid())) + "x";
     Admin admin;
+    // The new instance is the database's only one: no master list of
+    // another test's (one this role may not read) names others, and none
+    // names this one once its schema is gone.
     auto dropRole = [&] {
         admin.run("DROP SCHEMA IF EXISTS " + role + " CASCADE");
         admin.run("DROP OWNED BY " + role);
         admin.run("DROP ROLE IF EXISTS " + role);
+        admin.run("DROP TABLE IF EXISTS zel.instances CASCADE");
     };
     dropRole();
     admin.run("SET log_statement = 'none'");

@@ -89,8 +89,8 @@ TEST(RegistryList, AnInstancesTablesAreLoadedAndReloaded) {
 // and of those it has not seen yet.
 TEST(InstanceStamps, ATouchMovesTheStampAndARefreshReloadsWhatMoved) {
     ORA_NEED_PG();
-    startWithout({"TABLE zel.instances", "SEQUENCE zel.instance_id_generator",
-                  "TABLE alice.table_registry"});
+    const MadeHere made({"TABLE zel.instances", "SEQUENCE zel.instance_id_generator",
+                         "TABLE alice.table_registry"});
     Layer c, alice;
     ASSERT_TRUE(connectAs(c, "zel"));
     ASSERT_TRUE(connectAs(alice, "alice"));

@@ -20,9 +20,11 @@ using namespace insttest;
 
 namespace {
 
-// An instance of this release installed into zel's emptied schema through
-// the set-up entry, the engine home's keyword file holding the text given.
+// An instance of this release installed into zel's empty schema in a
+// database of the test's own through the set-up entry, the engine home's
+// keyword file holding the text given.
 struct Installed {
+    OwnDatabase own;
     TestDatabaseSessions sessions;
     TempHome home;
     std::u16string pw = passwordOf("zel");
@@ -30,7 +32,8 @@ struct Installed {
     DB_SETUP_REQUEST request{};
     bool ready = false;
     explicit Installed(const char* keywords) {
-        emptyMasterSchema();
+        if (!own.ok)
+            return;
         if (keywords != nullptr)
             home.write("dbtune.zel", keywords);
         grantSystemPrivileges("ZEL");

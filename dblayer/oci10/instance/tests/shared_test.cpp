@@ -110,7 +110,9 @@ struct Server {
 };
 
 // The table registry made afresh (with its primary key when keyed) with
-// one registration, POSTGRES.PARCELS as 1, whose table holds the id 41.
+// one registration, POSTGRES.PARCELS as 1, whose table holds the id 41; no
+// row ids of registrations 1 to 3 wait in the instance's pipes (runs that an
+// earlier test's servers gave back when they closed).
 void freshRegistry(LayerConn& setup, bool keyed) {
     for (const char* t : {"DROP TABLE table_registry", "DROP TABLE parcels", "DROP SEQUENCE r1"})
         db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 0, 0);
@@ -127,6 +129,9 @@ void freshRegistry(LayerConn& setup, bool keyed) {
           "NULL,NULL)",
           "CREATE TABLE parcels (objectid INTEGER NOT NULL)", "INSERT INTO parcels VALUES (41)"})
         ASSERT_EQ(db_execute_ddlsql(setup.get(), dbtest::W(t).c_str(), 1, 0), 0) << t;
+    for (int r : {1, 2, 3})
+        ASSERT_EQ(DBS_registration_clear_rowids(setup.get(), r), 0);
+    ASSERT_EQ(db_transaction_commit(setup.get()), 0);
 }
 
 TEST(SharedState, TwoServersGetTheirIdsRowsAndLocks) {

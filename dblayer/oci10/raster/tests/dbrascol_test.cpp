@@ -119,6 +119,7 @@ int32_t cacheTime(void*) {
 }
 
 TEST(DbRasterColumnCache, EntriesServeWhileTheStampStandsAndNodesAreReused) {
+    g_cache_time = 500; // the stamp an earlier run moved on
     RascolTestNoDb db;
     db.conn.server_link.rastercolumn_get_time_of_last_DDL =
         reinterpret_cast<DB_ServerCallback>(&cacheTime);
@@ -375,6 +376,14 @@ TEST(DbRasterColumnOnPg, EachEngineStorageKindMakesItsTablesIndexAndTrigger) {
     }
 }
 
+// Without another test's raster data table ZEL_RDT_5 and the system data
+// of the rasters it held (rows that outlive a dropped table).
+void withoutRasterDataTable5() {
+    raw("DROP TABLE IF EXISTS zel.zel_rdt_5 CASCADE");
+    raw("DELETE FROM mdsys.sdo_geor_sysdata_table WHERE sdo_owner = 'ZEL' AND rdt_table_name = "
+        "'ZEL_RDT_5'");
+}
+
 // A column of the DBMS's raster type, chosen by the client or by the
 // keyword: its raster data table, the business table's column with its
 // unique raster id and its trigger, which keeps the system data of the
@@ -387,7 +396,7 @@ TEST(DbRasterColumnOnPg, AGeoRasterColumnMakesItsDataTableColumnAndTrigger) {
         RasterLayer c;
         ASSERT_TRUE(connectUser(c, "zel"));
         rasterInstance(c);
-        raw("DROP TABLE IF EXISTS zel.zel_rdt_5 CASCADE");
+        withoutRasterDataTable5();
         ZE_RASCOLINFO r = columnOf(5, u"photo", k.first, k.second);
         const ZE_REGINFO reg = imagesReg();
         ASSERT_EQ(makeColumn(c, &r, reg), 0) << rascolTestNarrow(c->xerr.err_msg1);
@@ -474,7 +483,7 @@ TEST(DbRasterColumnOnPg, GeoRasterBandObjectsLiveInTheMetadata) {
     RasterLayer c;
     ASSERT_TRUE(connectUser(c, "zel"));
     rasterInstance(c);
-    raw("DROP TABLE IF EXISTS zel.zel_rdt_5 CASCADE");
+    withoutRasterDataTable5();
     ZE_RASCOLINFO r = columnOf(5, u"photo", 2 << 16);
     const ZE_REGINFO reg = imagesReg();
     ASSERT_EQ(makeColumn(c, &r, reg), 0) << rascolTestNarrow(c->xerr.err_msg1);

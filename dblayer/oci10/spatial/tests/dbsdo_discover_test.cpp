@@ -58,13 +58,18 @@ struct SdoDiscoverTest : ::testing::Test {
     void SetUp() override {
         ORA_NEED_PG();
         ASSERT_TRUE(connectUser(c, "zel"));
-        startWithout({"TABLE zel.geometry_columns", "TABLE zel.table_registry",
-                      "TABLE zel.column_registry", "TABLE zel.disc_area", "TABLE zel.disc_pt",
-                      "TABLE zel.disc_empty", "TABLE zel.f12", "TABLE zel.forest"});
+        // zel is the database's only instance (no other test's master list
+        // naming instances whose layers tables are gone).
+        startWithout({"TABLE zel.instances", "TABLE zel.geometry_columns",
+                      "TABLE zel.table_registry", "TABLE zel.column_registry",
+                      "TABLE zel.disc_area", "TABLE zel.disc_pt", "TABLE zel.disc_empty",
+                      "TABLE zel.f12", "TABLE zel.forest"});
         ASSERT_NO_FATAL_FAILURE(layerTables(c));
         ASSERT_EQ(DB_instance_geocol_table_create(c.get(), nullptr), 0);
         ASSERT_EQ(DB_instance_registry_table_create(c.get(), nullptr), 0);
-        raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_owner = 'ZEL'");
+        // The tables made here are the only candidates: the metadata rows
+        // other tests left (of every owner) would take the discovery's slots.
+        raw("DELETE FROM mdsys.sdo_geom_metadata_table");
         // As a user of the database's spatial type makes them.
         const char* const statements[] = {
             "CREATE TABLE disc_area (id INTEGER, shape MDSYS.SDO_GEOMETRY)",
@@ -95,7 +100,8 @@ struct SdoDiscoverTest : ::testing::Test {
             return;
         raw("DELETE FROM mdsys.sdo_geom_metadata_table WHERE sdo_owner = 'ZEL'");
         startWithout({"TABLE zel.disc_area", "TABLE zel.disc_pt", "TABLE zel.disc_empty",
-                      "TABLE zel.f12", "TABLE zel.forest"});
+                      "TABLE zel.f12", "TABLE zel.forest", "TABLE zel.instances",
+                      "SEQUENCE zel.instance_id_generator"});
     }
 };
 
@@ -206,6 +212,30 @@ TEST_F(SdoDiscoverTest, ColumnsWithoutLayerAreDescribedAndRegistered) {
     _ZE_LayerRecord blank = *pt;
     ZES_wstrcpy(blank.table, u"  ");
     EXPECT_EQ(DB_layer_register_spatial_table(c.get(), &blank, reg), -86);
+}
+
+// A master list of instances that lists none (made, the master instance not
+// yet entered) leaves this instance the only one, as no list does: its
+// spatial columns are found and counted.
+TEST_F(SdoDiscoverTest, AnEmptyListOfInstancesLeavesThisInstanceTheOnlyOne) {
+    int32_t alone = -1;
+    ASSERT_EQ(DB_instance_get_layer_count(c.get(), &alone), 0);
+    EXPECT_GE(alone, 2); // DISC_AREA and DISC_PT at least
+    Storage storage;
+    ASSERT_EQ(DB_instance_instances_table_create(c.get(), storage.p), 0);
+    db_transaction_commit(c.get());
+    ASSERT_EQ(one("SELECT count(*) FROM zel.instances"), "0");
+    int32_t listed = -1;
+    EXPECT_EQ(DB_instance_get_layer_count(c.get(), &listed), 0)
+        << sdoDiscoverTestText(c->xerr.err_msg1);
+    EXPECT_EQ(listed, alone);
+    Slots s;
+    int32_t count = Slots::N;
+    ASSERT_EQ(DB_layer_discover_spatial_tables(c.get(), s.layers.data(), s.refs.data(),
+                                               s.texts.data(), &count),
+              0);
+    EXPECT_NE(s.find(count, "DISC_AREA"), nullptr);
+    EXPECT_NE(s.find(count, "DISC_PT"), nullptr);
 }
 
 TEST_F(SdoDiscoverTest, NothingIsFoundWhileAutomaticRegistrationIsOff) {

@@ -483,6 +483,7 @@ TEST(Registry, ASelectTheDbmsRefusesIsDescribedAgainOverTheLayersFeatureTable) {
     registryTables(c);
     registeredLayerTables(c);
     registeredLayerRow(7, "ROADS", 0x1000002);
+    startWithout({"TABLE zel.f7"}); // another test's layer 7
     ASSERT_EQ(as(c, "CREATE TABLE zel.roads (objectid INTEGER NOT NULL, name NVARCHAR2(20), "
                     "shape INTEGER)"),
               0);

@@ -136,7 +136,13 @@ struct Cluster {
         if (!insttest::connectAs(c, "zel"))
             return;
         ZES_wstrcpy(c->session_user, c->instance_owner);
-        // The row ids of a copy or restore travel in temporary log files.
+        // The row ids of a copy or restore travel in temporary log files, in
+        // the instance's log-file tables as its first log file left them
+        // (made by the copy itself, their DDL would commit its work).
+        insttest::startWithout({"TABLE zel.zel_logfiles", "TABLE zel.zel_logfile_data",
+                                "SEQUENCE zel.zel_logfile_lid_gen"});
+        if (DB_log_system_tables_create(c.get()) != 0)
+            return;
         c->zel_id = 0;
         if (DB_log_init(c.get()) != 0)
             return;
@@ -153,9 +159,9 @@ struct Cluster {
     }
     static void dropTables() {
         insttest::startWithout({"TABLE zel.rs_roads", "TABLE zel.rs_codes", "TABLE zel.a961",
-                                "TABLE zel.d961", "TABLE zel.d962", "TABLE zel.states",
-                                "TABLE zel.state_lineages", "TABLE zel.rs_blobs", "TABLE zel.a963",
-                                "TABLE zel.d963"});
+                                "TABLE zel.d961", "TABLE zel.a962", "TABLE zel.d962",
+                                "TABLE zel.states", "TABLE zel.state_lineages",
+                                "TABLE zel.rs_blobs", "TABLE zel.a963", "TABLE zel.d963"});
     }
 };
 
