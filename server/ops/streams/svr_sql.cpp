@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "svr_buf.h"
 #include "svr_query.h"
@@ -482,18 +483,40 @@ int sql_row_from_client(STREAM_ROW* row, const unsigned char* int64_as_double) {
 
 namespace {
 
+// Whether a select item is a star that covers the query's table t (as
+// written, cut at its first blank, or by its alias): a bare star in a query
+// of one table, or the table's star.
+bool starCovers(const WCHAR* item, const ZE_SQL_CONSTRUCTW* c, LONG t) {
+    const std::u16string text = item;
+    if (text == u"*")
+        return c->num_tables == 1;
+    if (text.size() < 3 || text.compare(text.size() - 2, 2, u".*") != 0)
+        return false;
+    const std::u16string qualifier = text.substr(0, text.size() - 2);
+    const std::u16string written = c->tables[t];
+    const size_t blank = written.find(u' ');
+    const std::u16string name = written.substr(0, blank);
+    const size_t last = written.find_last_of(u' ');
+    const std::u16string alias = blank == std::u16string::npos ? u"" : written.substr(last + 1);
+    return ZES_wstrcasecmp(qualifier.c_str(), name.c_str()) == 0 ||
+           (!alias.empty() && ZES_wstrcasecmp(qualifier.c_str(), alias.c_str()) == 0);
+}
+
 // The layer whose spatial column a query's columns name is bound to the
 // layer stream, which then reads the column's shapes: its column after the
 // table, or bare; a bare name in a query of several tables is the first
 // table's (in the query's order) whose layer has a spatial column of that
-// name, as the database resolves it. Any other query keeps no layer.
+// name, as the database resolves it. A query that names no spatial column
+// takes the layer of the first table a star of its select list covers
+// (all columns of a table with a layer give its shapes). Any other query
+// keeps no layer.
 void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
     _DB_StreamRecord* db = stream->dbStream;
     db_stream_set_layer(db, nullptr);
     const ZE_SQL_CONSTRUCTW* c = d->construct;
     if (c == nullptr || c->num_tables < 1 || c->tables == nullptr || d->columns == nullptr)
         return;
-    LONG bareAt = -1;
+    LONG bareAt = -1, starAt = -1;
     for (LONG t = 0; t < c->num_tables; ++t) {
         _ZE_LayerRecord* layer = nullptr;
         if (c->tables[t] == nullptr ||
@@ -514,9 +537,12 @@ void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
             }
             if (bareAt < 0 && ZES_wstrcasecmp(name, column.c_str()) == 0)
                 bareAt = t;
+            if (starAt < 0 && starCovers(name, c, t))
+                starAt = t;
         }
     }
-    if (bareAt >= 0 && DB_stream_set_layer(db, c->tables[bareAt], nullptr) != 0)
+    const LONG at = bareAt >= 0 ? bareAt : starAt;
+    if (at >= 0 && DB_stream_set_layer(db, c->tables[at], nullptr) != 0)
         db_stream_set_layer(db, nullptr);
 }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <set>
@@ -1349,11 +1348,8 @@ Answer answerOf(ZE_STREAM s, ZE_COORDREF ref) {
 }
 
 // The value of a column of row r of the table make() fills, by the column's
-// name and type (a binary layer's shape column read as a number without the
-// stream's layer holds the feature's id, the row's here).
-std::string madeValue(const std::string& column, int type, LONG r, const std::string& raster) {
-    if (column == "SHAPE" && type == ZE_INT32_TYPE)
-        return r == 6 ? "-" : std::to_string(r);
+// name (the shape column is the layer's shape whatever the select list).
+std::string madeValue(const std::string& column, LONG r, const std::string& raster) {
     if (column == "ID" || column == "OBJECTID") // (a DB2 layer's feature ids: the rows')
         return std::to_string(r);
     if (column == "VAL")
@@ -1383,8 +1379,7 @@ std::multiset<std::string> madeRows(const Answer& a, const std::set<LONG>& selec
         for (size_t c = 0; c < a.columns.size(); ++c) {
             const std::string& def = a.columns[c];
             const size_t name = def.find(':');
-            row += (c > 0 ? "|" : "") +
-                   madeValue(def.substr(0, name), std::atoi(def.c_str() + name + 1), r, raster);
+            row += (c > 0 ? "|" : "") + madeValue(def.substr(0, name), r, raster);
         }
         out.insert(row);
     }
@@ -1397,7 +1392,8 @@ std::multiset<std::string> madeRows(const Answer& a, const std::set<LONG>& selec
 // round after round the columns and rows a connection answering from its
 // describe cache gives are those of a connection whose server describes
 // every query through the database, and the rows are those the query
-// selects.
+// selects (a select of all columns too gives each row's shape as the
+// layer's).
 TEST_F(ClDeleteWhere, CachedDescribesGiveTheColumnsAndRowsOfTheDatabasesDescribe) {
     for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
         SCOPED_TRACE("storage " + std::to_string(storage));
@@ -1453,6 +1449,13 @@ TEST_F(ClDeleteWhere, CachedDescribesGiveTheColumnsAndRowsOfTheDatabasesDescribe
             std::set<LONG> selected;
         } cases[] = {
             {"all columns", {u"*"}, u"VAL > 15", false, false, 0, {2, 3, 4, 5, 6}},
+            {"all columns of the table",
+             {u"cl_delw.*"},
+             u"VAL < 45",
+             false,
+             false,
+             0,
+             {1, 2, 3, 4}},
             {"the shape among others",
              {u"ID", u"SHAPE", u"VAL"},
              u"VAL > 25",
@@ -1532,14 +1535,8 @@ TEST_F(ClDeleteWhere, CachedDescribesGiveTheColumnsAndRowsOfTheDatabasesDescribe
                 const Answer described = ask(uncached, k);
                 const Answer cached = ask(c_, k);
                 EXPECT_EQ(cached, described);
-                // (A select of all columns names no layer: the stream of
-                // an ST or SDO layer's table refuses the type's column.)
-                if (storage == 0x1000000 || std::u16string(k.items[0]) != u"*") {
-                    EXPECT_EQ(described.rc, 0);
-                }
-                if (described.rc == 0) {
-                    EXPECT_EQ(cached.rows, madeRows(cached, k.selected, ras_)) << cached;
-                }
+                EXPECT_EQ(described.rc, 0) << described;
+                EXPECT_EQ(cached.rows, madeRows(cached, k.selected, ras_)) << cached;
             }
         EXPECT_EQ(ZE_log_deleteW(c_, u"CL_DELW_LF"), 0);
         EXPECT_EQ(ZE_keysettable_removeW(c_, keysets[0]), 0);
