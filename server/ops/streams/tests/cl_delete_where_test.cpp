@@ -61,6 +61,19 @@ class ClDeleteWhere : public ClStreamFixture {
             ZE_reginfo_free(reg);
     }
 
+    // The table's registration (*reg, which the caller frees) and its id;
+    // with `locks` the engine keeps the row ids in ID and row locks are on.
+    void registration(ZE_REGINFO** reg, LONG* id, bool locks = true) {
+        ASSERT_EQ(ZE_reginfo_create(reg), 0);
+        ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, *reg), 0);
+        ASSERT_EQ(ZE_reginfo_get_id(*reg, id), 0);
+        if (!locks)
+            return;
+        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(*reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
+        ASSERT_EQ(ZE_reginfo_set_rowlocks(*reg, 1), 0);
+        ASSERT_EQ(ZE_registration_alter(c_, *reg), 0);
+    }
+
     // cl_delw (ID, VAL) with a raster column IMAGE, an XML column DOC and a
     // layer of the storage kind on SHAPE; rows 1 .. 6, row r with a
     // rectangle 0.02 r wide and 0.05 high (row 6 without a shape), its own
@@ -388,15 +401,8 @@ TEST_F(ClDeleteWhere, EditsByTheShapesAttributesOfATableWithRowLocksTakeTheirRow
     ASSERT_NO_FATAL_FAILURE(make(0x1000000));
     const bool locks = !zelproduct::onDb2();
     ZE_REGINFO* reg = nullptr;
-    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
-    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
     LONG id = 0;
-    ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
-    if (locks) {
-        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
-        ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
-        ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(registration(&reg, &id, locks));
     ZE_reginfo_free(reg);
     const std::string lockTable = "zel.l" + std::to_string(id);
     if (locks) {
@@ -838,13 +844,8 @@ TEST_F(ClDeleteWhere, QueriesOfTheShapesReadTheirRowsShapesAgainAndAgain) {
 TEST_F(ClDeleteWhere, QueriesByTheRowsLockStateReadTheirRowsAgainAndAgain) {
     ASSERT_NO_FATAL_FAILURE(make(0x1000000));
     ZE_REGINFO* reg = nullptr;
-    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
-    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
     LONG id = 0;
-    ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
-    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
-    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
-    ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+    ASSERT_NO_FATAL_FAILURE(registration(&reg, &id));
     ZE_reginfo_free(reg);
     const std::set<LONG> locked{1, 3, 4};
     const std::string lockTable = "zel.l" + std::to_string(id);
@@ -913,13 +914,8 @@ TEST_F(ClDeleteWhere, QueriesByTheRowsLockStateReadTheirRowsAgainAndAgain) {
 TEST_F(ClDeleteWhere, FetchesLockAndUnlockTheRowsTheyRead) {
     ASSERT_NO_FATAL_FAILURE(make(0x1000000));
     ZE_REGINFO* reg = nullptr;
-    ASSERT_EQ(ZE_reginfo_create(&reg), 0);
-    ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
     LONG id = 0;
-    ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
-    ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
-    ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
-    ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+    ASSERT_NO_FATAL_FAILURE(registration(&reg, &id));
     ZE_reginfo_free(reg);
     const std::string lockTable = "zel.l" + std::to_string(id);
     const bool db2 = zelproduct::onDb2();
@@ -1556,13 +1552,8 @@ TEST_F(ClDeleteWhere, AVersionedSelectOfAllColumnsLockingOnFetchDescribesAsTheDa
     {
         ASSERT_NO_FATAL_FAILURE(make(0x1000000));
         ZE_REGINFO* reg = nullptr;
-        ASSERT_EQ(ZE_reginfo_create(&reg), 0);
-        ASSERT_EQ(ZE_registration_get_infoW(c_, kTable, reg), 0);
         LONG id = 0;
-        ASSERT_EQ(ZE_reginfo_get_id(reg, &id), 0);
-        ASSERT_EQ(ZE_reginfo_set_rowid_columnW(reg, u"ID", ZE_REGINFO_ROWID_BY_ENGINE), 0);
-        ASSERT_EQ(ZE_reginfo_set_rowlocks(reg, 1), 0);
-        ASSERT_EQ(ZE_registration_alter(c_, reg), 0);
+        ASSERT_NO_FATAL_FAILURE(registration(&reg, &id));
         ASSERT_EQ(zelclient::setMultiversion(c_, &reg, kTable, 1), 0);
         ZE_reginfo_free(reg);
         ZE_STATEINFO *in = nullptr, *out = nullptr;
