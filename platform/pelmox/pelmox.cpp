@@ -26,7 +26,9 @@
 // "<home>/bin/tarnex" with an argument vector (never through a shell), hands
 // it its start-up values on a pipe, reads its answer and tells the client
 // where to connect (or why the server refused: its status, and for a
-// database failure the database's own code and texts). A client whose
+// database failure the database's own code and texts). The server opens the
+// instance of the schema the client named in its probe (a project
+// instance's owner; "zel" when none), a plain name only (else -66). A client whose
 // servers refused it five times within a minute (its address over TCP, its
 // user over the local socket) is answered -8 without a server for a second,
 // then twice as long after each further refusal, up to 30 s; a login that
