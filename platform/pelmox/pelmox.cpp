@@ -26,7 +26,9 @@
 // "<home>/bin/tarnex" with an argument vector (never through a shell), hands
 // it its start-up values on a pipe, reads its answer and tells the client
 // where to connect (or why the server refused: its status, and for a
-// database failure the database's own code and texts). A client whose
+// database failure the database's own code and texts). The server opens the
+// instance of the schema the client named in its probe (a project
+// instance's owner; "zel" when none), a plain name only (else -66). A client whose
 // servers refused it five times within a minute (its address over TCP, its
 // user over the local socket) is answered -8 without a server for a second,
 // then twice as long after each further refusal, up to 30 s; a login that
@@ -247,6 +249,32 @@ int answerProbe(int fd) {
     return writeAnswer(fd, &probe);
 }
 
+// The owner of the system tables the client's server opens: the schema the
+// client named in its probe (an instance of another owner's schema), "zel"
+// when it named none. The name reaches the server's statements, so only a
+// plain name is taken: a letter, then letters, digits, "_", "$" or "#", 30
+// at most. False for any other.
+bool instanceOwner(const ZES_REQ4IO& probe, WCHAR* out, size_t room) {
+    const char* name = probe.user;
+    size_t n = 0;
+    while (n < sizeof probe.user && name[n] != '\0')
+        ++n;
+    if (n == 0) {
+        name = "zel";
+        n = 3;
+    }
+    if (n > 30 || n + 1 > room || !std::isalpha(static_cast<unsigned char>(name[0])))
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80 || (!std::isalnum(c) && c != '_' && c != '$' && c != '#'))
+            return false;
+        out[i] = static_cast<WCHAR>(c);
+    }
+    out[n] = 0;
+    return true;
+}
+
 // Serves one client whose probe and connect request the listener has read:
 // server start, answer. The server's start has its own time-out. The
 // server's status: 0 when it serves the client.
@@ -263,6 +291,11 @@ int serveConnect(int fd, bool local, const std::string& who, const ZES_REQ4IO& r
     if (local && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0)
         clientPid = cred.pid;
 
+    WCHAR owner[32];
+    if (!instanceOwner(req, owner, sizeof owner / sizeof owner[0])) {
+        answerStatus(fd, ZE_INVALID_PARAM_VALUE);
+        return ZE_INVALID_PARAM_VALUE;
+    }
     std::string program = home + "/bin/" + g_serverProgram;
     int c2s[2], s2c[2];
     if (pipe(c2s) != 0) {
@@ -321,7 +354,7 @@ int serveConnect(int fd, bool local, const std::string& who, const ZES_REQ4IO& r
               LO_write_nstring(w, db) == 0 && LO_write_long(w, kReadOnlyRefusal) == 0 &&
               LO_write_long(w, static_cast<LONG>(std::time(nullptr))) == 0 &&
               LO_write_string(w, u.sysname) == 0 && LO_write_string(w, u.nodename) == 0 &&
-              LO_write_nstring(w, db) == 0;
+              LO_write_nstring(w, owner) == 0;
     close(w);
     LONG status = -1, port = 0, extra = 0, spid = 0;
     WCHAR user[64];

@@ -568,11 +568,16 @@ struct Connected {
     ZE_CONNECTION c = nullptr;
 };
 
+// schema: the owner of the instance's system tables (a project instance's),
+// named after the port as the client names it; none for the engine owner's.
 inline Connected connectThrough(const ListenerRun& l, Road road, const char16_t* user,
-                                const std::u16string& password) {
+                                const std::u16string& password,
+                                const std::string& schema = std::string()) {
     Connected r;
     std::u16string host = road == Road::Tcp ? u"localhost" : wide(thisHost());
     std::u16string instance = road == Road::Tcp ? wide("port:" + l.port()) : wide(l.port());
+    if (!schema.empty())
+        instance += wide(":" + schema);
     r.rc = ZE_connection_createW(host.c_str(), instance.c_str(), nullptr, user, password.c_str(),
                                  &r.err, &r.c);
     return r;
