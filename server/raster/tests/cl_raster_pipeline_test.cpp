@@ -164,6 +164,26 @@ class ClRasterPipeline : public ClStreamFixture {
         ZE_stream_free(s);
         ZE_rasterattr_free(attr);
     }
+    // The tiles a query of row id's raster reads (of level `level`; the
+    // stored level when -1), the raster's cells w x h in tiles of tile.
+    TilesRead rowTiles(LONG id, LONG w, LONG h, LONG tile, LONG level = -1) {
+        ZE_STREAM s = nullptr;
+        EXPECT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* cols[] = {u"ID", u"IMAGE"};
+        const WCHAR* tables[] = {u"cl_raspipe_t"};
+        const std::u16string where = u"ID = " + zelclient::wide(std::to_string(id));
+        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
+        EXPECT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        EXPECT_EQ(ZE_stream_fetch(s), 0);
+        ZE_RASTERATTR* got = nullptr;
+        EXPECT_EQ(ZE_rasterattr_create(&got, 0), 0);
+        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
+        ZE_rasterattr_free(got);
+        const TilesRead read = readTiles(s, w, h, tile, level);
+        ZE_stream_free(s);
+        return read;
+    }
     void clean() {
         ZE_rastercolumn_deleteW(c, u"cl_raspipe_t", u"image");
         ZE_table_deleteW(c, u"cl_raspipe_t");
@@ -315,8 +335,6 @@ TEST_F(ClRasterPipeline, SmallJpegTilesLongerThanTheirCellsStoreAndReadBack) {
         LONG raster_id = 0;
         ASSERT_NO_FATAL_FAILURE(
             storeRow(id, image, w, h, tile, &raster_id, ZE_RASTER_COMPRESSION_JPEG, 95));
-        ZE_STREAM s = nullptr;
-        const WCHAR* cols[] = {u"ID", u"IMAGE"};
 
         // Some stored tile is longer than the tile's cells and mask coded
         // without loss could need.
@@ -326,21 +344,9 @@ TEST_F(ClRasterPipeline, SmallJpegTilesLongerThanTheirCellsStoreAndReadBack) {
         ASSERT_EQ(longest.size(), 1u);
         EXPECT_GT(std::stol(longest[0]), RasterCodec::safeZipBufSize(static_cast<int>(cells)));
 
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        const WCHAR* tables[] = {u"cl_raspipe_t"};
-        const std::u16string where = u"ID = " + std::u16string(tile == 16 ? u"16" : u"25");
-        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
-        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
-        ASSERT_EQ(ZE_stream_execute(s), 0);
-        ASSERT_EQ(ZE_stream_fetch(s), 0);
-        ZE_RASTERATTR* got = nullptr;
-        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
-        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
-        ZE_rasterattr_free(got);
-        const TilesRead read = readTiles(s, w, h, tile);
+        const TilesRead read = rowTiles(id, w, h, tile);
         EXPECT_EQ(read.end, ZE_FINISHED);
         EXPECT_EQ(read.count, ((w + tile - 1) / tile) * ((h + tile - 1) / tile));
-        ZE_stream_free(s);
         double sum = 0;
         int worst = 0;
         for (size_t i = 0; i < image.pixels.size(); ++i) {
@@ -372,8 +378,6 @@ TEST_F(ClRasterPipeline, SmallJpegTilesTheServerCodesForThePyramidStoreAndReadBa
             Image image(w, h, 5);
             LONG raster_id = 0;
             ASSERT_NO_FATAL_FAILURE(storeRow(id, image, w, h, tile, &raster_id, coding, 95, 2));
-            ZE_STREAM s = nullptr;
-            const WCHAR* cols[] = {u"ID", u"IMAGE"};
 
             // Some pyramid tile the server coded is longer than the tile's
             // cells and mask coded without loss could need.
@@ -386,24 +390,12 @@ TEST_F(ClRasterPipeline, SmallJpegTilesTheServerCodesForThePyramidStoreAndReadBa
                 std::to_string(column) + ")");
             EXPECT_GT(std::stol(longest), RasterCodec::safeZipBufSize(static_cast<int>(cells)));
 
-            const WCHAR* tables[] = {u"cl_raspipe_t"};
-            const std::u16string where = u"ID = " + zelclient::wide(std::to_string(id));
-            ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
             std::vector<unsigned char> below;
             LONG bw = w, bh = h;
             for (LONG level = 0; level <= 2; ++level) {
                 SCOPED_TRACE(level);
                 const LONG lw = level == 0 ? w : (bw + 1) / 2, lh = level == 0 ? h : (bh + 1) / 2;
-                ASSERT_EQ(ZE_stream_create(c, &s), 0);
-                ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
-                ASSERT_EQ(ZE_stream_execute(s), 0);
-                ASSERT_EQ(ZE_stream_fetch(s), 0);
-                ZE_RASTERATTR* got = nullptr;
-                ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
-                EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
-                ZE_rasterattr_free(got);
-                const TilesRead read = readTiles(s, lw, lh, tile, level);
-                ZE_stream_free(s);
+                const TilesRead read = rowTiles(id, lw, lh, tile, level);
                 EXPECT_EQ(read.end, ZE_FINISHED) << "level " << level;
                 EXPECT_EQ(read.count, ((lw + tile - 1) / tile) * ((lh + tile - 1) / tile));
                 if (level > 0) {
@@ -457,21 +449,7 @@ TEST_F(ClRasterPipeline, AStoredTileLongerThanItsReadRoomIsRefusedNotCut) {
               (std::vector<std::string>{"ok"}));
     for (const LONG id : {1, 2}) {
         SCOPED_TRACE(id);
-        ZE_STREAM s = nullptr;
-        ASSERT_EQ(ZE_stream_create(c, &s), 0);
-        const WCHAR* cols[] = {u"ID", u"IMAGE"};
-        const WCHAR* tables[] = {u"cl_raspipe_t"};
-        const std::u16string where = u"ID = " + std::u16string(id == 1 ? u"1" : u"2");
-        ZE_SQL_CONSTRUCTW q{1, const_cast<WCHAR**>(tables), const_cast<WCHAR*>(where.c_str())};
-        ASSERT_EQ(ZE_stream_queryW(s, 2, cols, &q), 0);
-        ASSERT_EQ(ZE_stream_execute(s), 0);
-        ASSERT_EQ(ZE_stream_fetch(s), 0);
-        ZE_RASTERATTR* got = nullptr;
-        ASSERT_EQ(ZE_rasterattr_create(&got, 0), 0);
-        EXPECT_EQ(ZE_stream_get_raster(s, 2, got), 0);
-        ZE_rasterattr_free(got);
-        const TilesRead read = readTiles(s, w, h, tile);
-        ZE_stream_free(s);
+        const TilesRead read = rowTiles(id, w, h, tile);
         if (id == 1) {
             EXPECT_EQ(read.end, -294);
         } else {
