@@ -527,12 +527,9 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     std::u16string through;
     if (star && !versioned &&
         ((stream->keyset != nullptr && stream->keyset_id > 0) || log_file != nullptr)) {
-        const std::u16string table = query->construct->tables[0];
-        through = cutName(table.c_str());
-        const size_t alias = table.find_first_not_of(u" \t", through.size());
-        if (alias != std::u16string::npos && through.size() < table.size())
-            through = cutName(table.substr(alias).c_str());
-        through += u".";
+        const WCHAR* table = query->construct->tables[0];
+        const std::u16string alias = db_query_table_alias(table);
+        through = (alias.empty() ? cutName(table) : alias) + u".";
     }
     std::vector<std::u16string> qualified;
     for (int32_t i = 0; star && i < entry->column_def_count; ++i)

@@ -82,6 +82,9 @@ int db_query_feature_join(_DB_StreamRecord* stream, std::u16string* select, std:
 bool db_stream_names_feature_table(_DB_StreamRecord* stream, const WCHAR* name, WCHAR* feature,
                                    int units);
 
+// The alias written after a query table's name, or empty.
+std::u16string db_query_table_alias(const WCHAR* table);
+
 // A client's text (a by clause) as the stream's statement carries it: its
 // references to versioned tables naming their subqueries' aliases. 0, -12
 // or the parse's code; *out empty for a blank or null text.

@@ -638,6 +638,10 @@ int S_make_from_clause(_DB_StreamRecord* stream, const ZE_SQL_CONSTRUCTW* constr
     return 0;
 }
 
+std::u16string db_query_table_alias(const WCHAR* table) {
+    return tableAlias(table);
+}
+
 bool db_stream_names_feature_table(_DB_StreamRecord* stream, const WCHAR* name, WCHAR* feature,
                                    int units) {
     const _ZE_LayerRecord* layer = stream != nullptr ? stream->layer : nullptr;

@@ -297,10 +297,7 @@ int svLogConstraint(_SV_StreamRecord* stream, _ZE_QueryInfo* q) {
     if (!tableWithoutAlias(q->construct->tables[0], table, ZE_QUERYINFO_TABLE_UNITS))
         return SV_QUERY_SQL_SYNTAX;
     // The first table's alias (or name) qualifies the column.
-    const WCHAR* first = q->construct->tables[0];
-    const WCHAR* alias = first + ZES_wstrlen(table);
-    while (*alias == u' ' || *alias == u'\t' || *alias == u'\n')
-        ++alias;
+    const WCHAR* alias = tableAlias(q->construct->tables[0], table);
     WCHAR qualified[ZE_QUERYINFO_TABLE_UNITS + 40];
     if (ZES_wsprintf(qualified, "%U.%U", alias[0] != 0 ? alias : table, column) < 0)
         return ZE_INVALID_PARAM_VALUE;
@@ -568,6 +565,13 @@ bool tableWithoutAlias(const WCHAR* table, WCHAR* out, size_t units) {
     std::memcpy(out, table, n * sizeof(WCHAR));
     out[n] = 0;
     return true;
+}
+
+const WCHAR* tableAlias(const WCHAR* table, const WCHAR* name) {
+    const WCHAR* alias = table + ZES_wstrlen(name);
+    while (*alias == u' ' || *alias == u'\t' || *alias == u'\n')
+        ++alias;
+    return alias;
 }
 
 // ---- Operations --------------------------------------------------------------------

@@ -105,3 +105,6 @@ int send_query_results(ZES_CHANNEL* channel, _SV_StreamRecord* stream);
 // The table name without an alias after it (blanks inside double quotes
 // belong to the name): false when it does not fit `units`.
 bool tableWithoutAlias(const WCHAR* table, WCHAR* out, size_t units);
+// The alias written after a query table's name (`name`, as
+// tableWithoutAlias gives it): empty when there is none.
+const WCHAR* tableAlias(const WCHAR* table, const WCHAR* name);

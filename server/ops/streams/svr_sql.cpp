@@ -483,9 +483,9 @@ int sql_row_from_client(STREAM_ROW* row, const unsigned char* int64_as_double) {
 
 namespace {
 
-// Whether a select item is a star that covers the query's table t (as
-// written, cut at its first blank, or by its alias): a bare star in a query
-// of one table, or the table's star.
+// Whether a select item is a star that covers the query's table t (by its
+// name or by its alias): a bare star in a query of one table, or the table's
+// star.
 bool starCovers(const WCHAR* item, const ZE_SQL_CONSTRUCTW* c, LONG t) {
     const std::u16string text = item;
     if (text == u"*")
@@ -493,13 +493,12 @@ bool starCovers(const WCHAR* item, const ZE_SQL_CONSTRUCTW* c, LONG t) {
     if (text.size() < 3 || text.compare(text.size() - 2, 2, u".*") != 0)
         return false;
     const std::u16string qualifier = text.substr(0, text.size() - 2);
-    const std::u16string written = c->tables[t];
-    const size_t blank = written.find(u' ');
-    const std::u16string name = written.substr(0, blank);
-    const size_t last = written.find_last_of(u' ');
-    const std::u16string alias = blank == std::u16string::npos ? u"" : written.substr(last + 1);
-    return ZES_wstrcasecmp(qualifier.c_str(), name.c_str()) == 0 ||
-           (!alias.empty() && ZES_wstrcasecmp(qualifier.c_str(), alias.c_str()) == 0);
+    WCHAR name[ZE_QUERYINFO_TABLE_UNITS];
+    if (!tableWithoutAlias(c->tables[t], name, ZE_QUERYINFO_TABLE_UNITS))
+        return false;
+    const WCHAR* alias = tableAlias(c->tables[t], name);
+    return ZES_wstrcasecmp(qualifier.c_str(), name) == 0 ||
+           (alias[0] != 0 && ZES_wstrcasecmp(qualifier.c_str(), alias) == 0);
 }
 
 // The layer whose spatial column a query's columns name is bound to the

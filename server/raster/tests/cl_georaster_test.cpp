@@ -2710,39 +2710,6 @@ std::vector<double> levelCells(ZE_CONNECTION c, LONG id, LONG level, const Typed
     return out;
 }
 
-// Rasters of cells of one and four bits and of every cell type wider than
-// one byte, uncompressed and DEFLATE compressed, band-sequential and
-// pixel-interleaved (BIP) ones and JPEG-F coded ones, each stored as the
-// DBMS's raster type, get a pyramid by each resampling the layer asks for;
-// each level reads back band by band, cell for cell, as GDAL's overviews of
-// the same cells by the same resampling (nearest: NEAREST; bilinear, the
-// mean of the cells each covers: AVERAGE; cubic: CUBIC). The cells come
-// from the shared GeoTIFFs: the 16-bit RGB image, the 32-bit real image and
-// its values times 1000 as 16-bit signed cells, the 64-bit real contours
-// and their values scaled into 32-bit signed and unsigned cells, a window of
-// the 8-bit RGB image off the block grid, the 8-bit topographic map (also
-// as cells of one bit, its bright cells, and of four bits, its cells
-// divided by 16).
-// Tolerances: integer cells within 1, where the exact mean or convolution
-// lies half-way between two integers and the order of the sums decides the
-// rounding (at most one cell in ten of a level: GDAL sums one-byte cells in
-// single precision); 32-bit integer cells within 2^-21 of the largest cell,
-// since GDAL resamples them in single precision; real cells within a
-// relative 1e-5 (GDAL sums 32-bit reals in single precision). The JPEG-F
-// rasters (blocks of 64 x 64 cells, and of 16 x 16 and 25 x 25, whose JPEG
-// files with their tables are longer than their cells) are written by the
-// client at quality 90, and their levels are coded again at that quality by the
-// database, so they agree with GDAL's overviews of the level 0 the client
-// reads back only within the coding's loss: one band a mean difference of
-// at most 4 and none past 16 (measured: 3.4 and 13); three bands, whose
-// levels' JPEG files carry the colour difference at half resolution (4:2:0)
-// as GDAL's JPEG codec writes them, a mean of at most 12 and none past 64
-// (measured: 9.8 and 59). JPEG-B rasters (compression 5: bare baseline
-// streams a block, without the JFIF segment) are coded by the client and
-// by the database alike and agree within the same loss. The levels' blocks
-// keep the raster's coding (zlib streams, JPEG files, JPEG-B streams).
-constexpr LONG kJpegBaseline = 5;
-
 // Row `id` of cl_geor_t with the cells as its raster: blocks of tile x tile
 // cells, the cells' own type and interleaving, the compression given (and
 // quality 90 when `quality` is set).
@@ -2779,6 +2746,39 @@ void insertTypedCells(ZE_CONNECTION c, LONG id, TypedCells& cells, LONG tile, LO
     ZE_stream_free(s);
     ZE_rasterattr_free(attr);
 }
+
+// Rasters of cells of one and four bits and of every cell type wider than
+// one byte, uncompressed and DEFLATE compressed, band-sequential and
+// pixel-interleaved (BIP) ones and JPEG-F coded ones, each stored as the
+// DBMS's raster type, get a pyramid by each resampling the layer asks for;
+// each level reads back band by band, cell for cell, as GDAL's overviews of
+// the same cells by the same resampling (nearest: NEAREST; bilinear, the
+// mean of the cells each covers: AVERAGE; cubic: CUBIC). The cells come
+// from the shared GeoTIFFs: the 16-bit RGB image, the 32-bit real image and
+// its values times 1000 as 16-bit signed cells, the 64-bit real contours
+// and their values scaled into 32-bit signed and unsigned cells, a window of
+// the 8-bit RGB image off the block grid, the 8-bit topographic map (also
+// as cells of one bit, its bright cells, and of four bits, its cells
+// divided by 16).
+// Tolerances: integer cells within 1, where the exact mean or convolution
+// lies half-way between two integers and the order of the sums decides the
+// rounding (at most one cell in ten of a level: GDAL sums one-byte cells in
+// single precision); 32-bit integer cells within 2^-21 of the largest cell,
+// since GDAL resamples them in single precision; real cells within a
+// relative 1e-5 (GDAL sums 32-bit reals in single precision). The JPEG-F
+// rasters (blocks of 64 x 64 cells, and of 16 x 16 and 25 x 25, whose JPEG
+// files with their tables are longer than their cells) are written by the
+// client at quality 90, and their levels are coded again at that quality by the
+// database, so they agree with GDAL's overviews of the level 0 the client
+// reads back only within the coding's loss: one band a mean difference of
+// at most 4 and none past 16 (measured: 3.4 and 13); three bands, whose
+// levels' JPEG files carry the colour difference at half resolution (4:2:0)
+// as GDAL's JPEG codec writes them, a mean of at most 12 and none past 64
+// (measured: 9.8 and 59). JPEG-B rasters (compression 5: bare baseline
+// streams a block, without the JFIF segment) are coded by the client and
+// by the database alike and agree within the same loss. The levels' blocks
+// keep the raster's coding (zlib streams, JPEG files, JPEG-B streams).
+constexpr LONG kJpegBaseline = 5;
 
 TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOverviews) {
     const std::string data =
