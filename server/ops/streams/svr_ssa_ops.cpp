@@ -268,8 +268,7 @@ int SV_stream_invoke_ssa(srvr_info* handle) {
     for (SHORT i = 0; rc == 0 && i < columns; ++i)
         if (!servedColumn(defs[i].zel_type))
             rc = ZE_IOMGR_NOT_AVAILABLE;
-    if (rc != 0 && rc != kSsaOpsNetFailure && stream->ssa != nullptr &&
-        stream->ssa->library != nullptr && rc == ZE_IOMGR_NOT_AVAILABLE) {
+    if (rc == ZE_IOMGR_NOT_AVAILABLE && stream->ssa != nullptr && stream->ssa->library != nullptr) {
         const ZE_ERRORW kept = stream->streamError;
         ZES_unload_ssa(stream);
         stream->streamError = kept;
