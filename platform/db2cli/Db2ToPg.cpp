@@ -272,6 +272,37 @@ bool ruleSpecialRegisters(RuleContext& c) {
     return true;
 }
 
+// DB2's labeled durations added to or taken from a date or time
+// ("ts + 1 SECOND", "- 3 DAYS"): intervals.
+bool ruleLabeledDurations(RuleContext& c) {
+    static const char* const kUnits[][2] = {{"MICROSECOND", "microseconds"},
+                                            {"MICROSECONDS", "microseconds"},
+                                            {"SECOND", "seconds"},
+                                            {"SECONDS", "seconds"},
+                                            {"MINUTE", "minutes"},
+                                            {"MINUTES", "minutes"},
+                                            {"HOUR", "hours"},
+                                            {"HOURS", "hours"},
+                                            {"DAY", "days"},
+                                            {"DAYS", "days"},
+                                            {"MONTH", "months"},
+                                            {"MONTHS", "months"},
+                                            {"YEAR", "years"},
+                                            {"YEARS", "years"}};
+    Db2Edit& e = c.e;
+    for (size_t i = 1; i + 1 < e.size(); ++i) {
+        if (e.toks[i].kind != TokKind::Number || !(e.symbol(i - 1, "+") || e.symbol(i - 1, "-")))
+            continue;
+        for (const auto& unit : kUnits)
+            if (e.word(i + 1, unit[0])) {
+                e.set(i, "interval '" + e.toks[i].text + " " + unit[1] + "'");
+                e.erase(i + 1, i + 2);
+                break;
+            }
+    }
+    return true;
+}
+
 // The options of a sequence or an identity column between from and to (one
 // past the last): DB2's spellings, commas between options, and DB2's
 // defaults for the bound the sequence starts from.
@@ -1727,6 +1758,7 @@ const Db2Rule kRules[] = {
     {"untranslated constructs", ruleUntranslated},
     {"sequence values", ruleSequenceValues},
     {"special registers", ruleSpecialRegisters},
+    {"labeled durations", ruleLabeledDurations},
     {"identity columns", ruleIdentity},
     {"sequence options", ruleSequenceDdl},
     {"session schema", ruleSessionSchema},

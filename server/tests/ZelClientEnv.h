@@ -463,28 +463,8 @@ class ListenerRun {
             const char* argv[] = {
                 program.c_str(),    "-f",          "-t",   "10", "-p", product_.c_str(),
                 home_.path.c_str(), port_.c_str(), nullptr};
-            // The child shares this process's memory until it has started
-            // the listener (a copy of the test program's address space, which
-            // the sanitizers make large, would cost more than the start
-            // itself): it makes system calls only.
-            pid_ = vfork();
-            if (pid_ == 0) {
-                // The listener ends with the test program however that ends:
-                // a crash, an abort or a kill (a time limit's) runs no
-                // destructor, and a listener left behind would keep the
-                // program's output open.
-                if (main_thread) {
-                    prctl(PR_SET_PDEATHSIG, SIGTERM);
-                    if (getppid() != parent)
-                        _exit(127);
-                }
-                dup2(frame[0] >= 0 ? frame[0] : open("/dev/null", O_RDONLY), 0);
-                if (frame[1] >= 0)
-                    close(frame[1]);
-                execve(program.c_str(), const_cast<char* const*>(argv),
-                       const_cast<char* const*>(envp.data()));
-                _exit(127);
-            }
+            pid_ = startChild(program.c_str(), argv, envp.data(), frame[0], frame[1],
+                              main_thread ? parent : 0);
             if (frame[0] >= 0) {
                 close(frame[0]);
                 std::string clear;
@@ -553,6 +533,34 @@ class ListenerRun {
     }
 
   private:
+    // Starts program with argv and envp, its input from `in` (or
+    // /dev/null when below 0), the pipe end `unused` closed; with a parent
+    // the child ends with that process. The child shares this process's
+    // memory until it has started the program (a copy of the test
+    // program's address space, which the sanitizers make large, would cost
+    // more than the start itself): it makes system calls only, and lives in
+    // a frame of its own, so that nothing of the caller's is live across
+    // the vfork.
+    static __attribute__((noinline)) pid_t startChild(const char* program, const char* const* argv,
+                                                      const char* const* envp, int in, int unused,
+                                                      pid_t parent) {
+        const pid_t pid = vfork();
+        if (pid != 0)
+            return pid;
+        // The listener ends with the test program however that ends: a
+        // crash, an abort or a kill (a time limit's) runs no destructor,
+        // and a listener left behind would keep the program's output open.
+        if (parent != 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
+        }
+        dup2(in >= 0 ? in : open("/dev/null", O_RDONLY), 0);
+        if (unused >= 0)
+            close(unused);
+        execve(program, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        _exit(127);
+    }
     TempHome home_;
     std::string product_;
     std::string bin_, port_;

@@ -79,6 +79,16 @@ int lmMessageFailed(_DB_ConnectionRecord* conn, const DB_SpMessage& msg, const W
     return code;
 }
 
+// The bare name of a catalogue table ("owner.table") into bare: 0, -37
+// when the owner is not the instance administrator, or the parse's code.
+int lmCatalogueTable(_DB_ConnectionRecord* conn, const WCHAR* table, WCHAR* bare) {
+    WCHAR owner[DB_OWNER_UNITS + 1] = {0};
+    const int rc = DB_table_parse_name(conn, table, nullptr, owner, bare);
+    if (rc != 0)
+        return rc;
+    return DB_instance_user_is_zel_admin(conn, owner) ? 0 : ZE_TABLE_NOEXIST;
+}
+
 } // namespace
 
 int DBS_lineage_time_last_modified_get(_DB_ConnectionRecord* conn, int64_t lineage,
@@ -205,13 +215,10 @@ int DBS_table_time_last_modified_get(_DB_ConnectionRecord* conn, int32_t* times)
 
 int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* table,
                                      int32_t* time) {
-    WCHAR owner[DB_OWNER_UNITS + 1] = {0};
     WCHAR bare[DB_TABLE_UNITS + 1] = {0};
-    int rc = DB_table_parse_name(conn, table, nullptr, owner, bare);
+    int rc = lmCatalogueTable(conn, table, bare);
     if (rc != 0)
         return rc;
-    if (!DB_instance_user_is_zel_admin(conn, owner))
-        return ZE_TABLE_NOEXIST;
 
     WCHAR name[DB_NAME_OUT_UNITS];
     db_make_proc_name(conn, "zel_upd_lastMod", nullptr, name);
@@ -262,4 +269,55 @@ int DBS_table_time_last_modified_set(_DB_ConnectionRecord* conn, const WCHAR* ta
         }
     }
     return 0;
+}
+
+int db_table_time_last_modified_advance(_DB_ConnectionRecord* conn, const WCHAR* table,
+                                        int32_t time) {
+    WCHAR bare[DB_TABLE_UNITS + 1] = {0};
+    int rc = lmCatalogueTable(conn, table, bare);
+    if (rc != 0)
+        return rc;
+    UPPERCASE(conn, bare, DB_TABLE_UNITS + 1);
+    WCHAR modified[DB_NAME_OUT_UNITS];
+    db_make_tables_modified_table_name(conn, modified);
+    WCHAR text[DB_NAME_OUT_UNITS + 192];
+    ZES_wsprintf(text,
+                 "UPDATE %U SET time_last_modified = CASE WHEN time_last_modified >= ? THEN "
+                 "time_last_modified + 1 SECOND ELSE ? END WHERE UPPER(table_name) = ?",
+                 modified);
+    const time_t t = time;
+    struct tm local;
+    localtime_r(&t, &local);
+    SQL_TIMESTAMP_STRUCT when;
+    std::memset(&when, 0, sizeof when);
+    db_zel_date_to_dbms(&local, &when, SQL_TIMESTAMP);
+    SQLLEN bare_ind = SQL_NTS;
+    DB_CLI_DEF def;
+    db_cli_init2(conn, &def);
+    rc = db_cli_prepare_stmt(&def, text);
+    for (int i = 0; rc == 0 && i < 2; ++i)
+        rc = db_cli_bind_by_pos(&def, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 26, &when, 0,
+                                nullptr);
+    if (rc == 0)
+        rc = db_cli_bind_by_pos(&def, SQL_C_WCHAR, SQL_VARCHAR, 128, bare, DB_TABLE_UNITS + 1,
+                                &bare_ind);
+    if (rc == 0)
+        rc = db_cli_execute_stmt(&def, 1);
+    if (rc == DB_CLI_NO_ROWS) {
+        // No row of the table: the time cannot be kept.
+        WCHAR error[DB_NAME_OUT_UNITS + DB_TABLE_UNITS + 64];
+        ZES_wsprintf(error, "No time last modified for table %U.", table);
+        db_set_xerr_fields(&conn->xerr, ZE_DBMS_ERROR, 100, error, nullptr);
+        db_cli_free(&def);
+        db_rollback_ddlsql2(conn);
+        return ZE_DBMS_ERROR;
+    }
+    if (rc != 0) {
+        db_cli_set_xerr(conn, &def);
+        db_cli_free(&def);
+        db_rollback_ddlsql2(conn);
+        return ZE_DBMS_ERROR;
+    }
+    db_cli_free(&def);
+    return db_commit_ddlsql2(conn) == 0 ? 0 : ZE_DBMS_ERROR;
 }

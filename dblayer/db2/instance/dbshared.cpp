@@ -138,19 +138,16 @@ int32_t tableTime(SharedStateHandle* h, int which) {
 // Writes the table's stamp: now, or one second past the stored one when that
 // is now or later. Two changes within one second, by this server or another,
 // so leave different stamps, and a definition another server read between
-// them (or in the second of the first) is read again.
-int touch(SharedStateHandle* h, const WCHAR* table, int index) {
+// them (or in the second of the first) is read again. The stamp advances in
+// one statement: two servers touching at once both advance it.
+int touch(SharedStateHandle* h, const WCHAR* table) {
     if (noFlagging())
         return 0;
     time_t when = 0;
     int rc = DB_dbms_current_time(h->connection, &when);
     if (rc != 0)
         return rc;
-    int32_t stamp = static_cast<int32_t>(when);
-    int32_t stored[DB_TLM_COUNT];
-    if (DBS_table_time_last_modified_get(h->connection, stored) == 0 && stored[index] >= stamp)
-        stamp = stored[index] + 1;
-    rc = DBS_table_time_last_modified_set(h->connection, table, &stamp);
+    rc = db_table_time_last_modified_advance(h->connection, table, static_cast<int32_t>(when));
     if (rc == 0)
         h->table_times_read = 0;
     return rc;
@@ -535,24 +532,24 @@ int32_t SM_archive_time_last_modified(SharedStateHandle* h) {
 }
 
 int SM_layer_touch(SharedStateHandle* h, int) {
-    return touch(h, u"ZEL.LAYERS", DB_TLM_LAYERS);
+    return touch(h, u"ZEL.LAYERS");
 }
 int SM_xml_touch(SharedStateHandle* h) {
     SM_xml_ranges_give_back(h, 0, nullptr);
-    return touch(h, u"ZEL.ZEL_XML_COLUMNS", DB_TLM_XML_COLUMNS);
+    return touch(h, u"ZEL.ZEL_XML_COLUMNS");
 }
 int SM_rastercolumn_touch(SharedStateHandle* h) {
-    return touch(h, u"ZEL.RASTER_COLUMNS", DB_TLM_RASTER_COLUMNS);
+    return touch(h, u"ZEL.RASTER_COLUMNS");
 }
 int SM_shared_registration_touch(SharedStateHandle* h, int) {
     SM_registrations_give_back(h);
-    return touch(h, u"ZEL.TABLE_REGISTRY", DB_TLM_TABLE_REGISTRY);
+    return touch(h, u"ZEL.TABLE_REGISTRY");
 }
 int SM_archive_touch(SharedStateHandle* h) {
     // The stamp counts seconds: a change within the second the cache was
     // read leaves it standing, so this server forgets its own copies.
     sm_archive_cache_clear(h);
-    return touch(h, u"ZEL.ZEL_ARCHIVES", DB_TLM_ARCHIVES);
+    return touch(h, u"ZEL.ZEL_ARCHIVES");
 }
 
 // The stamps are read once (as the registration time is) before the checks

@@ -24,6 +24,7 @@
 #include "dbrascol_io.h"
 #include "dbraster.h"
 #include "dbstream.h"
+#include "dbtile_room.h"
 #include "dbtrans.h"
 #include "zel_errors.h"
 #include "zeldb_raster.h"
@@ -232,16 +233,7 @@ int storedLength(_DB_StreamRecord* s, const char* slot, SQLLEN fetched, int32_t 
         *length = stored;
         return 0;
     }
-    s->xerr.zel_error = DB_RASTER_BUFFER_TOO_SMALL;
-    s->xerr.ext_error = 0;
-    ZES_wsprintf(s->xerr.err_msg1, ZE_ERR_MSG1_LEN,
-                 "A stored tile of %u bytes is longer than the %d bytes read of it", stored,
-                 int(held) - 4);
-    s->xerr.err_msg2[0] = 0;
-    ZES_print_zelerr(s->conn->error_log, 0,
-                     "\nError: %s\n       stored tile of %u bytes, room for %d\n", context, stored,
-                     int(held) - 4);
-    return DB_RASTER_BUFFER_TOO_SMALL;
+    return db_refuse_long_tile(&s->xerr, s->conn->error_log, stored, int32_t(held) - 4, context);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "dbraster_io_int.h"
 #include "dbraster_names.h"
 #include "dbstream.h"
+#include "dbtile_room.h"
 #include "dbtrans_io.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
@@ -40,20 +41,7 @@ void initTileArray(DB_RasterStream& r, int64_t row_bytes) {
 }
 
 void refuseLongTile(_DB_StreamRecord* s, uint32_t length, int32_t room, const char* context) {
-    s->xerr.zel_error = DB_RASTER_BUFFER_TOO_SMALL;
-    s->xerr.ext_error = 0;
-    if (length > 0)
-        ZES_wsprintf(s->xerr.err_msg1, ZE_ERR_MSG1_LEN,
-                     "A stored tile of %u bytes is longer than the %d bytes read of it", length,
-                     int(room));
-    else
-        ZES_wsprintf(s->xerr.err_msg1, ZE_ERR_MSG1_LEN,
-                     "A stored tile is longer than the %d bytes read of it", int(room));
-    s->xerr.err_msg2[0] = 0;
-    ZES_print_zelerr(s->conn->error_log, 0,
-                     "\nError: %s\n       stored tile of %u bytes, room for %d\n", context, length,
-                     int(room));
-    throw int(DB_RASTER_BUFFER_TOO_SMALL);
+    throw int(db_refuse_long_tile(&s->xerr, s->conn->error_log, length, room, context));
 }
 
 // The next row of the array: its slot index, or -1 at the end.

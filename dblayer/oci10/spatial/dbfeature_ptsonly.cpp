@@ -31,7 +31,7 @@ ZE_ERRLOG* streamLog(_DB_StreamRecord* s) {
     return s->conn ? s->conn->error_log : nullptr;
 }
 
-LONG layerEflags(const _DB_StreamRecord* s) {
+LONG ptsonlyLayerEflags(const _DB_StreamRecord* s) {
     return s->layer ? static_cast<LONG>(s->layer->eflags) : 0;
 }
 
@@ -259,7 +259,7 @@ int db_fetch_points_only(_DB_StreamRecord* stream, int row) {
         for (int i = 0; i < DB_CACHE_PTSONLY_ENTRIES; ++i)
             if (DB_PtsOnlyEntry& e = s->conn->cache.ptsonly[i]; &e.feature_sda == sda)
                 db_cache_check_max_cursors_by_sda(s->conn, sda, &e.hits, &e.ready);
-    rc = ZES_comp_feature_alloc_by_size(s->shape, layerEflags(s), full);
+    rc = ZES_comp_feature_alloc_by_size(s->shape, ptsonlyLayerEflags(s), full);
     if (rc != 0)
         return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_SVMEM : rc;
     std::memcpy(s->shape->comp, buffer, size_t(full));
@@ -277,7 +277,7 @@ int S_get_truncated_feature_from_buffer(_DB_StreamRecord* stream, int fid) {
         const int32_t full = db_feature_stored_size(s->truncated_buffers[k], s->truncated_sizes[k]);
         if (full < 0 || full > s->truncated_sizes[k])
             return ZE_BAD_COMPRESSED_FEATURE;
-        int rc = ZES_comp_feature_alloc_by_size(s->shape, layerEflags(s), full);
+        int rc = ZES_comp_feature_alloc_by_size(s->shape, ptsonlyLayerEflags(s), full);
         if (rc != 0)
             return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_SVMEM : rc;
         std::memcpy(s->shape->comp, s->truncated_buffers[k], size_t(full));
@@ -357,7 +357,7 @@ int db_fetch_anno_only(_DB_StreamRecord* stream, int row) {
     if (rest != anno)
         return ZE_BAD_COMPRESSED_FEATURE;
     // 5. The shape grown to t: the stored header, the annotation at s.
-    rc = ZES_comp_feature_alloc_by_size(s->shape, layerEflags(s), total);
+    rc = ZES_comp_feature_alloc_by_size(s->shape, ptsonlyLayerEflags(s), total);
     if (rc != 0)
         return rc == ZE_INTERNAL_NOMEM ? ZE_OUT_OF_SVMEM : rc;
     std::memcpy(s->shape->comp, buffer, 8);

@@ -15,6 +15,7 @@
 #include "dberror.h"
 #include "dbname.h"
 #include "dbs_registry.h"
+#include "dbspat_io.h"
 #include "dbstream.h"
 #include "dbvquery.h"
 #include "dbxml.h"
@@ -182,13 +183,59 @@ int32_t registeredTypeOfItem(_DB_ConnectionRecord* conn, const WCHAR* item,
     return matches == 1 && type > 0 ? type : 0;
 }
 
+// Whether a select item is a star: all columns, or all of one table's.
+bool describeStarItem(const WCHAR* item) {
+    const size_t length = item != nullptr ? ZES_wstrlen(item) : 0;
+    return length > 0 && item[length - 1] == u'*' && (length == 1 || item[length - 2] == u'.');
+}
+
+// Whether a select item may give a column of the queried table `written`
+// (as the query names it, with its alias) whose name parts are e's: a bare
+// star or a bare column name any table's; a table's star, or a column after
+// its table, the table it names by its name, its owner's name and its name,
+// or its alias. An expression gives no table's column.
+bool describeItemCovers(_DB_ConnectionRecord* conn, const WCHAR* item, const WCHAR* written,
+                        const QueriedTable& e) {
+    const std::u16string text = item;
+    if (text == u"*")
+        return true;
+    std::u16string qualifier;
+    if (describeStarItem(item)) {
+        qualifier = text.substr(0, text.size() - 2);
+    } else {
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+        WCHAR column[DB_OWNER_UNITS] = {0};
+        if (ZES_wstrchr(item, u'(') != nullptr ||
+            db_parse_column_name(conn, item, nullptr, nullptr, owner, table, column) != 0)
+            return false;
+        if (table[0] == 0)
+            return true;
+        qualifier = owner[0] != 0 ? std::u16string(owner) + u"." + table : table;
+    }
+    const std::u16string owned = std::u16string(e.owner) + u"." + e.table;
+    const std::u16string alias = db_query_table_alias(written);
+    return ZES_wstrcasecmp(qualifier.c_str(), e.table) == 0 ||
+           ZES_wstrcasecmp(qualifier.c_str(), owned.c_str()) == 0 ||
+           (!alias.empty() && ZES_wstrcasecmp(qualifier.c_str(), alias.c_str()) == 0);
+}
+
 // The DBMS describes an XML column as the integer id of its documents and
 // a registered UUID column as text: the columns a query construct selects
-// get those types back, whatever the number of its tables.
+// get those types back, whatever the number of its tables. Each column is
+// the select item at its place; where a star of a query of several tables
+// stands for columns, each described column is taken by its name in the
+// tables the items can give columns of (a name that two of the columns
+// have stays as described).
 void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, int32_t* sizes) {
     const _ZE_QueryInfo* q = s->queryinfo;
-    if (q == nullptr || q->construct == nullptr || q->columns == nullptr || q->num_columns != n ||
-        s->tables == nullptr || s->num_tables < 1)
+    if (q == nullptr || q->construct == nullptr || q->columns == nullptr || s->tables == nullptr ||
+        s->num_tables < 1)
+        return;
+    bool stars = false;
+    for (LONG i = 0; i < q->num_columns && !stars; ++i)
+        stars = describeStarItem(q->columns[i]);
+    const bool byName = stars && s->num_tables > 1;
+    if (!byName && q->num_columns != n)
         return;
     // UUID columns are texts of their length; XML columns of a single table
     // are typed by its registration.
@@ -212,6 +259,13 @@ void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, in
         if (s->tables[t] == nullptr ||
             DB_table_parse_name(s->conn, s->tables[t], database, e.owner, e.table) != 0)
             continue;
+        bool covered = !byName;
+        for (LONG i = 0; i < q->num_columns && !covered; ++i)
+            covered = describeItemCovers(s->conn, q->columns[i], s->tables[t], e);
+        if (!covered) {
+            e = QueriedTable(); // (no item gives its columns)
+            continue;
+        }
         if (uuids && db_get_reg_cols_list(s->conn, s->tables[t], &e.columns, &e.count) != 0) {
             std::free(e.columns);
             e.columns = nullptr;
@@ -221,7 +275,13 @@ void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, in
     db_clear_zel_error(s->conn); // a table without registered columns keeps its described types
     for (int16_t i = 0; i < n; ++i) {
         const int32_t t = d[i].zel_type;
-        const int32_t registered = registeredTypeOfItem(s->conn, q->columns[i], tables, xml);
+        bool shared = false; // (by name: a name another described column has too)
+        for (int16_t k = 0; byName && k < n && !shared; ++k)
+            shared = k != i && ZES_wstrcasecmp(d[k].column_name, d[i].column_name) == 0;
+        if (shared)
+            continue;
+        const int32_t registered =
+            registeredTypeOfItem(s->conn, byName ? d[i].column_name : q->columns[i], tables, xml);
         if (registered == ZE_XML_TYPE &&
             (t == ZE_INT16_TYPE || t == ZE_INT32_TYPE || t == ZE_INT64_TYPE)) {
             d[i].zel_type = ZE_XML_TYPE;

@@ -2,10 +2,12 @@
 #include "svr_sql.h"
 #include "svr_state_select.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "svr_buf.h"
 #include "svr_query.h"
@@ -43,7 +45,8 @@ enum : LONG {
     kSegment = ZE_BLOB_SEGMENT,    // 60000 bytes: the largest large-value segment
     kOutsideGeodeticExtent = -369, // the search window lies outside the geodetic extent
     kOperationModeQuery = 3,
-    kOneRasterColumn = -247, // "Only one raster column is supported in this operation"
+    kOneRasterColumn = -247,     // "Only one raster column is supported in this operation"
+    kSqlOneSpatialColumn = -133, // "Only one spatial column is supported in this operation"
     kOlderClientRelease =
         SV_CLIENT_QUERY_FORMS, // clients up to it know no 64-bit integers or UUIDs
 };
@@ -507,15 +510,21 @@ bool starCovers(const WCHAR* item, const ZE_SQL_CONSTRUCTW* c, LONG t) {
 // table's (in the query's order) whose layer has a spatial column of that
 // name, as the database resolves it. A query that names no spatial column
 // takes the layer of the first table a star of its select list covers
-// (all columns of a table with a layer give its shapes). Any other query
-// keeps no layer.
-void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
+// (all columns of a table with a layer give its shapes); a bare star over
+// several tables covers the one of them that carries a layer, and over
+// tables of more than one layer it is refused (-133): a stream reads one
+// spatial column. Any other query keeps no layer. 0 or -133.
+int bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
     _DB_StreamRecord* db = stream->dbStream;
     db_stream_set_layer(db, nullptr);
     const ZE_SQL_CONSTRUCTW* c = d->construct;
     if (c == nullptr || c->num_tables < 1 || c->tables == nullptr || d->columns == nullptr)
-        return;
-    LONG bareAt = -1, starAt = -1;
+        return 0;
+    bool bareStar = false;
+    for (LONG i = 0; i < d->num_columns && !bareStar; ++i)
+        bareStar = d->columns[i] != nullptr && std::u16string(d->columns[i]) == u"*";
+    LONG qualifiedAt = -1, bareAt = -1, starAt = -1, firstLayerAt = -1;
+    std::vector<LONG> layerIds; // of the tables' layers, each once
     for (LONG t = 0; t < c->num_tables; ++t) {
         _ZE_LayerRecord* layer = nullptr;
         if (c->tables[t] == nullptr ||
@@ -523,26 +532,35 @@ void bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
                                             nullptr, &layer) != 0 ||
             layer == nullptr)
             continue;
+        if (std::find(layerIds.begin(), layerIds.end(), layer->layer_id) == layerIds.end())
+            layerIds.push_back(layer->layer_id);
+        if (firstLayerAt < 0)
+            firstLayerAt = t;
         const std::u16string column = layer->spatial_column;
         const std::u16string qualified = std::u16string(c->tables[t]) + u"." + column;
-        for (LONG i = 0; i < d->num_columns; ++i) {
+        for (LONG i = 0; i < d->num_columns && qualifiedAt < 0; ++i) {
             const WCHAR* name = d->columns[i];
             if (name == nullptr)
                 continue;
-            if (ZES_wstrcasecmp(name, qualified.c_str()) == 0) {
+            if (ZES_wstrcasecmp(name, qualified.c_str()) == 0)
+                qualifiedAt = t; // a qualified name decides at once
+            else if (bareAt < 0 && ZES_wstrcasecmp(name, column.c_str()) == 0)
                 bareAt = t;
-                t = c->num_tables; // a qualified name decides at once
-                break;
-            }
-            if (bareAt < 0 && ZES_wstrcasecmp(name, column.c_str()) == 0)
-                bareAt = t;
-            if (starAt < 0 && starCovers(name, c, t))
+            else if (starAt < 0 && starCovers(name, c, t))
                 starAt = t;
         }
+        // (Past a qualified name only a bare star needs the other layers.)
+        if (qualifiedAt >= 0 && !bareStar)
+            break;
     }
-    const LONG at = bareAt >= 0 ? bareAt : starAt;
+    if (bareStar && layerIds.size() > 1)
+        return kSqlOneSpatialColumn;
+    if (bareStar && starAt < 0)
+        starAt = firstLayerAt;
+    const LONG at = qualifiedAt >= 0 ? qualifiedAt : bareAt >= 0 ? bareAt : starAt;
     if (at >= 0 && DB_stream_set_layer(db, c->tables[at], nullptr) != 0)
         db_stream_set_layer(db, nullptr);
+    return 0;
 }
 
 } // namespace
@@ -602,7 +620,12 @@ int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description
     }
     q->registrationId = reg.id;
     q->registrationFlags = reg.flags;
-    bindShapeLayer(stream, description);
+    rc = bindShapeLayer(stream, description);
+    if (rc != 0) {
+        setStreamCode(stream, rc);
+        sql_stream_release(stream);
+        return rc;
+    }
     rc = DB_stream_init_query_layer(stream->dbStream, description, state_select_of(stream),
                                     log_record, layer);
     if (rc != 0) {

@@ -3269,8 +3269,10 @@ TEST_F(ClGeoRaster, PyramidsOfWideCompressedAndInterleavedCellsReadBackAsGdalsOv
 
 // A block longer than the room the query reads of it (here one of 100,000
 // bytes in an uncompressed raster of blocks of 16 x 16 cells) is refused
-// with -294, not handed on cut; once the block is its own again the raster
-// reads back pixel for pixel.
+// with -294, not handed on cut: by the tile read, and by the pixel read of
+// a mosaic that covers the block in part (which must merge its stored
+// cells), the mosaic then stored nowhere; once the block is its own again
+// the raster reads back pixel for pixel.
 TEST_F(ClGeoRaster, ABlockLongerThanItsReadRoomIsRefusedNotCut) {
     const LONG tile = 16;
     const LONG id = 1;
@@ -3324,6 +3326,34 @@ TEST_F(ClGeoRaster, ABlockLongerThanItsReadRoomIsRefusedNotCut) {
             EXPECT_EQ(read.end, ZE_FINISHED);
             EXPECT_EQ(read.cells, image.pixels);
         }
+        if (!cut)
+            continue;
+        // A mosaic of 6 x 5 cells at cell 20,3: inside the long block.
+        GeoTiff patch = image;
+        patch.width = 6;
+        patch.height = 5;
+        patch.transform[0] = image.transform[0] + 20 * image.transform[1];
+        patch.transform[3] = image.transform[3] + 3 * image.transform[5];
+        patch.pixels.assign(size_t(patch.width * patch.height), 7);
+        patch.next = 0;
+        const std::vector<std::string> blocks =
+            rows("SELECT rowblocknumber || ',' || columnblocknumber || ':' || "
+                 "md5(rasterblock) FROM zel." +
+                 rdt + " ORDER BY 1");
+        ZE_RASTERATTR* attr = rasterOf(patch, tile);
+        EXPECT_EQ(ZE_rasterattr_set_mosaic_mode(attr, 1), 0);
+        ASSERT_EQ(ZE_stream_create(c, &s), 0);
+        const WCHAR* image_only[] = {u"IMAGE"};
+        SHORT ind = 2;
+        ASSERT_EQ(ZE_stream_update_tableW(s, u"cl_geor_t", 1, image_only, u"ID = 1"), 0);
+        ASSERT_EQ(ZE_stream_bind_input_column(s, 1, attr, &ind), 0);
+        EXPECT_EQ(ZE_stream_execute(s), -294) << extError(s);
+        ZE_stream_free(s);
+        ZE_rasterattr_free(attr);
+        EXPECT_EQ(rows("SELECT rowblocknumber || ',' || columnblocknumber || ':' || "
+                       "md5(rasterblock) FROM zel." +
+                       rdt + " ORDER BY 1"),
+                  blocks);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "ClProjectInstance.h"
 #include "ZelClientEnv.h"
+#include "ZelRunSql.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
 
@@ -16,19 +17,7 @@ namespace {
 
 using zelclient::Connected;
 using zelclient::Road;
-
-// A statement of no rows on a stream of its own; its status.
-int run(ZE_CONNECTION c, const char16_t* sql) {
-    ZE_STREAM s = nullptr;
-    int rc = ZE_stream_create(c, &s);
-    if (rc == 0)
-        rc = ZE_stream_prepare_sqlW(s, sql);
-    if (rc == 0)
-        rc = ZE_stream_execute(s);
-    if (s != nullptr)
-        ZE_stream_free(s);
-    return rc;
-}
+using zelclient::runSql;
 
 // The rows of a two-column query (an integer and a text), "id|name" each.
 std::vector<std::string> query(ZE_CONNECTION c, const char16_t* sql) {
@@ -70,8 +59,8 @@ TEST(ClProjectInstance, ServesTheOwnersInstanceAndATableRoundTrip) {
                                        zelclient::columnDef(u"NAME", ZE_STRING_TYPE, 40)};
         ZE_table_deleteW(a.c, u"pi_roads");
         ASSERT_EQ(ZE_table_createW(a.c, u"pi_roads", 2, made, u"DEFAULTS"), 0);
-        ASSERT_EQ(run(a.c, u"INSERT INTO pi_roads (ID, NAME) VALUES (1, 'Ring')"), 0);
-        ASSERT_EQ(run(a.c, u"INSERT INTO pi_roads (ID, NAME) VALUES (2, 'Mill Lane')"), 0);
+        ASSERT_EQ(runSql(a.c, u"INSERT INTO pi_roads (ID, NAME) VALUES (1, 'Ring')"), 0);
+        ASSERT_EQ(runSql(a.c, u"INSERT INTO pi_roads (ID, NAME) VALUES (2, 'Mill Lane')"), 0);
         EXPECT_EQ(query(a.c, u"SELECT ID, NAME FROM pi_roads ORDER BY ID"),
                   (std::vector<std::string>{"1|Ring", "2|Mill Lane"}));
         // The registration is the project instance's.

@@ -15,6 +15,7 @@
 #include "DbEditTestEnv.h"
 #include "FakeOraDriver.h"
 #include "SvTestInstance.h"
+#include "ZelRunSql.h"
 #include "dbconn.h"
 #include "dbinsert.h"
 #include "dbobject.h"
@@ -311,17 +312,7 @@ struct Direct9iTree {
     }
 };
 
-int runSql(ZE_CONNECTION c, const char16_t* sql) {
-    ZE_STREAM s = nullptr;
-    int rc = ZE_stream_create(c, &s);
-    if (rc == 0)
-        rc = ZE_stream_prepare_sqlW(s, sql);
-    if (rc == 0)
-        rc = ZE_stream_execute(s);
-    if (s != nullptr)
-        ZE_stream_free(s);
-    return rc;
-}
+using zelclient::runSql;
 
 } // namespace
 

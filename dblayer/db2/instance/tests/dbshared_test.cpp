@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Db2TestEnv.h"
@@ -220,6 +222,39 @@ TEST_F(Db2Shared, NoFlaggingLeavesTheTimesUntouched) {
     ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), times), 0);
     EXPECT_LT(std::labs(static_cast<long>(times[DB_TLM_ARCHIVES] - before)), 5L);
     SM_server_close(h);
+}
+
+// Two servers touching LAYERS at once, many times each, from a stamp ahead
+// of the clock (so that every touch must go one second past the stored
+// stamp): no advance is lost, the stamp ends as many seconds ahead as there
+// were touches, and either server reads it.
+TEST_F(Db2Shared, TouchesOfTwoServersAtOnceEachAdvanceTheStamp) {
+    SharedStateHandle* ha = open(a);
+    SharedStateHandle* hb = open(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    const int32_t ahead = static_cast<int32_t>(std::time(nullptr)) + 100000;
+    int32_t start = ahead;
+    ASSERT_EQ(DBS_table_time_last_modified_set(a.get(), u"ZEL.LAYERS", &start), 0) << a.text();
+    ASSERT_EQ(start, ahead);
+    constexpr int kTouches = 40;
+    std::atomic<int> failed{0};
+    auto touches = [&failed](SharedStateHandle* h) {
+        for (int k = 0; k < kTouches; ++k)
+            if (SM_layer_touch(h, 0) != 0)
+                ++failed;
+    };
+    std::thread first(touches, ha), second(touches, hb);
+    first.join();
+    second.join();
+    EXPECT_EQ(failed.load(), 0) << a.text() << " " << b.text();
+    int32_t times[DB_TLM_COUNT];
+    ASSERT_EQ(DBS_table_time_last_modified_get(a.get(), times), 0);
+    EXPECT_EQ(times[DB_TLM_LAYERS], ahead + 2 * kTouches);
+    EXPECT_EQ(SM_layer_get_time_last_modified(ha), ahead + 2 * kTouches);
+    EXPECT_EQ(SM_layer_get_time_last_modified(hb), ahead + 2 * kTouches);
+    EXPECT_EQ(SM_server_close(ha), 0);
+    EXPECT_EQ(SM_server_close(hb), 0);
 }
 
 TEST_F(Db2Shared, LockFileAndOpenForms) {

@@ -36,6 +36,9 @@ using zelclient::raw;
 using zelclient::rows;
 
 constexpr const char16_t* kTable = u"cl_delw";
+// A plain table, and a second table with a layer, joined with it.
+constexpr const char16_t* kPlain = u"cl_delwp";
+constexpr const char16_t* kSecond = u"cl_delw2";
 
 class ClDeleteWhere : public ClStreamFixture {
   protected:
@@ -59,6 +62,8 @@ class ClDeleteWhere : public ClStreamFixture {
         zelclient::deleteVersionedTable(c_, &reg, kTable, kTable);
         if (reg != nullptr)
             ZE_reginfo_free(reg);
+        ZE_table_deleteW(c_, kPlain);
+        ZE_table_deleteW(c_, kSecond);
     }
 
     // The table's registration (*reg, which the caller frees) and its id;
@@ -1343,13 +1348,32 @@ Answer answerOf(ZE_STREAM s, ZE_COORDREF ref) {
     return a.rc != 0 ? failed() : a;
 }
 
-// The value of a column of row r of the table make() fills, by the column's
-// name (the shape column is the layer's shape whatever the select list).
+// The answer of the query the description defines on a stream of its own
+// (the description freed).
+Answer answerOfInfo(ZE_CONNECTION c, ZE_QUERYINFO qi, ZE_COORDREF ref) {
+    ZE_STREAM s = nullptr;
+    EXPECT_EQ(ZE_stream_create(c, &s), 0);
+    Answer a;
+    a.rc = ZE_stream_query_with_info(s, qi);
+    ZE_queryinfo_free(qi);
+    if (a.rc == 0)
+        a = answerOf(s, ref);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+    return a;
+}
+
+// The value of a column of row r of the table make() fills (or of the plain
+// table joined with it, makePlain()), by the column's name (the shape column
+// is the layer's shape whatever the select list).
 std::string madeValue(const std::string& column, LONG r, const std::string& raster) {
     if (column == "ID" || column == "OBJECTID") // (a DB2 layer's feature ids: the rows')
         return std::to_string(r);
     if (column == "VAL")
         return std::to_string(r * 10);
+    if (column == "PID") // (the plain table's rows, joined by it)
+        return std::to_string(r);
+    if (column == "TAG")
+        return std::to_string(r * 100);
     if (column == "IMAGE")
         return "r" + raster;
     if (column == "DOC")
@@ -1515,15 +1539,7 @@ TEST_F(ClDeleteWhere, CachedDescribesGiveTheColumnsAndRowsOfTheDatabasesDescribe
             if (k.type != 0) {
                 EXPECT_EQ(ZE_queryinfo_set_query_type(qi, k.type), 0);
             }
-            ZE_STREAM s = nullptr;
-            EXPECT_EQ(ZE_stream_create(c, &s), 0);
-            Answer a;
-            a.rc = ZE_stream_query_with_info(s, qi);
-            ZE_queryinfo_free(qi);
-            if (a.rc == 0)
-                a = answerOf(s, ref_);
-            EXPECT_EQ(ZE_stream_free(s), 0);
-            return a;
+            return answerOfInfo(c, qi, ref_);
         };
         for (int round = 0; round < 2; ++round)
             for (const auto& k : cases) {
@@ -1603,6 +1619,91 @@ TEST_F(ClDeleteWhere, AVersionedSelectOfAllColumnsLockingOnFetchDescribesAsTheDa
         }
         ZE_connection_free(uncached);
         EXPECT_EQ(ZE_state_delete64(c_, state), 0);
+        clean();
+    }
+}
+
+// The answer of a query of the columns over the tables (in that order)
+// under the condition.
+Answer answerOfQuery(ZE_CONNECTION c, std::vector<const char16_t*> items,
+                     std::vector<const char16_t*> tables, const char16_t* where, ZE_COORDREF ref) {
+    ZE_QUERYINFO qi = nullptr;
+    EXPECT_EQ(ZE_queryinfo_create(&qi), 0);
+    std::vector<WCHAR*> columns, named;
+    for (const char16_t* i : items)
+        columns.push_back(const_cast<WCHAR*>(i));
+    for (const char16_t* t : tables)
+        named.push_back(const_cast<WCHAR*>(t));
+    EXPECT_EQ(ZE_queryinfo_set_columnsW(qi, SHORT(columns.size()), columns.data()), 0);
+    EXPECT_EQ(ZE_queryinfo_set_tablesW(qi, SHORT(named.size()), named.data(), nullptr), 0);
+    EXPECT_EQ(ZE_queryinfo_set_where_clauseW(qi, where), 0);
+    return answerOfInfo(c, qi, ref);
+}
+
+// A select of all columns (a bare star) over the table with a layer joined
+// with a plain table, in either order, on binary, ST and SDO layers: each
+// row's shape is the layer's, as the two tables' stars give it, the plain
+// table's columns beside, through the describe cache and through the
+// database alike. Over the table joined with another table with a layer
+// the select is refused with -133 (a stream reads one spatial column);
+// the tables' stars without the second layer's spatial column still read.
+TEST_F(ClDeleteWhere, AllColumnsOfSeveralTablesGiveTheShapesOfTheOneTableWithALayer) {
+    for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
+        SCOPED_TRACE("storage " + std::to_string(storage));
+        ASSERT_NO_FATAL_FAILURE(make(storage));
+        const ZE_COLUMN_DEFW plain[] = {
+            zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"TAG", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, kPlain, 2, plain, nullptr), 0);
+        for (int r = 1; r <= 6; ++r) {
+            const std::u16string sql = u"INSERT INTO cl_delwp (PID, TAG) VALUES (" +
+                                       zelclient::wide(std::to_string(r)) + u", " +
+                                       zelclient::wide(std::to_string(r * 100)) + u")";
+            ASSERT_EQ(run(sql.c_str()), 0);
+        }
+        const ZE_COLUMN_DEFW second[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, kSecond, 2, second, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kSecond, ref_, storage));
+        ASSERT_NO_FATAL_FAILURE(insertSquares(kSecond, ref_, 2));
+        ZE_CONNECTION uncached = uncachedConnection();
+        ASSERT_NE(uncached, nullptr);
+        const std::set<LONG> selected = {2, 3, 4, 5, 6};
+        for (int round = 0; round < 2; ++round)
+            for (bool plainFirst : {false, true}) {
+                SCOPED_TRACE(
+                    std::string(plainFirst ? "the plain table first" : "the layer's first") +
+                    ", round " + std::to_string(round));
+                const std::vector<const char16_t*> tables =
+                    plainFirst ? std::vector<const char16_t*>{kPlain, kTable}
+                               : std::vector<const char16_t*>{kTable, kPlain};
+                const char16_t* where = u"cl_delw.ID = cl_delwp.PID AND VAL > 15";
+                const Answer described = answerOfQuery(uncached, {u"*"}, tables, where, ref_);
+                const Answer cached = answerOfQuery(c_, {u"*"}, tables, where, ref_);
+                EXPECT_EQ(described.rc, 0) << described;
+                EXPECT_EQ(cached, described);
+                EXPECT_EQ(cached.rows, madeRows(cached, selected, ras_)) << cached;
+                const Answer stars = answerOfQuery(
+                    c_,
+                    plainFirst ? std::vector<const char16_t*>{u"cl_delwp.*", u"cl_delw.*"}
+                               : std::vector<const char16_t*>{u"cl_delw.*", u"cl_delwp.*"},
+                    tables, where, ref_);
+                EXPECT_EQ(stars, cached);
+            }
+        for (ZE_CONNECTION c : {uncached, c_}) {
+            const Answer two =
+                answerOfQuery(c, {u"*"}, {kTable, kSecond}, u"cl_delw.ID = cl_delw2.ID", ref_);
+            EXPECT_EQ(two.rc, -133) << two;
+            EXPECT_TRUE(two.rows.empty()) << two;
+        }
+        const Answer one = answerOfQuery(c_, {u"cl_delw.*", u"cl_delw2.ID"}, {kTable, kSecond},
+                                         u"cl_delw.ID = cl_delw2.ID", ref_);
+        EXPECT_EQ(one.rc, 0) << one;
+        EXPECT_EQ(one.rows, madeRows(one, {1, 2}, ras_)) << one;
+        ZE_connection_free(uncached);
         clean();
     }
 }
