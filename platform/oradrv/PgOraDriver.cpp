@@ -490,8 +490,8 @@ DdlPreCheck ddlPreCheck(const std::string& text) {
         if (iq.empty() && !tq.empty())
             index = tq + "." + index;
         DdlPreCheck c;
-        // (A hash index is the stand-in's own, beside a feature table's
-        // unique index of its ids: not one of the user's.)
+        // (A hash index is the stand-in's own, beside a layer's unique index
+        // of feature ids: not one of the user's.)
         c.query = "SELECT 1 FROM pg_catalog.pg_index i WHERE pg_catalog.to_regclass($3) IS NULL "
                   "AND i.indrelid = pg_catalog.to_regclass($1) AND i.indexprs IS NULL AND "
                   "NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class x JOIN pg_catalog.pg_am a ON "
