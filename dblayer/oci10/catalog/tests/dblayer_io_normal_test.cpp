@@ -85,6 +85,13 @@ TEST(LayerNormalMode, StreetsLoadedWithoutIndexesGetTheSameGridAndIndexesBack) {
     ASSERT_EQ(DB_layer_enable_spix_indices(c.get(), 1), 0);
     EXPECT_EQ(layerIndexes(),
               "a1_ix1,a1_ix1$fid,f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid,s1_ix1,s1_ix2");
+    // The hash indexes beside the unique ones are the stand-in's own: the
+    // dictionary lists the layer's indexes alone.
+    EXPECT_EQ(one("SELECT string_agg(index_name || ':' || uniqueness, ',' ORDER BY index_name) "
+                  "FROM oracompat.all_indexes WHERE owner = 'ZEL' AND table_name IN ('F1', "
+                  "'S1', 'ROADS')"),
+              "A1_IX1:UNIQUE,F1_AREA_IX2:NONUNIQUE,F1_LEN_IX3:NONUNIQUE,F1_UK1:UNIQUE,"
+              "S1_IX1:UNIQUE,S1_IX2:NONUNIQUE");
     ASSERT_TRUE(raw("CREATE TABLE zel.want_rows AS SELECT * FROM zel.s1"));
     const std::string rows = one("SELECT count(*) FROM zel.s1");
     EXPECT_GT(std::stoi(rows), 666);
