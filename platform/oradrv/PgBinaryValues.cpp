@@ -207,4 +207,23 @@ bool binaryInteger(unsigned typeOid, const char* v, size_t n, int64_t& out) {
     }
 }
 
+bool binaryInt8(const std::string& text, char out[8]) {
+    size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 19)
+        return false;
+    uint64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        magnitude = magnitude * 10 + uint64_t(text[i] - '0');
+    }
+    const bool negative = text[0] == '-';
+    if (magnitude > (negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1))
+        return false;
+    const uint64_t v = negative ? ~magnitude + 1 : magnitude;
+    for (int b = 0; b < 8; ++b)
+        out[b] = static_cast<char>(v >> (56 - 8 * b));
+    return true;
+}
+
 } // namespace oradrv

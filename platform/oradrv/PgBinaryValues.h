@@ -24,4 +24,9 @@ bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out);
 // at most 16 digits, in binary form (n bytes at v); false for any other.
 bool binaryInteger(unsigned typeOid, const char* v, size_t n, int64_t& out);
 
+// A 64-bit integer's text (an optional minus and decimal digits, nothing
+// else) as PostgreSQL's binary form of int8, 8 bytes at out; false when the
+// text is not such a number or does not fit.
+bool binaryInt8(const std::string& text, char out[8]);
+
 } // namespace oradrv

@@ -490,8 +490,8 @@ DdlPreCheck ddlPreCheck(const std::string& text) {
         if (iq.empty() && !tq.empty())
             index = tq + "." + index;
         DdlPreCheck c;
-        // (A hash index is the stand-in's own, beside a feature table's
-        // unique index of its ids: not one of the user's.)
+        // (A hash index is the stand-in's own, beside a layer's unique index
+        // of feature ids: not one of the user's.)
         c.query = "SELECT 1 FROM pg_catalog.pg_index i WHERE pg_catalog.to_regclass($3) IS NULL "
                   "AND i.indrelid = pg_catalog.to_regclass($1) AND i.indexprs IS NULL AND "
                   "NOT EXISTS (SELECT 1 FROM pg_catalog.pg_class x JOIN pg_catalog.pg_am a ON "
@@ -2086,10 +2086,23 @@ bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,
     std::vector<const char*> vals(np);
     std::vector<int> lens(np), fmts(np);
     std::vector<std::string> rowIds;
+    // 64-bit integers travel in binary: the server reads 8 bytes instead of
+    // parsing digits (a box search binds sixteen). A text that is not such
+    // a number goes as text, and the server judges it as before.
+    std::vector<char> ints;
     for (size_t i = 0; i < np; ++i) {
         vals[i] = row[i].null ? nullptr : row[i].data.c_str();
         lens[i] = static_cast<int>(row[i].data.size());
         fmts[i] = row[i].kind == ParamKind::Bytes ? 1 : 0;
+        if (types[i] == kInt8 && row[i].kind == ParamKind::Int && !row[i].null) {
+            if (ints.empty())
+                ints.resize(8 * np);
+            if (binaryInt8(row[i].data, &ints[8 * i])) {
+                vals[i] = &ints[8 * i];
+                lens[i] = 8;
+                fmts[i] = 1;
+            }
+        }
         if (types[i] == kTid && !row[i].null) {
             // A row id as the layer holds it: "(block,item)", blanks or a
             // terminator after it; a number (such as "0", the start of a

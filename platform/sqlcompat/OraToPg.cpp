@@ -2243,17 +2243,25 @@ bool layerFeatureTable(const Edit& e, size_t i) {
     return e.symbol(i + 1, "(") || e.word(i + 1, "ADD");
 }
 
-// A layer's unique index of its feature ids, named F<n>_UK<k> at i.
-bool featureIdIndexName(const Edit& e, size_t i) {
+// A layer's unique index of feature ids named at i: F<n>_UK<k>, of its
+// feature table's ids, or A<n>_IX1, of its business table's spatial column
+// (`business` tells which).
+bool featureIdIndexName(const Edit& e, size_t i, bool* business = nullptr) {
     if (i >= e.size() || e.toks[i].kind != TokKind::Word)
         return false;
     const std::string n = upperText(e.toks[i].text);
     size_t p = 1;
-    if (n.empty() || n[0] != 'F')
+    if (n.empty() || (n[0] != 'F' && n[0] != 'A'))
         return false;
     while (p < n.size() && std::isdigit(static_cast<unsigned char>(n[p])))
         ++p;
-    if (p == 1 || n.compare(p, 3, "_UK") != 0 || p + 3 == n.size())
+    if (p == 1)
+        return false;
+    if (business)
+        *business = n[0] == 'A';
+    if (n[0] == 'A')
+        return n.compare(p, std::string::npos, "_IX1") == 0;
+    if (n.compare(p, 3, "_UK") != 0 || p + 3 == n.size())
         return false;
     for (p += 3; p < n.size(); ++p)
         if (!std::isdigit(static_cast<unsigned char>(n[p])))
@@ -2261,14 +2269,16 @@ bool featureIdIndexName(const Edit& e, size_t i) {
     return true;
 }
 
-// A feature table's ids are looked up one by one for every candidate of a
-// search (a join on the grid table's ids). Beside the unique index that
-// keeps them unique (and that the business tables' keys refer to), a hash
-// index of the ids answers those probes without comparing numerics down a
-// tree. It is named after the unique index ("<index>$fid"), made with it
-// and dropped with it, and the dictionary views leave it out (Oracle has no
-// such index). The statement that goes with CREATE UNIQUE INDEX F<n>_UK<k>
-// ON [o.]F<n> (FID) or DROP INDEX [o.]F<n>_UK<k>, else "".
+// A layer's feature ids are looked up one by one for every candidate of a
+// search (the grid table's ids joined with the feature table and with the
+// business table's spatial column). Beside the unique index that keeps them
+// unique (and that the business tables' keys refer to), a hash index of the
+// ids answers those probes without comparing numerics down a tree. It is
+// named after the unique index ("<index>$fid"), made with it and dropped
+// with it, and the dictionary views leave it out (Oracle has no such
+// index). The statement that goes with CREATE UNIQUE INDEX F<n>_UK<k> ON
+// [o.]F<n> (FID), CREATE UNIQUE INDEX A<n>_IX1 ON [o.]<table> (<column>), or
+// DROP INDEX [o.]<either name>, else "".
 std::string featureIdCompanion(const Edit& e) {
     const auto companion = [&](size_t at) { return lowerText(e.toks[at].text) + "$fid"; };
     if (e.word(0, "DROP") && e.word(1, "INDEX")) {
@@ -2279,16 +2289,24 @@ std::string featureIdCompanion(const Edit& e) {
             return "DROP INDEX IF EXISTS " + tokenSql(e.toks[2]) + "." + companion(4);
         return "";
     }
+    bool business = false;
     if (!e.word(0, "CREATE") || !e.word(1, "UNIQUE") || !e.word(2, "INDEX") ||
-        !featureIdIndexName(e, 3) || !e.word(4, "ON") || !layerFeatureTable(e, 5))
+        !featureIdIndexName(e, 3, &business) || !e.word(4, "ON"))
+        return "";
+    if (!business && !layerFeatureTable(e, 5))
         return "";
     const size_t t = e.symbol(6, ".") ? 7 : 5;
-    if (!e.symbol(t + 1, "(") || !e.word(t + 2, "FID") || !e.symbol(t + 3, ")"))
+    if (t >= e.size() ||
+        (e.toks[t].kind != TokKind::Word && e.toks[t].kind != TokKind::QuotedIdent) ||
+        !e.symbol(t + 1, "(") || t + 3 >= e.size() ||
+        (e.toks[t + 2].kind != TokKind::Word && e.toks[t + 2].kind != TokKind::QuotedIdent) ||
+        !e.symbol(t + 3, ")") || (!business && !e.word(t + 2, "FID")))
         return "";
     std::string table;
     for (size_t k = 5; k <= t; ++k)
         table += tokenSql(e.toks[k]);
-    return "CREATE INDEX IF NOT EXISTS " + companion(3) + " ON " + table + " USING hash (fid)";
+    return "CREATE INDEX IF NOT EXISTS " + companion(3) + " ON " + table + " USING hash (" +
+           (business ? tokenSql(e.toks[t + 2]) : std::string("fid")) + ")";
 }
 
 // The type at i is that of a feature table's count column.

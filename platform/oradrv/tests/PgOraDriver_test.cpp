@@ -2422,6 +2422,45 @@ TEST(PgOraDriver, AQueryRunAgainAfterManyRowsReadsItsRowsAndLeavesTheSessionsPla
     ASSERT_EQ(run(*s, "DROP TABLE pfv_b"), 0);
 }
 
+// A 64-bit integer parameter goes in binary when its text is a plain
+// number that fits, and as its text otherwise (the server then judges it).
+TEST(PgOraDriver, IntegerParametersInBinaryAreTheNumbersOfTheirTexts) {
+    const struct {
+        const char* text;
+        bool binary;
+    } cases[] = {
+        {"0", true},
+        {"-0", true},
+        {"7", true},
+        {"-1", true},
+        {"446492948", true},
+        {"9223372036854775807", true},
+        {"-9223372036854775808", true},
+        {"9223372036854775808", false},
+        {"-9223372036854775809", false},
+        {"99999999999999999999", false},
+        {"", false},
+        {"-", false},
+        {"+1", false},
+        {" 1", false},
+        {"1 ", false},
+        {"1.0", false},
+        {"1e3", false},
+        {"12a", false},
+        {"--1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char bytes[8] = {};
+        ASSERT_EQ(binaryInt8(c.text, bytes), c.binary);
+        if (!c.binary)
+            continue;
+        int64_t back = 0;
+        ASSERT_TRUE(binaryInteger(20, bytes, sizeof bytes, back));
+        EXPECT_EQ(back, std::stoll(c.text));
+    }
+}
+
 TEST(PgOraDriver, BinaryRowsReadAsTheirTextForms) {
     ORA_NEED_PG();
     oratest::PgTestDb& db = oratest::PgTestDb::get();

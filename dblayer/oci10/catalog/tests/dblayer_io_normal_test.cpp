@@ -83,7 +83,15 @@ TEST(LayerNormalMode, StreetsLoadedWithoutIndexesGetTheSameGridAndIndexesBack) {
                     "i"));
     ASSERT_EQ(DB_layer_generate_spix(c.get(), layer, 1), 0);
     ASSERT_EQ(DB_layer_enable_spix_indices(c.get(), 1), 0);
-    EXPECT_EQ(layerIndexes(), "a1_ix1,f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid,s1_ix1,s1_ix2");
+    EXPECT_EQ(layerIndexes(),
+              "a1_ix1,a1_ix1$fid,f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid,s1_ix1,s1_ix2");
+    // The hash indexes beside the unique ones are the stand-in's own: the
+    // dictionary lists the layer's indexes alone.
+    EXPECT_EQ(one("SELECT string_agg(index_name || ':' || uniqueness, ',' ORDER BY index_name) "
+                  "FROM oracompat.all_indexes WHERE owner = 'ZEL' AND table_name IN ('F1', "
+                  "'S1', 'ROADS')"),
+              "A1_IX1:UNIQUE,F1_AREA_IX2:NONUNIQUE,F1_LEN_IX3:NONUNIQUE,F1_UK1:UNIQUE,"
+              "S1_IX1:UNIQUE,S1_IX2:NONUNIQUE");
     ASSERT_TRUE(raw("CREATE TABLE zel.want_rows AS SELECT * FROM zel.s1"));
     const std::string rows = one("SELECT count(*) FROM zel.s1");
     EXPECT_GT(std::stoi(rows), 666);
@@ -98,8 +106,9 @@ TEST(LayerNormalMode, StreetsLoadedWithoutIndexesGetTheSameGridAndIndexesBack) {
     // Normal mode: everything back, the grid equal to the one built before.
     ASSERT_EQ(DB_layer_set_normal_io_mode(c.get(), layer, &reg), 0);
     // (and the row id's)
-    EXPECT_EQ(layerIndexes(),
-              "a1_ix1,f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid,r4_zel_rowid_uk,s1_ix1,s1_ix2");
+    EXPECT_EQ(
+        layerIndexes(),
+        "a1_ix1,a1_ix1$fid,f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid,r4_zel_rowid_uk,s1_ix1,s1_ix2");
     EXPECT_EQ(one("SELECT tgenabled FROM pg_trigger WHERE tgname = 'spcol_del_cascade_1'"), "O");
     EXPECT_EQ(one("SELECT count(*) FROM zel.s1"), rows);
     EXPECT_EQ(one("SELECT count(*) FROM (SELECT * FROM zel.s1 EXCEPT SELECT * FROM "
@@ -150,13 +159,14 @@ TEST(LayerNormalMode, FeaturesThatBreakTheChecksAreListedInExceptions) {
     ASSERT_EQ(run("UPDATE zel.roads SET shape = NULL WHERE shape = 7"), 0);
     EXPECT_EQ(DB_layer_set_normal_io_mode(c.get(), layer, nullptr), 0);
     EXPECT_EQ(one("SELECT count(*) FROM zel.zel_exceptions"), "0");
-    EXPECT_EQ(layerIndexes(), "a1_ix1,f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid,s1_ix1,s1_ix2");
+    EXPECT_EQ(layerIndexes(),
+              "a1_ix1,a1_ix1$fid,f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid,s1_ix1,s1_ix2");
 
     // A grid that cannot be built: everything else is, and -1012 says so.
     _ZE_LayerRecord rtree = *layer;
     rtree.grid[0] = -2;
     EXPECT_EQ(DB_layer_set_normal_io_mode(c.get(), &rtree, nullptr), DB_LAYER_NO_SPATIAL_INDEX);
-    EXPECT_EQ(layerIndexes(), "a1_ix1,f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid");
+    EXPECT_EQ(layerIndexes(), "a1_ix1,a1_ix1$fid,f1_area_ix2,f1_len_ix3,f1_uk1,f1_uk1$fid");
 }
 
 TEST(LayerChecks, TablesAndColumnsBeforeALayerIsDefined) {
