@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,11 +99,53 @@ int ZES_wstrcmp(const WCHAR* a, const WCHAR* b) {
 int ZES_wstrncmp(const WCHAR* a, const WCHAR* b, int n) {
     return u_strncmp(a, b, n);
 }
+namespace {
+
+// Names are mostly ASCII: their leading ASCII units fold letter by letter
+// here (at most `limit` of them). Full case folding maps each code point on
+// its own, so once that prefix folds the same the order is the rest's,
+// which ICU compares from the first unit past ASCII on. Returns the
+// difference of the first ASCII units that fold apart, else 0 with *done
+// true when the texts ended (or the limit was reached) within the prefix,
+// else 0 with *at the first unit ICU has to compare.
+int asciiFoldPrefix(const WCHAR* a, const WCHAR* b, size_t limit, size_t* at, bool* done) {
+    *done = false;
+    for (size_t i = 0; i < limit; ++i) {
+        const WCHAR x = a[i], y = b[i];
+        if (x >= 0x80 || y >= 0x80) {
+            *at = i;
+            return 0;
+        }
+        const int fx = x >= u'A' && x <= u'Z' ? x + (u'a' - u'A') : x;
+        const int fy = y >= u'A' && y <= u'Z' ? y + (u'a' - u'A') : y;
+        if (fx != fy)
+            return fx - fy;
+        if (x == 0)
+            break;
+    }
+    *done = true;
+    return 0;
+}
+
+} // namespace
+
 int ZES_wstrcasecmp(const WCHAR* a, const WCHAR* b) {
-    return u_strcasecmp(a, b, U_FOLD_CASE_DEFAULT);
+    size_t at = 0;
+    bool done = false;
+    const int d = asciiFoldPrefix(a, b, SIZE_MAX, &at, &done);
+    if (d != 0 || done)
+        return d;
+    return u_strcasecmp(a + at, b + at, U_FOLD_CASE_DEFAULT);
 }
 int ZES_wstrncasecmp(const WCHAR* a, const WCHAR* b, int n) {
-    return u_strncasecmp(a, b, n, U_FOLD_CASE_DEFAULT);
+    if (n <= 0)
+        return u_strncasecmp(a, b, n, U_FOLD_CASE_DEFAULT);
+    size_t at = 0;
+    bool done = false;
+    const int d = asciiFoldPrefix(a, b, static_cast<size_t>(n), &at, &done);
+    if (d != 0 || done)
+        return d;
+    return u_strncasecmp(a + at, b + at, n - static_cast<int>(at), U_FOLD_CASE_DEFAULT);
 }
 int ZES_wstrcspn(const WCHAR* s, const WCHAR* set) {
     return u_strcspn(s, set);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <unicode/ustdio.h>
+#include <unicode/ustring.h>
 
 #include <climits>
 #include <cstdint>
@@ -93,6 +94,56 @@ TEST(ZelWstr, CopyCompareSearch) {
     EXPECT_EQ(WS(dup), u"copy");
     std::free(dup);
     EXPECT_EQ(ZES_wstrdup(nullptr), nullptr);
+}
+
+// Case-blind comparison: the sign of ICU's full case folding in every
+// case, ASCII or not, equal prefixes or not.
+TEST(ZelWstr, CaseBlindOrderIsFullFoldingOrder) {
+    const std::u16string texts[] = {u"",
+                                    u"a",
+                                    u"A",
+                                    u"b",
+                                    u"ZEL.S1",
+                                    u"zel.s1",
+                                    u"zel.s1x",
+                                    u"zel_s1",
+                                    u"Zel.S2",
+                                    u"stra\u00DFe",
+                                    u"STRASSE",
+                                    u"strasse",
+                                    u"Stra\u00DFE",
+                                    u"\u0130",
+                                    u"i\u0307",
+                                    u"i",
+                                    u"\u212Aelvin",
+                                    u"kelvin",
+                                    u"KELVIN",
+                                    u"\u00C9t\u00E9",
+                                    u"\u00E9T\u00C9",
+                                    u"abc\u00E9",
+                                    u"ABC\u00C9",
+                                    u"abc{",
+                                    u"ABC[",
+                                    u"a\U0001F600b",
+                                    u"A\U0001F600B",
+                                    u"a\U0001F600c",
+                                    u"_",
+                                    u"@",
+                                    u"~",
+                                    u"\u0080"};
+    const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    const size_t n = sizeof texts / sizeof texts[0];
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            const WCHAR* a = texts[i].c_str();
+            const WCHAR* b = texts[j].c_str();
+            EXPECT_EQ(sign(ZES_wstrcasecmp(a, b)), sign(u_strcasecmp(a, b, U_FOLD_CASE_DEFAULT)))
+                << i << " " << j;
+            for (int k = 0; k <= 8; ++k)
+                EXPECT_EQ(sign(ZES_wstrncasecmp(a, b, k)),
+                          sign(u_strncasecmp(a, b, k, U_FOLD_CASE_DEFAULT)))
+                    << i << " " << j << " " << k;
+        }
 }
 
 TEST(ZelWstr, Trimming) {

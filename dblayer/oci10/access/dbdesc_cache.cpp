@@ -809,6 +809,9 @@ int db_check_desc_properties(_DB_DescribeCacheRecord* cache, const DB_DescribeQu
         return 0;
     const bool where = query->where != nullptr && query->where[0] != 0;
     const bool aliased = (described->flags & DB_DESC_ALIASED_FEATURE_COLUMNS) != 0;
+    // Without a where clause the registered columns decide nothing.
+    if (!where)
+        return aliased ? 0 : 1;
     DcRegistry reg;
     const int rc = cache->registry_read == nullptr || described->table_count < 1
                        ? -1

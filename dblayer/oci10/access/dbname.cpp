@@ -426,7 +426,29 @@ int db_make_sqltype_sidx_table_name(_DB_ConnectionRecord* conn, const WCHAR* tab
 int db_parse_table_name(_DB_ConnectionRecord* conn, const WCHAR* name, const WCHAR* default_owner,
                         WCHAR* database, WCHAR* owner, WCHAR* table) {
     dbnSetEmpty(database);
-    const std::u16string work = name != nullptr ? name : u"";
+    const WCHAR* text = name != nullptr ? name : u"";
+    const size_t length = ZES_wstrlen(text);
+    const auto inside = [&](const WCHAR* out) {
+        return out != nullptr && out >= text && out <= text + length;
+    };
+    if (!inside(owner) && !inside(table) && !inside(database)) {
+        // The parts are copied straight from the name (no part is written
+        // over it).
+        const WCHAR* dot = ZES_dstrrchr(text, u'.', kDbnQuote, kDbnQuote);
+        if (dot != nullptr) {
+            dbnCopy(owner, DB_OWNER_UNITS, text, static_cast<size_t>(dot - text));
+            dbnCopy(table, DB_TABLE_UNITS, dot + 1, static_cast<size_t>(text + length - dot - 1));
+        } else {
+            dbnCopy(owner, DB_OWNER_UNITS, default_owner != nullptr ? default_owner : u"",
+                    default_owner != nullptr ? ZES_wstrlen(default_owner) : 0);
+            dbnCopy(table, DB_TABLE_UNITS, text, length);
+        }
+        dbnUpperOwner(conn, owner);
+        if (table != nullptr)
+            UPPERCASE(conn, table, DB_TABLE_UNITS);
+        return 0;
+    }
+    const std::u16string work = text;
     const size_t dot = dbnLastDot(work);
     if (dot != std::u16string::npos) {
         dbnCopy(owner, DB_OWNER_UNITS, work.substr(0, dot));

@@ -439,6 +439,9 @@ int db_compare_names(_DB_ConnectionRecord* conn, const WCHAR* a, const WCHAR* b)
     (void)conn;
     if (!a || !b)
         return a == b ? 0 : 1;
+    // Only a delimited name loses its quotes: others compare as they stand.
+    if (a[0] != u'"' && b[0] != u'"')
+        return ZES_wstrcasecmp(a, b) == 0 ? 0 : 1;
     std::u16string x(a), y(b);
     x.push_back(0);
     y.push_back(0);

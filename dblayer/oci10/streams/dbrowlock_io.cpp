@@ -374,6 +374,10 @@ bool ready(_DB_StreamRecord* s) {
 }
 
 DB_RowLockState* stateOf(_DB_StreamRecord* s) {
+    if (!s->rowlock && s->rowlock_spare) {
+        s->rowlock = s->rowlock_spare;
+        s->rowlock_spare = nullptr;
+    }
     if (!s->rowlock) {
         s->rowlock = new (std::nothrow) DB_RowLockState();
         if (s->rowlock)
@@ -1036,9 +1040,26 @@ int DB_row_lock_table_truncate(_DB_ConnectionRecord* conn, const ZE_REGINFO* reg
 void db_row_lock_free(_DB_StreamRecord* s) {
     if (!s || !s->rowlock)
         return;
-    if (s->rowlock->sda_ready)
-        db_sda_free(&s->rowlock->sda);
-    delete s->rowlock;
+    DB_RowLockState* r = s->rowlock;
+    if (r->sda_ready)
+        db_sda_free(&r->sda);
     s->rowlock = nullptr;
     s->rowlock_pending = 0;
+    // The stream keeps the emptied state for its next one: a query stream
+    // defined again takes one at every definition.
+    if (s->rowlock_spare) {
+        delete r;
+        return;
+    }
+    *r = DB_RowLockState();
+    r->state_id = -1;
+    s->rowlock_spare = r;
+}
+
+void db_row_lock_release(_DB_StreamRecord* s) {
+    if (!s)
+        return;
+    db_row_lock_free(s);
+    delete s->rowlock_spare;
+    s->rowlock_spare = nullptr;
 }

@@ -35,6 +35,9 @@ enum {
 };
 
 int DB_row_lock_flush(_DB_StreamRecord* stream);
+// db_row_lock_free keeps the emptied state for the stream's next one; this
+// frees that too (the stream's memory released).
+void db_row_lock_release(_DB_StreamRecord* stream);
 
 // "%U.L%d" with an owner, "L%d" without (capacity in units).
 int db_make_row_lock_table_name(int32_t registration_id, const WCHAR* owner, WCHAR* name,

@@ -341,7 +341,7 @@ int DB_stream_close(_DB_StreamRecord* s, int reset, int release) {
     // with the stream's free).
     s->rowlock_bounds[0] = s->rowlock_bounds[1] = -1;
     if (release)
-        db_row_lock_free(s);
+        db_row_lock_release(s);
 
     // 19. Extent and spatial-index work buffer.
     s->extent_minx = s->extent_miny = kExtentEmptyClosed;

@@ -282,8 +282,11 @@ struct _DB_StreamRecord {
     int32_t** filter_results; // a per-row result array per filter (max_array_size)
 
     // ---- Row-lock logging and the row-locking mask (dbrowlock_io) ----
-    int32_t rowlock_mask;      // 0 at stream start
-    DB_RowLockState* rowlock;  // null until the first row-lock call
+    int32_t rowlock_mask;     // 0 at stream start
+    DB_RowLockState* rowlock; // null until the first row-lock call
+    // A state db_row_lock_free gave up, emptied, for the stream's next one
+    // (freed with the stream's memory).
+    DB_RowLockState* rowlock_spare;
     int32_t rowlock_pending;   // ids waiting for DB_row_lock_flush
     int32_t rowlock_bounds[2]; // -1 at set-up and close
 

@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "ClStreamFixture.h"
+#include "zelrow.h"
 #include "zelschemaapi.h"
 
 namespace {
@@ -118,6 +121,58 @@ class ClKeptQuery : public ClStreamFixture {
         return out;
     }
 
+    // One box (squares 2 .. 4) through the stream with the given columns:
+    // the ids read from the column named ID, and for every other column its
+    // described type and whether each row's value was NULL.
+    struct Columns {
+        std::set<LONG> ids;
+        std::vector<LONG> types; // per column, ID's included
+        int nonNull = 0;         // values of the other columns that were not NULL
+        int rc = 0;
+    };
+    Columns boxWith(std::vector<const WCHAR*> cols) {
+        Columns out;
+        if (stream_ == nullptr && ZE_stream_create(c_, &stream_) != 0) {
+            ADD_FAILURE() << "no stream";
+            return out;
+        }
+        ZE_FILTER f{};
+        boxFilter(kTable, ZE_ENVELOPE{-109.81, 45.99, -109.54, 46.06}, ref_, SM_ENVP, &f);
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        out.rc = ZE_stream_queryW(stream_, SHORT(cols.size()), cols.data(), &construct);
+        if (out.rc == 0)
+            out.rc = ZE_stream_set_spatial_constraintsW(stream_, 2, FALSE, 1, &f);
+        if (out.rc == 0)
+            out.rc = ZE_stream_execute(stream_);
+        for (SHORT c = 1; out.rc == 0 && c <= SHORT(cols.size()); ++c) {
+            ZE_COLUMN_DEFW d{};
+            EXPECT_EQ(ZE_stream_describe_columnW(stream_, c, &d), 0);
+            out.types.push_back(d.zel_type);
+        }
+        while (out.rc == 0 && (out.rc = ZE_stream_fetch(stream_)) == 0) {
+            for (SHORT c = 1; c <= SHORT(cols.size()); ++c) {
+                if (std::u16string(cols[size_t(c - 1)]) == u"ID") {
+                    LONG id = 0;
+                    EXPECT_EQ(ZE_stream_get_integer(stream_, c, &id), 0);
+                    EXPECT_TRUE(out.ids.insert(id).second) << "row " << id << " read twice";
+                    continue;
+                }
+                WCHAR text[64] = {};
+                LONG number = 0;
+                const int got = out.types[size_t(c - 1)] == ZE_STRING_TYPE
+                                    ? ZE_stream_get_stringW(stream_, c, text)
+                                    : ZE_stream_get_integer(stream_, c, &number);
+                EXPECT_TRUE(got == 0 || got == ZE_NULL_VALUE) << got;
+                if (got == 0)
+                    ++out.nonNull;
+            }
+        }
+        EXPECT_EQ(ZE_stream_close(stream_, TRUE), 0);
+        ZE_shape_free(f.shape);
+        return out;
+    }
+
     // A server reads the other servers' definition stamps at most once in
     // its TLMINTERVAL (1 second in the test instance): a change another
     // connection made within the interval is seen after it.
@@ -206,6 +261,67 @@ TEST_F(ClKeptQuery, ABoxAfterAnotherConnectionRemovedTheLayerReportsTheFailure) 
         if (stream_ != nullptr)
             ZE_stream_free(stream_);
         stream_ = nullptr;
+    }
+}
+
+// The same stream defines its box again and again while another connection
+// adds a column to the table, and with other column lists: a column the
+// table does not have yet makes the box fail (and the next one with the
+// columns it has reads them again); once the column is there each box reads
+// the columns the table has then, in the order asked.
+TEST_F(ClKeptQuery, BoxesBeforeAndAfterAnotherConnectionAddedAColumnReadTheColumnsAsked) {
+    ASSERT_NO_FATAL_FAILURE(make(6));
+    waitPastStampInterval();
+    const std::set<LONG> squares{2, 3, 4};
+    const std::vector<LONG> numbers{ZE_INT32_TYPE, ZE_INT32_TYPE};
+    for (int round = 0; round < 2; ++round) {
+        const Columns r = boxWith({u"ID", u"VAL"});
+        EXPECT_EQ(r.rc, ZE_FINISHED);
+        EXPECT_EQ(r.ids, squares) << "round " << round;
+        EXPECT_EQ(r.types, numbers);
+        EXPECT_EQ(r.nonNull, 3);
+    }
+    {
+        SCOPED_TRACE("a column not there yet");
+        const Columns r = boxWith({u"ID", u"NOTE"});
+        EXPECT_NE(r.rc, 0);
+        EXPECT_NE(r.rc, ZE_FINISHED);
+        EXPECT_TRUE(r.ids.empty());
+        const Columns again = boxWith({u"ID", u"VAL"});
+        EXPECT_EQ(again.rc, ZE_FINISHED);
+        EXPECT_EQ(again.ids, squares);
+        EXPECT_EQ(again.types, numbers);
+        EXPECT_EQ(again.nonNull, 3);
+    }
+    {
+        OnOther on(this);
+        const ZE_COLUMN_DEFW text = zelclient::columnDef(u"NOTE", ZE_STRING_TYPE, 12, 0, 1);
+        ASSERT_EQ(ZE_table_add_columnW(c_, kTable, &text), 0);
+    }
+    waitPastStampInterval();
+    struct Case {
+        const char* name;
+        std::vector<const WCHAR*> cols;
+        std::vector<LONG> types;
+        int nonNull;
+    };
+    const Case cases[] = {
+        {"the new column", {u"ID", u"NOTE"}, {ZE_INT32_TYPE, ZE_STRING_TYPE}, 0},
+        {"the new column again", {u"ID", u"NOTE"}, {ZE_INT32_TYPE, ZE_STRING_TYPE}, 0},
+        {"all in another order",
+         {u"NOTE", u"VAL", u"ID"},
+         {ZE_STRING_TYPE, ZE_INT32_TYPE, ZE_INT32_TYPE},
+         3},
+        {"the id alone", {u"ID"}, {ZE_INT32_TYPE}, 0},
+        {"the first columns", {u"ID", u"VAL"}, numbers, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Columns r = boxWith(c.cols);
+        EXPECT_EQ(r.rc, ZE_FINISHED);
+        EXPECT_EQ(r.ids, squares);
+        EXPECT_EQ(r.types, c.types);
+        EXPECT_EQ(r.nonNull, c.nonNull);
     }
 }
 
