@@ -3,6 +3,7 @@
 // files written per document and the catalogue's date text.
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -67,8 +68,12 @@ char* S_get_date(long time, char* out) {
     const time_t when = static_cast<time_t>(time);
     struct tm local = {};
     localtime_r(&when, &local);
-    std::snprintf(out, 20, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    // (The caller's room is 20 bytes; a year past 9999 is cut there.)
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::memcpy(out, text, 19);
+    out[19] = '\0';
     return out;
 }
 

@@ -49,7 +49,7 @@ std::string now() {
     const time_t t = std::time(nullptr);
     struct tm local = {};
     localtime_r(&t, &local);
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;

@@ -134,6 +134,13 @@ int defineRow(DB_CLI_DEF* def, PinfoRow* row) {
     return rc;
 }
 
+// A fetched name into the record's room, cut to fit and ended.
+template <size_t N> void copyName(char (&to)[N], const char* from) {
+    const size_t n = strnlen(from, N - 1);
+    std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
 void copyRow(const PinfoRow& row, _DB_ProcessInfo* out) {
     std::memset(out, 0, sizeof *out);
     out->zel_id = row.ints[0];
@@ -154,8 +161,8 @@ void copyRow(const PinfoRow& row, _DB_ProcessInfo* out) {
     ZES_wstrncpy(out->owner, row.owner, DB_PINFO_OWNER_UNITS - 1);
     out->direct_connect = row.direct[0] == 'Y' ? 1 : 0;
     out->xdr_needed = row.xdr[0] == 'Y' ? 1 : 0;
-    std::strncpy(out->sysname, row.sysname, DB_PINFO_NAME_BYTES - 1);
-    std::strncpy(out->nodename, row.nodename, DB_PINFO_NAME_BYTES - 1);
+    copyName(out->sysname, row.sysname);
+    copyName(out->nodename, row.nodename);
 }
 
 // The row that the condition selects ("<column> = <id>").

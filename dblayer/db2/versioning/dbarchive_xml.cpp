@@ -31,9 +31,10 @@ int copyRows(_DB_ConnectionRecord* conn, const std::u16string& sql,
         markers += ch == u'?' ? 1 : 0;
     if (markers > 0 && values.empty())
         return ZE_INVALID_POINTER;
-    std::vector<int64_t> bound(markers);
+    std::vector<int64_t> bound;
+    bound.reserve(markers);
     for (size_t i = 0; i < markers; ++i)
-        bound[i] = values[i % values.size()];
+        bound.push_back(values[i % values.size()]);
     std::vector<SQLLEN> ind(bound.size(), 0);
     DB_CLI_DEF def;
     db_cli_init(conn, &def);

@@ -544,6 +544,8 @@ bool arraysFit(const _DB_StreamRecord* s, const DB_SearchCursor* c, int32_t rows
 
 int makeArrays(const _DB_StreamRecord* s, DB_SearchCursor* c, int32_t rows) {
     db_search_attr_arrays_free(c);
+    if (c->business < 0)
+        return ZE_OUT_OF_SVMEM;
     const int32_t n = c->business;
     int64_t block = 0;
     for (int32_t i = 0; i < n; ++i)
