@@ -2425,7 +2425,11 @@ DECLARE
 BEGIN
   FOR r IN SELECT p.oid::regprocedure AS sig FROM pg_proc p
              JOIN pg_namespace s ON s.oid = p.pronamespace
-            WHERE s.nspname = 'public_synonyms' AND p.proname = n LOOP
+            WHERE s.nspname = 'public_synonyms' AND p.proname = n
+              AND NOT EXISTS (SELECT 1 FROM pg_depend d
+                               WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid
+                                 AND d.deptype = 'e') LOOP
+    -- (An extension made in this schema keeps its own routines.)
     EXECUTE format('DROP FUNCTION %s', r.sig);
   END LOOP;
   IF to_regclass(format('public_synonyms.%I', n)) IS NOT NULL THEN
@@ -2484,8 +2488,12 @@ LANGUAGE sql SET search_path = pg_catalog, pg_temp AS $$
   SELECT oracompat.st_synonym_resolve(n) FROM (
     SELECT p.proname::text FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace
      WHERE s.nspname = 'public_synonyms'
+       AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass
+                          AND d.objid = p.oid AND d.deptype = 'e')
     UNION SELECT c.relname::text FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
      WHERE s.nspname = 'public_synonyms'
+       AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass
+                          AND d.objid = c.oid AND d.deptype = 'e')
     UNION SELECT lower(x.name) FROM oracompat.st_install_objects x
      WHERE x.kind = 'SYNONYM' AND x.owner <> 'ORACOMPAT') AS t(n);
 $$;
