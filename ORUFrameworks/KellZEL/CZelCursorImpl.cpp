@@ -528,6 +528,8 @@ void CZelCursorImpl::reset() {
         return;
     }
     m_atEnd = false;
+    m_shapeTicket = 0;
+    m_shapeCacheBegun = false;
     performQuery();
 }
 
@@ -731,6 +733,24 @@ int CZelCursorImpl::takeShape(short column, TOruRef<IOruFeatureGeometry>& geomet
         engineFailure("ZE_stream_get_shape", got, nullptr);
         return -1;
     }
+    if (!m_shapeCacheBegun)
+        m_shapeTicket = beginShapeCache();
+    CZelShapeCache& cache = m_table->shapeCache();
+    if (m_shapeTicket) {
+        IOruFeatureGeometry* kept = nullptr;
+        const int known = cache.find(m_shapeTicket, *m_fetchShape, kept);
+        if (known != 0) {
+            geometry.reset(kept);
+            return known == 1 ? 1 : 0;
+        }
+    }
+    const int made = makeShape(geometry);
+    if (m_shapeTicket)
+        cache.keep(m_shapeTicket, *m_fetchShape, made == 1, geometry.get());
+    return made;
+}
+
+int CZelCursorImpl::makeShape(TOruRef<IOruFeatureGeometry>& geometry) {
     LONG kind = 0;
     if (ZE_shape_get_type(m_fetchShape, &kind) != 0)
         return 0;
@@ -750,6 +770,50 @@ int CZelCursorImpl::takeShape(short column, TOruRef<IOruFeatureGeometry>& geomet
             return 0;
     }
     return 1;
+}
+
+bool CZelCursorImpl::describeShapeSettings(CZelShapeKey& key) const {
+    key.settings.assign({double(m_type), m_clip ? 1.0 : 0.0, m_accuracy,
+                         m_projector ? m_query->getDensifyTolerance() : 0.0,
+                         double(m_filters.size())});
+    if (!zelDescribeFilters(m_filters, key.settings))
+        return false;
+    key.dataCs.clear();
+    key.outCs.clear();
+    if (m_projector) {
+        TOruRef<IOruCoordSys> outCs(m_query->getFeatureCoordSys());
+        key.dataCs = coordSysKeyText(m_dataCoordSys.get());
+        key.outCs = coordSysKeyText(outCs.get());
+        // Systems known by neither text nor code cannot be told apart.
+        if (key.dataCs.empty() || key.outCs.empty())
+            return false;
+    }
+    return true;
+}
+
+uint64_t CZelCursorImpl::beginShapeCache() {
+    m_shapeCacheBegun = true;
+    CZelShapeKey key;
+    if (!m_fetchShape || !describeShapeSettings(key))
+        return 0;
+    // The stored points are read by the shape's reference: its origins and
+    // units are part of what its finished form depends on.
+    ZE_COORDREF ref = nullptr;
+    if (ZE_coordref_create(&ref) != 0)
+        return 0;
+    LFLOAT xy[3] = {0, 0, 0}, z[2] = {0, 0}, m[2] = {0, 0};
+    const bool read = ZE_shape_get_coordref(m_fetchShape, ref) == 0 &&
+                      ZE_coordref_get_xy(ref, &xy[0], &xy[1], &xy[2]) == 0;
+    if (read) {
+        // A reference without Z or measures tells none.
+        ZE_coordref_get_z(ref, &z[0], &z[1]);
+        ZE_coordref_get_m(ref, &m[0], &m[1]);
+    }
+    ZE_coordref_free(ref);
+    if (!read)
+        return 0;
+    key.settings.insert(key.settings.end(), {xy[0], xy[1], xy[2], z[0], z[1], m[0], m[1]});
+    return m_table->shapeCache().begin(key);
 }
 
 IOruRow* CZelCursorImpl::next() {

@@ -6,6 +6,7 @@
 
 #include "COruPointCoordSysApplicator.h"
 #include "COruUString.h"
+#include "CZelShapeCache.h"
 #include "IOruCursor.h"
 #include "OruObjectImpl.h"
 #include "zelerrors.h"
@@ -85,6 +86,16 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     // the filters and finished: 1 the row stays, 0 it is passed over, -1
     // the cursor failed.
     int takeShape(short column, TOruRef<IOruFeatureGeometry>& geometry);
+    // The same for a shape the table's cache does not know: converted,
+    // tested and finished here.
+    int makeShape(TOruRef<IOruFeatureGeometry>& geometry);
+    // The settings the fetched shapes are finished by, as the table's shape
+    // cache keys them (all but the fetched shapes' coordinate reference);
+    // false when they cannot be told apart from others.
+    bool describeShapeSettings(CZelShapeKey& key) const;
+    // Begins the search's use of the table's shape cache at its first
+    // fetched shape: 0 when the shapes are made afresh.
+    uint64_t beginShapeCache();
     bool streamQuery();
     bool initSpatialFilters();
     void execute();
@@ -125,6 +136,10 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     bool m_hiddenShape = false;
     short m_hiddenShapeColumn = 0;
     bool m_atEnd = true;
+    // The search's ticket of the table's shape cache, once its first shape
+    // came (0: not used).
+    uint64_t m_shapeTicket = 0;
+    bool m_shapeCacheBegun = false;
     long m_status = 0;
     COruUString m_errorText;
     // Scratch arrays of the current shape; they only grow.

@@ -2,6 +2,7 @@
 
 #include "COruString.h"
 #include "COruUString.h"
+#include "CZelShapeCache.h"
 #include "IOruTable.h"
 #include "OruObjectImpl.h"
 #include "zelerrors.h"
@@ -44,6 +45,9 @@ class CZelTableImpl : public TOruObject<IOruTable, ORU_IID_DATASET, ORU_IID_TABL
     const COruUString& getRowIdColumn() const { return m_rowIdColumn; }
     CZelLayerImpl* getLayer() const { return m_layer; }
     CZelWorkspaceImpl* getWorkspace() const { return m_workspace; }
+    // The finished shapes of the table's features, kept from search to
+    // search.
+    CZelShapeCache& shapeCache() { return m_shapeCache; }
 
     // The fields of any engine table: every column but BLOBs (and the shape
     // column when `omit`), registered row-id columns shown as the row-id
@@ -63,6 +67,7 @@ class CZelTableImpl : public TOruObject<IOruTable, ORU_IID_DATASET, ORU_IID_TABL
     CZelLayerImpl* m_layer;
     IOruFieldCollection* m_joinFields = nullptr;
     COruUString m_rowIdColumn;
+    CZelShapeCache m_shapeCache;
 };
 
 // The row-id column of a table (qualified with the table's name unless

@@ -287,3 +287,12 @@ bool zelPassesFilters(IOruFeatureGeometry* shape, const std::vector<ZelFilter>& 
     }
     return true;
 }
+
+bool zelDescribeFilters(const std::vector<ZelFilter>& filters, std::vector<double>& out) {
+    for (const ZelFilter& f : filters) {
+        out.push_back(double(f.relation));
+        if (!describeGeometryValues(f.geometry.get(), out))
+            return false;
+    }
+    return true;
+}

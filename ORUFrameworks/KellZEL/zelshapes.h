@@ -43,3 +43,8 @@ bool zelStrictlyInside(IOruFeatureGeometry* shape, const double bounds[4]);
 // True when the shape meets every filter (the same test as the shapefile
 // source's).
 bool zelPassesFilters(IOruFeatureGeometry* shape, const std::vector<ZelFilter>& filters);
+// The filters as numbers, appended to `out`: each filter's relation, then
+// its geometry (1 and an envelope's corners; 2 and a polygon's rings, 3 and
+// a polyline's paths, 4 and a multipoint's points, each sequence its point
+// count and its points). False for a geometry of another form.
+bool zelDescribeFilters(const std::vector<ZelFilter>& filters, std::vector<double>& out);

@@ -892,3 +892,15 @@ void setApplicatorTrace(const COruUString& list) {
     });
     setCoordSysTrace(list);
 }
+
+std::string coordSysKeyText(IOruCoordSys* cs) {
+    if (!cs)
+        return std::string();
+    if (cs->isNull())
+        return "(none)";
+    const char* text = static_cast<const char*>(cs->coordSysString());
+    if (text && *text)
+        return text;
+    const int id = cs->coordSysID();
+    return id > 0 ? "#" + std::to_string(id) : std::string();
+}

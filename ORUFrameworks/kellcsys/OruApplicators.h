@@ -8,7 +8,10 @@
 // a copy. When either system is a null system or both are equal, the
 // geometry itself comes back with a reference added.
 
+#include <string>
+
 class COruUString;
+class IOruCoordSys;
 class IOruFeatureGeometry;
 class IOruGeometry;
 class IOruPointApplicator;
@@ -28,6 +31,11 @@ IOruGeometry* FilterEnvelopeApplicator(IOruGeometry* geometry, IOruPointApplicat
 IOruFeatureGeometry* finishFeatureGeometry(IOruFeatureGeometry* shape,
                                            IOruFeatureGeometry* clipArea, double densify,
                                            IOruPointApplicator* applicator, double accuracy);
+
+// A system as the keys of kept finished shapes name it: its text, else "#"
+// and its code, "(none)" for a null system; empty without a system and for
+// one known by neither text nor code (which cannot be told apart).
+std::string coordSysKeyText(IOruCoordSys* cs);
 
 // Trace switches of the applicators (comma-separated keywords, case
 // ignored); the list is handed on to setCoordSysTrace.

@@ -13,7 +13,10 @@
 #include "COruPt.h"
 #include "COruRingCollectionImpl.h"
 #include "COruRingImpl.h"
+#include "IOruEnvelope.h"
 #include "IOruMultiPoint.h"
+#include "IOruPath.h"
+#include "IOruPathCollection.h"
 #include "IOruPointCollection.h"
 #include "IOruPolygon.h"
 #include "IOruPolyline.h"
@@ -588,4 +591,66 @@ IOruFeatureGeometry* generalizeForOutput(IOruFeatureGeometry* input, double accu
         return nullptr;
     }
     return shape.take();
+}
+
+namespace {
+
+bool describePointValues(IOruPointCollection* points, std::vector<double>& out) {
+    if (!points)
+        return false;
+    const long n = points->getCount();
+    out.push_back(double(n));
+    for (long i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        if (!points->getXY(i, &x, &y))
+            return false;
+        out.push_back(x);
+        out.push_back(y);
+    }
+    return true;
+}
+
+} // namespace
+
+bool describeGeometryValues(IOruGeometry* g, std::vector<double>& out) {
+    if (!g)
+        return false;
+    if (TOruRef<IOruEnvelope> e = oruQuery<IOruEnvelope>(g, ORU_IID_ENVELOPE)) {
+        out.insert(out.end(), {1.0, e->getMinX(), e->getMinY(), e->getWidth(), e->getHeight()});
+        return true;
+    }
+    if (TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(g, ORU_IID_POLYGON)) {
+        TOruRef<IOruRingCollection> rings(polygon->getRings());
+        if (!rings)
+            return false;
+        out.push_back(2.0);
+        out.push_back(double(rings->getCount()));
+        for (long r = 0; r < rings->getCount(); ++r) {
+            TOruRef<IOruRing> ring(rings->getRing(r));
+            TOruRef<IOruPointCollection> points(ring ? ring->getPoints() : nullptr);
+            if (!describePointValues(points.get(), out))
+                return false;
+        }
+        return true;
+    }
+    if (TOruRef<IOruPolyline> line = oruQuery<IOruPolyline>(g, ORU_IID_POLYLINE)) {
+        TOruRef<IOruPathCollection> paths(line->getPaths());
+        if (!paths)
+            return false;
+        out.push_back(3.0);
+        out.push_back(double(paths->getCount()));
+        for (long p = 0; p < paths->getCount(); ++p) {
+            TOruRef<IOruPath> path(paths->getPath(p));
+            TOruRef<IOruPointCollection> points(path ? path->getPoints() : nullptr);
+            if (!describePointValues(points.get(), out))
+                return false;
+        }
+        return true;
+    }
+    if (TOruRef<IOruMultiPoint> multi = oruQuery<IOruMultiPoint>(g, ORU_IID_MULTIPOINT)) {
+        TOruRef<IOruPointCollection> points(multi->getPoints());
+        out.push_back(4.0);
+        return describePointValues(points.get(), out);
+    }
+    return false;
 }

@@ -7,12 +7,15 @@
 // Every operation fits one coordinate reference to the envelopes involved,
 // makes its shapes on it, and frees everything it made on every path.
 
+#include <vector>
+
 #include "shapegeom.h"
 
 class COruObjectList;
 class COruPt;
 class IOruEnvelope;
 class IOruFeatureGeometry;
+class IOruGeometry;
 class IOruPolygon;
 class IOruRing;
 
@@ -73,3 +76,11 @@ int getShapeXYUnits(SG_SHAPE shape, double& units);
 // reference: answers the shape, or null (the shape released) when a line or
 // area has shrunk to a point; other geometries come back as they are.
 IOruFeatureGeometry* generalizeForOutput(IOruFeatureGeometry* shape, double accuracy);
+
+// The geometry as numbers appended to `out`, which tell two geometries apart
+// by their values (the keys of kept search results): 1 and an envelope's
+// minimum x, minimum y, width and height; 2 and a polygon's number of rings,
+// 3 and a polyline's number of paths, 4 for a multipoint, then each ring,
+// path or the multipoint's points as its point count and its points. False
+// for a geometry of another form.
+bool describeGeometryValues(IOruGeometry* geometry, std::vector<double>& out);

@@ -254,24 +254,6 @@ void CShpCursorImpl::buildClipArea() {
     }
 }
 
-namespace {
-
-// A coordinate system for the shape cache's key: its text, else its code;
-// a system with neither (no projection to it or from it) as such.
-std::string shapeCacheCs(IOruCoordSys* cs) {
-    if (!cs)
-        return std::string();
-    if (cs->isNull())
-        return "(none)";
-    const char* text = static_cast<const char*>(cs->coordSysString());
-    if (text && *text)
-        return text;
-    const int id = cs->coordSysID();
-    return id > 0 ? "#" + std::to_string(id) : std::string();
-}
-
-} // namespace
-
 void CShpCursorImpl::beginShapeCache(IOruCoordSys* dataCs, IOruCoordSys* outCs) {
     m_cacheTicket = 0;
     CShpShapeKey key;
@@ -300,8 +282,8 @@ void CShpCursorImpl::beginShapeCache(IOruCoordSys* dataCs, IOruCoordSys* outCs) 
         }
     }
     if (m_projector) {
-        key.dataCs = shapeCacheCs(dataCs);
-        key.outCs = shapeCacheCs(outCs);
+        key.dataCs = coordSysKeyText(dataCs);
+        key.outCs = coordSysKeyText(outCs);
         // Systems known by neither text nor code cannot be told apart.
         if (key.dataCs.empty() || key.outCs.empty())
             return;
@@ -316,40 +298,15 @@ void CShpCursorImpl::beginShapeCache(IOruCoordSys* dataCs, IOruCoordSys* outCs) 
 
 bool CShpCursorImpl::describeFilters(std::vector<double>& out) const {
     out.clear();
-    // Each filter: its relation, then its geometry: 1 and the envelope's
-    // corners, or 2, the count of rings and each ring's point count and
-    // points.
+    // Each filter: its relation, then its geometry's values.
     for (int i = 0; i < m_filters->getCount(); ++i) {
         TOruRef<IOruSpatialFilter> f(m_filters->getFilter(i));
         TOruRef<IOruGeometry> g(f ? f->getGeometry() : nullptr);
         if (!g)
             return false;
         out.push_back(double(f->getRelation()));
-        if (TOruRef<IOruEnvelope> e = oruQuery<IOruEnvelope>(g.get(), ORU_IID_ENVELOPE)) {
-            out.insert(out.end(), {1.0, e->getMinX(), e->getMinY(), e->getWidth(), e->getHeight()});
-            continue;
-        }
-        TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(g.get(), ORU_IID_POLYGON);
-        TOruRef<IOruRingCollection> rings(polygon ? polygon->getRings() : nullptr);
-        if (!rings)
+        if (!describeGeometryValues(g.get(), out))
             return false;
-        out.push_back(2.0);
-        out.push_back(double(rings->getCount()));
-        for (long r = 0; r < rings->getCount(); ++r) {
-            TOruRef<IOruRing> ring(rings->getRing(r));
-            TOruRef<IOruPointCollection> points(ring ? ring->getPoints() : nullptr);
-            if (!points)
-                return false;
-            const long n = points->getCount();
-            out.push_back(double(n));
-            for (long k = 0; k < n; ++k) {
-                double x = 0, y = 0;
-                if (!points->getXY(k, &x, &y))
-                    return false;
-                out.push_back(x);
-                out.push_back(y);
-            }
-        }
     }
     return true;
 }

@@ -206,12 +206,48 @@ void ZES_ucnv_close(UConverter* cnv) {
         ucnv_close(cnv);
 }
 
+namespace {
+
+// Converters that, from their initial state (where every conversion of a
+// whole text starts), give the characters 0x20-0x7E as the bytes of the same
+// values and read those bytes back as those characters: a text of such
+// characters alone converts unit for unit, without the converter.
+bool cpgPrintableAsciiAsIs(UConverter* cnv) {
+    switch (ucnv_getType(cnv)) {
+    case UCNV_SCSU:
+    case UCNV_UTF8:
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 int ZES_ucnv_toWChars(UConverter* cnv, WCHAR* out, int capacity, const char* src, int src_length,
                       int* out_length) {
     if (out_length != nullptr)
         *out_length = 0;
     if (cnv == nullptr || out == nullptr || src == nullptr)
         return ZE_INVALID_POINTER;
+    {
+        // Most texts (names, codes, numbers) are printable ASCII.
+        int length = 0;
+        while ((src_length < 0 || length < src_length) &&
+               static_cast<unsigned char>(src[length]) - 0x20u < 0x5fu)
+            ++length;
+        const bool whole = src_length < 0 ? src[length] == '\0' : length == src_length;
+        if (whole && length < capacity && cpgPrintableAsciiAsIs(cnv)) {
+            for (int i = 0; i < length; ++i)
+                out[i] = static_cast<WCHAR>(static_cast<unsigned char>(src[i]));
+            out[length] = 0;
+            if (out_length != nullptr)
+                *out_length = length + (src_length < 0 ? 1 : 0);
+            return 0;
+        }
+    }
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = ucnv_toUChars(cnv, out, capacity, src, src_length, &err);
     int code = 0;
@@ -241,6 +277,20 @@ int ZES_ucnv_fromWChars(UConverter* cnv, char* out, int capacity, const WCHAR* s
         *out_length = 0;
     if (cnv == nullptr || out == nullptr || src == nullptr)
         return ZE_INVALID_POINTER;
+    {
+        int length = 0;
+        while ((src_length < 0 || length < src_length) && src[length] >= 0x20 && src[length] < 0x7f)
+            ++length;
+        const bool whole = src_length < 0 ? src[length] == 0 : length == src_length;
+        if (whole && length < capacity && cpgPrintableAsciiAsIs(cnv)) {
+            for (int i = 0; i < length; ++i)
+                out[i] = static_cast<char>(src[i]);
+            out[length] = '\0';
+            if (out_length != nullptr)
+                *out_length = length + (src_length < 0 ? 1 : 0);
+            return 0;
+        }
+    }
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = ucnv_fromUChars(cnv, out, capacity, src, src_length, &err);
     int code = 0;

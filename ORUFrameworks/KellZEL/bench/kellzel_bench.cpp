@@ -16,7 +16,8 @@
 // only the engine's maps are drawn, maps times rounds of them, for a
 // profiler to watch the host, the server and the backend at that work;
 // with KZBENCH_SHAPEFILE_ONLY=1 only the shapefile's, to compare the host's
-// work on the two.) Run it with the test
+// work on the two; with KZBENCH_TRACE set, each map's wall clock is printed
+// as it is drawn.) Run it with the test
 // cluster's environment (scripts/pg-test-cluster.sh start DIR; source
 // DIR/env). The work of a map spans processes (the host, the engine's
 // server, the database's backend; map2img and its backend), so a map is
@@ -316,13 +317,16 @@ int main(int argc, char** argv) {
     const pid_t postmaster = postmasterOf(instance.socket());
     double lastCpu = 0;
     // With KZBENCH_MAP_COPY=PREFIX the first map of each of our services is
-    // kept as PREFIX-engine.png and PREFIX-shapefile.png (to compare the
-    // pictures of two builds).
+    // kept as PREFIX-engine.png and PREFIX-shapefile.png, and the last one
+    // drawn as PREFIX-engine-last.png and PREFIX-shapefile-last.png (to
+    // compare the pictures of two builds, and a map drawn afresh with one
+    // drawn again).
     const char* copyPrefix = std::getenv("KZBENCH_MAP_COPY");
     std::map<std::string, bool> copied;
     auto keepMap = [&](const std::string& service, const std::string& body) {
-        if (!copyPrefix || !*copyPrefix || copied[service])
+        if (!copyPrefix || !*copyPrefix)
             return;
+        const std::string name = copied[service] ? service + "-last" : service;
         copied[service] = true;
         const size_t output = body.find("<OUTPUT");
         const size_t at = output == std::string::npos ? output : body.find("url=\"", output);
@@ -331,14 +335,18 @@ int main(int argc, char** argv) {
             return;
         const std::string url = body.substr(at + 5, end - at - 5);
         std::ifstream in(dir.file("output/" + url.substr(url.rfind('/') + 1)), std::ios::binary);
-        std::ofstream out(std::string(copyPrefix) + "-" + service + ".png", std::ios::binary);
+        std::ofstream out(std::string(copyPrefix) + "-" + name + ".png", std::ios::binary);
         out << in.rdbuf();
     };
     auto ours = [&](const char* service) {
         const double startCpu = processorTime(postmaster);
         const double start = now();
+        static const bool trace = std::getenv("KZBENCH_TRACE") != nullptr;
         for (int i = 0; i < maps; ++i) {
+            const double t0 = now();
             Answer a = host.post(std::string("/velxml?ServiceName=") + service, request);
+            if (trace)
+                std::printf("%s %d %.2f\n", service, i, (now() - t0) * 1e3);
             if (a.body.find("<OUTPUT") == std::string::npos) {
                 std::fprintf(stderr, "%s: no map: %s\n", service, a.body.c_str());
                 std::exit(1);

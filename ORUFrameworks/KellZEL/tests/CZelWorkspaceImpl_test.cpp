@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "COruEnvelopeImpl.h"
 #include "COruQueryImpl.h"
+#include "COruSpatialFilterImpl.h"
+#include "COruSpatialQueryImpl.h"
 #include "COruUString.h"
 #include "COruVariant.h"
 #include "CZelConnection.h"
@@ -278,6 +281,111 @@ TEST_F(ZelStreets, SearchesGiveTheShapefilesRows) {
         ASSERT_TRUE(one);
         EXPECT_EQ(text(one.get(), "FULLNAME"), want.begin()->second->fullname);
     }
+}
+
+// The shapes a search finishes are kept for the next search that asks
+// alike, and are the features' own only while the features are: two
+// streets whose shapes are swapped in the database between two searches
+// come with their new shapes, the one moved into the search's rectangle is
+// found and the one moved out of it is not.
+TEST(CZelWorkspaceImpl, ShapesChangedBetweenTwoSearchesComeAsTheyAreNow) {
+    ZEL_NEED_INSTANCE();
+    const char16_t table[] = u"KZ_RESHAPED";
+    zeltest::loadStreets(table);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    TOruRef<IOruDataset> ds(ws->getDataset(table));
+    TOruRef<IOruFeatureDataset> layer =
+        oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
+    ASSERT_TRUE(layer);
+    TOruRef<IOruFeatureClassCollection> classes(layer->getFeatureClasses(ORU_FEATURE_LINE));
+    TOruRef<IOruFeatureClass> lines(classes ? classes->get(0) : nullptr);
+    ASSERT_TRUE(lines);
+
+    const double box[4] = {-110.7, 46.3, -110.5, 46.6};
+    using Paths = std::vector<std::vector<std::pair<double, double>>>;
+    // The streets of one search by their ids: every street, or those
+    // meeting the rectangle (clipped to it).
+    auto search = [&](bool inBox) {
+        std::map<long, Paths> out;
+        TOruRef<COruSpatialQueryImpl> q(new COruSpatialQueryImpl(u"ID #SHAPE#", u"", u""));
+        if (inBox) {
+            TOruRef<COruEnvelopeImpl> e(new COruEnvelopeImpl(box[0], box[1], box[2], box[3]));
+            TOruRef<IOruGeometry> g(e->toGeometry());
+            TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+            f->setClip(1);
+            q->addSpatialFilter(f.get());
+        }
+        TOruRef<IOruCursor> cursor(lines->search(q.get()));
+        EXPECT_TRUE(cursor && cursor->isValid());
+        for (TOruRef<IOruRow> r(cursor ? cursor->next() : nullptr); r; r.reset(cursor->next())) {
+            TOruRef<IOruFeature> f = oruQuery<IOruFeature>(r.get(), ORU_IID_FEATURE);
+            TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
+            out[number(r.get(), "ID")] = g ? pathsOf(g.get()) : Paths();
+        }
+        EXPECT_TRUE(cursor && cursor->isValid());
+        return out;
+    };
+    const std::map<long, Paths> all = search(false), inBox = search(true);
+    ASSERT_EQ(all.size(), zeltest::streets().size());
+    // A street strictly inside the rectangle and one far from it.
+    auto bounds = [](const Paths& paths, double b[4]) {
+        b[0] = b[1] = 1e300;
+        b[2] = b[3] = -1e300;
+        for (const auto& path : paths)
+            for (const auto& [x, y] : path) {
+                b[0] = std::min(b[0], x), b[1] = std::min(b[1], y);
+                b[2] = std::max(b[2], x), b[3] = std::max(b[3], y);
+            }
+    };
+    long inside = -1, outside = -1;
+    for (const auto& [id, paths] : all) {
+        double b[4];
+        bounds(paths, b);
+        if (inside < 0 && b[0] > box[0] && b[1] > box[1] && b[2] < box[2] && b[3] < box[3])
+            inside = id;
+        if (outside < 0 && (b[0] > box[2] + 0.05 || b[2] < box[0] - 0.05))
+            outside = id;
+    }
+    ASSERT_GT(inside, 0);
+    ASSERT_GT(outside, 0);
+    ASSERT_TRUE(inBox.count(inside));
+    ASSERT_FALSE(inBox.count(outside));
+    // Asked again alike: the same streets and shapes.
+    EXPECT_EQ(search(true), inBox);
+    EXPECT_EQ(search(false), all);
+
+    // The two features' shapes and grid cells swapped in the database.
+    zeltest::Instance& instance = zeltest::Instance::get();
+    const std::vector<std::string> layerId =
+        instance.rows("SELECT layer_id FROM zel.layers WHERE table_name = 'KZ_RESHAPED'");
+    ASSERT_EQ(layerId.size(), 1u);
+    const std::string f = "zel.f" + layerId[0], sp = "zel.s" + layerId[0];
+    auto fidOf = [&](long id) {
+        const std::vector<std::string> fid =
+            instance.rows("SELECT shape FROM zel.kz_reshaped WHERE id = " + std::to_string(id));
+        return fid.size() == 1 ? fid[0] : std::string();
+    };
+    const std::string a = fidOf(inside), b = fidOf(outside);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    ASSERT_TRUE(instance.run(
+        "UPDATE " + f +
+        " t SET numofpts = o.numofpts, entity = o.entity, eminx = o.eminx, eminy = o.eminy, "
+        "emaxx = o.emaxx, emaxy = o.emaxy, area = o.area, len = o.len, points = o.points FROM " +
+        f + " o WHERE (t.fid = " + a + " AND o.fid = " + b + ") OR (t.fid = " + b +
+        " AND o.fid = " + a + ")"));
+    ASSERT_TRUE(instance.run("UPDATE " + sp + " SET sp_fid = CASE WHEN sp_fid = " + a + " THEN " +
+                             b + " ELSE " + a + " END WHERE sp_fid IN (" + a + ", " + b + ")"));
+
+    std::map<long, Paths> swapped = all;
+    std::swap(swapped[inside], swapped[outside]);
+    EXPECT_EQ(search(false), swapped);
+    std::map<long, Paths> moved = inBox;
+    moved.erase(inside);
+    moved[outside] = all.at(inside);
+    EXPECT_EQ(search(true), moved);
 }
 
 // A where clause the database refuses makes an invalid cursor whose error

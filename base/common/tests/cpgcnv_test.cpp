@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <string>
 #include <thread>
@@ -130,6 +131,55 @@ TEST(ZelCodepage, IcuWrapperCapacity) {
     ZES_ucnv_close(u);
     EXPECT_EQ(ZES_ucnv_open("no-such-converter", &code), nullptr);
     EXPECT_EQ(code, -1);
+}
+
+// The wrappers give ICU's own bytes and texts, whatever the converter and
+// the text: printable ASCII, which several converters carry as it is, and
+// texts with other characters; explicit and terminated lengths.
+TEST(ZelCodepage, IcuWrappersGiveTheConvertersOwnResults) {
+    const char* const converters[] = {"SCSU",     "UTF-8",  "ISO-8859-1", "US-ASCII",
+                                      "UTF-16BE", "IBM037", "UTF-7"};
+    const std::u16string texts[] = {
+        u"Main St",      u"", u"A+B~C-1.5e3 (x)", u"tab\there", u"Caf\u00e9 Ren\u00e9",
+        u"\u65e5\u672c", u"~"};
+    for (const char* name : converters) {
+        int code = 0;
+        UConverter* u = ZES_ucnv_open(name, &code);
+        ASSERT_NE(u, nullptr) << name;
+        for (const std::u16string& text : texts) {
+            SCOPED_TRACE(std::string(name) + " text of " + std::to_string(text.size()));
+            for (int length : {static_cast<int>(text.size()), -1}) {
+                char want[64] = {}, got[64] = {};
+                UErrorCode err = U_ZERO_ERROR;
+                const int wantBytes =
+                    ucnv_fromUChars(u, want, sizeof want, text.c_str(), length, &err);
+                ASSERT_TRUE(U_SUCCESS(err));
+                int n = -1;
+                ASSERT_EQ(ZES_ucnv_fromWChars(u, got, sizeof got, text.c_str(), length, &n), 0);
+                EXPECT_EQ(n, wantBytes + (length < 0 ? 1 : 0));
+                EXPECT_EQ(std::string(got, sizeof got), std::string(want, sizeof want));
+                // Read back as ICU reads the bytes (a code page without a
+                // character gives its substitute).
+                UChar wantBack[64] = {};
+                err = U_ZERO_ERROR;
+                const int wantUnits = ucnv_toUChars(u, wantBack, 64, want, wantBytes, &err);
+                ASSERT_TRUE(U_SUCCESS(err));
+                WCHAR back[64] = {};
+                int units = -1;
+                ASSERT_EQ(ZES_ucnv_toWChars(u, back, 64, want, wantBytes, &units), 0);
+                EXPECT_EQ(std::u16string(back), std::u16string(wantBack));
+                EXPECT_EQ(units, wantUnits);
+                // A terminated source of a converter without zero bytes.
+                if (std::string(name) != "UTF-16BE") {
+                    WCHAR again[64] = {};
+                    ASSERT_EQ(ZES_ucnv_toWChars(u, again, 64, want, -1, &units), 0);
+                    EXPECT_EQ(std::u16string(again), std::u16string(wantBack));
+                    EXPECT_EQ(units, wantUnits + 1);
+                }
+            }
+        }
+        ZES_ucnv_close(u);
+    }
 }
 
 TEST(ZelCodepage, DefaultConverterCopies) {
