@@ -496,27 +496,38 @@ bool ringIsSimple(const Ring& r) {
     return runsAreSimple(r.data(), r.size() - 1, runs);
 }
 
-// Whether the closed segments of stretch a of ring r and stretch b of
-// another ring q have any point in common.
-bool runsMeet(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, const MonotoneRun& b) {
+// Walks the pairs of edges of stretch a of ring r and stretch b of another
+// ring q that have a point in common (the closed segments), halving the
+// longer stretch down to a few edges; visit(i, j) gives false to stop the
+// walk. False when the walk was stopped.
+template <class Visit>
+bool walkMeetingEdges(const SysPoint* r, const MonotoneRun& a, const SysPoint* q,
+                      const MonotoneRun& b, Visit& visit) {
     if (runsApart(a, b))
-        return false;
+        return true;
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
         for (size_t i = a.first; i < a.last; ++i)
             for (size_t j = b.first; j < b.last; ++j)
-                if (segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]))
-                    return true;
-        return false;
+                if (segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]) && !visit(i, j))
+                    return false;
+        return true;
     }
     if (la >= lb) {
         const size_t mid = a.first + la / 2;
-        return runsMeet(r, monotoneRun(r, a.first, mid), q, b) ||
-               runsMeet(r, monotoneRun(r, mid, a.last), q, b);
+        return walkMeetingEdges(r, monotoneRun(r, a.first, mid), q, b, visit) &&
+               walkMeetingEdges(r, monotoneRun(r, mid, a.last), q, b, visit);
     }
     const size_t mid = b.first + lb / 2;
-    return runsMeet(r, a, q, monotoneRun(q, b.first, mid)) ||
-           runsMeet(r, a, q, monotoneRun(q, mid, b.last));
+    return walkMeetingEdges(r, a, q, monotoneRun(q, b.first, mid), visit) &&
+           walkMeetingEdges(r, a, q, monotoneRun(q, mid, b.last), visit);
+}
+
+// Whether the closed segments of stretch a of ring r and stretch b of
+// another ring q have any point in common.
+bool runsMeet(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, const MonotoneRun& b) {
+    auto stop = [](size_t, size_t) { return false; };
+    return !walkMeetingEdges(r, a, q, b, stop);
 }
 
 // Whether point p, on no edge of the closed ring r of n edges, lies inside
@@ -863,27 +874,13 @@ struct EdgeContact {
 bool runsContacts(const SysPoint* r, const MonotoneRun& a, uint32_t ra, const SysPoint* q,
                   const MonotoneRun& b, uint32_t rb, std::vector<EdgeContact>& out) {
     constexpr size_t kMostContacts = 1 << 16;
-    if (runsApart(a, b))
+    auto keep = [&](size_t i, size_t j) {
+        if (out.size() >= kMostContacts)
+            return false;
+        out.push_back({{ra, rb}, {i, j}});
         return true;
-    const size_t la = a.last - a.first, lb = b.last - b.first;
-    if (la * lb <= 16) {
-        for (size_t i = a.first; i < a.last; ++i)
-            for (size_t j = b.first; j < b.last; ++j)
-                if (segmentsMeet(r[i], r[i + 1], q[j], q[j + 1])) {
-                    if (out.size() >= kMostContacts)
-                        return false;
-                    out.push_back({{ra, rb}, {i, j}});
-                }
-        return true;
-    }
-    if (la >= lb) {
-        const size_t mid = a.first + la / 2;
-        return runsContacts(r, monotoneRun(r, a.first, mid), ra, q, b, rb, out) &&
-               runsContacts(r, monotoneRun(r, mid, a.last), ra, q, b, rb, out);
-    }
-    const size_t mid = b.first + lb / 2;
-    return runsContacts(r, a, ra, q, monotoneRun(q, b.first, mid), rb, out) &&
-           runsContacts(r, a, ra, q, monotoneRun(q, mid, b.last), rb, out);
+    };
+    return walkMeetingEdges(r, a, q, b, keep);
 }
 
 // A point where two rings touch, with each ring's place there: a vertex,
