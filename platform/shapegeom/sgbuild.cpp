@@ -1133,9 +1133,9 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
                 continue;
             return SG_SELF_INTERSECTING;
         }
+        // Whether the ring is simple is found with the sweep of all rings'
+        // stretches below (a lone ring's by itself).
         r.runs = runs;
-        if (!runsAreSimple(r.pts.data(), r.pts.size() - 1, runs))
-            return SG_SELF_INTERSECTING;
         for (const MonotoneRun& run : runs)
             stretches.push_back({run, static_cast<uint32_t>(rings.size())});
         rings.push_back(std::move(r));
@@ -1146,6 +1146,8 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         // One ring has nothing to nest in; its engine form is made when
         // first needed, running the way the caller gave it.
         RingInfo& only = rings[0];
+        if (!runsAreSimple(only.pts.data(), only.pts.size() - 1, only.runs))
+            return SG_SELF_INTERSECTING;
         const bool reversed = only.area2 > 0; // shells clockwise
         s.parts.push_back(0);
         appendRing(s, in, only, reversed);
@@ -1192,8 +1194,15 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         for (size_t l = k + 1;
              l < stretches.size() && stretches[l].run.minx <= stretches[k].run.maxx; ++l) {
             const Stretch &a = stretches[k], &b = stretches[l];
-            if (a.ring == b.ring || a.run.maxy < b.run.miny || b.run.maxy < a.run.miny)
+            if (a.run.maxy < b.run.miny || b.run.maxy < a.run.miny)
                 continue;
+            if (a.ring == b.ring) {
+                // Two stretches of one ring: the ring's simplicity.
+                const Ring& r = rings[a.ring].pts;
+                if (runsClash(r.data(), r.size() - 1, a.run, b.run))
+                    return SG_SELF_INTERSECTING;
+                continue;
+            }
             const SysPoint *ra = rings[a.ring].pts.data(), *rb = rings[b.ring].pts.data();
             bool met = false;
             if (gathering) {
