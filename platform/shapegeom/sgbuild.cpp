@@ -496,27 +496,38 @@ bool ringIsSimple(const Ring& r) {
     return runsAreSimple(r.data(), r.size() - 1, runs);
 }
 
-// Whether the closed segments of stretch a of ring r and stretch b of
-// another ring q have any point in common.
-bool runsMeet(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, const MonotoneRun& b) {
+// Walks the pairs of edges of stretch a of ring r and stretch b of another
+// ring q that have a point in common (the closed segments), halving the
+// longer stretch down to a few edges; visit(i, j) gives false to stop the
+// walk. False when the walk was stopped.
+template <class Visit>
+bool walkMeetingEdges(const SysPoint* r, const MonotoneRun& a, const SysPoint* q,
+                      const MonotoneRun& b, Visit& visit) {
     if (runsApart(a, b))
-        return false;
+        return true;
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
         for (size_t i = a.first; i < a.last; ++i)
             for (size_t j = b.first; j < b.last; ++j)
-                if (segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]))
-                    return true;
-        return false;
+                if (segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]) && !visit(i, j))
+                    return false;
+        return true;
     }
     if (la >= lb) {
         const size_t mid = a.first + la / 2;
-        return runsMeet(r, monotoneRun(r, a.first, mid), q, b) ||
-               runsMeet(r, monotoneRun(r, mid, a.last), q, b);
+        return walkMeetingEdges(r, monotoneRun(r, a.first, mid), q, b, visit) &&
+               walkMeetingEdges(r, monotoneRun(r, mid, a.last), q, b, visit);
     }
     const size_t mid = b.first + lb / 2;
-    return runsMeet(r, a, q, monotoneRun(q, b.first, mid)) ||
-           runsMeet(r, a, q, monotoneRun(q, mid, b.last));
+    return walkMeetingEdges(r, a, q, monotoneRun(q, b.first, mid), visit) &&
+           walkMeetingEdges(r, a, q, monotoneRun(q, mid, b.last), visit);
+}
+
+// Whether the closed segments of stretch a of ring r and stretch b of
+// another ring q have any point in common.
+bool runsMeet(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, const MonotoneRun& b) {
+    auto stop = [](size_t, size_t) { return false; };
+    return !walkMeetingEdges(r, a, q, b, stop);
 }
 
 // Whether point p, on no edge of the closed ring r of n edges, lies inside
@@ -851,6 +862,213 @@ void appendRing(SgShapeRec& s, const Snapped& in, RingInfo& r, bool reversed) {
 // refused or undecided: it is built again comparing such rings whole.
 constexpr int kNestWhole = 1;
 
+// Where two rings meet: an edge of each with a point in common.
+struct EdgeContact {
+    uint32_t ring[2];
+    size_t edge[2];
+};
+
+// Appends every pair of edges of stretch a of ring ra (points r) and
+// stretch b of ring rb (points q) with a point in common; false once the
+// list would pass its bound (the caller then compares the rings whole).
+bool runsContacts(const SysPoint* r, const MonotoneRun& a, uint32_t ra, const SysPoint* q,
+                  const MonotoneRun& b, uint32_t rb, std::vector<EdgeContact>& out) {
+    constexpr size_t kMostContacts = 1 << 16;
+    auto keep = [&](size_t i, size_t j) {
+        if (out.size() >= kMostContacts)
+            return false;
+        out.push_back({{ra, rb}, {i, j}});
+        return true;
+    };
+    return walkMeetingEdges(r, a, q, b, keep);
+}
+
+// A point where two rings touch, with each ring's place there: a vertex,
+// or an edge whose inside holds the point.
+struct RingTouch {
+    uint64_t pair; // (smaller ring << 32) | larger ring
+    SysPoint p;
+    size_t at[2]; // the vertex (or edge) of the smaller ring, of the larger
+    bool edge[2];
+};
+
+// The two directions a ring leaves a touching point by (from the point to
+// its neighbours along the ring: the vertex's, or the ends of the edge).
+void touchDirections(const Ring& r, size_t at, bool edge, const SysPoint& p, SysPoint d[2]) {
+    const size_t n = r.size() - 1; // edges of the closed ring
+    const SysPoint& a = edge ? r[at] : r[at == 0 ? n - 1 : at - 1];
+    const SysPoint& b = r[at + 1];
+    d[0] = {a.x - p.x, a.y - p.y};
+    d[1] = {b.x - p.x, b.y - p.y};
+}
+
+inline __int128 crossOf(const SysPoint& u, const SysPoint& v) {
+    return static_cast<__int128>(u.x) * v.y - static_cast<__int128>(u.y) * v.x;
+}
+inline __int128 dotOf(const SysPoint& u, const SysPoint& v) {
+    return static_cast<__int128>(u.x) * v.x + static_cast<__int128>(u.y) * v.y;
+}
+
+// Whether direction v, along neither of u[0] and u[1], lies in the sector
+// turning counter-clockwise from u[0] to u[1] (exact on the grid).
+bool inSector(const SysPoint u[2], const SysPoint& v) {
+    const __int128 c = crossOf(u[0], u[1]);
+    if (c > 0)
+        return crossOf(u[0], v) > 0 && crossOf(v, u[1]) > 0;
+    if (c < 0)
+        return !(crossOf(u[1], v) > 0 && crossOf(v, u[0]) > 0);
+    return crossOf(u[0], v) > 0; // u[0] and u[1] opposite: a half plane
+}
+
+bool alongEither(const SysPoint u[2], const SysPoint& v) {
+    for (int k = 0; k < 2; ++k)
+        if (crossOf(u[k], v) == 0 && dotOf(u[k], v) > 0)
+            return true;
+    return false;
+}
+
+// Whether simple rings only touch, at points, without crossing there: true
+// with the touches sorted by pair and point (one each); false when two
+// rings cross or share a stretch of line.
+bool ringsOnlyTouch(const std::vector<RingInfo>& rings, const std::vector<EdgeContact>& edges,
+                    std::vector<RingTouch>& touches) {
+    touches.clear();
+    touches.reserve(edges.size());
+    for (const EdgeContact& c : edges) {
+        const bool swap = c.ring[0] > c.ring[1];
+        const uint32_t ra = c.ring[swap ? 1 : 0], rb = c.ring[swap ? 0 : 1];
+        const size_t ia = c.edge[swap ? 1 : 0], ib = c.edge[swap ? 0 : 1];
+        const Ring &ar = rings[ra].pts, &br = rings[rb].pts;
+        const SysPoint &a0 = ar[ia], &a1 = ar[ia + 1], &b0 = br[ib], &b1 = br[ib + 1];
+        const int t1 = gridTurn(a0, a1, b0), t2 = gridTurn(a0, a1, b1);
+        const int t3 = gridTurn(b0, b1, a0), t4 = gridTurn(b0, b1, a1);
+        if (t1 * t2 < 0 && t3 * t4 < 0)
+            return false; // the edges cross inside both
+        SysPoint p;
+        if (t1 == 0 && t2 == 0) {
+            // On one line: they may share an end, nothing more.
+            const SysPoint ends[2][2] = {{a0, a1}, {b0, b1}};
+            int shared = 0;
+            for (const SysPoint& e : ends[0])
+                for (const SysPoint& f : ends[1])
+                    if (e == f) {
+                        p = e;
+                        ++shared;
+                    }
+            if (shared != 1 || onSegment(b0, b1, p == a0 ? a1 : a0) ||
+                onSegment(a0, a1, p == b0 ? b1 : b0))
+                return false;
+        } else if (t1 == 0 && onSegment(a0, a1, b0)) {
+            p = b0;
+        } else if (t2 == 0 && onSegment(a0, a1, b1)) {
+            p = b1;
+        } else if (t3 == 0 && onSegment(b0, b1, a0)) {
+            p = a0;
+        } else {
+            p = a1;
+        }
+        const size_t na = ar.size() - 1, nb = br.size() - 1;
+        RingTouch t{(uint64_t(ra) << 32) | rb, p, {ia, ib}, {true, true}};
+        if (p == a0 || p == a1) {
+            t.at[0] = p == a0 ? ia : (ia + 1 == na ? 0 : ia + 1);
+            t.edge[0] = false;
+        }
+        if (p == b0 || p == b1) {
+            t.at[1] = p == b0 ? ib : (ib + 1 == nb ? 0 : ib + 1);
+            t.edge[1] = false;
+        }
+        touches.push_back(t);
+    }
+    auto before = [](const RingTouch& a, const RingTouch& b) {
+        return a.pair != b.pair ? a.pair < b.pair
+                                : (a.p.x != b.p.x ? a.p.x < b.p.x : a.p.y < b.p.y);
+    };
+    std::sort(touches.begin(), touches.end(), before);
+    touches.erase(std::unique(touches.begin(), touches.end(),
+                              [](const RingTouch& a, const RingTouch& b) {
+                                  return a.pair == b.pair && a.p == b.p;
+                              }),
+                  touches.end());
+    // At each point the second ring's two directions lie on one side of
+    // the first ring's, and along neither.
+    for (const RingTouch& t : touches) {
+        SysPoint u[2], v[2];
+        touchDirections(rings[t.pair >> 32].pts, t.at[0], t.edge[0], t.p, u);
+        touchDirections(rings[t.pair & 0xffffffffu].pts, t.at[1], t.edge[1], t.p, v);
+        if (alongEither(u, v[0]) || alongEither(u, v[1]) || inSector(u, v[0]) != inSector(u, v[1]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the touches of the rings of one polygon (a shell and its holes,
+// the rings nested) close a loop, cutting the polygon's interior apart:
+// the rings and the points they touch at joined, a loop is a second way
+// between a ring and a point. Polygons of their own may touch each other
+// anywhere.
+bool touchesLoop(const std::vector<RingInfo>& rings, const std::vector<RingTouch>& touches) {
+    auto polygonOf = [&](size_t k) {
+        return rings[k].depth % 2 ? static_cast<size_t>(rings[k].parent) : k;
+    };
+    std::vector<SysPoint> points;
+    points.reserve(touches.size());
+    for (const RingTouch& t : touches)
+        points.push_back(t.p);
+    auto less = [](const SysPoint& a, const SysPoint& b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    };
+    std::sort(points.begin(), points.end(), less);
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::vector<uint64_t> links; // (ring << 32) | point, each once
+    links.reserve(2 * touches.size());
+    for (const RingTouch& t : touches) {
+        const size_t a = t.pair >> 32, b = t.pair & 0xffffffffu;
+        if (polygonOf(a) != polygonOf(b))
+            continue;
+        const uint64_t at =
+            uint64_t(std::lower_bound(points.begin(), points.end(), t.p, less) - points.begin());
+        links.push_back(uint64_t(a) << 32 | at);
+        links.push_back(uint64_t(b) << 32 | at);
+    }
+    std::sort(links.begin(), links.end());
+    links.erase(std::unique(links.begin(), links.end()), links.end());
+    std::vector<uint32_t> root(rings.size() + points.size());
+    std::iota(root.begin(), root.end(), 0u);
+    auto find = [&](uint32_t k) {
+        while (root[k] != k)
+            k = root[k] = root[root[k]];
+        return k;
+    };
+    for (uint64_t link : links) {
+        const uint32_t a = find(uint32_t(link >> 32)),
+                       b = find(uint32_t(rings.size() + (link & 0xffffffffu)));
+        if (a == b)
+            return true;
+        root[a] = b;
+    }
+    return false;
+}
+
+// A vertex of ring r (the smaller of the pair) that is no touching point
+// of the pair: off the other ring, so it tells which side of it r lies on.
+const SysPoint* vertexOffPair(const RingInfo& r, uint64_t pair,
+                              const std::vector<RingTouch>& touches) {
+    auto first = std::lower_bound(touches.begin(), touches.end(), pair,
+                                  [](const RingTouch& t, uint64_t k) { return t.pair < k; });
+    auto last = first;
+    while (last != touches.end() && last->pair == pair)
+        ++last;
+    for (size_t v = 0; v + 1 < r.pts.size(); ++v) {
+        const SysPoint& p = r.pts[v];
+        bool touching = false;
+        for (auto t = first; t != last && !touching; ++t)
+            touching = t->p == p;
+        if (!touching)
+            return &p;
+    }
+    return nullptr;
+}
+
 // Builds the polygon of the snapped rings into s (an empty record). Rings
 // apart from all others nest by one vertex each; rings that meet nest by a
 // vertex too when byVertex is set, else by the engine's comparison of the
@@ -915,9 +1133,9 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
                 continue;
             return SG_SELF_INTERSECTING;
         }
+        // Whether the ring is simple is found with the sweep of all rings'
+        // stretches below (a lone ring's by itself).
         r.runs = runs;
-        if (!runsAreSimple(r.pts.data(), r.pts.size() - 1, runs))
-            return SG_SELF_INTERSECTING;
         for (const MonotoneRun& run : runs)
             stretches.push_back({run, static_cast<uint32_t>(rings.size())});
         rings.push_back(std::move(r));
@@ -928,6 +1146,8 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         // One ring has nothing to nest in; its engine form is made when
         // first needed, running the way the caller gave it.
         RingInfo& only = rings[0];
+        if (!runsAreSimple(only.pts.data(), only.pts.size() - 1, only.runs))
+            return SG_SELF_INTERSECTING;
         const bool reversed = only.area2 > 0; // shells clockwise
         s.parts.push_back(0);
         appendRing(s, in, only, reversed);
@@ -966,20 +1186,51 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
     auto meets = [&](uint32_t a, uint32_t b) {
         return std::binary_search(meeting.begin(), meeting.end(), pairKey(a, b));
     };
+    // Nesting by vertex, every contact of two rings is gathered too, so
+    // that rings which only touch are placed and checked exactly.
+    std::vector<EdgeContact> contacts;
+    bool gathering = byVertex;
     for (size_t k = 0; k < stretches.size(); ++k)
         for (size_t l = k + 1;
              l < stretches.size() && stretches[l].run.minx <= stretches[k].run.maxx; ++l) {
             const Stretch &a = stretches[k], &b = stretches[l];
-            if (a.ring == b.ring || a.run.maxy < b.run.miny || b.run.maxy < a.run.miny ||
-                meets(a.ring, b.ring))
+            if (a.run.maxy < b.run.miny || b.run.maxy < a.run.miny)
                 continue;
-            if (runsMeet(rings[a.ring].pts.data(), a.run, rings[b.ring].pts.data(), b.run)) {
+            if (a.ring == b.ring) {
+                // Two stretches of one ring: the ring's simplicity.
+                const Ring& r = rings[a.ring].pts;
+                if (runsClash(r.data(), r.size() - 1, a.run, b.run))
+                    return SG_SELF_INTERSECTING;
+                continue;
+            }
+            const SysPoint *ra = rings[a.ring].pts.data(), *rb = rings[b.ring].pts.data();
+            bool met = false;
+            if (gathering) {
+                const size_t had = contacts.size();
+                gathering = runsContacts(ra, a.run, a.ring, rb, b.run, b.ring, contacts);
+                met = contacts.size() > had;
+            }
+            if (!gathering && !met) {
+                if (meets(a.ring, b.ring))
+                    continue;
+                met = runsMeet(ra, a.run, rb, b.run);
+            }
+            if (met && !meets(a.ring, b.ring)) {
                 const uint64_t key = pairKey(a.ring, b.ring);
                 meeting.insert(std::upper_bound(meeting.begin(), meeting.end(), key), key);
             }
         }
     stretches = {};
     const bool apart = meeting.empty();
+    // Rings that only touch, at points, none crossing another there, nest
+    // by a vertex off the other ring, exactly; when the touches of no
+    // polygon's rings close a loop, its interior stays connected and the
+    // polygon is valid without the engine's check.
+    std::vector<RingTouch> touches;
+    if (!apart && gathering && !ringsOnlyTouch(rings, contacts, touches))
+        return kNestWhole; // compared whole, for the reason of the refusal
+    contacts = {};
+    const bool touching = !apart && gathering;
 
     // Nest the rings: larger rings first, each ring's parent is the smallest
     // ring that covers it; crossing rings are refused. Candidates come from
@@ -1033,6 +1284,20 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
                 // A ring apart from a larger one is inside it when one of
                 // its vertices is (off the larger one's boundary).
                 if (envCovers(rj, ri) && insideRing(rj, ri.pts[0]))
+                    ri.parent = static_cast<int>(order[pj]);
+                continue;
+            }
+            if (byVertex && touching) {
+                // Rings that only touch: by a vertex of the smaller off the
+                // larger one.
+                if (!envCovers(rj, ri))
+                    continue;
+                const SysPoint* v = vertexOffPair(
+                    ri, pairKey(static_cast<uint32_t>(order[pi]), static_cast<uint32_t>(order[pj])),
+                    touches);
+                if (v == nullptr)
+                    return kNestWhole; // every vertex on the larger ring
+                if (insideRing(rj, *v))
                     ri.parent = static_cast<int>(order[pj]);
                 continue;
             }
@@ -1113,9 +1378,10 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         }
     }
     setEntity(s, SG_SHAPE_AREA);
-    // Rings apart are valid as nested (above); rings that meet take the
+    // Rings apart are valid as nested (above), and so are rings that only
+    // touch with no loop of touches; other rings that meet take the
     // engine's check.
-    if (apart)
+    if (apart || (touching && !touchesLoop(rings, touches)))
         return SG_SUCCESS;
     // A ring apart from every other takes no part in what the check looks
     // for beyond the nesting (rings crossing or sharing a stretch, holes

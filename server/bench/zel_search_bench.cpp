@@ -624,6 +624,13 @@ void relationsThroughServer(PGconn* pg, int runs) {
                             srchtest::idsText(postgis[i]).c_str(),
                             srchtest::idsText(brute).c_str());
         }
+        // ZSB_EACH=1 prints each filter's best times too.
+        const char* each = std::getenv("ZSB_EACH");
+        for (size_t i = 0; each && *each == '1' && i < measured; ++i)
+            std::printf("%-18s filter %3zu (%5zu points): first %6.2f, again %6.2f, PostGIS %6.2f "
+                        "ms\n",
+                        "", order[i] + 1, records[order[i]].points.size(), firsts[i], again[i],
+                        theirs[i]);
         const auto a = medianAndP90(again), b = medianAndP90(theirs), f = medianAndP90(firsts);
         std::printf("%-18s %4zu found: searched again median ZE_ %7.2f ms, PostGIS %7.2f ms, ratio "
                     "%.2f; 90th percentile %7.2f against %7.2f ms, ratio %.2f\n%-18s first search: "

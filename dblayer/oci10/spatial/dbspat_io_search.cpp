@@ -56,6 +56,18 @@ bool isShapeColumn(const _ZE_LayerRecord* layer, const WCHAR* column) {
            ZES_wstrcasecmp(prefix.c_str(), full.c_str()) == 0;
 }
 
+// Whether a result column is a name alone (letters, digits, '_', '$',
+// '#' and dots): no star, expression or function that could hold the shape.
+bool plainName(const WCHAR* column) {
+    if (!column || !*column)
+        return false;
+    for (const WCHAR* c = column; *c; ++c)
+        if (!((*c >= u'a' && *c <= u'z') || (*c >= u'A' && *c <= u'Z') ||
+              (*c >= u'0' && *c <= u'9') || *c == u'_' || *c == u'$' || *c == u'#' || *c == u'.'))
+            return false;
+    return true;
+}
+
 } // namespace
 
 int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_FILTER* filters,
@@ -171,6 +183,12 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
                            !where && !(s->keyset && s->keyset_id > 0) && !s->log_query;
     s->attribute_statement_needed = shapeOnly ? 0 : 1;
     s->shape_column_selected = shapeOnly ? 1 : 0;
+    // Result columns that are plain names, none the shape column's: the
+    // features found are never handed out with their shapes.
+    bool shapeUnread = q != nullptr && q->columns != nullptr;
+    for (LONG i = 0; shapeUnread && i < q->num_columns; ++i)
+        shapeUnread = plainName(q->columns[i]) && !isShapeColumn(s->layer, q->columns[i]);
+    st->filters.shape_unread = shapeUnread ? 1 : 0;
     // Business columns: the query's own attribute statement by id list.
     st->with_attributes = shapeOnly ? 0 : 1;
     // A versioned layer table's rows are the state's: they come with the

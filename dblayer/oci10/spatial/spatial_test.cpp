@@ -307,10 +307,12 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
             return result;
         // The tests read the points alone: a candidate kept gets the fields
         // worked out from them (then the envelope it was found by), one
-        // dropped never needs them.
+        // dropped, or kept by a search that hands out no shape, never needs
+        // them.
         if (pass && unpacked) {
-            if (int rc = ZES_calc_notransmit_fields(feature))
-                return rc;
+            if (set->shape_unread == 0)
+                if (int rc = ZES_calc_notransmit_fields(feature))
+                    return rc;
             if (envelopes != nullptr)
                 std::memcpy(feature->envelope, envelopes[i], sizeof feature->envelope);
         }

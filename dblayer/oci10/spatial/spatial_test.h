@@ -40,6 +40,7 @@ struct DB_FilterSet {
     int16_t count;
     const ZE_FILTER* filters;
     int32_t calc_masks;    // the caller asked for result words
+    int32_t shape_unread;  // no result column holds the shape: a kept candidate needs no fields
     DB_FeatureSpec* specs; // one per filter
     SG_SHAPE work;         // the library shape of the candidate under test (owned)
 };

@@ -361,6 +361,68 @@ TEST(SgShapeGeneratePolygon, NestsManyRingsAsTheEngineDoes) {
     GEOS_finish_r(h);
 }
 
+// Rings that only touch, at points, make a valid polygon unless the
+// touches of one polygon's rings close a loop (its interior cut apart);
+// polygons of their own may touch anywhere, and rings that pass through
+// each other's vertices overlap.
+TEST(SgShapeGeneratePolygon, TouchingRingsCutAnInteriorOnlyByALoop) {
+    const Pts leftHole = {{0, 5}, {5, 2}, {5, 8}, {0, 5}};
+    struct Case {
+        const char* name;
+        std::vector<Pts> rings;
+        int rc;
+        int32_t parts, subparts;
+        double area;
+    } cases[] = {
+        {"a hole touching the shell at two points",
+         {square(0, 0, 10), {{0, 5}, {5, 9}, {10, 5}, {5, 1}, {0, 5}}},
+         SG_SHAPE_INTEGRITY_ERROR,
+         0,
+         0,
+         0},
+        {"two holes and the shell touching in a loop",
+         {square(0, 0, 10), leftHole, {{5, 5}, {10, 5}, {8, 8}, {5, 5}}},
+         SG_SHAPE_INTEGRITY_ERROR,
+         0,
+         0,
+         0},
+        {"two holes touching, one of them the shell",
+         {square(0, 0, 10), leftHole, {{5, 5}, {9, 5}, {8, 8}, {5, 5}}},
+         SG_SUCCESS,
+         1,
+         3,
+         79},
+        {"shells touching at two points",
+         {square(0, 0, 4), {{4, 0}, {8, 0}, {8, 4}, {4, 4}, {6, 2}, {4, 0}}},
+         SG_SUCCESS,
+         2,
+         2,
+         28},
+        {"a ring through two corners of another",
+         {square(0, 0, 4), {{0, 0}, {4, 4}, {8, -4}, {0, 0}}},
+         SG_POLY_SHELLS_OVERLAP,
+         0,
+         0,
+         0},
+    };
+    CoordRef r(-20, -20, 20, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape s(r);
+        const int rc = makePolygon(s, c.rings);
+        ASSERT_EQ(rc, c.rc) << SgErrorCodeName(rc);
+        if (c.rc != SG_SUCCESS)
+            continue;
+        ReadBack rb = readBack(s);
+        EXPECT_EQ(static_cast<int32_t>(rb.parts.size()), c.parts);
+        EXPECT_EQ(static_cast<int32_t>(rb.subparts.size()), c.subparts);
+        EXPECT_DOUBLE_EQ(area(s), c.area);
+        Shape checked(r);
+        ASSERT_EQ(SgShapeDuplicate(s, checked), SG_SUCCESS);
+        EXPECT_EQ(SgsShapeVerify(checked), SG_SUCCESS);
+    }
+}
+
 TEST(SgShapeGenerateLine, KeepsPartsAndDropsRepeats) {
     CoordRef r(0, 0, 10, 10);
     Shape s(r);
