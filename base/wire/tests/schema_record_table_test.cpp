@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -171,23 +173,35 @@ const StPeer kStPeers[] = {{92011, 1}, {92009, 1}, {92008, 1}, {92006, 1}, {8910
                            {89104, 0}, {89103, 0}, {89102, 0}, {89001, 1}, {88999, 0}};
 
 // Everything a write sends, read from the other descriptor while the
-// writer runs in its own thread.
+// writer runs in its own thread: until the writer is done and nothing more
+// waits (a writer held up on a loaded machine is waited for, up to a
+// minute without a byte).
 StBytes stCapture(ZES_CHANNEL* w, int reader_fd, const std::function<int(ZES_CHANNEL*)>& write,
                   int* rc) {
     StBytes got;
+    std::atomic<bool> done{false};
     std::thread t([&] {
         *rc = write(w);
         CH_flush(w);
+        done = true;
     });
-    // Read until the writer is done and nothing more waits.
+    int idle = 0;
     for (;;) {
         unsigned char buf[65536];
-        struct timeval tv = {0, 200000};
+        const bool finished = done;
+        struct timeval tv = {0, finished ? 0 : 50000};
         fd_set set;
         FD_ZERO(&set);
         FD_SET(reader_fd, &set);
-        if (select(reader_fd + 1, &set, nullptr, nullptr, &tv) <= 0)
-            break;
+        const int ready = select(reader_fd + 1, &set, nullptr, nullptr, &tv);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            if (finished || ready < 0 || ++idle > 1200)
+                break;
+            continue;
+        }
+        idle = 0;
         long n = read(reader_fd, buf, sizeof buf);
         if (n <= 0)
             break;
