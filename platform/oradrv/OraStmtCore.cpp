@@ -732,35 +732,79 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
     }
 }
 
-bool StmtCore::writeIntegerDefine(uint32_t col, size_t r, uint32_t row) {
+bool StmtCore::integerTarget(uint32_t col, IntTarget& t) const {
     const DefineSlot& d = defines_[col];
     const DefineSpec& s = d.spec;
-    if (!rs_.source || d.table || s.locator || !s.value || s.type != ext::INT ||
+    if (!d.defined || s.dynamic || d.table || s.locator || !s.value ||
+        (s.type != ext::INT && s.type != ext::UIN) ||
         (s.size != 1 && s.size != 2 && s.size != 4 && s.size != 8))
         return false;
-    int64_t w = 0;
-    if (!rs_.source->integer(r, col, w))
-        return false;
-    // Out of the define's range: the text path reports the overflow.
     const int bits = s.size * 8;
-    if (bits < 64 && (w < -(int64_t(1) << (bits - 1)) || w > (int64_t(1) << (bits - 1)) - 1))
-        return false;
-    const int8_t i8 = static_cast<int8_t>(w);
-    const int16_t i16 = static_cast<int16_t>(w);
-    const int32_t i32 = static_cast<int32_t>(w);
-    std::memcpy(valueAt(s.value, s.valueSkip, s.size, row),
-                s.size == 1   ? static_cast<const void*>(&i8)
-                : s.size == 2 ? static_cast<const void*>(&i16)
-                : s.size == 4 ? static_cast<const void*>(&i32)
-                              : static_cast<const void*>(&w),
-                static_cast<size_t>(s.size));
-    if (int16_t* ind = at(s.ind, s.indSkip, row))
-        *ind = 0;
-    putLength(s, row, static_cast<size_t>(s.size));
-    if (uint16_t* rcode = at(s.rcode, s.rcodeSkip, row))
-        *rcode = 0;
+    if (s.type == ext::UIN) {
+        t.lo = 0;
+        t.hi = bits == 64 ? INT64_MAX : (int64_t(1) << bits) - 1;
+    } else {
+        t.lo = bits == 64 ? INT64_MIN : -(int64_t(1) << (bits - 1));
+        t.hi = bits == 64 ? INT64_MAX : (int64_t(1) << (bits - 1)) - 1;
+    }
+    auto step = [](int32_t skip, size_t unit) {
+        return skip > 0 ? static_cast<size_t>(skip) : unit;
+    };
+    t.size = s.size;
+    t.value = static_cast<char*>(s.value);
+    t.valueStep = step(s.valueSkip, static_cast<size_t>(s.size));
+    t.ind = s.ind;
+    t.indStep = step(s.indSkip, sizeof(int16_t));
+    t.rlen = s.rlen;
+    t.rlenStep = step(s.rlenSkip, sizeof(uint16_t));
+    t.rlen4 = s.rlen4;
+    t.rlen4Step = step(s.rlen4Skip, sizeof(uint32_t));
+    t.rcode = s.rcode;
+    t.rcodeStep = step(s.rcodeSkip, sizeof(uint16_t));
     return true;
 }
+
+namespace {
+
+// Fetch row `row` of integer target t set to w when w is within its range:
+// true when written (otherwise the cell goes the text's way, which reports
+// the overflow).
+template <class Target> bool putInteger(const Target& t, int64_t w, uint32_t row) {
+    if (w < t.lo || w > t.hi)
+        return false;
+    char* v = t.value + t.valueStep * row;
+    switch (t.size) {
+    case 1:
+        *v = static_cast<char>(w);
+        break;
+    case 2: {
+        const auto n = static_cast<uint16_t>(w);
+        std::memcpy(v, &n, 2);
+        break;
+    }
+    case 4: {
+        const auto n = static_cast<uint32_t>(w);
+        std::memcpy(v, &n, 4);
+        break;
+    }
+    default:
+        std::memcpy(v, &w, 8);
+        break;
+    }
+    if (t.ind)
+        *reinterpret_cast<int16_t*>(reinterpret_cast<char*>(t.ind) + t.indStep * row) = 0;
+    if (t.rlen)
+        *reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.rlen) + t.rlenStep * row) =
+            static_cast<uint16_t>(t.size);
+    if (t.rlen4)
+        *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(t.rlen4) + t.rlen4Step * row) =
+            static_cast<uint32_t>(t.size);
+    if (t.rcode)
+        *reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.rcode) + t.rcodeStep * row) = 0;
+    return true;
+}
+
+} // namespace
 
 // Writes one cell into define `col` at fetch row `row`. Returns 0, 1406
 // (truncated) or a failure status with err_ set.
@@ -1412,12 +1456,35 @@ int StmtCore::fetchRows(uint32_t rows) {
     bool truncated = false;
     uint32_t got = 0;
     const size_t total = rs_.rowTotal();
+    // The integer defines read from the source's whole numbers, found once
+    // for the fetch.
+    intCols_.clear();
+    intTargets_.clear();
+    IntTarget target;
+    if (rs_.source)
+        for (size_t c = 0; c < defines_.size() && c < rs_.cols.size() && intCols_.size() < 64; ++c)
+            if (integerTarget(static_cast<uint32_t>(c), target)) {
+                intCols_.push_back(static_cast<uint32_t>(c));
+                intTargets_.push_back(target);
+            }
+    intVals_.resize(intCols_.size());
     while (got < rows && cursor_ < total) {
         const size_t width = rs_.rowWidth(cursor_);
         curRow_ = cursor_;
         size_t next = defines_.size(); // the dynamic define to ask a buffer for
         if (!inPieceRow_) {
+            const uint64_t whole = intCols_.empty()
+                                       ? 0
+                                       : rs_.source->integers(cursor_, intCols_.data(),
+                                                              intCols_.size(), intVals_.data());
+            size_t k = 0; // the next of intCols_
             for (size_t c = 0; c < defines_.size() && c < width; ++c) {
+                if (k < intCols_.size() && intCols_[k] == c) {
+                    const bool read = (whole >> k & 1) != 0;
+                    const size_t at = k++;
+                    if (read && putInteger(intTargets_[at], intVals_[at], got))
+                        continue;
+                }
                 if (!defines_[c].defined)
                     continue;
                 if (defines_[c].spec.dynamic) {
@@ -1425,8 +1492,6 @@ int StmtCore::fetchRows(uint32_t rows) {
                         next = c;
                     continue;
                 }
-                if (writeIntegerDefine(static_cast<uint32_t>(c), cursor_, got))
-                    continue;
                 int st = writeBytesDefine(static_cast<uint32_t>(c), cursor_, got);
                 if (st < 0)
                     st = writeDefine(static_cast<uint32_t>(c), rs_.at(cursor_, c, scratch_), got);

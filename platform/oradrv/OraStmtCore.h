@@ -41,9 +41,10 @@ class RowSource {
     virtual size_t size() const = 0;
     // The cell at row r, column c, into out (whose buffer is reused).
     virtual void cell(size_t r, size_t c, Cell& out) const = 0;
-    // The cell at row r, column c as a whole number when the source holds
-    // it as one (not null); false otherwise (the cell is then read as text).
-    virtual bool integer(size_t, size_t, int64_t&) const { return false; }
+    // The cells of row r in columns cols[0..n) (n at most 64) that the
+    // source holds as whole numbers (not null), cell k into out[k]: bit k of
+    // the answer is set for each one read so; the others are read as text.
+    virtual uint64_t integers(size_t, const uint32_t*, size_t, int64_t*) const { return 0; }
     // The cell at row r, column c as raw bytes where the source holds them
     // (not null, not empty): a view into the source, valid while it lives;
     // false otherwise (the cell is then read through cell()).
@@ -198,9 +199,26 @@ class StmtCore : public OraStatement {
     static bool defineNeedsRowId(const DefineSlot& d);
     static void returnLocator(const ResultSet& rs, const std::string& target, size_t r,
                               const Cell& cell, bool character, OraLob& lob);
-    // An integer define of row r filled straight from the source's whole
-    // number, when it has one that fits: true when written.
-    bool writeIntegerDefine(uint32_t col, size_t r, uint32_t row);
+    // An integer define (1, 2, 4 or 8 bytes, signed or not) as a fetch
+    // writes a whole number into it: the range it holds and where fetch
+    // row i's value, indicator, lengths and code go (null: not asked).
+    struct IntTarget {
+        int64_t lo = 0, hi = 0;
+        int size = 0;
+        char* value = nullptr;
+        size_t valueStep = 0;
+        int16_t* ind = nullptr;
+        size_t indStep = 0;
+        uint16_t* rlen = nullptr;
+        size_t rlenStep = 0;
+        uint32_t* rlen4 = nullptr;
+        size_t rlen4Step = 0;
+        uint16_t* rcode = nullptr;
+        size_t rcodeStep = 0;
+    };
+    // Define `col` as such a target; false when it is not an integer define
+    // a whole number is written into as it is.
+    bool integerTarget(uint32_t col, IntTarget& t) const;
     // A binary define of row r filled straight from the source's bytes,
     // when it holds them: the define's answer, or -1 when not written.
     int writeBytesDefine(uint32_t col, size_t r, uint32_t row);
@@ -226,6 +244,11 @@ class StmtCore : public OraStatement {
     std::string pieceText_;  // the current dynamic text value in UTF-16
     bool inPieceRow_ = false;
     Cell scratch_; // a cell read from a row source
+    // The integer defines of a fetch, in column order, and the whole
+    // numbers the source gave for the row being written.
+    std::vector<uint32_t> intCols_;
+    std::vector<IntTarget> intTargets_;
+    std::vector<int64_t> intVals_;
 };
 
 } // namespace oradrv

@@ -163,48 +163,27 @@ bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out) {
     }
 }
 
-bool binaryInteger(unsigned typeOid, const char* v, size_t n, int64_t& out) {
-    switch (typeOid) {
-    case kBinInt2:
-        if (n != 2)
-            return false;
-        out = static_cast<int16_t>(be16(v));
-        return true;
-    case kBinInt4:
-        if (n != 4)
-            return false;
-        out = static_cast<int32_t>(be32(v));
-        return true;
-    case kBinInt8:
-        if (n != 8)
-            return false;
-        out = static_cast<int64_t>(uint64_t(be32(v)) << 32 | be32(v + 4));
-        return true;
-    case kBinNumeric: {
-        if (n < 8)
-            return false;
-        const int ndigits = static_cast<int16_t>(be16(v));
-        const int weight = static_cast<int16_t>(be16(v + 2));
-        const uint16_t sign = be16(v + 4);
-        const int dscale = static_cast<int16_t>(be16(v + 6));
-        // Whole numbers only (no digit after the point, none shown), below
-        // 10^16: every base-10000 digit lies left of the point.
-        if (ndigits < 0 || n != 8 + 2 * size_t(ndigits) || dscale != 0 ||
-            (sign != 0x0000 && sign != 0x4000) || weight > 3 || ndigits > weight + 1)
-            return false;
-        int64_t value = 0;
-        for (int d = 0; d <= weight; ++d) {
-            const int dig = d < ndigits ? be16(v + 8 + 2 * d) : 0;
-            if (dig > 9999)
-                return false;
-            value = value * 10000 + dig;
-        }
-        out = sign == 0x4000 ? -value : value;
-        return true;
-    }
-    default:
+bool binaryNumericInteger(const char* v, size_t n, int64_t& out) {
+    if (n < 8)
         return false;
+    const int ndigits = static_cast<int16_t>(be16(v));
+    const int weight = static_cast<int16_t>(be16(v + 2));
+    const uint16_t sign = be16(v + 4);
+    const int dscale = static_cast<int16_t>(be16(v + 6));
+    // Whole numbers only (no digit after the point, none shown), below
+    // 10^16: every base-10000 digit lies left of the point.
+    if (ndigits < 0 || n != 8 + 2 * size_t(ndigits) || dscale != 0 ||
+        (sign != 0x0000 && sign != 0x4000) || weight > 3 || ndigits > weight + 1)
+        return false;
+    int64_t value = 0;
+    for (int d = 0; d <= weight; ++d) {
+        const int dig = d < ndigits ? be16(v + 8 + 2 * d) : 0;
+        if (dig > 9999)
+            return false;
+        value = value * 10000 + dig;
     }
+    out = sign == 0x4000 ? -value : value;
+    return true;
 }
 
 bool binaryInt8(const std::string& text, char out[8]) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace oradrv {
@@ -20,9 +21,52 @@ bool binaryReadable(unsigned typeOid);
 // would give it; false when the bytes are not a value of that type.
 bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out);
 
-// The value of an integer type, or of a numeric that is a whole number of
-// at most 16 digits, in binary form (n bytes at v); false for any other.
-bool binaryInteger(unsigned typeOid, const char* v, size_t n, int64_t& out);
+// The value of a numeric that is a whole number of at most 16 digits, in
+// binary form (n bytes at v); false for any other.
+bool binaryNumericInteger(const char* v, size_t n, int64_t& out);
+
+// A network-order integer of the width of T at v.
+template <typename T> T fromNetworkOrder(const char* v) {
+    T w = 0;
+    std::memcpy(&w, v, sizeof w);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if constexpr (sizeof w == 2)
+        w = __builtin_bswap16(w);
+    else if constexpr (sizeof w == 4)
+        w = __builtin_bswap32(w);
+    else
+        w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// The value of an integer type (int2, int4, int8), or of a numeric that is
+// a whole number of at most 16 digits, in binary form (n bytes at v); false
+// for any other. Read for every integer cell of a row: the integer types
+// here, at the caller.
+inline bool binaryInteger(unsigned typeOid, const char* v, size_t n, int64_t& out) {
+    switch (typeOid) {
+    case 21: // int2
+        if (n != 2)
+            return false;
+        out = static_cast<int16_t>(fromNetworkOrder<uint16_t>(v));
+        return true;
+    case 23: // int4
+        if (n != 4)
+            return false;
+        out = static_cast<int32_t>(fromNetworkOrder<uint32_t>(v));
+        return true;
+    case 20: // int8
+        if (n != 8)
+            return false;
+        out = static_cast<int64_t>(fromNetworkOrder<uint64_t>(v));
+        return true;
+    case 1700: // numeric
+        return binaryNumericInteger(v, n, out);
+    default:
+        return false;
+    }
+}
 
 // A 64-bit integer's text (an optional minus and decimal digits, nothing
 // else) as PostgreSQL's binary form of int8, 8 bytes at out; false when the

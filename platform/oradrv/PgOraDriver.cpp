@@ -142,15 +142,22 @@ class PgRows final : public RowSource {
             return binaryTypes_[size_t(col)];
         return PQfformat(res, col) == 1 ? PQftype(res, col) : 0;
     }
-    bool integer(size_t r, size_t c, int64_t& out) const override {
+    uint64_t integers(size_t r, const uint32_t* cols, size_t n, int64_t* out) const override {
         int row = 0;
         PGresult* res = locate(r, &row);
-        const int col = static_cast<int>(c);
-        const Oid type = binaryType(res, col);
-        if (type == 0 || PQgetisnull(res, row, col))
-            return false;
-        return binaryInteger(type, PQgetvalue(res, row, col),
-                             static_cast<size_t>(PQgetlength(res, row, col)), out);
+        uint64_t read = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const int col = static_cast<int>(cols[k]);
+            const Oid type = binaryType(res, col);
+            if (type == 0)
+                continue;
+            // A NULL has no bytes, nor has any value of these types: an
+            // empty cell is left to be read as text.
+            const int len = PQgetlength(res, row, col);
+            if (len > 0 && binaryInteger(type, PQgetvalue(res, row, col), size_t(len), out[k]))
+                read |= uint64_t(1) << k;
+        }
+        return read;
     }
     bool bytes(size_t r, size_t c, const char*& p, size_t& n) const override {
         int row = 0;

@@ -2586,3 +2586,147 @@ TEST(PgOraDriver, SessionsKeepTheEnvironmentsOptions) {
     else
         ::unsetenv("PGOPTIONS");
 }
+
+// Integer cells (int4, int8 and numeric columns) into integer defines of
+// every width, signed and not: a query run again (its rows then come in
+// binary form) gives each cell the value, indicator, length, code and error
+// of its first run (rows in text form), at the edges of each range, below
+// zero, with a fraction, NULL and past the define's range.
+TEST(PgOraDriver, IntegerCellsReadTheSameOnEveryRun) {
+    ORA_NEED_PG();
+    oratest::PgTestDb& db = oratest::PgTestDb::get();
+    PGconn* c = oratest::PgTestDb::admin(db.host, db.database.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+    auto admin = [&](const char* sql) {
+        PGresult* r = PQexec(c, sql);
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << PQerrorMessage(c);
+        PQclear(r);
+    };
+    admin("DROP TABLE IF EXISTS public.icells");
+    admin("CREATE TABLE public.icells (k int4, i4 int4, i8 int8, n numeric)");
+    admin("INSERT INTO public.icells VALUES"
+          " (1, 2147483647, 9223372036854775807, 9999999999999999),"
+          " (2, -2147483648, -9223372036854775808, -9999999999999999),"
+          " (3, 0, 0, 0),"
+          " (4, -1, -1, -1.5),"
+          " (5, NULL, NULL, NULL),"
+          " (6, 127, 128, 12345678901234567),"
+          " (7, -129, 65535, 255.000),"
+          " (8, 32768, 4294967296, 2.5)");
+    auto s = openPg(false);
+    const struct {
+        uint16_t type;
+        int32_t size;
+        bool ind;
+    } defines[] = {{ext::INT, 1, true}, {ext::INT, 2, true}, {ext::INT, 4, true},
+                   {ext::INT, 8, true}, {ext::UIN, 1, true}, {ext::UIN, 2, true},
+                   {ext::UIN, 4, true}, {ext::UIN, 8, true}, {ext::INT, 8, false}};
+    struct Read {
+        int rc = 0, code = 0;
+        int16_t ind = 0;
+        uint16_t len = 0, rcode = 0;
+        unsigned char bytes[8] = {};
+        bool operator==(const Read& o) const {
+            return rc == o.rc && code == o.code && ind == o.ind && len == o.len &&
+                   rcode == o.rcode && std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
+        }
+    };
+    int64_t signedValue = 0;
+    for (const char* col : {"i4", "i8", "n"})
+        for (int k = 1; k <= 8; ++k) {
+            for (const auto& d : defines) {
+                // A text of its own (literals are parameters, names are not):
+                // its first run reads rows in text form.
+                const std::string sql = std::string("SELECT ") + col + " AS c" + std::to_string(k) +
+                                        "_" + std::to_string(&d - defines) +
+                                        " FROM icells WHERE k = " + std::to_string(k);
+                SCOPED_TRACE(sql + " into " + (d.type == ext::INT ? "signed " : "unsigned ") +
+                             std::to_string(d.size) + (d.ind ? "" : " without indicator"));
+                auto q = s->newStatement();
+                ASSERT_EQ(q->prepare(std::string_view(sql)), kSuccess) << q->error().text;
+                Read first;
+                for (int pass = 0; pass < 3; ++pass) {
+                    SCOPED_TRACE(pass);
+                    Read got;
+                    std::memset(got.bytes, 0x5a, sizeof got.bytes);
+                    got.ind = 77;
+                    got.len = 77;
+                    got.rcode = 77;
+                    DefineSpec dv =
+                        defineOf(got.bytes, d.size, d.type, &got.len, d.ind ? &got.ind : nullptr);
+                    dv.rcode = &got.rcode;
+                    ASSERT_EQ(q->define(1, dv), kSuccess);
+                    got.rc = q->execute(1, ExecMode::Default);
+                    got.code = got.rc == kSuccess ? 0 : q->error().code;
+                    if (pass == 0)
+                        first = got;
+                    else
+                        EXPECT_TRUE(got == first)
+                            << "rc " << got.rc << "/" << first.rc << " code " << got.code << "/"
+                            << first.code << " ind " << got.ind << "/" << first.ind << " len "
+                            << got.len << "/" << first.len << " rcode " << got.rcode << "/"
+                            << first.rcode;
+                }
+                // What the first run gave, for the plain cases.
+                std::memcpy(&signedValue, first.bytes, 8);
+                if (k == 5) {
+                    EXPECT_EQ(first.code, d.ind ? 0 : 1405);
+                    EXPECT_EQ(first.rcode, 1405);
+                    if (d.ind) {
+                        EXPECT_EQ(first.ind, -1);
+                    }
+                } else if (k == 1 && d.type == ext::INT && d.size == 8) {
+                    EXPECT_EQ(first.code, 0);
+                    EXPECT_EQ(signedValue, std::string(col) == "i4"   ? 2147483647LL
+                                           : std::string(col) == "i8" ? INT64_MAX
+                                                                      : 9999999999999999LL);
+                    EXPECT_EQ(first.len, 8);
+                    EXPECT_EQ(first.rcode, 0);
+                } else if (k == 2 && d.type == ext::UIN) {
+                    EXPECT_EQ(first.code, 1455);
+                } else if (k == 2 && d.type == ext::INT && d.size < 4) {
+                    EXPECT_EQ(first.code, 1455);
+                } else if (k == 3) {
+                    EXPECT_EQ(first.code, 0);
+                    EXPECT_EQ(first.bytes[0], 0);
+                    EXPECT_EQ(first.len, d.size);
+                }
+            }
+        }
+    // Several rows of several integer columns in one fetch, each row's
+    // values one record apart.
+    struct Row {
+        int64_t i4, i8, n;
+        int16_t ind[3];
+    };
+    auto q = s->newStatement();
+    ASSERT_EQ(q->prepare(std::string_view("SELECT i4, i8, n FROM icells WHERE k <= 3 ORDER BY k")),
+              kSuccess);
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        Row rows[3];
+        std::memset(rows, 0x5a, sizeof rows);
+        for (uint32_t i = 0; i < 3; ++i) {
+            DefineSpec dv = defineOf(&rows[0].i4 + i, 8, ext::INT, nullptr, &rows[0].ind[i]);
+            dv.valueSkip = sizeof(Row);
+            dv.indSkip = sizeof(Row);
+            ASSERT_EQ(q->define(i + 1, dv), kSuccess);
+        }
+        ASSERT_EQ(q->execute(3, ExecMode::Default), kSuccess) << q->error().text;
+        EXPECT_EQ(q->rowCount(), 3u);
+        const int64_t want[3][3] = {{2147483647LL, INT64_MAX, 9999999999999999LL},
+                                    {-2147483648LL, INT64_MIN, -9999999999999999LL},
+                                    {0, 0, 0}};
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(rows[r].i4, want[r][0]);
+            EXPECT_EQ(rows[r].i8, want[r][1]);
+            EXPECT_EQ(rows[r].n, want[r][2]);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(rows[r].ind[i], 0);
+        }
+    }
+    q.reset();
+    s.reset();
+    admin("DROP TABLE public.icells");
+    PQfinish(c);
+}
