@@ -39,15 +39,28 @@ template <typename T> void decimal(T v, std::string& out) {
 // numeric: digit count, weight (of the first base-10000 digit), sign,
 // display scale, then the digits; written as the server's numeric_out
 // writes it (every digit of the display scale).
-bool numericText(const char* v, size_t n, std::string& out) {
+// A numeric's head, checked against the value's length.
+struct NumericHead {
+    int ndigits, weight;
+    uint16_t sign;
+    int dscale;
+};
+bool numericHead(const char* v, size_t n, NumericHead& h) {
     if (n < 8)
         return false;
-    const int ndigits = static_cast<int16_t>(be16(v));
-    const int weight = static_cast<int16_t>(be16(v + 2));
-    const uint16_t sign = be16(v + 4);
-    const int dscale = static_cast<int16_t>(be16(v + 6));
-    if (ndigits < 0 || dscale < 0 || n != 8 + 2 * size_t(ndigits))
+    h.ndigits = static_cast<int16_t>(be16(v));
+    h.weight = static_cast<int16_t>(be16(v + 2));
+    h.sign = be16(v + 4);
+    h.dscale = static_cast<int16_t>(be16(v + 6));
+    return h.ndigits >= 0 && n == 8 + 2 * size_t(h.ndigits);
+}
+
+bool numericText(const char* v, size_t n, std::string& out) {
+    NumericHead h;
+    if (!numericHead(v, n, h) || h.dscale < 0)
         return false;
+    const int ndigits = h.ndigits, weight = h.weight, dscale = h.dscale;
+    const uint16_t sign = h.sign;
     if (sign == 0xC000) {
         out = "NaN";
         return true;
@@ -164,17 +177,14 @@ bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out) {
 }
 
 bool binaryNumericInteger(const char* v, size_t n, int64_t& out) {
-    if (n < 8)
-        return false;
-    const int ndigits = static_cast<int16_t>(be16(v));
-    const int weight = static_cast<int16_t>(be16(v + 2));
-    const uint16_t sign = be16(v + 4);
-    const int dscale = static_cast<int16_t>(be16(v + 6));
+    NumericHead h;
     // Whole numbers only (no digit after the point, none shown), below
     // 10^16: every base-10000 digit lies left of the point.
-    if (ndigits < 0 || n != 8 + 2 * size_t(ndigits) || dscale != 0 ||
-        (sign != 0x0000 && sign != 0x4000) || weight > 3 || ndigits > weight + 1)
+    if (!numericHead(v, n, h) || h.dscale != 0 || (h.sign != 0x0000 && h.sign != 0x4000) ||
+        h.weight > 3 || h.ndigits > h.weight + 1)
         return false;
+    const int ndigits = h.ndigits, weight = h.weight;
+    const uint16_t sign = h.sign;
     int64_t value = 0;
     for (int d = 0; d <= weight; ++d) {
         const int dig = d < ndigits ? be16(v + 8 + 2 * d) : 0;
