@@ -16,16 +16,20 @@
 // row buffer request go out in one write, and the execution reads every
 // answer; the fetches of further buffers are one round trip each; a close
 // sends its request and its answer comes in with the next query's). The
-// loading runs at most three times. Then several clients search at once (eight by
-// default), each over a connection of its own (ZE_ connections over the
-// local socket, libpq connections of their own), each the same 1,000 boxes
-// from its own starting box: the searches per second of either side and
-// their ratio, the best of at most three rounds, the sides alternating, with
-// the processor time a search of each side's processes (the bench's client
-// threads, the servers, the backends) and the share of the bench's cores
-// they kept busy in that round. ZSB_PIDS=<file> writes those processes'
-// pids there before the rounds start (for a profiler to attach to), and
-// ZSB_ROUNDS_AT_ONCE=<n> runs n rounds of them.
+// loading runs at most three times. The same searches follow of the 1:50m
+// and of the 1:110m countries (Wagner VII metres, kept in centimetres),
+// each loaded as relationsThroughServer loads them, by 1,000 random boxes
+// of their own on the layer's grid, over the same two connections. Then
+// several clients search at once (eight by default), each over a connection
+// of its own (ZE_ connections over the local socket, libpq connections of
+// their own), each the same 1,000 boxes from its own starting box: the
+// searches per second of either side and their ratio, the best of at most
+// three rounds, the sides alternating, with the processor time a search of
+// each side's processes (the bench's client threads, the servers, the
+// backends) and the share of the bench's cores they kept busy in that
+// round. ZSB_PIDS=<file> writes those processes' pids there before the
+// rounds start (for a profiler to attach to), and ZSB_ROUNDS_AT_ONCE=<n>
+// runs n rounds of them.
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
@@ -334,8 +338,8 @@ double percentile(std::vector<double> v, double q) {
     return v[static_cast<size_t>(q * double(v.size() - 1) + 0.5)];
 }
 
-// One PostGIS search of a box: the ids it finds.
-std::set<LONG> searchPostgis(PGconn* pg, const ZE_ENVELOPE& box) {
+// One PostGIS search of a box by a prepared statement: the ids it finds.
+std::set<LONG> searchPostgis(PGconn* pg, const ZE_ENVELOPE& box, const char* statement = "search") {
     char v[4][32];
     const double b[4] = {box.minx, box.miny, box.maxx, box.maxy};
     const char* params[4];
@@ -343,7 +347,7 @@ std::set<LONG> searchPostgis(PGconn* pg, const ZE_ENVELOPE& box) {
         std::snprintf(v[k], sizeof v[k], "%.17g", b[k]);
         params[k] = v[k];
     }
-    PGresult* r = PQexecPrepared(pg, "search", 4, params, nullptr, nullptr, 0);
+    PGresult* r = PQexecPrepared(pg, statement, 4, params, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_TUPLES_OK)
         die(std::string("PostGIS search: ") + PQerrorMessage(pg));
     std::set<LONG> ids;
@@ -353,17 +357,17 @@ std::set<LONG> searchPostgis(PGconn* pg, const ZE_ENVELOPE& box) {
     return ids;
 }
 
-// The statement of the PostGIS searches, prepared on pg.
-void preparePostgis(PGconn* pg, const std::string& srid) {
-    PGresult* prep = PQprepare(
-        pg, "search",
-        ("SELECT ogc_fid FROM bench_streets_pg WHERE wkb_geometry && public.ST_MakeEnvelope($1, "
-         "$2, $3, "
-         "$4, " +
-         srid + ") AND public.ST_Intersects(wkb_geometry, public.ST_MakeEnvelope($1, $2, $3, $4, " +
-         srid + "))")
-            .c_str(),
-        4, nullptr);
+// The statement of the PostGIS box searches of a table (the streets' by
+// default), prepared on pg.
+void preparePostgis(PGconn* pg, const std::string& srid, const char* statement = "search",
+                    const std::string& table = "bench_streets_pg",
+                    const std::string& id = "ogc_fid", const std::string& geom = "wkb_geometry") {
+    const std::string box = "public.ST_MakeEnvelope($1, $2, $3, $4, " + srid + ")";
+    PGresult* prep = PQprepare(pg, statement,
+                               ("SELECT " + id + " FROM " + table + " WHERE " + geom + " && " +
+                                box + " AND public.ST_Intersects(" + geom + ", " + box + ")")
+                                   .c_str(),
+                               4, nullptr);
     if (PQresultStatus(prep) != PGRES_COMMAND_OK)
         die(std::string("prepare: ") + PQerrorMessage(pg));
     PQclear(prep);
@@ -431,33 +435,27 @@ std::set<LONG> bruteForce(const std::vector<SG_SHAPE>& shapes, SG_SHAPE filter, 
     return ids;
 }
 
-// Searches by large polygons through the client: the 1:50m countries
-// (Wagner VII metres, kept in centimetres) loaded through an insert
-// stream into a layer and into PostGIS (the same points, as well-known
-// binary), then the eight countries of the most vertices, each a filter by
-// each exact relation over a local-socket connection, beside PostGIS's
-// predicate of the same relation with the filter sent as well-known
-// binary. Each filter is searched twice in a row: first as a filter the
-// server has not built (eight other large countries searched by envelope
-// before each run push it out of the server's built filters), then again.
-// Every answer is checked against PostGIS's and the library's over every
-// shape (a difference is printed); the median and 90th percentile of each
-// filter's best times.
-void relationsThroughServer(PGconn* pg, int runs) {
-    const std::string path = shptest::sharedData(
-        "natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes.shp");
-    const std::vector<shptest::Shape> records = shptest::readShapes(path);
-    if (records.empty())
-        die("no countries in " + path);
-    zelclient::Connected k = zelclient::connectThrough(*listener, zelclient::Road::Local, u"zel",
-                                                       insttest::passwordOf("zel"));
-    if (k.rc != 0)
-        die("no local connection: " + std::to_string(k.rc));
-    ZE_CONNECTION c = k.c;
+// A file's countries (Wagner VII metres, kept in centimetres) through one
+// insert stream into a layer and into PostGIS (the same points, as
+// well-known binary, with a GiST index): country i gets id i + 1. Their
+// library shapes (none where a record has no shape) and the layer's
+// coordinate reference go with them; dropCountries frees them.
+struct Countries {
+    std::vector<shptest::Shape> records;
+    std::vector<SG_SHAPE> shapes;
     ZE_COORDREF ref = nullptr;
+};
+
+Countries loadCountries(PGconn* pg, ZE_CONNECTION c, const std::string& path) {
+    Countries k;
+    k.records = shptest::readShapes(path);
+    if (k.records.empty())
+        die("no countries in " + path);
+    ZE_COORDREF& ref = k.ref;
     ZE_coordref_create(&ref);
     ZE_coordref_set_xy(ref, -400, -300, 100);
-    std::vector<SG_SHAPE> shapes;
+    std::vector<SG_SHAPE>& shapes = k.shapes;
+    const std::vector<shptest::Shape>& records = k.records;
     ZE_ENVELOPE extent{1e300, 1e300, -1e300, -1e300};
     for (const shptest::Shape& r : records) {
         shapes.push_back(srchtest::libraryShape(r, ref));
@@ -515,6 +513,130 @@ void relationsThroughServer(PGconn* pg, int runs) {
     PQclear(
         exec(pg, "CREATE INDEX bench_countries_pg_gix ON bench_countries_pg USING gist (geom)"));
     PQclear(exec(pg, "ANALYZE bench_countries_pg"));
+    return k;
+}
+
+void dropCountries(PGconn* pg, ZE_CONNECTION c, Countries& k) {
+    for (SG_SHAPE g : k.shapes)
+        if (g != nullptr)
+            SgShapeFree(g);
+    PQclear(exec(pg, "DROP TABLE bench_countries_pg"));
+    ZE_layer_deleteW(c, kCountries, kColumn);
+    ZE_table_deleteW(c, kCountries);
+    ZE_coordref_free(k.ref);
+}
+
+// Searches every box through either connection's query stream (the box
+// shapes, in the layer's coordinate reference) and through PostGIS's
+// prepared statement, runs times; prints the best run of each side, where
+// the ZE_ searches' time went, the processor time a box of each chain, the
+// median and 90th percentile of each box's least time, and dies where the
+// ids of a box differ. PostGIS's ids of each box.
+std::vector<std::set<LONG>>
+searchBoxes(PGconn* pg, Road (&roads)[2], const std::vector<int>& backends,
+            const std::vector<ZE_ENVELOPE>& boxes, const std::vector<ZE_SHAPE>& shapes, int runs,
+            const char* what, const char16_t* table, const char* statement) {
+    const std::vector<int> postgisBackend = pidsOf(pg, "SELECT pg_backend_pid()");
+    std::vector<std::set<LONG>> postgis(boxes.size());
+    double bestPostgis = 1e300;
+    std::vector<double> postgisBoxUs(boxes.size(), 1e300);
+    for (Road& road : roads) {
+        road.ids.resize(boxes.size());
+        road.boxUs.assign(boxes.size(), 1e300);
+        road.best = 1e300;
+        road.cpu = ChainCpu{1e300, 0, 0};
+        if (ZE_stream_create(road.c, &road.s) != 0)
+            die("no query stream");
+    }
+    double cpuPostgis[2] = {1e300, 0};
+    for (int run = 0; run < runs; ++run) {
+        for (Road& road : roads) {
+            std::fill(stepMs, stepMs + kSteps, 0.0);
+            const ChainCpu cpu0 = ChainCpu::now(road.server, backends);
+            const Clock::time_point t0 = Clock::now();
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                const Clock::time_point b0 = Clock::now();
+                road.ids[i] = searchLayer(road.s, shapes[i], SM_CP, table);
+                road.boxUs[i] = std::min(road.boxUs[i], msSince(b0) * 1000);
+            }
+            const double ms = msSince(t0);
+            const ChainCpu cpu = ChainCpu::now(road.server, backends).since(cpu0);
+            if (cpu.total() < road.cpu.total())
+                road.cpu = cpu;
+            if (ms < road.best) {
+                road.best = ms;
+                std::copy(stepMs, stepMs + kSteps, road.steps);
+            }
+        }
+        const double pgCpu0[2] = {ownCpuUs(), processesCpuUs(postgisBackend)};
+        const Clock::time_point t0 = Clock::now();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Clock::time_point b0 = Clock::now();
+            postgis[i] = searchPostgis(pg, boxes[i], statement);
+            postgisBoxUs[i] = std::min(postgisBoxUs[i], msSince(b0) * 1000);
+        }
+        bestPostgis = std::min(bestPostgis, msSince(t0));
+        const double pgCpu[2] = {ownCpuUs() - pgCpu0[0],
+                                 processesCpuUs(postgisBackend) - pgCpu0[1]};
+        if (pgCpu[0] + pgCpu[1] < cpuPostgis[0] + cpuPostgis[1])
+            std::copy(pgCpu, pgCpu + 2, cpuPostgis);
+    }
+    size_t found = 0;
+    for (const auto& ids : postgis)
+        found += ids.size();
+    for (Road& road : roads) {
+        std::printf("search 1000 boxes%s, %zu found: ZE_ query streams (%s) %8.1f ms, PostGIS "
+                    "%8.1f ms, ratio %.2f\n",
+                    what, found, road.name, road.best, bestPostgis, road.best / bestPostgis);
+        std::printf("  where the ZE_ searches' time goes (best run, ms):");
+        for (int k = 0; k < kSteps; ++k)
+            std::printf(" %s %.1f%s", kStepNames[k], road.steps[k], k + 1 < kSteps ? "," : "\n");
+        const double n = double(boxes.size());
+        std::printf("  processor time a box (least of the runs): ZE_ %.0f µs (client %.0f, server "
+                    "%.0f, backend %.0f), PostGIS %.0f µs (bench %.0f, backend %.0f), ratio %.2f\n",
+                    road.cpu.total() / n, road.cpu.client / n, road.cpu.server / n,
+                    road.cpu.backends / n, (cpuPostgis[0] + cpuPostgis[1]) / n, cpuPostgis[0] / n,
+                    cpuPostgis[1] / n, road.cpu.total() / (cpuPostgis[0] + cpuPostgis[1]));
+        const double ze50 = percentile(road.boxUs, 0.5), ze90 = percentile(road.boxUs, 0.9);
+        const double pg50 = percentile(postgisBoxUs, 0.5), pg90 = percentile(postgisBoxUs, 0.9);
+        std::printf("  a box (each box's least of the runs): median ZE_ %.0f µs, PostGIS %.0f µs, "
+                    "ratio %.2f; 90th percentile ZE_ %.0f µs, PostGIS %.0f µs, ratio %.2f\n",
+                    ze50, pg50, ze50 / pg50, ze90, pg90, ze90 / pg90);
+        std::printf("  waits a box (that run): client %.2f, server %.2f, backend %.2f\n",
+                    road.cpu.waits[0] / n, road.cpu.waits[1] / n, road.cpu.waits[2] / n);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (road.ids[i] != postgis[i])
+                die("box " + std::to_string(i) + " differs: engine (" + road.name + ") " +
+                    srchtest::idsText(road.ids[i]) + "/ PostGIS " + srchtest::idsText(postgis[i]));
+        ZE_stream_free(road.s);
+    }
+    return postgis;
+}
+
+// Searches by large polygons through the client: the 1:50m countries
+// (Wagner VII metres, kept in centimetres) loaded through an insert
+// stream into a layer and into PostGIS (the same points, as well-known
+// binary), then the eight countries of the most vertices, each a filter by
+// each exact relation over a local-socket connection, beside PostGIS's
+// predicate of the same relation with the filter sent as well-known
+// binary. Each filter is searched twice in a row: first as a filter the
+// server has not built (eight other large countries searched by envelope
+// before each run push it out of the server's built filters), then again.
+// Every answer is checked against PostGIS's and the library's over every
+// shape (a difference is printed); the median and 90th percentile of each
+// filter's best times.
+void relationsThroughServer(PGconn* pg, int runs) {
+    const std::string path = shptest::sharedData(
+        "natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes.shp");
+    zelclient::Connected k = zelclient::connectThrough(*listener, zelclient::Road::Local, u"zel",
+                                                       insttest::passwordOf("zel"));
+    if (k.rc != 0)
+        die("no local connection: " + std::to_string(k.rc));
+    ZE_CONNECTION c = k.c;
+    Countries countries = loadCountries(pg, c, path);
+    const std::vector<shptest::Shape>& records = countries.records;
+    const std::vector<SG_SHAPE>& shapes = countries.shapes;
+    ZE_COORDREF ref = countries.ref;
     // The eight countries of the most vertices, the eight after them.
     std::vector<size_t> order;
     for (size_t i = 0; i < shapes.size(); ++i)
@@ -647,13 +769,7 @@ void relationsThroughServer(PGconn* pg, int runs) {
     ZE_stream_free(q);
     for (ZE_SHAPE f : filters)
         ZE_shape_free(f);
-    for (SG_SHAPE g : shapes)
-        if (g != nullptr)
-            SgShapeFree(g);
-    PQclear(exec(pg, "DROP TABLE bench_countries_pg"));
-    ZE_layer_deleteW(c, kCountries, kColumn);
-    ZE_table_deleteW(c, kCountries);
-    ZE_coordref_free(ref);
+    dropCountries(pg, c, countries);
     ZE_connection_free(c);
 }
 
@@ -729,15 +845,6 @@ int main(int argc, char** argv) {
     if (local.rc != 0)
         die("no local connection: " + std::to_string(local.rc));
     Road roads[] = {{"TCP", c}, {"local", local.c}};
-    std::vector<std::set<LONG>> postgis(boxes.size());
-    double bestPostgis = 1e300;
-    std::vector<double> postgisBoxUs(boxes.size(), 1e300);
-    for (Road& road : roads) {
-        road.ids.resize(boxes.size());
-        road.boxUs.assign(boxes.size(), 1e300);
-        if (ZE_stream_create(road.c, &road.s) != 0)
-            die("no query stream");
-    }
     // Each connection's server records its process in the instance, in the
     // order of the connections; the engine's backends are the sessions of
     // user zel.
@@ -745,72 +852,44 @@ int main(int argc, char** argv) {
         pidsOf(pg, "SELECT server_id FROM zel.process_information ORDER BY zel_id");
     const std::vector<int> backends = pidsOf(pg, "SELECT pid FROM pg_stat_activity WHERE datname = "
                                                  "current_database() AND usename = 'zel'");
-    const std::vector<int> postgisBackend = pidsOf(pg, "SELECT pg_backend_pid()");
     if (servers.size() != 2)
         die("the two servers' processes are not recorded");
     roads[0].server = servers[0];
     roads[1].server = servers[1];
-    double cpuPostgis[2] = {1e300, 0};
-    for (int run = 0; run < runs; ++run) {
-        for (Road& road : roads) {
-            std::fill(stepMs, stepMs + kSteps, 0.0);
-            const ChainCpu cpu0 = ChainCpu::now(road.server, backends);
-            const Clock::time_point t0 = Clock::now();
-            for (size_t i = 0; i < boxes.size(); ++i) {
-                const Clock::time_point b0 = Clock::now();
-                road.ids[i] = searchLayer(road.s, shapes[i]);
-                road.boxUs[i] = std::min(road.boxUs[i], msSince(b0) * 1000);
-            }
-            const double ms = msSince(t0);
-            const ChainCpu cpu = ChainCpu::now(road.server, backends).since(cpu0);
-            if (cpu.total() < road.cpu.total())
-                road.cpu = cpu;
-            if (ms < road.best) {
-                road.best = ms;
-                std::copy(stepMs, stepMs + kSteps, road.steps);
-            }
+    const std::vector<std::set<LONG>> postgis =
+        searchBoxes(pg, roads, backends, boxes, shapes, runs, "", kTable, "search");
+    // The same searches of the countries of two scales, boxes of their own
+    // (on the layer's grid of centimetres, so that both sides search the
+    // same box), over the same connections.
+    const struct {
+        const char* scale;
+        const char* file;
+    } scales[] = {{"50m", "natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes.shp"},
+                  {"110m", "natural-earth-wagner7/110m_cultural/ne_110m_admin_0_countries.shp"}};
+    for (const auto& [scale, file] : scales) {
+        Countries k = loadCountries(pg, c, shptest::sharedData(file));
+        preparePostgis(pg, "4326", "countries", "bench_countries_pg", "id", "geom");
+        std::vector<ZE_ENVELOPE> grid = randomBoxes(k.records, 1000);
+        std::vector<ZE_SHAPE> boxShapes;
+        for (ZE_ENVELOPE& b : grid) {
+            auto cm = [](double v, double origin) {
+                return origin + std::round((v - origin) * 100) / 100;
+            };
+            b = {cm(b.minx, -400), cm(b.miny, -300), cm(b.maxx, -400), cm(b.maxy, -300)};
+            ZE_SHAPE sh = nullptr;
+            ZE_shape_create(k.ref, &sh);
+            if (ZE_shape_generate_rectangle(&b, sh) != 0)
+                die("no box shape");
+            boxShapes.push_back(sh);
         }
-        const double pgCpu0[2] = {ownCpuUs(), processesCpuUs(postgisBackend)};
-        const Clock::time_point t0 = Clock::now();
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            const Clock::time_point b0 = Clock::now();
-            postgis[i] = searchPostgis(pg, boxes[i]);
-            postgisBoxUs[i] = std::min(postgisBoxUs[i], msSince(b0) * 1000);
-        }
-        bestPostgis = std::min(bestPostgis, msSince(t0));
-        const double pgCpu[2] = {ownCpuUs() - pgCpu0[0],
-                                 processesCpuUs(postgisBackend) - pgCpu0[1]};
-        if (pgCpu[0] + pgCpu[1] < cpuPostgis[0] + cpuPostgis[1])
-            std::copy(pgCpu, pgCpu + 2, cpuPostgis);
-    }
-    size_t found = 0;
-    for (const auto& ids : postgis)
-        found += ids.size();
-    for (Road& road : roads) {
-        std::printf("search 1000 boxes, %zu found: ZE_ query streams (%s) %8.1f ms, PostGIS "
-                    "%8.1f ms, ratio %.2f\n",
-                    found, road.name, road.best, bestPostgis, road.best / bestPostgis);
-        std::printf("  where the ZE_ searches' time goes (best run, ms):");
-        for (int k = 0; k < kSteps; ++k)
-            std::printf(" %s %.1f%s", kStepNames[k], road.steps[k], k + 1 < kSteps ? "," : "\n");
-        const double n = double(boxes.size());
-        std::printf("  processor time a box (least of the runs): ZE_ %.0f µs (client %.0f, server "
-                    "%.0f, backend %.0f), PostGIS %.0f µs (bench %.0f, backend %.0f), ratio %.2f\n",
-                    road.cpu.total() / n, road.cpu.client / n, road.cpu.server / n,
-                    road.cpu.backends / n, (cpuPostgis[0] + cpuPostgis[1]) / n, cpuPostgis[0] / n,
-                    cpuPostgis[1] / n, road.cpu.total() / (cpuPostgis[0] + cpuPostgis[1]));
-        const double ze50 = percentile(road.boxUs, 0.5), ze90 = percentile(road.boxUs, 0.9);
-        const double pg50 = percentile(postgisBoxUs, 0.5), pg90 = percentile(postgisBoxUs, 0.9);
-        std::printf("  a box (each box's least of the runs): median ZE_ %.0f µs, PostGIS %.0f µs, "
-                    "ratio %.2f; 90th percentile ZE_ %.0f µs, PostGIS %.0f µs, ratio %.2f\n",
-                    ze50, pg50, ze50 / pg50, ze90, pg90, ze90 / pg90);
-        std::printf("  waits a box (that run): client %.2f, server %.2f, backend %.2f\n",
-                    road.cpu.waits[0] / n, road.cpu.waits[1] / n, road.cpu.waits[2] / n);
-        for (size_t i = 0; i < boxes.size(); ++i)
-            if (road.ids[i] != postgis[i])
-                die("box " + std::to_string(i) + " differs: engine (" + road.name + ") " +
-                    srchtest::idsText(road.ids[i]) + "/ PostGIS " + srchtest::idsText(postgis[i]));
-        ZE_stream_free(road.s);
+        const std::string what = std::string(" of the 1:") + scale + " countries (" +
+                                 std::to_string(k.records.size()) + ")";
+        searchBoxes(pg, roads, backends, grid, boxShapes, runs, what.c_str(), kCountries,
+                    "countries");
+        for (ZE_SHAPE sh : boxShapes)
+            ZE_shape_free(sh);
+        PQclear(exec(pg, "DEALLOCATE countries"));
+        dropCountries(pg, c, k);
     }
     // Several clients at once, each over a connection of its own: ZE_
     // connections over the local socket, each with its stream and its own
