@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "COruEnvelopeImpl.h"
 #include "COruMultiPointImpl.h"
@@ -610,6 +611,23 @@ bool describePointValues(IOruPointCollection* points, std::vector<double>& out) 
     return true;
 }
 
+// `kind`, the number of parts (a polygon's rings, a polyline's paths), then
+// each part's points.
+template <typename Parts, typename PartAt>
+bool describePartValues(double kind, Parts* parts, PartAt partAt, std::vector<double>& out) {
+    if (!parts)
+        return false;
+    out.push_back(kind);
+    out.push_back(double(parts->getCount()));
+    for (long i = 0; i < parts->getCount(); ++i) {
+        TOruRef<std::remove_pointer_t<decltype(partAt(parts, i))>> part(partAt(parts, i));
+        TOruRef<IOruPointCollection> points(part ? part->getPoints() : nullptr);
+        if (!describePointValues(points.get(), out))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool describeGeometryValues(IOruGeometry* g, std::vector<double>& out) {
@@ -621,31 +639,13 @@ bool describeGeometryValues(IOruGeometry* g, std::vector<double>& out) {
     }
     if (TOruRef<IOruPolygon> polygon = oruQuery<IOruPolygon>(g, ORU_IID_POLYGON)) {
         TOruRef<IOruRingCollection> rings(polygon->getRings());
-        if (!rings)
-            return false;
-        out.push_back(2.0);
-        out.push_back(double(rings->getCount()));
-        for (long r = 0; r < rings->getCount(); ++r) {
-            TOruRef<IOruRing> ring(rings->getRing(r));
-            TOruRef<IOruPointCollection> points(ring ? ring->getPoints() : nullptr);
-            if (!describePointValues(points.get(), out))
-                return false;
-        }
-        return true;
+        return describePartValues(
+            2.0, rings.get(), [](IOruRingCollection* c, long i) { return c->getRing(i); }, out);
     }
     if (TOruRef<IOruPolyline> line = oruQuery<IOruPolyline>(g, ORU_IID_POLYLINE)) {
         TOruRef<IOruPathCollection> paths(line->getPaths());
-        if (!paths)
-            return false;
-        out.push_back(3.0);
-        out.push_back(double(paths->getCount()));
-        for (long p = 0; p < paths->getCount(); ++p) {
-            TOruRef<IOruPath> path(paths->getPath(p));
-            TOruRef<IOruPointCollection> points(path ? path->getPoints() : nullptr);
-            if (!describePointValues(points.get(), out))
-                return false;
-        }
-        return true;
+        return describePartValues(
+            3.0, paths.get(), [](IOruPathCollection* c, long i) { return c->getPath(i); }, out);
     }
     if (TOruRef<IOruMultiPoint> multi = oruQuery<IOruMultiPoint>(g, ORU_IID_MULTIPOINT)) {
         TOruRef<IOruPointCollection> points(multi->getPoints());
