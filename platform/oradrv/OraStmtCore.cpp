@@ -747,33 +747,20 @@ bool StmtCore::integerTarget(uint32_t col, IntTarget& t) const {
         t.lo = bits == 64 ? INT64_MIN : -(int64_t(1) << (bits - 1));
         t.hi = bits == 64 ? INT64_MAX : (int64_t(1) << (bits - 1)) - 1;
     }
-    auto step = [](int32_t skip, size_t unit) {
-        return skip > 0 ? static_cast<size_t>(skip) : unit;
-    };
-    t.size = s.size;
-    t.value = static_cast<char*>(s.value);
-    t.valueStep = step(s.valueSkip, static_cast<size_t>(s.size));
-    t.ind = s.ind;
-    t.indStep = step(s.indSkip, sizeof(int16_t));
-    t.rlen = s.rlen;
-    t.rlenStep = step(s.rlenSkip, sizeof(uint16_t));
-    t.rlen4 = s.rlen4;
-    t.rlen4Step = step(s.rlen4Skip, sizeof(uint32_t));
-    t.rcode = s.rcode;
-    t.rcodeStep = step(s.rcodeSkip, sizeof(uint16_t));
     return true;
 }
 
 namespace {
 
-// Fetch row `row` of integer target t set to w when w is within its range:
-// true when written (otherwise the cell goes the text's way, which reports
-// the overflow).
-template <class Target> bool putInteger(const Target& t, int64_t w, uint32_t row) {
+// Fetch row `row` of integer define s (of range t) set to w when w is within
+// the range: true when written (otherwise the cell goes the text's way, which
+// reports the overflow).
+template <class Target>
+bool putInteger(const Target& t, const DefineSpec& s, int64_t w, uint32_t row) {
     if (w < t.lo || w > t.hi)
         return false;
-    char* v = t.value + t.valueStep * row;
-    switch (t.size) {
+    char* v = valueAt(s.value, s.valueSkip, s.size, row);
+    switch (s.size) {
     case 1:
         *v = static_cast<char>(w);
         break;
@@ -791,16 +778,11 @@ template <class Target> bool putInteger(const Target& t, int64_t w, uint32_t row
         std::memcpy(v, &w, 8);
         break;
     }
-    if (t.ind)
-        *reinterpret_cast<int16_t*>(reinterpret_cast<char*>(t.ind) + t.indStep * row) = 0;
-    if (t.rlen)
-        *reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.rlen) + t.rlenStep * row) =
-            static_cast<uint16_t>(t.size);
-    if (t.rlen4)
-        *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(t.rlen4) + t.rlen4Step * row) =
-            static_cast<uint32_t>(t.size);
-    if (t.rcode)
-        *reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.rcode) + t.rcodeStep * row) = 0;
+    if (int16_t* ind = at(s.ind, s.indSkip, row))
+        *ind = 0;
+    putLength(s, row, static_cast<size_t>(s.size));
+    if (uint16_t* rcode = at(s.rcode, s.rcodeSkip, row))
+        *rcode = 0;
     return true;
 }
 
@@ -1482,7 +1464,7 @@ int StmtCore::fetchRows(uint32_t rows) {
                 if (k < intCols_.size() && intCols_[k] == c) {
                     const bool read = (whole >> k & 1) != 0;
                     const size_t at = k++;
-                    if (read && putInteger(intTargets_[at], intVals_[at], got))
+                    if (read && putInteger(intTargets_[at], defines_[c].spec, intVals_[at], got))
                         continue;
                 }
                 if (!defines_[c].defined)

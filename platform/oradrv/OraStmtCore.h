@@ -200,21 +200,9 @@ class StmtCore : public OraStatement {
     static void returnLocator(const ResultSet& rs, const std::string& target, size_t r,
                               const Cell& cell, bool character, OraLob& lob);
     // An integer define (1, 2, 4 or 8 bytes, signed or not) as a fetch
-    // writes a whole number into it: the range it holds and where fetch
-    // row i's value, indicator, lengths and code go (null: not asked).
+    // writes a whole number into it: the range it holds.
     struct IntTarget {
         int64_t lo = 0, hi = 0;
-        int size = 0;
-        char* value = nullptr;
-        size_t valueStep = 0;
-        int16_t* ind = nullptr;
-        size_t indStep = 0;
-        uint16_t* rlen = nullptr;
-        size_t rlenStep = 0;
-        uint32_t* rlen4 = nullptr;
-        size_t rlen4Step = 0;
-        uint16_t* rcode = nullptr;
-        size_t rcodeStep = 0;
     };
     // Define `col` as such a target; false when it is not an integer define
     // a whole number is written into as it is.
