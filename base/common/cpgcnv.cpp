@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "zelalloc.h"
 #include "zelerror.h"
@@ -224,6 +225,32 @@ bool cpgPrintableAsciiAsIs(UConverter* cnv) {
     }
 }
 
+// A whole text (terminated when `src_length` is negative) of printable ASCII
+// alone copied unit for unit and terminated, when the converter gives such
+// characters as they are and the copy fits: true when copied.
+template <typename From, typename To>
+bool copyPrintableAscii(UConverter* cnv, const From* src, int src_length, To* out, int capacity,
+                        int* out_length) {
+    if (!cpgPrintableAsciiAsIs(cnv))
+        return false;
+    int length = 0;
+    auto printable = [](From c) {
+        const auto u = static_cast<std::make_unsigned_t<From>>(c);
+        return u >= 0x20 && u < 0x7f;
+    };
+    while ((src_length < 0 || length < src_length) && printable(src[length]))
+        ++length;
+    const bool whole = src_length < 0 ? src[length] == 0 : length == src_length;
+    if (!whole || length >= capacity)
+        return false;
+    for (int i = 0; i < length; ++i)
+        out[i] = static_cast<To>(src[i]);
+    out[length] = 0;
+    if (out_length != nullptr)
+        *out_length = length + (src_length < 0 ? 1 : 0);
+    return true;
+}
+
 } // namespace
 
 int ZES_ucnv_toWChars(UConverter* cnv, WCHAR* out, int capacity, const char* src, int src_length,
@@ -232,22 +259,9 @@ int ZES_ucnv_toWChars(UConverter* cnv, WCHAR* out, int capacity, const char* src
         *out_length = 0;
     if (cnv == nullptr || out == nullptr || src == nullptr)
         return ZE_INVALID_POINTER;
-    {
-        // Most texts (names, codes, numbers) are printable ASCII.
-        int length = 0;
-        while ((src_length < 0 || length < src_length) &&
-               static_cast<unsigned char>(src[length]) - 0x20u < 0x5fu)
-            ++length;
-        const bool whole = src_length < 0 ? src[length] == '\0' : length == src_length;
-        if (whole && length < capacity && cpgPrintableAsciiAsIs(cnv)) {
-            for (int i = 0; i < length; ++i)
-                out[i] = static_cast<WCHAR>(static_cast<unsigned char>(src[i]));
-            out[length] = 0;
-            if (out_length != nullptr)
-                *out_length = length + (src_length < 0 ? 1 : 0);
-            return 0;
-        }
-    }
+    // Most texts (names, codes, numbers) are printable ASCII.
+    if (copyPrintableAscii(cnv, src, src_length, out, capacity, out_length))
+        return 0;
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = ucnv_toUChars(cnv, out, capacity, src, src_length, &err);
     int code = 0;
@@ -277,20 +291,8 @@ int ZES_ucnv_fromWChars(UConverter* cnv, char* out, int capacity, const WCHAR* s
         *out_length = 0;
     if (cnv == nullptr || out == nullptr || src == nullptr)
         return ZE_INVALID_POINTER;
-    {
-        int length = 0;
-        while ((src_length < 0 || length < src_length) && src[length] >= 0x20 && src[length] < 0x7f)
-            ++length;
-        const bool whole = src_length < 0 ? src[length] == 0 : length == src_length;
-        if (whole && length < capacity && cpgPrintableAsciiAsIs(cnv)) {
-            for (int i = 0; i < length; ++i)
-                out[i] = static_cast<char>(src[i]);
-            out[length] = '\0';
-            if (out_length != nullptr)
-                *out_length = length + (src_length < 0 ? 1 : 0);
-            return 0;
-        }
-    }
+    if (copyPrintableAscii(cnv, src, src_length, out, capacity, out_length))
+        return 0;
     UErrorCode err = U_ZERO_ERROR;
     int32_t n = ucnv_fromUChars(cnv, out, capacity, src, src_length, &err);
     int code = 0;
