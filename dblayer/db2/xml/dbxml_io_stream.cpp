@@ -12,7 +12,9 @@
 #include "dberror.h"
 #include "dbinsert.h"
 #include "dbname.h"
+#include "dbselect_origins.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
 #include "dbtrans.h"
 #include "dbxml_io.h"
 #include "xmldoc_stored.h"
@@ -161,6 +163,98 @@ void dxsQueryRelease(_DB_StreamRecord*, void* record) {
     delete static_cast<DxsQueryHandle*>(record);
 }
 
+// The alias after a queried table's name ("T A": "A"), or empty.
+std::u16string dxsTableAlias(const WCHAR* written) {
+    const std::u16string t = written != nullptr ? written : u"";
+    size_t end = 0;
+    bool quoted = false;
+    for (; end < t.size(); ++end) {
+        if (t[end] == u'"')
+            quoted = !quoted;
+        else if (!quoted && (t[end] == u' ' || t[end] == u'\t'))
+            break;
+    }
+    const size_t start = t.find_first_not_of(u" \t", end);
+    if (start == std::u16string::npos)
+        return std::u16string();
+    const size_t stop = t.find_first_of(u" \t", start);
+    return t.substr(start, stop == std::u16string::npos ? stop : stop - start);
+}
+
+// Whether a select item may give a column of queried table k (name parts
+// c): a bare column name any table's; a table's star, or a column after its
+// table, the table it names by its name, its owner and name, or its alias.
+bool dxsItemCovers(_DB_StreamRecord* stream, const WCHAR* item, int32_t k,
+                   const DxsQueryColumn& c) {
+    std::u16string qualifier;
+    const std::u16string text = item != nullptr ? item : u"";
+    if (db_select_item_is_star(item)) {
+        qualifier = text.substr(0, text.size() - 2);
+    } else {
+        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0},
+              column[DB_COLUMN_UNITS] = {0};
+        if (ZES_wstrchr(item, u'(') != nullptr ||
+            db_parse_column_name(stream->conn, item, nullptr, nullptr, owner, table, column) != 0)
+            return false;
+        if (table[0] == 0)
+            return true;
+        qualifier = owner[0] != 0 ? std::u16string(owner) + u"." + table : table;
+    }
+    const std::u16string owned = std::u16string(c.owner) + u"." + c.table;
+    const std::u16string alias = dxsTableAlias(stream->tables[k]);
+    return ZES_wstrcasecmp(qualifier.c_str(), c.table) == 0 ||
+           ZES_wstrcasecmp(qualifier.c_str(), owned.c_str()) == 0 ||
+           (!alias.empty() && ZES_wstrcasecmp(qualifier.c_str(), alias.c_str()) == 0);
+}
+
+// The queried table each of the count described columns comes from (see
+// db_select_origins; empty where the items do not tell), each table's
+// columns as the database describes them.
+std::vector<int32_t> dxsDescribedOrigins(_DB_StreamRecord* stream,
+                                         const std::vector<DxsQueryColumn>& tables, int16_t count,
+                                         const ZE_COLUMN_DEFW* defs) {
+    const _ZE_QueryInfo* q = stream->queryinfo;
+    if (q == nullptr || q->columns == nullptr)
+        return {};
+    std::vector<DbSelectItem> items(size_t(q->num_columns > 0 ? q->num_columns : 0));
+    for (LONG i = 0; i < q->num_columns; ++i) {
+        const WCHAR* item = q->columns[i];
+        DbSelectItem& it = items[size_t(i)];
+        const bool bare = item != nullptr && item[0] == u'*' && item[1] == 0;
+        it.kind = bare                           ? DbSelectItem::AllTables
+                  : db_select_item_is_star(item) ? DbSelectItem::OneTable
+                                                 : DbSelectItem::Column;
+        for (size_t t = 0; t < tables.size(); ++t)
+            if (tables[t].table[0] != 0 &&
+                (bare || dxsItemCovers(stream, item, int32_t(t), tables[t])))
+                it.tables.push_back(t);
+    }
+    std::vector<std::vector<std::u16string>> columns(tables.size());
+    std::vector<bool> read(tables.size(), false);
+    auto columnsOf = [&](size_t t) -> const std::vector<std::u16string>* {
+        if (!read[t]) {
+            read[t] = true;
+            const std::u16string qualified =
+                std::u16string(tables[t].owner) + u"." + tables[t].table;
+            int16_t n = 0;
+            ZE_COLUMN_DEFW* d = nullptr;
+            if (db_table_describe_in_work(stream->conn, qualified.c_str(), nullptr, &n, &d) != 0)
+                return nullptr;
+            for (int16_t k = 0; k < n; ++k) {
+                const WCHAR* name = d[k].column_name;
+                size_t units = 0;
+                while (units < sizeof d[k].column_name / sizeof *name && name[units] != 0)
+                    ++units;
+                columns[t].emplace_back(name, units);
+            }
+            std::free(d);
+        }
+        return &columns[t];
+    };
+    return db_select_origins(items, columnsOf, count,
+                             [defs](int16_t i) -> const WCHAR* { return defs[i].column_name; });
+}
+
 } // namespace
 
 int db_xml_query_describe(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEFW* defs) {
@@ -173,10 +267,47 @@ int db_xml_query_describe(_DB_StreamRecord* stream, int16_t count, ZE_COLUMN_DEF
     if (h == nullptr)
         return -12;
     const ZE_ERRORW kept = conn->xerr;
+    // The queried tables' name parts, in the query's order.
+    std::vector<DxsQueryColumn> tables(size_t(stream->num_tables > 0 ? stream->num_tables : 0));
+    for (int32_t k = 0; k < stream->num_tables; ++k) {
+        DxsQueryColumn& c = tables[size_t(k)];
+        c = DxsQueryColumn{};
+        if (stream->tables[k] == nullptr ||
+            DB_table_parse_name(conn, stream->tables[k], c.database, c.owner, c.table) != 0)
+            c = DxsQueryColumn{};
+    }
+    std::vector<int32_t> origins;
+    bool originsRead = false;
     for (int16_t i = 0; i < count; ++i) {
         const LONG t = defs[i].zel_type;
         if (t != ZE_INT16_TYPE && t != ZE_INT32_TYPE && t != ZE_INT64_TYPE)
             continue;
+        // A name two described columns have (a star over tables with columns
+        // of one name): the column of the table its place comes from.
+        bool shared = false;
+        for (int16_t k = 0; k < count && !shared; ++k)
+            shared = k != i && ZES_wstrcasecmp(defs[k].column_name, defs[i].column_name) == 0;
+        if (shared) {
+            if (!originsRead) {
+                originsRead = true;
+                origins = dxsDescribedOrigins(stream, tables, count, defs);
+                conn->xerr = kept;
+            }
+            const int32_t k = origins.empty() ? -1 : origins[size_t(i)];
+            if (k < 0)
+                continue;
+            DxsQueryColumn c = tables[size_t(k)];
+            c.position = i;
+            const DB_XmlCacheEntry* e = nullptr;
+            if (db_xml_cache_get(conn, c.database, c.owner, c.table, defs[i].column_name, &e) != 0)
+                continue;
+            ZES_wstrncpy(c.column, e->column, DB_COLUMN_UNITS - 1);
+            h->columns.push_back(c);
+            defs[i].zel_type = ZE_XML_TYPE;
+            defs[i].size = 0;
+            defs[i].decimal_digits = 0;
+            continue;
+        }
         // The select item as the client named it, else the described name.
         const WCHAR* item = q != nullptr && q->columns != nullptr && q->num_columns == count &&
                                     q->columns[i] != nullptr

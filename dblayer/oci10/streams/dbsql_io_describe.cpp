@@ -15,8 +15,10 @@
 #include "dberror.h"
 #include "dbname.h"
 #include "dbs_registry.h"
+#include "dbselect_origins.h"
 #include "dbspat_io.h"
 #include "dbstream.h"
+#include "dbtable_io.h"
 #include "dbvquery.h"
 #include "dbxml.h"
 #include "zelalloc.h"
@@ -183,12 +185,6 @@ int32_t registeredTypeOfItem(_DB_ConnectionRecord* conn, const WCHAR* item,
     return matches == 1 && type > 0 ? type : 0;
 }
 
-// Whether a select item is a star: all columns, or all of one table's.
-bool describeStarItem(const WCHAR* item) {
-    const size_t length = item != nullptr ? ZES_wstrlen(item) : 0;
-    return length > 0 && item[length - 1] == u'*' && (length == 1 || item[length - 2] == u'.');
-}
-
 // Whether a select item may give a column of the queried table `written`
 // (as the query names it, with its alias) whose name parts are e's: a bare
 // star or a bare column name any table's; a table's star, or a column after
@@ -200,7 +196,7 @@ bool describeItemCovers(_DB_ConnectionRecord* conn, const WCHAR* item, const WCH
     if (text == u"*")
         return true;
     std::u16string qualifier;
-    if (describeStarItem(item)) {
+    if (db_select_item_is_star(item)) {
         qualifier = text.substr(0, text.size() - 2);
     } else {
         WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
@@ -219,13 +215,74 @@ bool describeItemCovers(_DB_ConnectionRecord* conn, const WCHAR* item, const WCH
            (!alias.empty() && ZES_wstrcasecmp(qualifier.c_str(), alias.c_str()) == 0);
 }
 
+// The name parts of the construct's tables, in its order (empty where a
+// name does not parse).
+std::vector<QueriedTable> queriedTables(_DB_StreamRecord* s) {
+    std::vector<QueriedTable> tables(static_cast<size_t>(s->num_tables > 0 ? s->num_tables : 0));
+    for (LONG t = 0; t < s->num_tables; ++t) {
+        QueriedTable& e = tables[static_cast<size_t>(t)];
+        WCHAR database[DB_OWNER_UNITS] = {0};
+        if (s->tables[t] == nullptr ||
+            DB_table_parse_name(s->conn, s->tables[t], database, e.owner, e.table) != 0)
+            e = QueriedTable();
+    }
+    return tables;
+}
+
+// The queried table each described column comes from (see
+// db_select_origins): each table's columns as the dictionary describes
+// them, read once.
+std::vector<int32_t> describedOrigins(_DB_StreamRecord* s, const std::vector<QueriedTable>& tables,
+                                      int16_t n, const ZE_COLUMN_DEFW* d) {
+    const _ZE_QueryInfo* q = s->queryinfo;
+    std::vector<DbSelectItem> items(size_t(q->num_columns > 0 ? q->num_columns : 0));
+    for (LONG i = 0; i < q->num_columns; ++i) {
+        const WCHAR* item = q->columns[i];
+        DbSelectItem& it = items[size_t(i)];
+        const bool bare = item != nullptr && item[0] == u'*' && item[1] == 0;
+        it.kind = bare                           ? DbSelectItem::AllTables
+                  : db_select_item_is_star(item) ? DbSelectItem::OneTable
+                                                 : DbSelectItem::Column;
+        for (size_t t = 0; t < tables.size(); ++t)
+            if (tables[t].table[0] != 0 &&
+                (bare || describeItemCovers(s->conn, item, s->tables[t], tables[t])))
+                it.tables.push_back(t);
+    }
+    std::vector<std::vector<std::u16string>> columns(tables.size());
+    std::vector<bool> read(tables.size(), false);
+    auto columnsOf = [&](size_t t) -> const std::vector<std::u16string>* {
+        if (!read[t]) {
+            read[t] = true;
+            const std::u16string qualified =
+                std::u16string(tables[t].owner) + u"." + tables[t].table;
+            int16_t count = 0;
+            ZE_COLUMN_DEFW* defs = nullptr;
+            if (db_table_describe_from_dbms(s->conn, qualified.c_str(), nullptr, &count, &defs,
+                                            nullptr, nullptr) != 0)
+                return nullptr;
+            for (int16_t k = 0; k < count; ++k) {
+                const WCHAR* name = defs[k].column_name;
+                size_t units = 0;
+                while (units < sizeof defs[k].column_name / sizeof *name && name[units] != 0)
+                    ++units;
+                columns[t].emplace_back(name, units);
+            }
+            ZES_free(defs);
+        }
+        return &columns[t];
+    };
+    return db_select_origins(items, columnsOf, n,
+                             [d](int16_t i) -> const WCHAR* { return d[i].column_name; });
+}
+
 // The DBMS describes an XML column as the integer id of its documents and
 // a registered UUID column as text: the columns a query construct selects
 // get those types back, whatever the number of its tables. Each column is
 // the select item at its place; where a star of a query of several tables
 // stands for columns, each described column is taken by its name in the
-// tables the items can give columns of (a name that two of the columns
-// have stays as described).
+// tables the items can give columns of, and a name two of the columns have
+// by the table its place comes from (as described where the place does not
+// tell).
 void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, int32_t* sizes) {
     const _ZE_QueryInfo* q = s->queryinfo;
     if (q == nullptr || q->construct == nullptr || q->columns == nullptr || s->tables == nullptr ||
@@ -233,7 +290,7 @@ void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, in
         return;
     bool stars = false;
     for (LONG i = 0; i < q->num_columns && !stars; ++i)
-        stars = describeStarItem(q->columns[i]);
+        stars = db_select_item_is_star(q->columns[i]);
     const bool byName = stars && s->num_tables > 1;
     if (!byName && q->num_columns != n)
         return;
@@ -252,12 +309,10 @@ void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, in
         db_clear_zel_error(s->conn);
         return;
     }
-    std::vector<QueriedTable> tables(static_cast<size_t>(s->num_tables));
+    std::vector<QueriedTable> tables = queriedTables(s);
     for (LONG t = 0; t < s->num_tables; ++t) {
         QueriedTable& e = tables[static_cast<size_t>(t)];
-        WCHAR database[DB_OWNER_UNITS] = {0};
-        if (s->tables[t] == nullptr ||
-            DB_table_parse_name(s->conn, s->tables[t], database, e.owner, e.table) != 0)
+        if (e.table[0] == 0)
             continue;
         bool covered = !byName;
         for (LONG i = 0; i < q->num_columns && !covered; ++i)
@@ -273,15 +328,28 @@ void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, in
         }
     }
     db_clear_zel_error(s->conn); // a table without registered columns keeps its described types
+    std::vector<int32_t> origins;
+    bool originsRead = false;
     for (int16_t i = 0; i < n; ++i) {
         const int32_t t = d[i].zel_type;
         bool shared = false; // (by name: a name another described column has too)
         for (int16_t k = 0; byName && k < n && !shared; ++k)
             shared = k != i && ZES_wstrcasecmp(d[k].column_name, d[i].column_name) == 0;
-        if (shared)
-            continue;
-        const int32_t registered =
-            registeredTypeOfItem(s->conn, byName ? d[i].column_name : q->columns[i], tables, xml);
+        int32_t registered = 0;
+        if (shared) {
+            if (!originsRead) {
+                originsRead = true;
+                origins = describedOrigins(s, tables, n, d);
+                db_clear_zel_error(s->conn);
+            }
+            if (origins.empty() || origins[size_t(i)] < 0)
+                continue;
+            const std::vector<QueriedTable> own(1, tables[size_t(origins[size_t(i)])]);
+            registered = registeredTypeOfItem(s->conn, d[i].column_name, own, xml);
+        } else {
+            registered = registeredTypeOfItem(s->conn, byName ? d[i].column_name : q->columns[i],
+                                              tables, xml);
+        }
         if (registered == ZE_XML_TYPE &&
             (t == ZE_INT16_TYPE || t == ZE_INT32_TYPE || t == ZE_INT64_TYPE)) {
             d[i].zel_type = ZE_XML_TYPE;
@@ -300,6 +368,27 @@ void typeRegisteredColumns(_DB_StreamRecord* s, int16_t n, ZE_COLUMN_DEFW* d, in
 }
 
 } // namespace
+
+const int32_t* db_describe_column_tables(_DB_StreamRecord* s) {
+    if (s == nullptr || s->column_defs == nullptr || s->column_def_count <= 0)
+        return nullptr;
+    if (s->column_tables != nullptr)
+        return s->column_tables;
+    const auto n = static_cast<int16_t>(s->column_def_count);
+    std::vector<int32_t> origins;
+    const _ZE_QueryInfo* q = s->queryinfo;
+    if (q != nullptr && q->columns != nullptr && s->tables != nullptr && s->num_tables > 0) {
+        origins = describedOrigins(s, queriedTables(s), n, s->column_defs);
+        db_clear_zel_error(s->conn);
+    }
+    auto* out = static_cast<int32_t*>(ZES_calloc(size_t(n), sizeof(int32_t)));
+    if (out == nullptr)
+        return nullptr;
+    for (int16_t i = 0; i < n; ++i)
+        out[i] = origins.empty() ? -1 : origins[size_t(i)];
+    s->column_tables = out;
+    return out;
+}
 
 namespace {
 
@@ -466,6 +555,8 @@ int describeStatement(_DB_StreamRecord* s, const ZE_REGINFO* registration, SHORT
     ZES_free(s->column_defs);
     s->column_defs = mine;
     s->column_def_count = n;
+    ZES_free(s->column_tables);
+    s->column_tables = nullptr;
     if (!s->cached_cursor) {
         ZES_free(s->column_sizes);
         ZES_free(s->column_types);

@@ -13,3 +13,10 @@
 struct _DB_StreamRecord;
 struct ZE_REGINFO;
 struct _ZE_LayerRecord;
+
+// The queried table (its index in the construct's tables) each described
+// column of the stream comes from, -1 where its place does not tell:
+// worked out from the select items once a description (stars give their
+// tables' columns in order, checked by name against each table's own
+// description) and kept with it; null without a description or memory.
+const int32_t* db_describe_column_tables(_DB_StreamRecord* s);

@@ -333,6 +333,8 @@ int DB_stream_close(_DB_StreamRecord* s, int reset, int release) {
         std::free(s->column_defs);
         s->column_defs = nullptr;
         s->column_def_count = 0;
+        std::free(s->column_tables);
+        s->column_tables = nullptr;
         std::free(s->column_names_work);
         s->column_names_work = nullptr;
     }

@@ -247,7 +247,8 @@ struct _DB_StreamRecord {
     WCHAR** column_aliases;      // described names and aliases
     ZE_COLUMN_DEFW* column_defs;
     int32_t column_def_count;
-    DB_StreamBlob* blobs; // one per long binary or LOB column
+    int32_t* column_tables; // per described column: its queried table, when asked (-1 unknown)
+    DB_StreamBlob* blobs;   // one per long binary or LOB column
     int32_t blob_count;
     int32_t blobs_present;
     int32_t blobs_in_place; // 1: full-length defines; 0: piecewise

@@ -9,6 +9,7 @@
 #include "dberror.h"
 #include "dbinsert.h"
 #include "dbname.h"
+#include "dbsql_io_describe.h"
 #include "dbstream.h"
 #include "dbvalue.h"
 #include "dbxml.h"
@@ -63,13 +64,27 @@ namespace {
 // The XML column of a query's tables that the described column at `index`
 // names (its last part when qualified), or null. When the construct's item
 // for the column names its table, only that table's column is taken: in a
-// join two tables may have XML columns of one name.
+// join two tables may have XML columns of one name. A name two described
+// columns have (under a star over such tables) is the column of the table
+// its place comes from.
 const DB_XmlColumnEntry* queriedColumn(_DB_StreamRecord* s, int index) {
     const WCHAR* described = s->column_defs[index].column_name;
     const WCHAR* column = described;
     for (const WCHAR* p = described; *p != 0; ++p)
         if (*p == u'.')
             column = p + 1;
+    bool shared = false;
+    for (int32_t k = 0; k < s->column_def_count && !shared; ++k)
+        shared = k != index && ZES_wstrcasecmp(s->column_defs[k].column_name, described) == 0;
+    if (shared && s->tables != nullptr) {
+        const int32_t* origins = db_describe_column_tables(s);
+        const int32_t t = origins != nullptr ? origins[index] : -1;
+        WCHAR database[DB_OWNER_UNITS] = {0}, owner[DB_OWNER_UNITS] = {0},
+              table[DB_TABLE_UNITS] = {0};
+        if (t >= 0 && t < s->num_tables && s->tables[t] != nullptr &&
+            DB_table_parse_name(s->conn, s->tables[t], database, owner, table) == 0)
+            return db_xml_cache_find(s->conn, owner, table, column);
+    }
     WCHAR itemOwner[DB_OWNER_UNITS] = {0}, itemTable[DB_TABLE_UNITS] = {0},
           itemColumn[DB_OWNER_UNITS] = {0};
     const _ZE_QueryInfo* q = s->queryinfo;

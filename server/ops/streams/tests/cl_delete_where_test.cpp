@@ -39,6 +39,10 @@ constexpr const char16_t* kTable = u"cl_delw";
 // A plain table, and a second table with a layer, joined with it.
 constexpr const char16_t* kPlain = u"cl_delwp";
 constexpr const char16_t* kSecond = u"cl_delw2";
+// Tables joined with it whose column DOC is an XML column of their own, or a
+// plain integer column.
+constexpr const char16_t* kOtherXml = u"cl_delwx";
+constexpr const char16_t* kOtherDoc = u"cl_delwy";
 
 class ClDeleteWhere : public ClStreamFixture {
   protected:
@@ -64,6 +68,8 @@ class ClDeleteWhere : public ClStreamFixture {
             ZE_reginfo_free(reg);
         ZE_table_deleteW(c_, kPlain);
         ZE_table_deleteW(c_, kSecond);
+        ZE_table_deleteW(c_, kOtherXml);
+        ZE_table_deleteW(c_, kOtherDoc);
     }
 
     // The table's registration (*reg, which the caller frees) and its id;
@@ -1706,6 +1712,91 @@ TEST_F(ClDeleteWhere, AllColumnsOfSeveralTablesGiveTheShapesOfTheOneTableWithALa
         ZE_connection_free(uncached);
         clean();
     }
+}
+
+// A select of all columns over the table and a table with a column of the
+// same name DOC: an XML column of its own, or a plain integer column. Each
+// DOC is read as what its own table holds (the documents of each table, or
+// the integers), in either order of the tables, through the describe cache
+// and through the database alike.
+TEST_F(ClDeleteWhere, AllColumnsOfSeveralTablesTypeEachSameNamedColumnByItsOwnTable) {
+    ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+    const ZE_COLUMN_DEFW pid[] = {zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0)};
+    ASSERT_EQ(ZE_table_createW(c_, kOtherXml, 1, pid, nullptr), 0);
+    ZE_XMLCOLUMNINFO col = nullptr;
+    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, kOtherXml, u"doc"), 0);
+    const int made = ZE_xmlcolumn_create(c_, col);
+    ZE_xmlcolumninfo_free(col);
+    ASSERT_EQ(made, 0);
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    const WCHAR* cols[] = {u"PID", u"DOC"};
+    ASSERT_EQ(ZE_stream_insert_tableW(s, kOtherXml, 2, cols), 0);
+    for (LONG r = 1; r <= 4; ++r) {
+        const std::string text = "<other n=\"" + std::to_string(r) + "\"/>";
+        ZE_XMLDOCHANDLE h = nullptr;
+        ASSERT_EQ(ZE_xmldoc_create(&h), 0);
+        ASSERT_EQ(ZE_xmldoc_set_text(h, static_cast<LONG>(text.size()), text.data()), 0);
+        EXPECT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
+        EXPECT_EQ(ZE_stream_set_xml(s, 2, &h->stored), 0);
+        EXPECT_EQ(ZE_stream_execute(s), 0);
+        ZE_xmldoc_free(h);
+    }
+    ASSERT_EQ(ZE_stream_free(s), 0);
+    const ZE_COLUMN_DEFW plain[] = {
+        zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0),
+        zelclient::columnDef(u"DOC", ZE_INT32_TYPE, 10, 0, 1),
+    };
+    ASSERT_EQ(ZE_table_createW(c_, kOtherDoc, 2, plain, nullptr), 0);
+    for (int r = 1; r <= 4; ++r)
+        ASSERT_EQ(
+            run((u"INSERT INTO cl_delwy (PID, DOC) VALUES (" + zelclient::wide(std::to_string(r)) +
+                 u", " + zelclient::wide(std::to_string(r * 7)) + u")")
+                    .c_str()),
+            0);
+    ZE_CONNECTION uncached = uncachedConnection();
+    ASSERT_NE(uncached, nullptr);
+    // Rows 2 .. 4 of the two tables joined, by the answer's columns: the
+    // other table's columns from its PID, the table's from its ID.
+    auto expected = [&](const Answer& a, const char16_t* other) {
+        std::multiset<std::string> out;
+        for (LONG r = 2; r <= 4; ++r) {
+            std::string row;
+            bool theirs = false;
+            for (size_t c = 0; c < a.columns.size(); ++c) {
+                const std::string name = a.columns[c].substr(0, a.columns[c].find(':'));
+                theirs = name == "PID" || (theirs && name != "ID");
+                std::string value = madeValue(name, r, ras_);
+                if (theirs && name == "DOC")
+                    value = other == kOtherXml ? "<other n=\"" + std::to_string(r) + "\"/>"
+                                               : std::to_string(r * 7);
+                row += (c > 0 ? "|" : "") + value;
+            }
+            out.insert(row);
+        }
+        return out;
+    };
+    for (const char16_t* other : {kOtherXml, kOtherDoc})
+        for (bool otherFirst : {false, true}) {
+            SCOPED_TRACE(std::string(other == kOtherXml ? "an XML column" : "an integer column") +
+                         (otherFirst ? ", its table first" : ", its table second"));
+            const std::vector<const char16_t*> tables =
+                otherFirst ? std::vector<const char16_t*>{other, kTable}
+                           : std::vector<const char16_t*>{kTable, other};
+            const std::u16string where =
+                u"cl_delw.ID = " + std::u16string(other) + u".PID AND VAL > 15";
+            const Answer described = answerOfQuery(uncached, {u"*"}, tables, where.c_str(), ref_);
+            const Answer cached = answerOfQuery(c_, {u"*"}, tables, where.c_str(), ref_);
+            EXPECT_EQ(described.rc, 0) << described;
+            EXPECT_EQ(described.rows, expected(described, other)) << described;
+            EXPECT_EQ(std::count_if(described.columns.begin(), described.columns.end(),
+                                    [](const std::string& c) { return c.rfind("DOC:", 0) == 0; }),
+                      2)
+                << described;
+            EXPECT_EQ(cached, described);
+        }
+    ZE_connection_free(uncached);
 }
 
 } // namespace cldeletewhere
