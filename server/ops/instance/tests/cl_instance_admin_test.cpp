@@ -200,15 +200,17 @@ TEST_F(ClInstanceAdmin, OnlyTheAdministratorControlsTheInstance) {
     ZE_SERVERINFO info = nullptr;
     ASSERT_EQ(ZE_serverinfo_create(&info), 0);
     ASSERT_EQ(ZE_serverconfig_get_info(admin_.c, info), 0);
-    const std::vector<std::string> before =
-        rows("SELECT prop_name, num_prop_value FROM zel.server_config ORDER BY prop_name");
+    // (Without DISABLEDC, which other tests of the suite set for a moment
+    // on the instance this test shares with them.)
+    const std::string config = "SELECT prop_name, num_prop_value FROM zel.server_config "
+                               "WHERE prop_name <> 'DISABLEDC' ORDER BY prop_name";
+    const std::vector<std::string> before = rows(config);
     ZE_SVRCONFIG_FAULT fault{};
     EXPECT_EQ(ZE_serverconfig_alterW(user_.c, info, &fault), -25);
     ZE_SVRCONFIG_FAULTA narrow{};
     EXPECT_EQ(ZE_serverconfig_alter(user_.c, info, &narrow), -25);
     ASSERT_EQ(ZE_serverconfig_alterW(admin_.c, info, &fault), 0);
-    EXPECT_EQ(rows("SELECT prop_name, num_prop_value FROM zel.server_config ORDER BY prop_name"),
-              before);
+    EXPECT_EQ(rows(config), before);
     // A record never read from the server is refused by the client's check.
     ZE_SERVERINFO blank = nullptr;
     ASSERT_EQ(ZE_serverinfo_create(&blank), 0);
