@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zelschema.h"
 #include "zeltypes.h"
 #include "zelwstr.h"
 
@@ -20,48 +21,73 @@ inline bool db_select_item_is_star(const WCHAR* item) {
     return length > 0 && item[length - 1] == u'*' && (length == 1 || item[length - 2] == u'.');
 }
 
-// A select item: a bare star (every table's columns in the query's order),
-// a table's star, or one column (an expression too); `tables` the queried
-// tables it may give columns of.
-struct DbSelectItem {
-    enum Kind { AllTables, OneTable, Column } kind = Column;
-    std::vector<size_t> tables;
-};
+// The names of a table's described columns, in its order.
+inline std::vector<std::u16string> db_select_column_names(const ZE_COLUMN_DEFW* defs,
+                                                          int16_t count) {
+    std::vector<std::u16string> names;
+    for (int16_t k = 0; defs != nullptr && k < count; ++k) {
+        const WCHAR* name = defs[k].column_name;
+        size_t units = 0;
+        while (units < sizeof defs[k].column_name / sizeof *name && name[units] != 0)
+            ++units;
+        names.emplace_back(name, units);
+    }
+    return names;
+}
 
-// The queried table of each of the n described columns (-1 where its place
-// does not tell: a column item of no one table), or empty where the items do
-// not give exactly the described columns. columnsOf(t) gives table t's
-// column names in its order (null where they cannot be read); each star's
-// columns are checked by name against the described ones at their places.
-template <class ColumnsOf, class DescribedName>
-std::vector<int32_t> db_select_origins(const std::vector<DbSelectItem>& items, ColumnsOf columnsOf,
-                                       int16_t n, DescribedName describedName) {
-    std::vector<int32_t> origin;
+// The queried table of each of the n described columns `described` (-1
+// where its place does not tell: a column item of no one table), or empty
+// where the select items do not give exactly the described columns. A bare
+// star gives every table's columns in the query's order, a table's star its
+// table's, any other item one column of the table it names. covers(item, t)
+// tells whether an item other than a bare star may give columns of queried
+// table t (of `tables`; a table with parsed(t) false is none's);
+// columnsOf(t, &names) reads table t's column names in its order (false
+// where they cannot be read). Each star's columns are checked by name
+// against the described ones at their places.
+template <class Parsed, class Covers, class ColumnsOf>
+std::vector<int32_t> db_select_origins(int32_t itemCount, const WCHAR* const* items, size_t tables,
+                                       Parsed parsed, Covers covers, ColumnsOf columnsOf, int16_t n,
+                                       const ZE_COLUMN_DEFW* described) {
     const size_t count = n > 0 ? size_t(n) : 0;
+    std::vector<int32_t> origin;
+    std::vector<std::vector<std::u16string>> columns(tables);
+    std::vector<bool> read(tables, false), readable(tables, false);
     auto append = [&](size_t t) {
-        const std::vector<std::u16string>* columns = columnsOf(t);
-        if (columns == nullptr || columns->empty())
+        if (!read[t]) {
+            read[t] = true;
+            readable[t] = columnsOf(t, &columns[t]) && !columns[t].empty();
+        }
+        if (!readable[t])
             return false;
-        for (const std::u16string& c : *columns) {
+        for (const std::u16string& c : columns[t]) {
             if (origin.size() >= count ||
-                ZES_wstrcasecmp(c.c_str(), describedName(int16_t(origin.size()))) != 0)
+                ZES_wstrcasecmp(c.c_str(), described[origin.size()].column_name) != 0)
                 return false;
             origin.push_back(int32_t(t));
         }
         return true;
     };
-    for (const DbSelectItem& item : items) {
-        if (item.kind == DbSelectItem::Column) {
+    for (int32_t i = 0; i < itemCount; ++i) {
+        const WCHAR* item = items != nullptr ? items[i] : nullptr;
+        if (item == nullptr)
+            return {};
+        const bool bare = item[0] == u'*' && item[1] == 0;
+        std::vector<size_t> given;
+        for (size_t t = 0; t < tables; ++t)
+            if (parsed(t) && (bare || covers(item, t)))
+                given.push_back(t);
+        if (bare || db_select_item_is_star(item)) {
+            if (given.empty() || (!bare && given.size() != 1))
+                return {};
+            for (size_t t : given)
+                if (!append(t))
+                    return {};
+        } else {
             if (origin.size() >= count)
                 return {};
-            origin.push_back(item.tables.size() == 1 ? int32_t(item.tables[0]) : -1);
-            continue;
+            origin.push_back(given.size() == 1 ? int32_t(given[0]) : -1);
         }
-        if (item.tables.empty() || (item.kind == DbSelectItem::OneTable && item.tables.size() != 1))
-            return {};
-        for (size_t t : item.tables)
-            if (!append(t))
-                return {};
     }
     if (origin.size() != count)
         return {};

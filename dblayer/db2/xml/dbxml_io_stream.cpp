@@ -216,43 +216,22 @@ std::vector<int32_t> dxsDescribedOrigins(_DB_StreamRecord* stream,
     const _ZE_QueryInfo* q = stream->queryinfo;
     if (q == nullptr || q->columns == nullptr)
         return {};
-    std::vector<DbSelectItem> items(size_t(q->num_columns > 0 ? q->num_columns : 0));
-    for (LONG i = 0; i < q->num_columns; ++i) {
-        const WCHAR* item = q->columns[i];
-        DbSelectItem& it = items[size_t(i)];
-        const bool bare = item != nullptr && item[0] == u'*' && item[1] == 0;
-        it.kind = bare                           ? DbSelectItem::AllTables
-                  : db_select_item_is_star(item) ? DbSelectItem::OneTable
-                                                 : DbSelectItem::Column;
-        for (size_t t = 0; t < tables.size(); ++t)
-            if (tables[t].table[0] != 0 &&
-                (bare || dxsItemCovers(stream, item, int32_t(t), tables[t])))
-                it.tables.push_back(t);
-    }
-    std::vector<std::vector<std::u16string>> columns(tables.size());
-    std::vector<bool> read(tables.size(), false);
-    auto columnsOf = [&](size_t t) -> const std::vector<std::u16string>* {
-        if (!read[t]) {
-            read[t] = true;
-            const std::u16string qualified =
-                std::u16string(tables[t].owner) + u"." + tables[t].table;
-            int16_t n = 0;
-            ZE_COLUMN_DEFW* d = nullptr;
-            if (db_table_describe_in_work(stream->conn, qualified.c_str(), nullptr, &n, &d) != 0)
-                return nullptr;
-            for (int16_t k = 0; k < n; ++k) {
-                const WCHAR* name = d[k].column_name;
-                size_t units = 0;
-                while (units < sizeof d[k].column_name / sizeof *name && name[units] != 0)
-                    ++units;
-                columns[t].emplace_back(name, units);
-            }
-            std::free(d);
-        }
-        return &columns[t];
+    auto parsed = [&](size_t t) { return tables[t].table[0] != 0; };
+    auto covers = [&](const WCHAR* item, size_t t) {
+        return dxsItemCovers(stream, item, int32_t(t), tables[t]);
     };
-    return db_select_origins(items, columnsOf, count,
-                             [defs](int16_t i) -> const WCHAR* { return defs[i].column_name; });
+    auto columnsOf = [&](size_t t, std::vector<std::u16string>* names) {
+        const std::u16string qualified = std::u16string(tables[t].owner) + u"." + tables[t].table;
+        int16_t n = 0;
+        ZE_COLUMN_DEFW* d = nullptr;
+        if (db_table_describe_in_work(stream->conn, qualified.c_str(), nullptr, &n, &d) != 0)
+            return false;
+        *names = db_select_column_names(d, n);
+        std::free(d);
+        return true;
+    };
+    return db_select_origins(q->num_columns, q->columns, tables.size(), parsed, covers, columnsOf,
+                             count, defs);
 }
 
 } // namespace

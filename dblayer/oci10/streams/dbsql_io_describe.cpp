@@ -230,49 +230,28 @@ std::vector<QueriedTable> queriedTables(_DB_StreamRecord* s) {
 }
 
 // The queried table each described column comes from (see
-// db_select_origins): each table's columns as the dictionary describes
-// them, read once.
+// db_select_origins), each table's columns as the dictionary describes
+// them.
 std::vector<int32_t> describedOrigins(_DB_StreamRecord* s, const std::vector<QueriedTable>& tables,
                                       int16_t n, const ZE_COLUMN_DEFW* d) {
     const _ZE_QueryInfo* q = s->queryinfo;
-    std::vector<DbSelectItem> items(size_t(q->num_columns > 0 ? q->num_columns : 0));
-    for (LONG i = 0; i < q->num_columns; ++i) {
-        const WCHAR* item = q->columns[i];
-        DbSelectItem& it = items[size_t(i)];
-        const bool bare = item != nullptr && item[0] == u'*' && item[1] == 0;
-        it.kind = bare                           ? DbSelectItem::AllTables
-                  : db_select_item_is_star(item) ? DbSelectItem::OneTable
-                                                 : DbSelectItem::Column;
-        for (size_t t = 0; t < tables.size(); ++t)
-            if (tables[t].table[0] != 0 &&
-                (bare || describeItemCovers(s->conn, item, s->tables[t], tables[t])))
-                it.tables.push_back(t);
-    }
-    std::vector<std::vector<std::u16string>> columns(tables.size());
-    std::vector<bool> read(tables.size(), false);
-    auto columnsOf = [&](size_t t) -> const std::vector<std::u16string>* {
-        if (!read[t]) {
-            read[t] = true;
-            const std::u16string qualified =
-                std::u16string(tables[t].owner) + u"." + tables[t].table;
-            int16_t count = 0;
-            ZE_COLUMN_DEFW* defs = nullptr;
-            if (db_table_describe_from_dbms(s->conn, qualified.c_str(), nullptr, &count, &defs,
-                                            nullptr, nullptr) != 0)
-                return nullptr;
-            for (int16_t k = 0; k < count; ++k) {
-                const WCHAR* name = defs[k].column_name;
-                size_t units = 0;
-                while (units < sizeof defs[k].column_name / sizeof *name && name[units] != 0)
-                    ++units;
-                columns[t].emplace_back(name, units);
-            }
-            ZES_free(defs);
-        }
-        return &columns[t];
+    auto parsed = [&](size_t t) { return tables[t].table[0] != 0; };
+    auto covers = [&](const WCHAR* item, size_t t) {
+        return describeItemCovers(s->conn, item, s->tables[t], tables[t]);
     };
-    return db_select_origins(items, columnsOf, n,
-                             [d](int16_t i) -> const WCHAR* { return d[i].column_name; });
+    auto columnsOf = [&](size_t t, std::vector<std::u16string>* names) {
+        const std::u16string qualified = std::u16string(tables[t].owner) + u"." + tables[t].table;
+        int16_t count = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        if (db_table_describe_from_dbms(s->conn, qualified.c_str(), nullptr, &count, &defs, nullptr,
+                                        nullptr) != 0)
+            return false;
+        *names = db_select_column_names(defs, count);
+        ZES_free(defs);
+        return true;
+    };
+    return db_select_origins(q->num_columns, q->columns, tables.size(), parsed, covers, columnsOf,
+                             n, d);
 }
 
 // The DBMS describes an XML column as the integer id of its documents and
