@@ -2001,6 +2001,81 @@ void geometryPackages(Edit& e) {
         }
 }
 
+// A name of the form S<n>: a layer's grid table.
+bool gridTableName(const Token& t) {
+    const std::string& n = t.text;
+    if (t.kind != TokKind::Word || n.size() < 2 || (n[0] != 'S' && n[0] != 's'))
+        return false;
+    for (size_t c = 1; c < n.size(); ++c)
+        if (!std::isdigit(static_cast<unsigned char>(n[c])))
+            return false;
+    return true;
+}
+
+// A layer's search of its grid table by two or three levels selects the
+// rows of the levels' cell ranges and tests the feature's envelope stored
+// with each row:
+//   ... FROM [o.]S<n> SP_ ... WHERE ((<level 1's cell range>) OR (<level 2's>)
+//   [OR (<level 3's>)]) AND SP_.eminx <= :a AND SP_.eminy <= :b
+//   AND SP_.emaxx >= :c AND SP_.emaxy >= :d
+// The envelope columns are columns of the grid table's unique index, so
+// PostgreSQL copies the four comparisons into the index scan of every level
+// (eight keys each instead of four) and into the bitmap's recheck (24
+// comparisons); a generic plan sets all of them up again at every run,
+// although the cell ranges already find the rows and the envelope rejects
+// few of them. Each envelope column is compared as "(SP_.eminx + 0)", which
+// no index matches: the levels' scans keep their four keys, and the
+// envelope is tested once on each row they find. The rows are the same.
+void gridEnvelopeFilter(Edit& e) {
+    bool grid = false;
+    for (size_t i = 1; i < e.size() && !grid; ++i)
+        grid = e.word(i, "SP_") && gridTableName(e.toks[i - 1]);
+    if (!grid)
+        return;
+    static const char* const kColumns[4][2] = {
+        {"EMINX", "<="}, {"EMINY", "<="}, {"EMAXX", ">="}, {"EMAXY", ">="}};
+    for (size_t i = 0; i + 1 + 4 * 6 <= e.size(); ++i) {
+        // The envelope test after the parenthesis that closes the levels' OR.
+        if (!e.symbol(i, ")"))
+            continue;
+        bool test = true;
+        for (size_t k = 0; k < 4 && test; ++k) {
+            const size_t at = i + 1 + 6 * k;
+            test = e.word(at, "AND") && e.word(at + 1, "SP_") && e.symbol(at + 2, ".") &&
+                   e.word(at + 3, kColumns[k][0]) && e.symbol(at + 4, kColumns[k][1]) &&
+                   e.toks[at + 5].kind == TokKind::Bind;
+        }
+        const size_t end = i + 1 + 4 * 6;
+        if (!test || (end < e.size() && !e.symbol(end, ")") && !e.word(end, "AND")))
+            continue;
+        size_t open = i, depth = 0;
+        bool levels = false;
+        for (;; --open) {
+            if (e.symbol(open, ")"))
+                ++depth;
+            else if (e.symbol(open, "(") && --depth == 0)
+                break;
+            else if (depth == 1 && e.word(open, "OR"))
+                levels = true;
+            if (open == 0)
+                return;
+        }
+        if (!levels)
+            continue;
+        for (size_t k = 4; k-- > 0;) {
+            const size_t at = i + 1 + 6 * k + 1; // SP_
+            Token close{TokKind::Symbol, ")", 0, false};
+            Token zero{TokKind::Number, "0", 0, true};
+            Token plus{TokKind::Symbol, "+", 0, true};
+            e.toks.insert(e.toks.begin() + static_cast<long>(at + 3), {plus, zero, close});
+            e.toks.insert(e.toks.begin() + static_cast<long>(at),
+                          Token{TokKind::Symbol, "(", 0, e.toks[at].spaceBefore});
+            e.toks[at + 1].spaceBefore = false;
+        }
+        return;
+    }
+}
+
 // The names a statement gives its tables: the aliases and the unqualified
 // table names of its FROM lists and of its UPDATE or DELETE target, and the
 // aliases of its derived tables ("FROM (SELECT ...) t").
@@ -2213,14 +2288,8 @@ namespace {
 bool layerGridTable(const Edit& e, size_t i) {
     if (e.symbol(i + 1, "."))
         i += 2;
-    if (i >= e.size() || e.toks[i].kind != TokKind::Word)
+    if (i >= e.size() || !gridTableName(e.toks[i]))
         return false;
-    const std::string& n = e.toks[i].text;
-    if (n.size() < 2 || (n[0] != 'S' && n[0] != 's'))
-        return false;
-    for (size_t c = 1; c < n.size(); ++c)
-        if (!std::isdigit(static_cast<unsigned char>(n[c])))
-            return false;
     return e.symbol(i + 1, "(") || e.word(i + 1, "ADD");
 }
 
@@ -2928,6 +2997,8 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     if (!collectionCast(e, castTypes))
         return noRule(sql, "TABLE(CAST(...))", error);
     geometryPackages(e);
+    if (out.stmtType == kStmtSelect)
+        gridEnvelopeFilter(e);
     e.stmtUpdate = out.stmtType == kStmtUpdate;
     attributeChains(e);
     if (out.stmtType == kStmtSelect) {

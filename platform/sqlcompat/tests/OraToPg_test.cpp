@@ -433,6 +433,100 @@ TEST(OraToPg, TheGridTableKeepsItsIntegersAs64Bit) {
     }
 }
 
+// A search of a layer's grid table by two or three levels tests the
+// features' envelopes on the rows the levels' cell ranges find, not in the
+// ranges' index scans: the envelope columns are compared through "+ 0". Any
+// other form (one level, another table, the envelope test elsewhere) is
+// left as it is.
+TEST(OraToPg, GridSearchesTestTheEnvelopeOnTheRowsFound) {
+    const std::string levels2 = "((SP_.gx >= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= "
+                                ":4  ) OR (SP_.gx >= :5 AND SP_.gx <= :6 AND SP_.gy >= :7 AND "
+                                "SP_.gy <= :8))\n";
+    const std::string levels3 = "((SP_.gx >= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= "
+                                ":4  ) OR (SP_.gx >= :5 AND SP_.gx <= :6 AND SP_.gy >= :7 AND "
+                                "SP_.gy <= :8\n ) OR ( SP_.gx >= :9 AND SP_.gx <= :10 AND SP_.gy "
+                                ">= :11 AND SP_.gy <= :12))\n";
+    const std::string pg2 = "((SP_.gx >= $1 AND SP_.gx <= $2 AND SP_.gy >= $3 AND SP_.gy <= $4 ) "
+                            "OR (SP_.gx >= $5 AND SP_.gx <= $6 AND SP_.gy >= $7 AND SP_.gy <= $8))";
+    const std::string pg3 = "((SP_.gx >= $1 AND SP_.gx <= $2 AND SP_.gy >= $3 AND SP_.gy <= $4 ) "
+                            "OR (SP_.gx >= $5 AND SP_.gx <= $6 AND SP_.gy >= $7 AND SP_.gy <= $8 "
+                            ") OR ( SP_.gx >= $9 AND SP_.gx <= $10 AND SP_.gy >= $11 AND SP_.gy "
+                            "<= $12))";
+    const std::string env2 = " AND SP_.eminx <= :9 AND SP_.eminy <= :10 AND SP_.emaxx >= :11 AND "
+                             "SP_.emaxy >= :12\n";
+    const std::string env3 = " AND SP_.eminx <= :13 AND SP_.eminy <= :14 AND SP_.emaxx >= :15 "
+                             "AND SP_.emaxy >= :16\n";
+    const std::string filter2 = " AND (SP_.eminx + 0) <= $9 AND (SP_.eminy + 0) <= $10 AND "
+                                "(SP_.emaxx + 0) >= $11 AND (SP_.emaxy + 0) >= $12";
+    const std::string filter3 = " AND (SP_.eminx + 0) <= $13 AND (SP_.eminy + 0) <= $14 AND "
+                                "(SP_.emaxx + 0) >= $15 AND (SP_.emaxy + 0) >= $16";
+    const std::string kept3 = " AND SP_.eminx <= $13 AND SP_.eminy <= $14 AND SP_.emaxx >= $15 "
+                              "AND SP_.emaxy >= $16";
+    struct Case {
+        std::string oracle, pg;
+    } cases[] = {
+        // The features of a box with their business rows, three levels.
+        {"SELECT /*+ LEADING INDEX(S_ S1_IX1) INDEX(SHAPE F1_UK1) INDEX(STREETS A1_IX1) */ "
+         "ID,S_.eminx,S_.eminy,S_.emaxx,S_.emaxy \n,SHAPE.fid,SHAPE.numofpts,SHAPE.entity,"
+         "SHAPE.points,SHAPE.rowid \n FROM (SELECT  /*+ INDEX(SP_ S1_IX1) */ \nDISTINCT sp_fid, "
+         "eminx, eminy, emaxx, emaxy FROM ZEL.S1 SP_ \n WHERE " +
+             levels3 + env3 +
+             ") S_ , ZEL.STREETS,\n ZEL.F1 SHAPE \n WHERE S_.sp_fid = "
+             "SHAPE.fid AND ZEL.STREETS.SHAPE = S_.sp_fid\n",
+         "SELECT ID,S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,SHAPE.numofpts,SHAPE.entity,"
+         "SHAPE.points,SHAPE.ctid FROM (SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM "
+         "ZEL.S1 SP_ WHERE " +
+             pg3 + filter3 +
+             " ) S_ , ZEL.STREETS, ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid AND "
+             "ZEL.STREETS.SHAPE = S_.sp_fid"},
+        // The features alone, two levels.
+        {"SELECT S_.eminx,S_.emaxy FROM (SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM "
+         "zel.s12 SP_ WHERE " +
+             levels2 + env2 + ") S_, ZEL.F12 SHAPE WHERE S_.sp_fid = SHAPE.fid",
+         "SELECT S_.eminx,S_.emaxy FROM (SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM "
+         "zel.s12 SP_ WHERE " +
+             pg2 + filter2 + " ) S_, ZEL.F12 SHAPE WHERE S_.sp_fid = SHAPE.fid"},
+        // The grid rows joined with the business table in the subquery.
+        {"SELECT sp_fid FROM (SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM S1 SP_ , "
+         "ZEL.ROADS B_ WHERE " +
+             levels3 + env3 + " AND SP_.sp_fid = B_.SHAPE) S_",
+         "SELECT sp_fid FROM (SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM S1 SP_ , "
+         "ZEL.ROADS B_ WHERE " +
+             pg3 + filter3 + " AND SP_.sp_fid = B_.SHAPE) S_"},
+        // The cells' points of a box, in the outer query.
+        {"SELECT DISTINCT sp_fid, emaxx, emaxy FROM ZEL.S4 SP_ WHERE " + levels3 + env3,
+         "SELECT DISTINCT sp_fid, emaxx, emaxy FROM ZEL.S4 SP_ WHERE " + pg3 + filter3},
+        // One level: no OR of ranges, the envelope stays in the index scan.
+        {"SELECT DISTINCT sp_fid FROM ZEL.S1 SP_ WHERE SP_.gx >= :1 AND SP_.gx <= :2 AND SP_.gy "
+         ">= :3 AND SP_.gy <= :4 AND SP_.eminx <= :5 AND SP_.eminy <= :6 AND SP_.emaxx >= :7 AND "
+         "SP_.emaxy >= :8",
+         "SELECT DISTINCT sp_fid FROM ZEL.S1 SP_ WHERE SP_.gx >= $1 AND SP_.gx <= $2 AND SP_.gy "
+         ">= $3 AND SP_.gy <= $4 AND SP_.eminx <= $5 AND SP_.eminy <= $6 AND SP_.emaxx >= $7 AND "
+         "SP_.emaxy >= $8"},
+        // Not a grid table, or the test in another order or with more to it.
+        {"SELECT DISTINCT sp_fid FROM ZEL.T1 SP_ WHERE " + levels3 + env3,
+         "SELECT DISTINCT sp_fid FROM ZEL.T1 SP_ WHERE " + pg3 + kept3},
+        {"SELECT DISTINCT sp_fid FROM ZEL.S1 SP_ WHERE " + levels3 +
+             " AND SP_.eminy <= :14 AND SP_.eminx <= :13 AND SP_.emaxx >= :15 AND SP_.emaxy >= "
+             ":16",
+         "SELECT DISTINCT sp_fid FROM ZEL.S1 SP_ WHERE " + pg3 +
+             " AND SP_.eminy <= $13 AND SP_.eminx <= $14 AND SP_.emaxx >= $15 AND SP_.emaxy >= "
+             "$16"},
+        {"SELECT DISTINCT sp_fid FROM ZEL.S1 SP_ WHERE " + levels3 + env3 + " * 2",
+         "SELECT DISTINCT sp_fid FROM ZEL.S1 SP_ WHERE " + pg3 + kept3 + " * 2"},
+        {"SELECT DISTINCT sp_fid FROM ZEL.S1 SP_ WHERE (SP_.gx >= :1 AND SP_.gx <= :2)" + env3,
+         "SELECT DISTINCT sp_fid FROM ZEL.S1 SP_ WHERE (SP_.gx >= $1 AND SP_.gx <= $2)" +
+             std::string(" AND SP_.eminx <= $3 AND SP_.eminy <= $4 AND SP_.emaxx >= $5 AND "
+                         "SP_.emaxy >= $6")},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_EQ(t.text, c.pg) << c.oracle;
+    }
+}
+
 // A layer's feature table keeps its point count and feature kind as 64-bit
 // integers; its feature id stays NUMBER(38,0), the type of the business
 // tables' keys that refer to it.
