@@ -44,10 +44,11 @@ inline std::set<LONG> idsUnderFilter(ZE_STREAM s, const char16_t* table, const Z
 
 // The rows (ID, VAL) of the table a query stream reads under the spatial
 // filter and the condition (none when null), each row once; the stream is
-// freed.
+// freed (with reuse, closed for its next query).
 template <class Value>
 std::set<std::pair<Value, Value>> rowsUnderFilter(ZE_STREAM s, const char16_t* table,
-                                                  const char16_t* where, const ZE_FILTER& f) {
+                                                  const char16_t* where, const ZE_FILTER& f,
+                                                  bool reuse = false) {
     const WCHAR* cols[] = {u"ID", u"VAL"};
     WCHAR* tables[] = {const_cast<WCHAR*>(table)};
     ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
@@ -63,7 +64,7 @@ std::set<std::pair<Value, Value>> rowsUnderFilter(ZE_STREAM s, const char16_t* t
         EXPECT_TRUE(rows.emplace(id, val).second) << "row " << id << "/" << val << " read twice";
     }
     EXPECT_EQ(rc, ZE_FINISHED);
-    EXPECT_EQ(ZE_stream_free(s), 0);
+    EXPECT_EQ(reuse ? ZE_stream_close(s, TRUE) : ZE_stream_free(s), 0);
     return rows;
 }
 
@@ -258,10 +259,10 @@ class ClStreamFixture : public ::testing::Test {
         f->truth = TRUE;
     }
 
-    // Rows 1 .. n of the table (ID r, VAL r * 100), each with the square of
-    // side 0.05 at -110 + r / 10, 46 in the coordinate reference given,
+    // Rows 1 .. n of the table (ID r, VAL r * factor), each with the square
+    // of side 0.05 at -110 + r / 10, 46 in the coordinate reference given,
     // through an insert stream.
-    void insertSquares(const char16_t* table, ZE_COORDREF ref, LONG n) {
+    void insertSquares(const char16_t* table, ZE_COORDREF ref, LONG n, LONG factor = 100) {
         ZE_STREAM s = nullptr;
         ASSERT_EQ(ZE_stream_create(c_, &s), 0);
         const WCHAR* cols[] = {u"ID", u"VAL", u"shape"};
@@ -272,7 +273,7 @@ class ClStreamFixture : public ::testing::Test {
             const double x = -110.0 + r / 10.0;
             const ZE_ENVELOPE e{x, 46.0, x + 0.05, 46.05};
             ASSERT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
-            LONG val = r * 100;
+            LONG val = r * factor;
             ASSERT_EQ(ZE_stream_set_integer(s, 1, &r), 0);
             ASSERT_EQ(ZE_stream_set_integer(s, 2, &val), 0);
             ASSERT_EQ(ZE_stream_set_shape(s, 3, shape), 0);

@@ -402,6 +402,7 @@ struct _DB_ConnectionRecord {
     int32_t state_list_log_open; // non-zero while that log file exists
     // A log-file element's data id the statement binds as ":lf_data_id".
     int32_t lf_data_bind_pending;
+    int32_t kept_queries; // the streams' definitions kept across their close (dbspat_io)
     int32_t lf_data_id;
 
     // ---- State-tree repair (dbstate_tree_dups): the cached id statement of

@@ -2,6 +2,7 @@
 // of its table, its statement built (dbspat_io_sql.cpp), prepared on the
 // stream's main statement and described, and its keyset bound.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "dbutil.h"
 #include "dbvquery.h"
 #include "dbxml.h"
+#include "zelalloc.h"
 #include "zeldata.h"
 #include "zeldb_raster.h"
 #include "zelerror.h"
@@ -61,6 +63,118 @@ void clearLayerNames(_DB_StreamRecord* stream) {
     stream->layer_table[0] = 0;
     stream->layer_spatial_column[0] = 0;
     stream->feature_table[0] = 0;
+}
+
+} // namespace
+
+// A layer query's definition kept across the close (dbspat_io.h): the
+// stream's copy of the query description, the texts of its statement and
+// what they were built for.
+struct DB_KeptQuery {
+    int32_t held;  // kept by the last close: the fields below are this record's
+    int32_t ready; // the stream's current definition may be kept by its close
+    _ZE_QueryInfo* queryinfo;
+    WCHAR* select_text;
+    WCHAR* from_text;
+    WCHAR* where_text;
+    WCHAR* statement;
+    // What the texts were built for.
+    const _DB_DescribeListRecord* entry;
+    int32_t registration_id;
+    const _ZE_LayerRecord* layer;
+    int32_t layer_id;
+    ULONG layer_eflags;
+    WCHAR layer_owner[ZE_LAYER_NAME_LEN];
+    WCHAR layer_table[ZE_LAYER_TABLE_LEN];
+    WCHAR layer_spatial_column[ZE_LAYER_NAME_LEN];
+    int32_t feature_table_joined;
+    int32_t features_only;
+    int32_t filtered; // spatial constraints or filters were set
+    int32_t query_plan;
+    int32_t shape_selected;
+    int32_t selects_spatial_column;
+};
+
+namespace {
+
+void keptFreeTexts(DB_KeptQuery* k) {
+    if (k->queryinfo != nullptr) {
+        ZES_queryinfo_clear(k->queryinfo);
+        ZES_free(k->queryinfo);
+    }
+    std::free(k->select_text);
+    std::free(k->from_text);
+    std::free(k->where_text);
+    std::free(k->statement);
+    k->queryinfo = nullptr;
+    k->select_text = k->from_text = k->where_text = k->statement = nullptr;
+}
+
+// What a kept definition holds goes (the record stays for the stream's next
+// definition).
+void keptDrop(_DB_StreamRecord* stream) {
+    DB_KeptQuery* k = stream->kept_query;
+    if (k == nullptr)
+        return;
+    if (k->held != 0 && stream->conn != nullptr && stream->conn->kept_queries > 0)
+        --stream->conn->kept_queries;
+    keptFreeTexts(k);
+    k->held = 0;
+    k->ready = 0;
+}
+
+bool keptSameText(const WCHAR* a, const WCHAR* b) {
+    const bool blankA = a == nullptr || a[0] == 0, blankB = b == nullptr || b[0] == 0;
+    if (blankA || blankB)
+        return blankA && blankB;
+    return ZES_wstrcmp(a, b) == 0;
+}
+
+// Whether a description asks exactly what the kept copy of the stream's
+// last one asked, in the forms a kept definition is made for.
+bool sameQuery(const _ZE_QueryInfo* kept, const _ZE_QueryInfo* q) {
+    const ZE_SQL_CONSTRUCTW* a = kept->construct;
+    const ZE_SQL_CONSTRUCTW* b = q->construct;
+    if (a == nullptr || b == nullptr || b->tables == nullptr || b->num_tables != 1 ||
+        a->num_tables != 1 || q->columns == nullptr || q->num_columns < 1 ||
+        q->num_columns != kept->num_columns || q->query_type != kept->query_type ||
+        q->num_parameters != kept->num_parameters || q->keyset != nullptr ||
+        !keptSameText(q->logfile, nullptr) || !keptSameText(q->by_clause, nullptr) ||
+        !keptSameText(kept->by_clause, nullptr) || q->entity_type != 0 || kept->entity_type != 0 ||
+        q->num_xpath_exprs != 0 || q->num_doc_properties != 0 ||
+        (q->num_hints > 0 && q->hints != nullptr && q->hints[0] != nullptr) !=
+            (kept->num_hints > 0))
+        return false;
+    if (b->tables[0] == nullptr || ZES_wstrcmp(a->tables[0], b->tables[0]) != 0 ||
+        !keptSameText(a->where, b->where))
+        return false;
+    for (LONG i = 0; i < q->num_columns; ++i)
+        if (q->columns[i] == nullptr || ZES_wstrcmp(kept->columns[i], q->columns[i]) != 0)
+            return false;
+    if (kept->num_hints > 0) {
+        if (q->num_hints != kept->num_hints)
+            return false;
+        for (LONG i = 0; i < q->num_hints; ++i)
+            if (q->hints[i] == nullptr || ZES_wstrcmp(kept->hints[i], q->hints[i]) != 0)
+                return false;
+    }
+    return true;
+}
+
+// Whether the stream, at a set-up that passed every check, is in the state
+// the kept texts were built in.
+bool keptFits(const _DB_StreamRecord* stream, const DB_KeptQuery* k,
+              const _DB_DescribeListRecord* entry, int32_t registration_id) {
+    const _ZE_LayerRecord* layer = stream->layer;
+    return k->entry == entry && k->registration_id == registration_id && k->layer == layer &&
+           (layer == nullptr ||
+            (k->layer_id == layer->layer_id && k->layer_eflags == layer->eflags &&
+             ZES_wstrcmp(k->layer_owner, layer->owner) == 0 &&
+             ZES_wstrcmp(k->layer_table, layer->table) == 0 &&
+             ZES_wstrcmp(k->layer_spatial_column, layer->spatial_column) == 0)) &&
+           k->feature_table_joined == stream->feature_table_joined &&
+           k->features_only == stream->features_only &&
+           k->filtered == (stream->spatial_constraints > 0 || stream->filter_count > 0 ? 1 : 0);
 }
 
 // A described column of a user-defined object type is refused: on the
@@ -511,7 +625,7 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
 // The set-up with a cached description: build and prepare; the describe
 // of the stream takes the entry's columns.
 int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_LogFile* log_file,
-                    _DB_DescribeListRecord* entry) {
+                    _DB_DescribeListRecord* entry, int32_t registration_id) {
     _DB_ConnectionRecord* conn = stream->conn;
     // A select of all columns: unversioned, the statement lists the
     // entry's columns in its order; versioned, it reads all columns of the
@@ -576,8 +690,33 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     stream->describe_list = nullptr;
     WCHAR* statement = nullptr;
     int shape_selected = 0;
-    if (rc == 0)
+    // The texts of the same query kept by the last close, built for this
+    // registration, entry and layer: taken as they are.
+    DB_KeptQuery* kept = stream->kept_query;
+    const bool keepable = rc == 0 && kept != nullptr && !star && state == nullptr &&
+                          log_file == nullptr && stream->keyset == nullptr &&
+                          stream->rowlock_mask == 0 && stream->rowlock_names_set == 0 &&
+                          stream->blob_select_extra == nullptr && stream->blob_hidden == 0 &&
+                          stream->view_query == 0 && query->entity_type == 0;
+    if (keepable && kept->held != 0 && keptFits(stream, kept, entry, registration_id)) {
+        freeTexts(stream);
+        stream->select_text = kept->select_text;
+        stream->from_text = kept->from_text;
+        stream->where_text = kept->where_text;
+        statement = kept->statement;
+        kept->select_text = kept->from_text = kept->where_text = kept->statement = nullptr;
+        // (What building them sets besides: a definition whose from
+        // clause lists the feature table itself is not kept.)
+        stream->keyset_table_index = -1;
+        stream->feature_table_in_from = 0;
+        stream->query_plan = kept->query_plan;
+        stream->selects_spatial_column = kept->selects_spatial_column;
+        shape_selected = kept->shape_selected;
+    } else if (rc == 0) {
         rc = S_make_sql_stmt(stream, state, log_file, &statement, &shape_selected, nullptr);
+    }
+    if (kept != nullptr && kept->held != 0)
+        keptDrop(stream); // what was not taken is stale
     stream->state_select = keptState;
     query->num_columns = keptCount;
     query->columns = keptColumns;
@@ -606,7 +745,31 @@ int initCachedQuery(_DB_StreamRecord* stream, const _DB_StateSelect* state, _ZE_
     } else {
         rc = db_stream_prepare_stmt(stream, sda, statement);
     }
-    std::free(statement);
+    if (rc == 0 && keepable && stream->feature_table_in_from == 0) {
+        // The definition the close may keep: its statement's text and what
+        // it was built for.
+        kept->statement = statement;
+        kept->entry = entry;
+        kept->registration_id = registration_id;
+        kept->layer = stream->layer;
+        kept->layer_id = stream->layer != nullptr ? stream->layer->layer_id : 0;
+        kept->layer_eflags = stream->layer != nullptr ? stream->layer->eflags : 0;
+        const _ZE_LayerRecord none{};
+        const _ZE_LayerRecord* layer = stream->layer != nullptr ? stream->layer : &none;
+        std::memcpy(kept->layer_owner, layer->owner, sizeof kept->layer_owner);
+        std::memcpy(kept->layer_table, layer->table, sizeof kept->layer_table);
+        std::memcpy(kept->layer_spatial_column, layer->spatial_column,
+                    sizeof kept->layer_spatial_column);
+        kept->feature_table_joined = stream->feature_table_joined;
+        kept->features_only = stream->features_only;
+        kept->filtered = stream->spatial_constraints > 0 || stream->filter_count > 0 ? 1 : 0;
+        kept->query_plan = stream->query_plan;
+        kept->shape_selected = shape_selected;
+        kept->selects_spatial_column = stream->selects_spatial_column;
+        kept->ready = 1;
+    } else {
+        std::free(statement);
+    }
     if (rc > 0)
         return db_oci_error_to_zel(rc);
     if (rc != 0)
@@ -681,11 +844,11 @@ int db_query_rebind_fixed(_DB_StreamRecord* stream) {
     return rc;
 }
 
-int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
-                               const _DB_StateSelect* state, _ZE_LogFile* log_file,
-                               _ZE_LayerRecord* log_layer) {
-    if (stream == nullptr || stream->conn == nullptr)
-        return ZE_INVALID_POINTER;
+namespace {
+
+int initQueryLayer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
+                   const _DB_StateSelect* state, _ZE_LogFile* log_file,
+                   _ZE_LayerRecord* log_layer) {
     _DB_ConnectionRecord* conn = stream->conn;
     db_clear_zel_error(conn);
     DB_stream_clear_xerr(stream);
@@ -704,7 +867,33 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     // A difference cursor of an earlier set-up goes back to its cache.
     db_cache_diff_release(stream);
 
-    int rc = db_set_queryinfo(stream, query);
+    // The description kept by the last close serves again for the same
+    // query; any other goes with what was kept for it.
+    if (stream->kept_query == nullptr) // (none without memory: nothing is kept)
+        stream->kept_query = static_cast<DB_KeptQuery*>(std::calloc(1, sizeof(DB_KeptQuery)));
+    DB_KeptQuery* kept = stream->kept_query;
+    int rc = 0;
+    if (kept != nullptr && kept->held == 0) {
+        std::free(kept->statement); // of a definition no close ended
+        kept->statement = nullptr;
+        kept->ready = 0;
+    }
+    if (kept != nullptr && kept->held != 0 && kept->queryinfo != nullptr && query != nullptr &&
+        sameQuery(kept->queryinfo, query)) {
+        db_free_queryinfo(stream);
+        stream->queryinfo = kept->queryinfo;
+        kept->queryinfo = nullptr;
+        stream->num_tables = stream->queryinfo->construct->num_tables;
+        stream->tables = stream->queryinfo->construct->tables;
+        stream->where = stream->queryinfo->construct->where;
+        stream->keyset = nullptr;
+        stream->keyset_id = -1;
+        stream->keyset_state = -1;
+    } else {
+        if (kept != nullptr)
+            keptDrop(stream);
+        rc = db_set_queryinfo(stream, query);
+    }
     if (rc != 0)
         return rc;
     // The number of bind parameters the where clause's markers stand for
@@ -791,7 +980,7 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
     stream->layer_query = 1;
     stream->features_only = featuresOnly(stream, state, log_file) ? 1 : 0;
     _DB_DescribeListRecord* cached = cachedDescription(stream, state, registered, registration);
-    rc = cached != nullptr ? initCachedQuery(stream, state, log_file, cached)
+    rc = cached != nullptr ? initCachedQuery(stream, state, log_file, cached, registration.id)
                            : initNonSpatialQuery(stream, state, log_file);
     if (rc != 0) {
         freeTexts(stream);
@@ -800,4 +989,67 @@ int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* qu
         stream->xerr.zel_error = rc;
     }
     return rc;
+}
+
+} // namespace
+
+int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
+                               const _DB_StateSelect* state, _ZE_LogFile* log_file,
+                               _ZE_LayerRecord* log_layer) {
+    if (stream == nullptr || stream->conn == nullptr)
+        return ZE_INVALID_POINTER;
+    const int rc = initQueryLayer(stream, query, state, log_file, log_layer);
+    if (DB_KeptQuery* kept = stream->kept_query) {
+        // A kept definition the set-up did not take is stale; a failed
+        // set-up leaves nothing for the close to keep.
+        if (kept->held != 0)
+            keptDrop(stream);
+        if (rc != 0) {
+            std::free(kept->statement);
+            kept->statement = nullptr;
+            kept->ready = 0;
+        }
+    }
+    return rc;
+}
+
+void db_query_keep_on_close(_DB_StreamRecord* stream, int release) {
+    DB_KeptQuery* k = stream->kept_query;
+    if (k == nullptr)
+        return;
+    _DB_ConnectionRecord* conn = stream->conn;
+    const bool keep =
+        release == 0 && k->ready != 0 && k->held == 0 && conn != nullptr &&
+        conn->kept_queries < DB_KEPT_QUERIES && stream->queryinfo != nullptr &&
+        stream->select_text != nullptr && stream->from_text != nullptr &&
+        stream->where_text != nullptr && k->statement != nullptr && stream->autolog == 0 &&
+        (stream->select_text2 == nullptr || stream->select_text2 == stream->select_text) &&
+        (stream->from_text2 == nullptr || stream->from_text2 == stream->from_text) &&
+        (stream->where_text2 == nullptr || stream->where_text2 == stream->where_text);
+    if (!keep) {
+        keptDrop(stream);
+        return;
+    }
+    k->queryinfo = stream->queryinfo;
+    k->select_text = stream->select_text;
+    k->from_text = stream->from_text;
+    k->where_text = stream->where_text;
+    stream->queryinfo = nullptr;
+    stream->num_tables = 0;
+    stream->tables = nullptr;
+    stream->where = nullptr;
+    stream->select_text = stream->select_text2 = nullptr;
+    stream->from_text = stream->from_text2 = nullptr;
+    stream->where_text = stream->where_text2 = nullptr;
+    k->held = 1;
+    k->ready = 0;
+    ++conn->kept_queries;
+}
+
+void db_query_kept_release(_DB_StreamRecord* stream) {
+    if (stream == nullptr || stream->kept_query == nullptr)
+        return;
+    keptDrop(stream);
+    std::free(stream->kept_query);
+    stream->kept_query = nullptr;
 }

@@ -65,6 +65,23 @@ void db_from_text_log_element(const WCHAR* from_text, const WCHAR** element, siz
 // stream).
 int db_query_rebind_fixed(_DB_StreamRecord* stream);
 
+// A layer query's definition kept across the stream's close: its copy of
+// the query description and the texts its statement was built from, for
+// the next set-up of the same query on the stream (same tables, columns,
+// where and by clauses, query type, hints and parameters), which then
+// takes the texts instead of building them again once every check of a
+// set-up has passed (the table's registration and the describe cache's
+// entry, checked against the registry, the same as when they were built;
+// the same layer, feature join and row-lock state). Kept only for a query
+// of one registered table without state selection, log file, key set,
+// row locks, XML or entity conditions, long binary columns or a select of
+// all columns, at most DB_KEPT_QUERIES a connection. The close keeps it
+// (db_query_keep_on_close, its first step); a close that releases the
+// stream, a set-up of another query and a failed set-up drop it.
+enum { DB_KEPT_QUERIES = 4 };
+void db_query_keep_on_close(_DB_StreamRecord* stream, int release);
+void db_query_kept_release(_DB_StreamRecord* stream);
+
 // ---- Select statement building ----------------------------------------------------------
 
 // The join of a plan-2 query to its layer's feature table: the feature

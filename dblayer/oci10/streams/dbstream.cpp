@@ -15,6 +15,7 @@
 #include "dbconn.h"
 #include "dblayer_cache.h"
 #include "dbrowlock_io.h"
+#include "dbspat_io.h"
 #include "dbutil.h"
 #include "dbvalue.h"
 #include "sql_string.h"
@@ -229,6 +230,11 @@ int DB_stream_close(_DB_StreamRecord* s, int reset, int release) {
             ZES_print_zelerr(conn ? conn->error_log : nullptr, 1,
                              "DB_stream_close: ZEL Error (%d).\n", rc);
     }
+    // The layer query's definition kept for the next set-up of the same
+    // query (what the steps below would free of it), or dropped.
+    db_query_keep_on_close(s, release);
+    if (release)
+        db_query_kept_release(s);
     // 2.
     s->position = 0;
     s->operation_mode = DB_STREAM_OP_NONE;

@@ -371,6 +371,11 @@ struct _DB_StreamRecord {
     //      released by its close hook) ----
     struct DB_SearchState* search;
 
+    // ---- The last layer query's definition kept across its close for the
+    //      next set-up of the same query (dbspat_io; released by the close
+    //      with release, by a set-up of another query and on its errors) ----
+    struct DB_KeptQuery* kept_query;
+
     // ---- Release calls of other groups (dbstream; db_stream_add_close_hook) ----
     DB_StreamCloseHook close_hooks[DB_STREAM_CLOSE_HOOKS];
 

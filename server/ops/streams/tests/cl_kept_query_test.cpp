@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -68,15 +69,15 @@ class ClKeptQuery : public ClStreamFixture {
     };
 
     // cl_keptq (ID, VAL) with a layer of squares and rows 1 .. n (VAL is
-    // 100 times the id), made by the connection in use.
-    void make(LONG n) {
+    // factor times the id), made by the connection in use.
+    void make(LONG n, LONG factor = 100) {
         const ZE_COLUMN_DEFW defs[] = {
             zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
             zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
         };
         ASSERT_EQ(ZE_table_createW(c_, kTable, 2, defs, nullptr), 0);
         ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kTable, ref_));
-        ASSERT_NO_FATAL_FAILURE(insertSquares(kTable, ref_, n));
+        ASSERT_NO_FATAL_FAILURE(insertSquares(kTable, ref_, n, factor));
     }
 
     // One box of the search through the one stream of the test's own
@@ -121,16 +122,18 @@ class ClKeptQuery : public ClStreamFixture {
         return out;
     }
 
-    // One box (squares 2 .. 4) through the stream with the given columns:
-    // the ids read from the column named ID, and for every other column its
-    // described type and whether each row's value was NULL.
+    // One box (squares 2 .. 4) through the stream with the given columns
+    // and where clause (none when null): the ids read from the column named
+    // ID, and for every other column its described type and whether each
+    // row's value was NULL; with a column named VAL the rows' (ID, VAL).
     struct Columns {
         std::set<LONG> ids;
         std::vector<LONG> types; // per column, ID's included
         int nonNull = 0;         // values of the other columns that were not NULL
+        Rows rows;               // (ID, VAL) of each row when both were asked
         int rc = 0;
     };
-    Columns boxWith(std::vector<const WCHAR*> cols) {
+    Columns boxWith(std::vector<const WCHAR*> cols, const WCHAR* where = nullptr) {
         Columns out;
         if (stream_ == nullptr && ZE_stream_create(c_, &stream_) != 0) {
             ADD_FAILURE() << "no stream";
@@ -139,7 +142,7 @@ class ClKeptQuery : public ClStreamFixture {
         ZE_FILTER f{};
         boxFilter(kTable, ZE_ENVELOPE{-109.81, 45.99, -109.54, 46.06}, ref_, SM_ENVP, &f);
         WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
-        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
         out.rc = ZE_stream_queryW(stream_, SHORT(cols.size()), cols.data(), &construct);
         if (out.rc == 0)
             out.rc = ZE_stream_set_spatial_constraintsW(stream_, 2, FALSE, 1, &f);
@@ -151,9 +154,9 @@ class ClKeptQuery : public ClStreamFixture {
             out.types.push_back(d.zel_type);
         }
         while (out.rc == 0 && (out.rc = ZE_stream_fetch(stream_)) == 0) {
+            LONG id = -1, val = -1;
             for (SHORT c = 1; c <= SHORT(cols.size()); ++c) {
                 if (std::u16string(cols[size_t(c - 1)]) == u"ID") {
-                    LONG id = 0;
                     EXPECT_EQ(ZE_stream_get_integer(stream_, c, &id), 0);
                     EXPECT_TRUE(out.ids.insert(id).second) << "row " << id << " read twice";
                     continue;
@@ -166,7 +169,11 @@ class ClKeptQuery : public ClStreamFixture {
                 EXPECT_TRUE(got == 0 || got == ZE_NULL_VALUE) << got;
                 if (got == 0)
                     ++out.nonNull;
+                if (got == 0 && std::u16string(cols[size_t(c - 1)]) == u"VAL")
+                    val = number;
             }
+            if (id >= 0 && val >= 0)
+                out.rows.emplace(id, val);
         }
         EXPECT_EQ(ZE_stream_close(stream_, TRUE), 0);
         ZE_shape_free(f.shape);
@@ -322,6 +329,95 @@ TEST_F(ClKeptQuery, BoxesBeforeAndAfterAnotherConnectionAddedAColumnReadTheColum
         EXPECT_EQ(r.ids, squares);
         EXPECT_EQ(r.types, c.types);
         EXPECT_EQ(r.nonNull, c.nonNull);
+    }
+}
+
+// The same stream defines its box again with another where clause or
+// another column list, and again with one it had before: each box reads
+// the rows and columns its own definition asks.
+TEST_F(ClKeptQuery, BoxesDefinedAgainWithAnotherConditionOrColumnsReadWhatEachAsks) {
+    ASSERT_NO_FATAL_FAILURE(make(6));
+    struct Case {
+        const char* name;
+        std::vector<const WCHAR*> cols;
+        const WCHAR* where;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"all", {u"ID", u"VAL"}, nullptr, kSquares},
+        {"all again", {u"ID", u"VAL"}, nullptr, kSquares},
+        {"a condition", {u"ID", u"VAL"}, u"VAL > 250", {{3, 300}, {4, 400}}},
+        {"the condition again", {u"ID", u"VAL"}, u"VAL > 250", {{3, 300}, {4, 400}}},
+        {"another condition", {u"ID", u"VAL"}, u"VAL < 350", {{2, 200}, {3, 300}}},
+        {"a condition of another case", {u"ID", u"VAL"}, u"val < 350", {{2, 200}, {3, 300}}},
+        {"the columns the other way", {u"VAL", u"ID"}, nullptr, kSquares},
+        {"the other way again", {u"VAL", u"ID"}, nullptr, kSquares},
+        {"the other way with a condition", {u"VAL", u"ID"}, u"ID = 4", {{4, 400}}},
+        {"all as at first", {u"ID", u"VAL"}, nullptr, kSquares},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Columns r = boxWith(c.cols, c.where);
+        EXPECT_EQ(r.rc, ZE_FINISHED);
+        EXPECT_EQ(r.rows, c.rows);
+    }
+}
+
+// Six streams of one connection search by turns, each with a condition of
+// its own (more streams than the connection keeps definitions for): every
+// box reads the rows of its own stream's condition.
+TEST_F(ClKeptQuery, SeveralStreamsOfOneConnectionSearchingByTurnsReadTheirOwnRows) {
+    ASSERT_NO_FATAL_FAILURE(make(6));
+    struct Case {
+        const WCHAR* where;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {nullptr, kSquares},
+        {u"VAL > 250", {{3, 300}, {4, 400}}},
+        {u"VAL < 350", {{2, 200}, {3, 300}}},
+        {u"ID = 3", {{3, 300}}},
+        {u"ID <> 3", {{2, 200}, {4, 400}}},
+        {u"VAL > 0", kSquares},
+    };
+    std::vector<ZE_STREAM> streams(std::size(cases), nullptr);
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < streams.size(); ++i) {
+            std::swap(stream_, streams[i]); // (boxWith makes the stream the first time)
+            const Columns r = boxWith({u"ID", u"VAL"}, cases[i].where);
+            std::swap(stream_, streams[i]);
+            EXPECT_EQ(r.rc, ZE_FINISHED) << "stream " << i << ", round " << round;
+            EXPECT_EQ(r.rows, cases[i].rows) << "stream " << i << ", round " << round;
+        }
+    }
+    for (ZE_STREAM s : streams) {
+        if (s != nullptr) {
+            EXPECT_EQ(ZE_stream_free(s), 0);
+        }
+    }
+}
+
+// Another connection drops the layer and its table between two boxes of
+// this connection's stream and makes them again with other values: the
+// boxes after it, the same definition as before, read the new rows.
+TEST_F(ClKeptQuery, BoxesAfterAnotherConnectionMadeTheLayerAgainReadTheNewRows) {
+    ASSERT_NO_FATAL_FAILURE(make(6));
+    waitPastStampInterval();
+    for (int round = 0; round < 2; ++round) {
+        const Columns r = boxWith({u"ID", u"VAL"}, u"VAL > 0");
+        EXPECT_EQ(r.rc, ZE_FINISHED);
+        EXPECT_EQ(r.rows, kSquares) << "round " << round;
+    }
+    {
+        OnOther on(this);
+        clean();
+        make(3, 7);
+    }
+    waitPastStampInterval();
+    for (int round = 0; round < 2; ++round) {
+        const Columns r = boxWith({u"ID", u"VAL"}, u"VAL > 0");
+        EXPECT_EQ(r.rc, ZE_FINISHED);
+        EXPECT_EQ(r.rows, (Rows{{2, 14}, {3, 21}})) << "round " << round;
     }
 }
 

@@ -781,6 +781,17 @@ class ClVeditLayer : public ClStreamFixture {
         EXPECT_EQ(ZE_shape_generate_rectangle(&e, shape), 0);
         return shape;
     }
+    // The layer's features with a point in common with the shape's envelope.
+    static ZE_FILTER envelopeFilter(ZE_SHAPE shape) {
+        ZE_FILTER f{};
+        std::char_traits<char16_t>::copy(f.table, u"cl_vedl", 8);
+        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = shape;
+        f.method = SM_ENVP;
+        f.truth = TRUE;
+        return f;
+    }
     // The ids of the rows whose shapes a search of the square at x finds in
     // the state.
     std::set<LONG> found(ZE_INT64 state, double x) {
@@ -788,14 +799,7 @@ class ClVeditLayer : public ClStreamFixture {
         EXPECT_EQ(ZE_stream_create(c_, &s), 0);
         EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
         ZE_SHAPE box = square(x);
-        ZE_FILTER f{};
-        std::char_traits<char16_t>::copy(f.table, u"cl_vedl", 8);
-        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-        f.filter_type = ZE_SHAPE_FILTER;
-        f.shape = box;
-        f.method = SM_ENVP;
-        f.truth = TRUE;
-        const std::set<LONG> ids = idsUnderFilter(s, u"cl_vedl", f);
+        const std::set<LONG> ids = idsUnderFilter(s, u"cl_vedl", envelopeFilter(box));
         ZE_shape_free(box);
         return ids;
     }
@@ -1090,6 +1094,53 @@ TEST_F(ClVeditLayer, ALogFileQueryInAStateWhoseConditionNamesAShapeAttributeRead
 // Rows with a point, a line and a polygon inserted in the edit state, one
 // by one and buffered, get their features in the state's version only: a
 // search in the state finds each, the base and the sibling find none.
+// One stream searches the same box with the same query again and again
+// while the state it reads changes between the boxes, and the edit state
+// gains a row: each box reads the rows (ID, VAL) of its own state.
+TEST_F(ClVeditLayer, OneStreamsBoxesInChangingStatesReadEachStatesRows) {
+    ZE_STREAM s = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+    ZE_SHAPE box = nullptr;
+    ASSERT_EQ(ZE_shape_create(ref_, &box), 0);
+    const ZE_ENVELOPE around{-109.95, 45.99, -109.5, 46.06};
+    ASSERT_EQ(ZE_shape_generate_rectangle(&around, box), 0);
+    using Rows = std::set<std::pair<LONG, LONG>>;
+    auto search = [&](ZE_INT64 state) {
+        EXPECT_EQ(ZE_stream_set_state64(s, state, 0, 0), 0);
+        return rowsUnderFilter<LONG>(s, u"cl_vedl", nullptr, envelopeFilter(box), true);
+    };
+    const Rows base{{1, 100}, {2, 200}, {3, 300}};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(search(0), base) << "round " << round;
+        EXPECT_EQ(search(edit_), base) << "round " << round;
+    }
+    // A row of the edit state's own, inside the box.
+    ZE_STREAM in = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &in), 0);
+    ASSERT_EQ(ZE_stream_set_state64(in, edit_, 0, 0), 0);
+    const WCHAR* cols[] = {u"VAL", u"shape"};
+    ASSERT_EQ(ZE_stream_insert_tableW(in, u"cl_vedl", 2, cols), 0);
+    LONG val = 4000;
+    ZE_SHAPE added = square(-109.6);
+    ASSERT_EQ(ZE_stream_set_integer(in, 1, &val), 0);
+    ASSERT_EQ(ZE_stream_set_shape(in, 2, added), 0);
+    ASSERT_EQ(ZE_stream_execute(in), 0);
+    ASSERT_EQ(ZE_stream_free(in), 0);
+    ZE_shape_free(added);
+    for (int round = 0; round < 2; ++round) {
+        const Rows edited = search(edit_);
+        EXPECT_EQ(edited.size(), 4u) << "round " << round;
+        EXPECT_EQ(std::count_if(edited.begin(), edited.end(),
+                                [](const std::pair<LONG, LONG>& r) { return r.second == 4000; }),
+                  1)
+            << "round " << round;
+        EXPECT_EQ(search(0), base) << "round " << round;
+        EXPECT_EQ(search(sibling_), base) << "round " << round;
+    }
+    ZE_shape_free(box);
+    EXPECT_EQ(ZE_stream_free(s), 0);
+}
+
 TEST_F(ClVeditLayer, RowsWithShapesInsertedInAStateAreFoundInItsVersionOnly) {
     // The layer takes points as well.
     ZE_LAYERINFO l = nullptr;
