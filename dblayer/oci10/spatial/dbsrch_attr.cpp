@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <string>
 #include <utility>
 
 #include "dbarray.h"
@@ -24,6 +25,7 @@
 #include "dbinstance_steps.h"
 #include "dbobject.h"
 #include "dbparams.h"
+#include "dbspat_io.h"
 #include "dbsql_io.h"
 #include "dbsrch_io.h"
 #include "dbstream.h"
@@ -110,13 +112,23 @@ int buildText(_DB_StreamRecord* s, SQLStringBuilder* sql, bool carry_id) {
         if (rc == 0)
             rc = db_SQLstring_concat(sql, " ");
     }
+    // A condition on the feature rows' columns (SHAPE.AREA) reads them from
+    // the feature table joined under the shape column's name, as the
+    // query's own statement does.
+    std::u16string joinSelect, joinFrom, joinWhere;
+    if (rc == 0 && s->feature_table_joined != 0 && s->feature_table_in_from == 0)
+        rc = db_query_feature_join(s, &joinSelect, &joinFrom, &joinWhere);
     if (rc == 0)
         rc = db_SQLstring_concatW(sql, s->from_text);
+    if (rc == 0 && !joinFrom.empty())
+        rc = db_SQLstring_concatW(sql, joinFrom.c_str());
     const bool where = !blank(s->where_text);
     if (rc == 0 && where)
         rc = db_SQLstring_concatW(sql, s->where_text);
+    if (rc == 0 && !joinWhere.empty())
+        rc = db_SQLstring_concatW(sql, joinWhere.c_str());
     if (rc == 0)
-        rc = db_SQLstring_concat(sql, where ? " AND " : " WHERE ");
+        rc = db_SQLstring_concat(sql, where || !joinWhere.empty() ? " AND " : " WHERE ");
     if (rc == 0)
         rc = layerColumn(s, sql);
     // The ids are whole numbers: compared as such, the shape column's index

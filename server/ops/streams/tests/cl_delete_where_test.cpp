@@ -315,6 +315,24 @@ TEST_F(ClDeleteWhere, QueriesByConditionsReadTheirRowsAgainAndAgain) {
                 EXPECT_EQ(read(k.where, &failed), k.want);
                 EXPECT_EQ(failed, 0);
             }
+        // The same conditions under a box search over every shape: the rows
+        // with a shape among them (row 6 has none).
+        for (int round = 0; round < 2; ++round)
+            for (const auto& k : cases) {
+                SCOPED_TRACE(std::string(k.where.begin(), k.where.end()) + " in a box, round " +
+                             std::to_string(round));
+                ZE_FILTER f{};
+                boxFilter(kTable, ZE_ENVELOPE{-111.0, 45.0, -109.0, 47.0}, ref_, SM_ENVP, &f);
+                ZE_STREAM s = nullptr;
+                ASSERT_EQ(ZE_stream_create(c_, &s), 0);
+                std::vector<std::string> got;
+                for (const auto& row : rowsUnderFilter<LONG>(s, kTable, k.where.c_str(), f))
+                    got.push_back(std::to_string(row.first) + "|" + std::to_string(row.second));
+                ZE_shape_free(f.shape);
+                std::vector<std::string> want = k.want;
+                want.erase(std::remove(want.begin(), want.end(), "6|60"), want.end());
+                EXPECT_EQ(got, want);
+            }
         for (int round = 0; round < 3; ++round) {
             int failed = 0;
             EXPECT_EQ(read(u"NO_SUCH_COLUMN > 1", &failed), std::vector<std::string>{});
