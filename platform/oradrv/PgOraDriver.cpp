@@ -41,6 +41,120 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText
 constexpr size_t kPlanForValuesRows = 256;
 constexpr unsigned kPlanForValuesRuns = 2;
 
+// Whether text is a plain number: digits with a sign, and for a numeric or
+// a float also a fraction and an exponent.
+bool plainNumber(const std::string& text, bool whole) {
+    size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    const size_t first = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    size_t digits = i - first;
+    if (!whole && i < text.size() && text[i] == '.') {
+        const size_t from = ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        digits += i - from;
+    }
+    if (digits == 0 || (whole && digits > 19))
+        return false;
+    if (!whole && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        const size_t from = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i == from)
+            return false;
+    }
+    return i == text.size();
+}
+
+bool identifierByte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The statement text with each placeholder $n written as the literal of
+// row's value n of its type (whole numbers, numerics and floats, or NULL);
+// false for a value of another type or not a plain number, and for a text
+// this does not read through (a dollar quote, an escaped string, a nested
+// comment), which then keeps its placeholders.
+bool textWithValues(const std::string& text, const std::vector<Param>& row,
+                    const std::vector<Oid>& types, std::string& out) {
+    if (row.empty() || row.size() != types.size())
+        return false;
+    std::vector<std::string> literals(row.size());
+    for (size_t k = 0; k < row.size(); ++k) {
+        const Oid t = types[k];
+        const char* name = t == kInt8      ? "int8"
+                           : t == kInt4    ? "int4"
+                           : t == kInt2    ? "int2"
+                           : t == kNumeric ? "numeric"
+                           : t == kFloat8  ? "float8"
+                                           : nullptr;
+        const bool whole = t == kInt8 || t == kInt4 || t == kInt2;
+        if (!name ||
+            (!row[k].null && (row[k].kind == ParamKind::Bytes || !plainNumber(row[k].data, whole))))
+            return false;
+        literals[k] = (row[k].null ? std::string("(NULL") : "('" + row[k].data + "'") +
+                      "::pg_catalog." + name + ")";
+    }
+    out.clear();
+    out.reserve(text.size() + 24 * row.size());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        const char next = i + 1 < n ? text[i + 1] : '\0';
+        if (c == '\'' || c == '"') {
+            // A string with backslash escapes reads otherwise.
+            if (c == '\'' && i > 0 && (text[i - 1] == 'E' || text[i - 1] == 'e') &&
+                (i == 1 || !identifierByte(text[i - 2])))
+                return false;
+            size_t j = i + 1;
+            for (;; ++j) {
+                if (j >= n)
+                    return false;
+                if (text[j] == c) {
+                    if (j + 1 < n && text[j + 1] == c) {
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            out.append(text, i, j + 1 - i);
+            i = j + 1;
+        } else if (c == '-' && next == '-') {
+            const size_t end = text.find('\n', i);
+            const size_t j = end == std::string::npos ? n : end;
+            out.append(text, i, j - i);
+            i = j;
+        } else if (c == '/' && next == '*') {
+            const size_t end = text.find("*/", i + 2);
+            if (end == std::string::npos || text.find("/*", i + 2) < end)
+                return false;
+            out.append(text, i, end + 2 - i);
+            i = end + 2;
+        } else if (c == '$' && (i == 0 || !identifierByte(text[i - 1]))) {
+            size_t j = i + 1;
+            size_t number = 0;
+            while (j < n && std::isdigit(static_cast<unsigned char>(text[j])) &&
+                   number <= row.size())
+                number = number * 10 + size_t(text[j++] - '0');
+            if (j == i + 1 || number == 0 || number > row.size() ||
+                (j < n && identifierByte(text[j])))
+                return false;
+            out += literals[number - 1];
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return true;
+}
+
 // The type the translation gave a placeholder, 0 when it left it to the caller.
 Oid ruleType(const std::string& bindType) {
     return bindType == "numeric[]" ? kNumericArr : bindType == "tid" ? kTid : 0;
@@ -1909,12 +2023,51 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     // search among small ones.
     const bool planForValues = query && !prepare && !types.empty() && params.size() == 1 &&
                                server_ && server_->largeRuns >= kPlanForValuesRuns;
+    // Such a query run with the same values as at its last such run (a map
+    // of the same area drawn again) runs a statement of its own: the text
+    // with those values written in, which the server plans once, for them
+    // (a statement without parameters keeps one plan), and plans again only
+    // when its tables change; the session keeps it among its statements.
+    // The values are written only as plain numbers of their types.
+    std::shared_ptr<PgServerStmt> byValues;
+    bool prepareByValues = false;
+    if (planForValues && !wantRowIds_ && !server_->noByValues) {
+        std::string valued;
+        if (textWithValues(text, params[0], types, valued)) {
+            byValues = session_.stmts().find(valued, {});
+            if (!byValues && server_->lastValues == valued) {
+                byValues = std::make_shared<PgServerStmt>();
+                byValues->name = session_.newStmtName();
+                byValues->text = std::move(valued);
+                prepareByValues = true;
+            } else if (!byValues) {
+                server_->lastValues = std::move(valued);
+            }
+        }
+    }
+    struct HeldForTheRun {
+        PgStmtCache& cache;
+        std::shared_ptr<PgServerStmt>& stmt;
+        ~HeldForTheRun() { cache.release(stmt); }
+    } heldForTheRun{session_.stmts(), byValues};
+    const std::vector<Param> noValues;
+    const std::vector<Oid> noTypes;
 
     // One pipeline: [BEGIN], SAVEPOINT, [the prepare], [the plan setting],
     // every row, [the setting reset], RELEASE, [the probe], [COMMIT]. A
     // failing command makes the server skip the rest; the setting is then
     // undone with the implicit transaction or the savepoint.
-    enum class Step { Begin, Savepoint, Prepare, Setting, Row, Release, Probe, Commit };
+    enum class Step {
+        Begin,
+        Savepoint,
+        Prepare,
+        PrepareByValues,
+        Setting,
+        Row,
+        Release,
+        Probe,
+        Commit
+    };
     PGconn* conn = session_.conn();
     if (PQenterPipelineMode(conn) != 1) {
         session_.lose();
@@ -1939,19 +2092,26 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         else
             sent = false;
     }
+    if (prepareByValues && sent) {
+        if (PQsendPrepare(conn, byValues->name.c_str(), byValues->text.c_str(), 0, nullptr) == 1)
+            steps.push_back(Step::PrepareByValues);
+        else
+            sent = false;
+    }
     size_t badRow = params.size(); // the first row whose row id is none
-    const std::string name = prepare ? made->name : server_->name;
-    if (planForValues)
+    const std::string name = byValues ? byValues->name : prepare ? made->name : server_->name;
+    const bool setPlan = planForValues && !byValues;
+    if (setPlan)
         command("SET plan_cache_mode = force_custom_plan", Step::Setting);
     for (size_t i = 0; i < params.size() && sent; ++i) {
-        if (!sendRow(name, params[i], types, sent)) {
+        if (!sendRow(name, byValues ? noValues : params[i], byValues ? noTypes : types, sent)) {
             badRow = i;
             break;
         }
         if (sent)
             steps.push_back(Step::Row);
     }
-    if (planForValues)
+    if (setPlan)
         command("RESET plan_cache_mode", Step::Setting);
     const bool commitToo = txn && mode == ExecMode::CommitOnSuccess && badRow == params.size();
     // A block that opens the transaction may have written nothing: Oracle
@@ -1976,6 +2136,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         session_.lose();
 
     int st = kSuccess;
+    bool byValuesRefused = false;
     bool savepointSet = false, released = false;
     bool wroteNothing = false;
     uint32_t done = 0;
@@ -1988,6 +2149,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             if (st == kSuccess) {
                 st = failFrom(res.r[j]);
                 changed = !prepare && steps[j] == Step::Row && resultTypeChanged(res.r[j]);
+                byValuesRefused = steps[j] == Step::PrepareByValues;
             }
             if (steps[j] == Step::Commit) {
                 // A failed COMMIT ends the transaction too: it is undone.
@@ -2019,6 +2181,10 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                 tuples.push_back(res.take(j)); // a query's rows, or an iteration's returned rows
             break;
         }
+        case Step::PrepareByValues:
+            session_.stmts().add(byValues);
+            session_.dropUnwanted();
+            break;
         case Step::Setting:
             break;
         case Step::Release:
@@ -2047,6 +2213,9 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     if (st != kSuccess) {
         for (PGresult* r : tuples)
             PQclear(r);
+        // A statement of the values that failed is not run again.
+        if (byValues)
+            session_.stmts().giveUp(byValues);
         // The failed statement is undone alone; the iterations before the
         // failing one stand, as Oracle leaves them: back to the savepoint,
         // and those rows again in one pipeline. (Rows before one whose row
@@ -2059,7 +2228,9 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             sent = true;
             command("ROLLBACK TO SAVEPOINT oradrv_sp", Step::Savepoint);
             for (uint32_t i = 0; i < done && sent; ++i)
-                if (sendRow(name, params[i], types, sent) && sent)
+                if (sendRow(name, byValues ? noValues : params[i], byValues ? noTypes : types,
+                            sent) &&
+                    sent)
                     steps.push_back(Step::Row);
             command("RELEASE SAVEPOINT oradrv_sp", Step::Release);
             PipelineResults again;
@@ -2070,6 +2241,13 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                 if (steps[j] == Step::Row && n && *n)
                     rs.affected += static_cast<uint32_t>(std::strtoul(n, nullptr, 10));
             }
+        }
+        // The server would not take the text with the values written in:
+        // the query runs as it came, and never so again.
+        if (byValuesRefused && session_.alive()) {
+            server_->noByValues = true;
+            rs = ResultSet{};
+            return runOnce(params, mode, rs, changed);
         }
         err_ = saved;
         return kError;

@@ -61,7 +61,11 @@ struct PgServerStmt {
     // query that did so twice is planned for its values at its next run
     // (see PgStmt::execute).
     unsigned largeRuns = 0;
-    bool given_up = false; // no longer in the cache: deallocated when its last handle lets go
+    // The text with the values of its last such run written in (see
+    // PgStmt::runOnce): the same values again run a statement of that text.
+    std::string lastValues;
+    bool noByValues = false; // the server refused such a text once: not tried again
+    bool given_up = false;   // no longer in the cache: deallocated when its last handle lets go
 };
 
 class PgStmtCache {

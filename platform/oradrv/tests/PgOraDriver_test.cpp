@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -2333,6 +2334,45 @@ TEST(PgOraDriver, TextColumnsReadTheSameOnEveryRun) {
     }
 }
 
+namespace {
+
+// Each insert run for the ids 1 to 1,000 (:i) with the keys 7 times them (:k).
+void insertThousandRows(OraSession& s, std::initializer_list<const char*> inserts) {
+    std::vector<int64_t> ids(1000), keys(1000);
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = static_cast<int64_t>(i + 1), keys[i] = ids[i] * 7;
+    for (const char* sql : inserts) {
+        auto ins = s.newStatement();
+        ASSERT_EQ(ins->prepare(std::string_view(sql)), kSuccess) << ins->error().text;
+        ins->bindByName(":i", bindOf(ids.data(), 8, ext::INT));
+        ins->bindByName(":k", bindOf(keys.data(), 8, ext::INT));
+        ASSERT_EQ(ins->execute(1000, ExecMode::Default), kSuccess) << ins->error().text;
+    }
+}
+
+// Room for the rows of a query of an id, a name of up to 20 characters and
+// a third column of 8 bytes (a whole number or a float).
+struct IdNameRows {
+    explicit IdNameRows(size_t n) : ids(n), names(n * 20), nameLens(n), third(n) {}
+    void define(OraStatement& q, uint16_t thirdType) {
+        q.define(1, defineOf(ids.data(), 8, ext::INT));
+        q.define(2, defineOf(names.data(), 20, ext::CHR, nameLens.data()));
+        q.define(3, defineOf(third.data(), 8, thirdType));
+    }
+    std::string name(size_t i) const { return std::string(&names[i * 20], nameLens[i]); }
+    double real(size_t i) const {
+        double v = 0;
+        std::memcpy(&v, &third[i], sizeof v);
+        return v;
+    }
+    std::vector<int64_t> ids;
+    std::vector<char> names;
+    std::vector<uint16_t> nameLens;
+    std::vector<int64_t> third;
+};
+
+} // namespace
+
 // A kept query whose last two runs returned many rows each is planned for
 // its values at its next run (the session's plan setting changed for that
 // run alone): every run reads its own rows, small and large in turn, and the
@@ -2343,19 +2383,8 @@ TEST(PgOraDriver, AQueryRunAgainAfterManyRowsReadsItsRowsAndLeavesTheSessionsPla
     auto s = openPg(false);
     ASSERT_EQ(run(*s, "CREATE TABLE pfv_a (id NUMBER(10), k NUMBER(38))"), 0);
     ASSERT_EQ(run(*s, "CREATE TABLE pfv_b (k NUMBER(38), name VARCHAR2(20))"), 0);
-    {
-        std::vector<int64_t> ids(1000), keys(1000);
-        for (size_t i = 0; i < ids.size(); ++i)
-            ids[i] = static_cast<int64_t>(i + 1), keys[i] = ids[i] * 7;
-        for (const char* sql :
-             {"INSERT INTO pfv_a VALUES (:i, :k)", "INSERT INTO pfv_b VALUES (:k, 'n' || :i)"}) {
-            auto ins = s->newStatement();
-            ASSERT_EQ(ins->prepare(std::string_view(sql)), kSuccess) << ins->error().text;
-            ins->bindByName(":i", bindOf(ids.data(), 8, ext::INT));
-            ins->bindByName(":k", bindOf(keys.data(), 8, ext::INT));
-            ASSERT_EQ(ins->execute(1000, ExecMode::Default), kSuccess) << ins->error().text;
-        }
-    }
+    insertThousandRows(
+        *s, {"INSERT INTO pfv_a VALUES (:i, :k)", "INSERT INTO pfv_b VALUES (:k, 'n' || :i)"});
     ASSERT_EQ(run(*s, "CREATE INDEX pfv_b_ix ON pfv_b (k)"), 0);
     ASSERT_EQ(s->commit(), kSuccess);
     auto setting = [&]() {
@@ -2389,13 +2418,8 @@ TEST(PgOraDriver, AQueryRunAgainAfterManyRowsReadsItsRowsAndLeavesTheSessionsPla
         q->bindByName(":lo", bindOf(&lo, 8, ext::INT));
         q->bindByName(":hi", bindOf(&hi, 8, ext::INT));
         q->bindByName(":d", bindOf(&d, 8, ext::INT));
-        std::vector<int64_t> ids(1001);
-        std::vector<char> names(1001 * 20);
-        std::vector<uint16_t> nameLens(1001);
-        std::vector<int64_t> quotients(1001);
-        q->define(1, defineOf(ids.data(), 8, ext::INT));
-        q->define(2, defineOf(names.data(), 20, ext::CHR, nameLens.data()));
-        q->define(3, defineOf(quotients.data(), 8, ext::INT));
+        IdNameRows rows(1001);
+        rows.define(*q, ext::INT);
         if (r.inTxn) {
             ASSERT_EQ(run(*s, "UPDATE pfv_a SET k = k WHERE id = 1"), 0); // a transaction begins
         }
@@ -2408,9 +2432,9 @@ TEST(PgOraDriver, AQueryRunAgainAfterManyRowsReadsItsRowsAndLeavesTheSessionsPla
             const uint64_t want = static_cast<uint64_t>(r.hi - r.lo + 1);
             ASSERT_EQ(q->rowCount(), want);
             for (uint64_t i = 0; i < want; ++i) {
-                ASSERT_EQ(ids[i], r.lo + static_cast<int64_t>(i));
-                ASSERT_EQ(std::string(&names[i * 20], nameLens[i]), "n" + std::to_string(ids[i]));
-                ASSERT_EQ(quotients[i], 10 / r.d);
+                ASSERT_EQ(rows.ids[i], r.lo + static_cast<int64_t>(i));
+                ASSERT_EQ(rows.name(i), "n" + std::to_string(rows.ids[i]));
+                ASSERT_EQ(rows.third[i], 10 / r.d);
             }
         }
         if (r.inTxn) {
@@ -2420,6 +2444,126 @@ TEST(PgOraDriver, AQueryRunAgainAfterManyRowsReadsItsRowsAndLeavesTheSessionsPla
     }
     ASSERT_EQ(run(*s, "DROP TABLE pfv_a"), 0);
     ASSERT_EQ(run(*s, "DROP TABLE pfv_b"), 0);
+}
+
+// A large query run again with the same values (a map of the same area
+// drawn again) runs a statement with its values written in, planned once:
+// each run still reads the table as it is then (rows added, changed and
+// removed between runs, in a transaction of the user's and outside one), a
+// run that fails fails as it would, a fraction among the values is written
+// as it reads, and a NULL of no type leaves the query as it came.
+TEST(PgOraDriver, ALargeQueryRunAgainWithTheSameValuesReadsTheTableAsItIsNow) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE sv_a (id NUMBER(10), k NUMBER(38), w NUMBER)"), 0);
+    ASSERT_EQ(run(*s, "CREATE TABLE sv_b (k NUMBER(38), name VARCHAR2(20))"), 0);
+    insertThousandRows(*s, {"INSERT INTO sv_a VALUES (:i, :k, :i / 4)",
+                            "INSERT INTO sv_b VALUES (:k, 'n' || :i)"});
+    ASSERT_EQ(s->commit(), kSuccess);
+    auto q = s->newStatement();
+    ASSERT_EQ(q->prepare(
+                  std::string_view("SELECT a.id, b.name, 10 / :d FROM sv_a a, sv_b b "
+                                   "WHERE a.id >= :lo AND a.id <= :hi AND b.k = a.k "
+                                   "AND (CAST(:w AS NUMERIC) IS NULL OR a.w >= :w) ORDER BY a.id")),
+              kSuccess)
+        << q->error().text;
+    const double all = -1e9;
+    const struct {
+        int64_t lo, hi, d;
+        bool nullW;
+        double w;
+        const char* change; // run before the query, or nullptr
+        bool inTxn;
+    } runs[] = {
+        {1, 900, 1, false, all, nullptr, false},
+        {1, 900, 1, false, all, nullptr, false},
+        {1, 900, 1, false, all, nullptr, false},
+        {1, 900, 1, false, all, nullptr, false}, // the values again: written in from here
+        {1, 900, 1, false, all, "UPDATE sv_b SET name = 'm' || k WHERE k < 700", false},
+        {1, 900, 1, false, all, "DELETE FROM sv_a WHERE id BETWEEN 300 AND 310", false},
+        {1, 900, 1, false, all, "INSERT INTO sv_a VALUES (305, 2135, 76)", true},
+        {1, 900, 1, false, all, nullptr, false}, // the transaction's row was undone
+        {1, 900, 0, false, all, nullptr, false},
+        {1, 900, 0, false, all, nullptr, false},
+        {1, 900, 0, false, all, nullptr, false}, // fails again as it should
+        {1, 900, 1, false, all, nullptr, false},
+        {1, 900, 1, false, 100.5, nullptr, false},
+        {1, 900, 1, false, 100.5, nullptr, false},
+        {1, 900, 1, false, 100.5, nullptr, false},
+        {1, 900, 1, false, 100.5, "UPDATE sv_a SET w = 101 WHERE id < 50", false},
+        {1, 900, 1, true, 0, nullptr, false},
+        {1, 900, 1, true, 0, nullptr, false},
+        {1, 900, 1, true, 0, nullptr, false},
+        {1, 900, 1, false, all, nullptr, false},
+    };
+    int step = 0;
+    for (const auto& r : runs) {
+        SCOPED_TRACE("run " + std::to_string(++step));
+        if (r.change) {
+            ASSERT_EQ(run(*s, r.change), 0);
+            if (!r.inTxn) {
+                ASSERT_EQ(s->commit(), kSuccess);
+            }
+        }
+        std::map<int64_t, std::string> now;
+        {
+            auto ref = s->newStatement();
+            ASSERT_EQ(ref->prepare(std::string_view(
+                          "SELECT a.id, b.name, a.w FROM sv_a a, sv_b b WHERE b.k = a.k")),
+                      kSuccess);
+            IdNameRows all(1100);
+            all.define(*ref, ext::FLT);
+            ASSERT_EQ(ref->execute(1100, ExecMode::Default), kNoData) << ref->error().text;
+            for (uint64_t i = 0; i < ref->rowCount(); ++i)
+                if (all.ids[i] >= r.lo && all.ids[i] <= r.hi && (r.nullW || all.real(i) >= r.w))
+                    now[all.ids[i]] = all.name(i);
+        }
+        int64_t lo = r.lo, hi = r.hi, d = r.d;
+        double w = r.w;
+        int16_t wInd = r.nullW ? -1 : 0;
+        q->bindByName(":lo", bindOf(&lo, 8, ext::INT));
+        q->bindByName(":hi", bindOf(&hi, 8, ext::INT));
+        q->bindByName(":d", bindOf(&d, 8, ext::INT));
+        BindSpec wb = bindOf(&w, 8, ext::FLT);
+        wb.ind = &wInd;
+        q->bindByName(":w", wb);
+        IdNameRows rows(1001);
+        rows.define(*q, ext::INT);
+        const int rc = q->execute(1001, ExecMode::Default);
+        if (r.d == 0) {
+            EXPECT_EQ(rc, kError);
+            EXPECT_EQ(q->error().code, 1476); // divisor is equal to zero
+        } else {
+            ASSERT_EQ(rc, kNoData) << q->error().text;
+            std::map<int64_t, std::string> got;
+            int64_t previous = 0;
+            for (uint64_t i = 0; i < q->rowCount(); ++i) {
+                EXPECT_GT(rows.ids[i], previous); // in the order asked
+                previous = rows.ids[i];
+                got[rows.ids[i]] = rows.name(i);
+                EXPECT_EQ(rows.third[i], 10 / r.d);
+            }
+            EXPECT_EQ(got, now);
+        }
+        if (r.inTxn) {
+            ASSERT_EQ(s->rollback(), kSuccess);
+        }
+    }
+    // The runs with the same values were planned once for them.
+    {
+        auto p = s->newStatement();
+        ASSERT_EQ(p->prepare(std::string_view(
+                      "SELECT COUNT(*) FROM pg_catalog.pg_prepared_statements WHERE "
+                      "cardinality(parameter_types) = 0 AND generic_plans >= 3 AND "
+                      "custom_plans = 0 AND statement LIKE '%sv_a%'")),
+                  kSuccess);
+        int64_t n = 0;
+        p->define(1, defineOf(&n, 8, ext::INT));
+        ASSERT_EQ(p->execute(1, ExecMode::Default), kSuccess) << p->error().text;
+        EXPECT_GE(n, 1);
+    }
+    ASSERT_EQ(run(*s, "DROP TABLE sv_a"), 0);
+    ASSERT_EQ(run(*s, "DROP TABLE sv_b"), 0);
 }
 
 // A 64-bit integer parameter goes in binary when its text is a plain
