@@ -577,6 +577,81 @@ TEST(ShapegeomSearch, ShortAnswersAgreeWithTheMatrix) {
     EXPECT_GT(shown[1], 0);
 }
 
+// A search for the same point set as a polygon of two parts, one with two
+// holes, against shapes whose records differ from it in the ways a quick
+// answer could be tempted by: the answers are the engine's full test's,
+// and the envelope test lets every equal shape through.
+TEST(ShapegeomSearch, EqualAnswersAsTheEnginesFullTest) {
+    const Pts shell = {{0, 0}, {0, 40}, {40, 40}, {40, 0}, {0, 0}},
+              holeA = {{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}},
+              holeB = {{25, 25}, {35, 25}, {35, 35}, {25, 35}, {25, 25}},
+              other = {{50, 0}, {50, 10}, {60, 10}, {60, 0}, {50, 0}};
+    auto startAt = [](const Pts& ring, size_t k) {
+        Pts p(ring.begin() + static_cast<std::ptrdiff_t>(k), ring.end() - 1);
+        p.insert(p.end(), ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(k));
+        p.push_back(p.front());
+        return p;
+    };
+    auto reversed = [](Pts ring) {
+        std::reverse(ring.begin(), ring.end());
+        return ring;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<Pts> rings;
+        bool equal;
+    } cases[] = {
+        {"the same record", {shell, holeA, holeB, other}, true},
+        {"the same envelope, a hole moved",
+         {shell, holeA, {{25, 20}, {35, 20}, {35, 30}, {25, 30}, {25, 20}}, other},
+         false},
+        {"the same envelope, a hole fewer", {shell, holeA, other}, false},
+        {"the same envelope, a vertex moved",
+         {{{0, 0}, {0, 40}, {40, 40}, {40, 1}, {0, 0}}, holeA, holeB, other},
+         false},
+        {"a ring started at another vertex",
+         {startAt(shell, 2), holeA, startAt(holeB, 1), other},
+         true},
+        {"rings in the other orientation",
+         {reversed(shell), reversed(holeA), holeB, reversed(other)},
+         true},
+        {"an extra vertex on an edge",
+         {{{0, 0}, {0, 20}, {0, 40}, {40, 40}, {40, 0}, {0, 0}}, holeA, holeB, other},
+         true},
+        {"the holes in the other order", {shell, holeB, holeA, other}, true},
+        {"the parts in the other order", {other, shell, holeA, holeB}, true},
+        {"one part alone", {shell, holeA, holeB}, false},
+    };
+    CoordRef ref;
+    Shape filter(ref);
+    ASSERT_EQ(makePolygon(filter, cases[0].rings), SG_SUCCESS);
+    Search search(filter, 15);
+    int64_t fe[4];
+    ASSERT_EQ(SgsNvelop(filter, fe), SG_SUCCESS);
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    GEOSGeometry* f = GEOSWKTReader_read_r(h, reader, toWkt(filter).c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shape s(ref);
+        ASSERT_EQ(makePolygon(s, c.rings), SG_SUCCESS);
+        GEOSGeometry* g = GEOSWKTReader_read_r(h, reader, toWkt(s).c_str());
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(GEOSEquals_r(h, f, g), c.equal ? 1 : 0);
+        GEOSGeom_destroy_r(h, g);
+        EXPECT_EQ(SgsSrchComp(search.search, s, 15, nullptr, nullptr, 0),
+                  c.equal ? SG_SUCCESS : SG_FAILURE);
+        int64_t e[4];
+        ASSERT_EQ(SgsNvelop(s, e), SG_SUCCESS);
+        if (c.equal) {
+            EXPECT_EQ(SgsEnvSect(search.search, e, 15), SG_ENVELOPE_UNDECIDED);
+        }
+    }
+    GEOSGeom_destroy_r(h, f);
+    GEOSWKTReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+}
+
 namespace {
 
 // The record contents of a shapefile's main file.
