@@ -331,6 +331,14 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
     std::vector<SG_POINT> pts;
     std::vector<double> z, m;
     std::vector<int32_t> offsets;
+    if (src->numofpts > 0 && src->pts != nullptr) {
+        const size_t n = static_cast<size_t>(src->numofpts);
+        pts.reserve(n);
+        if (src->z != nullptr)
+            z.reserve(n);
+        if (src->m != nullptr)
+            m.reserve(n);
+    }
     bool start = true;
     for (LONG i = 0; i < src->numofpts; ++i) {
         ZE_INT64 x = src->pts[2 * i], y = src->pts[2 * i + 1];

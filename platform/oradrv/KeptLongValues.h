@@ -60,6 +60,9 @@ class OneCellRows final : public RowSource {
         : rows_(std::move(rows)), row_(row), col_(col) {}
     size_t size() const override { return 1; }
     void cell(size_t, size_t, Cell& out) const override { rows_->cell(row_, col_, out); }
+    bool bytes(size_t, size_t, const char*& p, size_t& n) const override {
+        return rows_->bytes(row_, col_, p, n);
+    }
 
   private:
     std::shared_ptr<const RowSource> rows_;

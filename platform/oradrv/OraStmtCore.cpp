@@ -1487,35 +1487,46 @@ int StmtCore::fetchRows(uint32_t rows) {
             DefineSlot& d = defines_[c];
             if (!d.pieceBuf || !d.pieceLen)
                 return fail(1008, "not all variables bound: no buffer for the piece");
-            const Cell& cell = rs_.at(cursor_, c, scratch_);
-            if (cell.null) {
+            // Text comes in the define's character set, as whole values
+            // do. The value is read once, at its first chunk: raw bytes
+            // the source holds are handed out from where they are, any
+            // other value from its copy (text in UTF-16 made then).
+            const bool u16 =
+                isCharType(d.spec.type) && (d.spec.charset == Charset::Utf16 ||
+                                            (d.spec.charset == Charset::Session && utf16Default_));
+            if (pieceOffset_ == 0) {
+                pieceNull_ = false;
+                if (u16 || !rs_.source || !rs_.source->bytes(cursor_, c, pieceData_, pieceSize_)) {
+                    const Cell& cell = rs_.at(cursor_, c, scratch_);
+                    pieceNull_ = cell.null;
+                    if (u16) {
+                        const std::u16string w = toUtf16(cell.data);
+                        pieceText_.assign(reinterpret_cast<const char*>(w.data()), w.size() * 2);
+                    } else {
+                        pieceText_ = cell.data;
+                    }
+                    pieceData_ = pieceText_.data();
+                    pieceSize_ = pieceText_.size();
+                }
+            }
+            if (pieceNull_) {
                 if (d.pieceInd)
                     *d.pieceInd = -1;
                 *d.pieceLen = 0;
             } else {
-                // Text comes in the define's character set, as whole
-                // values do: the UTF-16 form is made once for the value.
-                const bool u16 = isCharType(d.spec.type) &&
-                                 (d.spec.charset == Charset::Utf16 ||
-                                  (d.spec.charset == Charset::Session && utf16Default_));
-                if (u16 && pieceOffset_ == 0) {
-                    const std::u16string w = toUtf16(cell.data);
-                    pieceText_.assign(reinterpret_cast<const char*>(w.data()), w.size() * 2);
-                }
-                const std::string& data = u16 ? pieceText_ : cell.data;
-                size_t left = data.size() - pieceOffset_;
+                size_t left = pieceSize_ - pieceOffset_;
                 size_t n = left < *d.pieceLen ? left : *d.pieceLen;
                 if (u16)
                     n -= n % 2;
                 if (n > 0)
-                    std::memcpy(d.pieceBuf, data.data() + pieceOffset_, n);
+                    std::memcpy(d.pieceBuf, pieceData_ + pieceOffset_, n);
                 *d.pieceLen = static_cast<uint32_t>(n);
                 pieceOffset_ += n;
                 if (d.pieceInd)
                     *d.pieceInd = 0;
                 if (d.pieceRcode)
                     *d.pieceRcode = 0;
-                if (pieceOffset_ < data.size()) {
+                if (pieceOffset_ < pieceSize_) {
                     pending_.piece = Piece::Next;
                     d.pieceBuf = nullptr;
                     return kNeedData;

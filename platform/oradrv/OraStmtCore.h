@@ -229,7 +229,12 @@ class StmtCore : public OraStatement {
     bool pieceWaiting_ = false;
     PieceTarget pending_;
     size_t pieceOffset_ = 0; // bytes of the current dynamic value handed out
-    std::string pieceText_;  // the current dynamic text value in UTF-16
+    std::string pieceText_;  // the current dynamic value's copy (text in UTF-16)
+    // The current dynamic value handed out in chunks: its bytes (in the
+    // source or in pieceText_), read at its first chunk.
+    const char* pieceData_ = nullptr;
+    size_t pieceSize_ = 0;
+    bool pieceNull_ = false;
     bool inPieceRow_ = false;
     Cell scratch_; // a cell read from a row source
     // The integer defines of a fetch, in column order, and the whole

@@ -250,6 +250,15 @@ inline MonotoneRun monotoneRun(const SysPoint* r, size_t first, size_t last) {
             std::max(a.y, b.y)};
 }
 
+// A ring's stretches by bands of y: band b of height h from y0 lists the
+// stretches whose y extent meets it (items[start[b]] up to items[start[b +
+// 1]]), so that a point test visits the stretches near its y alone.
+struct RunBands {
+    int64_t y0 = 0;
+    uint64_t h = 1;
+    std::vector<uint32_t> start, items;
+};
+
 struct RingInfo {
     std::vector<int32_t> idx; // closed; kept only with Z or measures
     Ring pts;
@@ -260,6 +269,8 @@ struct RingInfo {
     PreparedPtr prepared;
     int depth = 0;
     int parent = -1;
+    int pointTests = 0; // the point tests made against the ring
+    RunBands bands;     // made at its second point test, when worth it
 };
 
 bool collinear(const Ring& r) {
@@ -794,15 +805,55 @@ namespace {
 // grid: the ring's edges that a ray from the point towards growing x
 // crosses, counted by stretch (each stretch monotone in y, so a horizontal
 // line crosses at most one of its edges, found by halving).
-bool insideRing(const RingInfo& ring, SysPoint p) {
+// The stretches of a ring by bands of y (left empty when the ring has few
+// stretches or when long stretches would list too many in all).
+void makeBands(const RingInfo& ring, RunBands& b) {
+    constexpr size_t kFewRuns = 32, kEntriesPerRun = 4;
+    const size_t n = ring.runs.size();
+    if (n < kFewRuns || n > UINT32_MAX / kEntriesPerRun)
+        return;
+    const size_t count = n / 2; // bands 0 to count - 1
+    b.y0 = ring.miny;
+    b.h = (static_cast<uint64_t>(ring.maxy) - static_cast<uint64_t>(ring.miny)) / count + 1;
+    auto band = [&](int64_t y) {
+        return static_cast<size_t>((static_cast<uint64_t>(y) - static_cast<uint64_t>(b.y0)) / b.h);
+    };
+    // The stretches of each band counted, then where each band starts.
+    std::vector<uint32_t> fill(count, 0);
+    size_t entries = 0;
+    for (const MonotoneRun& run : ring.runs) {
+        const size_t from = band(run.miny), to = band(run.maxy);
+        entries += to - from + 1;
+        if (entries > kEntriesPerRun * n)
+            return; // long stretches: the plain walk
+        for (size_t c = from; c <= to; ++c)
+            ++fill[c];
+    }
+    b.start.resize(count + 1);
+    b.start[0] = 0;
+    for (size_t c = 0; c < count; ++c) {
+        b.start[c + 1] = b.start[c] + fill[c];
+        fill[c] = b.start[c];
+    }
+    b.items.resize(entries);
+    for (size_t k = 0; k < n; ++k) {
+        const MonotoneRun& run = ring.runs[k];
+        for (size_t c = band(run.miny), to = band(run.maxy); c <= to; ++c)
+            b.items[fill[c]++] = static_cast<uint32_t>(k);
+    }
+}
+
+bool insideRing(RingInfo& ring, SysPoint p) {
     const SysPoint* r = ring.pts.data();
     bool inside = false;
-    for (const MonotoneRun& run : ring.runs) {
-        if (run.maxx < p.x || (r[run.first].y > p.y) == (r[run.last].y > p.y))
-            continue;
+    // A stretch is monotone in y: a horizontal line through p meets it
+    // (one end above, the other not) when p.y lies in [miny, maxy).
+    auto test = [&](const MonotoneRun& run) {
+        if (run.maxx < p.x || run.miny > p.y || run.maxy <= p.y)
+            return;
         if (run.minx > p.x) {
             inside = !inside;
-            continue;
+            return;
         }
         size_t lo = run.first, hi = run.last; // the edge in [lo, hi) straddles
         const bool firstAbove = r[lo].y > p.y;
@@ -820,7 +871,23 @@ bool insideRing(const RingInfo& ring, SysPoint p) {
         // upward edge or right of a downward one.
         if (b.y > a.y ? turn > 0 : turn < 0)
             inside = !inside;
+    };
+    // A ring tested again (a coast whose envelope holds many islands) gets
+    // its bands, and a point is tested against its band's stretches alone.
+    if (++ring.pointTests == 2)
+        makeBands(ring, ring.bands);
+    const RunBands& b = ring.bands;
+    if (b.start.empty()) {
+        for (const MonotoneRun& run : ring.runs)
+            test(run);
+        return inside;
     }
+    if (p.y < ring.miny || p.y >= ring.maxy)
+        return false; // no stretch reaches the point's line
+    const size_t c =
+        static_cast<size_t>((static_cast<uint64_t>(p.y) - static_cast<uint64_t>(b.y0)) / b.h);
+    for (uint32_t k = b.start[c]; k < b.start[c + 1]; ++k)
+        test(ring.runs[b.items[k]]);
     return inside;
 }
 
@@ -842,8 +909,9 @@ void appendRing(SgShapeRec& s, const Snapped& in, RingInfo& r, bool reversed) {
         return;
     }
     s.subparts.push_back(s.numPoints());
-    if (s.pts.empty()) {
-        // The first ring's points become the record's.
+    if (s.pts.empty() && s.pts.capacity() < r.pts.size()) {
+        // The first ring's points become the record's (when no room for
+        // all the rings was made).
         if (reversed)
             std::reverse(r.pts.begin(), r.pts.end());
         s.pts = std::move(r.pts);
@@ -1243,39 +1311,51 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
     std::vector<size_t> rank(rings.size());
     for (size_t pi = 0; pi < order.size(); ++pi)
         rank[order[pi]] = pi;
-    std::unique_ptr<GEOSSTRtree, TreeDeleter> tree(GEOSSTRtree_create_r(h, 10));
-    if (!tree)
-        return SG_FAILURE;
-    // The tree holds the rings' envelopes.
-    std::vector<GeomPtr> boxes(rings.size());
-    for (size_t k = 0; k < rings.size(); ++k) {
-        const RingInfo& r = rings[k];
-        boxes[k].reset(
-            GEOSGeom_createRectangle_r(h, static_cast<double>(r.minx), static_cast<double>(r.miny),
-                                       static_cast<double>(r.maxx), static_cast<double>(r.maxy)));
-        if (!boxes[k])
+    // A few hundred rings' envelopes are compared pair by pair (cheaper
+    // than the tree's boxes); more go into an envelope tree.
+    constexpr size_t kRingsWithoutTree = 256;
+    std::unique_ptr<GEOSSTRtree, TreeDeleter> tree;
+    std::vector<GeomPtr> boxes;
+    if (rings.size() > kRingsWithoutTree) {
+        tree.reset(GEOSSTRtree_create_r(h, 10));
+        if (!tree)
             return SG_FAILURE;
-        GEOSSTRtree_insert_r(h, tree.get(), boxes[k].get(), &rank[k]);
+        boxes.resize(rings.size());
+        for (size_t k = 0; k < rings.size(); ++k) {
+            const RingInfo& r = rings[k];
+            boxes[k].reset(GEOSGeom_createRectangle_r(
+                h, static_cast<double>(r.minx), static_cast<double>(r.miny),
+                static_cast<double>(r.maxx), static_cast<double>(r.maxy)));
+            if (!boxes[k])
+                return SG_FAILURE;
+            GEOSSTRtree_insert_r(h, tree.get(), boxes[k].get(), &rank[k]);
+        }
     }
     std::vector<size_t> candidates;
     for (size_t pi = 0; pi < order.size(); ++pi) {
         RingInfo& ri = rings[order[pi]];
         // Ranks of the larger rings whose envelopes meet this one's.
         candidates.clear();
-        struct Query {
-            std::vector<size_t>* out;
-            size_t below;
-        } query{&candidates, pi};
-        GEOSSTRtree_query_r(
-            h, tree.get(), boxes[order[pi]].get(),
-            [](void* item, void* user) {
-                auto* q = static_cast<Query*>(user);
-                size_t r = *static_cast<size_t*>(item);
-                if (r < q->below)
-                    q->out->push_back(r);
-            },
-            &query);
-        std::sort(candidates.begin(), candidates.end());
+        if (!tree) {
+            for (size_t pj = 0; pj < pi; ++pj)
+                if (envMeets(rings[order[pj]], ri))
+                    candidates.push_back(pj);
+        } else {
+            struct Query {
+                std::vector<size_t>* out;
+                size_t below;
+            } query{&candidates, pi};
+            GEOSSTRtree_query_r(
+                h, tree.get(), boxes[order[pi]].get(),
+                [](void* item, void* user) {
+                    auto* q = static_cast<Query*>(user);
+                    size_t r = *static_cast<size_t*>(item);
+                    if (r < q->below)
+                        q->out->push_back(r);
+                },
+                &query);
+            std::sort(candidates.begin(), candidates.end());
+        }
         for (size_t pj : candidates) {
             RingInfo& rj = rings[order[pj]];
             if (!envMeets(rj, ri))
@@ -1366,6 +1446,13 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         if (rings[k].depth % 2)
             holesOf[rings[k].parent].push_back(k);
     std::vector<int32_t> subpartOf(rings.size());
+    if (!extra) {
+        // Room for every ring's points at once.
+        size_t all = 0;
+        for (const RingInfo& r : rings)
+            all += r.pts.size();
+        s.pts.reserve(all);
+    }
     for (size_t i = 0; i < rings.size(); ++i) {
         if (rings[i].depth % 2)
             continue;

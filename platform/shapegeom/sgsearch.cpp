@@ -38,6 +38,13 @@ namespace {
 
 constexpr uint32_t kSgSearchTag = 0x53475352; // "SGSR"
 
+// The methods by which a shape relates to the filter when it is the filter
+// itself: it shares every point with it and covers it.
+bool sgSrSelfRelated(int32_t method) {
+    return method == 2 || method == 5 || method == 6 || method == 7 || method == 9 ||
+           method == 10 || method == 13 || method == 15;
+}
+
 // Whether two shapes are one geometry by their records: the same kind, the
 // same parts, subparts and points (z and measures do not relate).
 bool sgSrSameRecord(const SgShapeRec& a, const SgShapeRec& b) {
@@ -460,10 +467,7 @@ int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t* mask,
     // own shapes meets it) shares every point with it and covers it: the
     // methods that ask only that are answered from the records, before
     // either is made into the engine's geometry.
-    if (!calcMasks &&
-        (method == 2 || method == 5 || method == 6 || method == 7 || method == 9 || method == 10 ||
-         method == 13 || method == 15) &&
-        sgSrSameRecord(search->shape, *shape))
+    if (!calcMasks && sgSrSelfRelated(method) && sgSrSameRecord(search->shape, *shape))
         return SG_SUCCESS;
     if (search->box && !calcMasks && (method == 2 || method == 5 || method == 6) &&
         shape->numSubparts() > 0)
@@ -606,6 +610,39 @@ int SgsBoxSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t 
         return SG_ENVELOPE_UNDECIDED;
     const SgSrRunsOfPairs runs{xy, count, separator};
     return sgSrRunsMeetBox(kind, runs, search->envelope) ? SG_SUCCESS : SG_FAILURE;
+}
+
+int SgsSameSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t kind,
+                      int32_t count, const int64_t* xy, int64_t separator) {
+    if (int rc = sgSrCheck(search))
+        return rc;
+    if (!ref || (count > 0 && !xy))
+        return SG_INVALID_POINTER;
+    const SgShapeRec& f = search->shape;
+    if (!sgSrSelfRelated(method) || count <= 0 || (kind & ~SG_SHAPE_MULTI_PART) != SG_SHAPE_AREA ||
+        f.kind() != SG_SHAPE_AREA || f.isNil() || !sameGrid(f.cref, *ref))
+        return SG_ENVELOPE_UNDECIDED;
+    // A separator on the grid could be read as a point.
+    const int64_t limit = maxStored(f.cref.precision);
+    if (separator >= -limit && separator <= limit)
+        return SG_ENVELOPE_UNDECIDED;
+    const int32_t rings = f.numSubparts();
+    if (int64_t(count) != int64_t(f.numPoints()) + rings - 1)
+        return SG_ENVELOPE_UNDECIDED;
+    const int64_t* at = xy;
+    for (int32_t r = 0; r < rings; ++r) {
+        if (r > 0) {
+            if (at[0] != separator || at[1] != separator)
+                return SG_ENVELOPE_UNDECIDED;
+            at += 2;
+        }
+        const int32_t first = f.subparts[r], n = f.subpartEnd(r) - first;
+        static_assert(sizeof(SysPoint) == 2 * sizeof(int64_t), "points are x, y pairs");
+        if (std::memcmp(at, f.pts.data() + first, size_t(n) * sizeof(SysPoint)) != 0)
+            return SG_ENVELOPE_UNDECIDED;
+        at += 2 * n;
+    }
+    return SG_SUCCESS;
 }
 
 } // extern "C"

@@ -421,6 +421,16 @@ SG_API int SgsSrchComp(SG_SEARCH search, SG_SHAPE shape, int32_t method, int32_t
 SG_API int SgsBoxSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t kind,
                             int32_t count, const int64_t* xy, int64_t separator);
 
+/* The comparison of the methods a shape that is the filter itself answers
+ * (2, 5, 6, 7, 9, 10, 13 and 15) for an area filter and an area's grid
+ * points as stored (count x, y pairs in xy, its rings parted by pairs of
+ * separator, which lies off the grid) on the grid of ref: SG_SUCCESS when
+ * the points are the filter's record, ring after ring (the shape read from
+ * them would be the filter, related to it by each of those methods),
+ * SG_ENVELOPE_UNDECIDED for anything else (SgsSrchComp decides). */
+SG_API int SgsSameSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t kind,
+                             int32_t count, const int64_t* xy, int64_t separator);
+
 #ifdef __cplusplus
 }
 #endif

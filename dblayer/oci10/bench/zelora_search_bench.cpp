@@ -29,7 +29,9 @@
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS installed; run on demand:
 // zelora_search_bench [runs [boxes|relations]] (the box searches alone, the
-// searches by polygons alone)
+// searches by polygons alone); ZSB_RELATION=equal (or another relation's
+// name as printed) searches by that relation alone, ZSB_EACH=1 prints each
+// filter's best times.
 #include <libpq-fe.h>
 
 #include <arpa/inet.h>
@@ -442,7 +444,11 @@ void compareRelations(const std::string& path, int runs) {
     std::printf("searches by polygons: %zu countries of the 1:50m layer (%zu features), %zu "
                 "vertices in all, each over its envelope\n",
                 filters.size(), l.shapes.size(), vertices);
+    // ZSB_RELATION=NAME searches by that relation alone (for a profiler).
+    const char* only = std::getenv("ZSB_RELATION");
     for (const auto& r : relations) {
+        if (only && *only && std::string(only) != r.what)
+            continue;
         const std::string statement = std::string("rel") + std::to_string(&r - relations);
         const std::string sql =
             std::string("SELECT id FROM bench_shapes, public.ST_GeomFromWKB($1, 4326) "
@@ -500,6 +506,13 @@ void compareRelations(const std::string& path, int runs) {
                             r.what, order[i] + 1, idsText(engine[i]).c_str(),
                             idsText(brute).c_str(), idsText(postgis[i]).c_str());
         }
+        // ZSB_EACH=1 prints each filter's best times too.
+        const char* each = std::getenv("ZSB_EACH");
+        for (size_t i = 0; each && *each == '1' && i < filters.size(); ++i)
+            std::printf("%-18s filter %3zu (%5zu points): first %6.2f, again %6.2f, PostGIS %6.2f "
+                        "ms\n",
+                        "", order[i] + 1, records[order[i]].points.size(), firsts[i], ours[i],
+                        theirs[i]);
         const auto a = medianAndP90(ours), b = medianAndP90(theirs), f = medianAndP90(firsts);
         std::printf("%-18s %4zu found: median layer %7.2f ms, PostGIS %7.2f ms, ratio %.2f; 90th "
                     "percentile %7.2f against %7.2f ms, ratio %.2f\n%-18s a filter's first search: "

@@ -78,12 +78,15 @@ int onLayerReference(_ZE_ShapeRecord* feature, const _ZE_LayerRecord* layer, DB_
 
 constexpr int kBoxRelated = 1, kBoxApart = 0, kBoxUndecided = 2;
 
-// The exact test of a rectangle filter on a candidate's stored points (the
-// candidate's points uncompressed first, once, its fields left owed):
+// The exact test of a rectangle filter on a candidate's stored points, or,
+// with `same`, of a candidate whose stored points are the filter's record
+// (the candidate's points uncompressed first, once, its fields left owed):
 // kBoxRelated, kBoxApart, or kBoxUndecided for the library's full
-// comparison; a negative engine code on failure.
+// comparison; a negative engine code on failure. (A candidate that is the
+// filter itself, as a search by one of the layer's own shapes finds it,
+// relates by the methods it answers without its library shape being made.)
 int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int compressed,
-            const _ZE_LayerRecord* layer, bool* unpacked) {
+            const _ZE_LayerRecord* layer, bool same, bool* unpacked) {
     const int kind = feature->entity & 0xff;
     if (kind != ZE_POINT_SHAPE && kind != ZE_LINE_SHAPE && kind != ZE_SIMPLE_LINE_SHAPE &&
         kind != ZE_AREA_SHAPE)
@@ -102,6 +105,11 @@ int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int 
         return kBoxUndecided;
     rc = SgsBoxSrchPoints(search, feature->coordref, method, kind, feature->numofpts, feature->pts,
                           ZES_PART_SEPARATOR);
+    // The stored points read as the library's shape as they stand only
+    // without Z values and measures.
+    if (rc == SG_ENVELOPE_UNDECIDED && same && feature->z == nullptr && feature->m == nullptr)
+        rc = SgsSameSrchPoints(search, feature->coordref, method, kind, feature->numofpts,
+                               feature->pts, ZES_PART_SEPARATOR);
     switch (rc) {
     case SG_SUCCESS:
         return kBoxRelated;
@@ -246,7 +254,8 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
             const bool exact = filter.method > SM_ENVP_BY_GRID;
             if (exact && masks[f] == 0 && set->calc_masks != 1 && !shaped) {
                 // A rectangle filter answers from the stored points alone.
-                int r = boxTest(spec, filter.method, feature, compressed, layer, &unpacked);
+                int r = boxTest(spec, filter.method, feature, compressed, layer,
+                                set->calc_masks == 0, &unpacked);
                 if (r < 0)
                     return r;
                 if (r != kBoxUndecided) {

@@ -1995,6 +1995,42 @@ struct RowIdRead {
     }
 };
 
+// The same read with its value handed out in chunks of `chunk` bytes.
+struct RowIdChunks {
+    std::unique_ptr<OraStatement> q;
+    char row[40] = {};
+    explicit RowIdChunks(OraSession& s, const char* sql) : q(s.newStatement()) {
+        EXPECT_EQ(q->prepare(std::string_view(sql)), kSuccess) << q->error().text;
+        q->bindByName(":r", bindOf(row, sizeof row, ext::STR));
+        DefineSpec d;
+        d.type = ext::LBI;
+        d.size = 0x7FFFFFFF;
+        d.dynamic = true;
+        q->define(1, d);
+    }
+    // The bytes (or the error) and the chunks' sizes.
+    std::pair<std::string, std::vector<uint32_t>> operator()(const char* rowId, uint32_t chunk) {
+        std::snprintf(row, sizeof row, "%s", rowId);
+        std::string got;
+        std::vector<uint32_t> sizes;
+        std::vector<char> buf(chunk);
+        int16_t ind = 0;
+        int rc = q->execute(1, ExecMode::Default);
+        while (rc == kNeedData) {
+            PieceTarget t;
+            if (q->pieceInfo(t) != kSuccess)
+                return {q->error().text, sizes};
+            uint32_t len = chunk;
+            if (q->setPiece(t, buf.data(), &len, &ind, nullptr) != kSuccess)
+                return {q->error().text, sizes};
+            rc = q->fetch(1);
+            sizes.push_back(len);
+            got.append(buf.data(), len);
+        }
+        return {rc == kSuccess ? got : q->error().text, sizes};
+    }
+};
+
 std::string hexText(const std::string& bytes) {
     static const char* const kDigits = "0123456789ABCDEF";
     std::string out;
@@ -2061,6 +2097,7 @@ TEST(PgOraDriver, ALongValueCutByItsDefineReadsWholeByItsRowId) {
     // read in a form it always sends to the server.
     RowIdRead read(*s, "SELECT val FROM lvk WHERE ROWID = :r");
     RowIdRead serverRead(*s, "SELECT val FROM lvk WHERE ROWID = :r AND 1 = 1");
+    RowIdChunks chunks(*s, "SELECT val FROM lvk WHERE ROWID = :r");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reload();
@@ -2088,6 +2125,14 @@ TEST(PgOraDriver, ALongValueCutByItsDefineReadsWholeByItsRowId) {
                 << r;
             fetchedWhole[r] = read(rowIds[r]).second;
             EXPECT_TRUE(fetchedWhole[r] == stored[size_t(r)]) << r;
+            // In chunks of 1,024 bytes, the last one the rest.
+            const auto inChunks = chunks(rowIds[r], 1024);
+            EXPECT_TRUE(inChunks.first == stored[size_t(r)]) << r;
+            const size_t n = stored[size_t(r)].size();
+            EXPECT_EQ(inChunks.second.size(), (n + 1023) / 1024) << r;
+            if (!inChunks.second.empty()) {
+                EXPECT_EQ(inChunks.second.back(), n - 1024 * (inChunks.second.size() - 1)) << r;
+            }
         }
         // The reads again, after what happens between.
         if (c.otherSession) {

@@ -6,7 +6,9 @@
 // GEOS user asks it (a prepared geometry where GEOS prepares one, the full
 // matrix's pattern otherwise), printing the time ratio (ours / GEOS). Both
 // sides make their filter once and relate ready shapes; the answers are
-// checked equal.
+// checked equal. Before them the eight filters are built from the file's
+// coordinates (nested, oriented, checked: a search's first use of a
+// filter), beside GEOS reading each from well-known binary and checking it.
 //
 //   shapegeom_search_bench [shapefile]
 //
@@ -35,6 +37,11 @@ struct Country {
     GEOSGeometry* geos = nullptr;
     SG_ENVELOPE box{};
     size_t points = 0;
+    // The file's coordinates and rings, and its geometry as well-known
+    // binary (for the builds side by side).
+    std::vector<SG_POINT> input;
+    std::vector<int32_t> starts;
+    std::vector<unsigned char> wkb;
 };
 
 // The polygons of a feature as one shape of the library and one of GEOS,
@@ -67,6 +74,10 @@ bool readCountry(GEOSContextHandle_t h, OGRGeometryH g, SG_COORDREF ref, Country
         for (int k = 0; k < OGR_G_GetGeometryCount(g); ++k)
             polygon(OGR_G_GetGeometryRef(g, k));
     SgShapeCreate(ref, &c.shape);
+    c.input = pts;
+    c.starts = starts;
+    c.wkb.resize(static_cast<size_t>(OGR_G_WkbSize(g)));
+    OGR_G_ExportToWkb(g, wkbNDR, c.wkb.data());
     if (SgShapeGeneratePolygon(static_cast<int32_t>(pts.size()),
                                static_cast<int32_t>(starts.size()), starts.data(), pts.data(),
                                nullptr, nullptr, c.shape) != SG_SUCCESS) {
@@ -181,6 +192,53 @@ int main(int argc, char** argv) {
              return GEOSEquals_r(h, f, g);
          }},
     };
+    // Each filter built from its coordinates as a search builds it (its
+    // rings nested, oriented and checked), beside GEOS reading it from
+    // well-known binary and checking it (GEOSisValid).
+    {
+        GEOSWKBReader* reader = GEOSWKBReader_create_r(h);
+        const Run side[2] = {
+            [&] {
+                int ok = 0;
+                for (size_t k : order) {
+                    const Country& c = countries[k];
+                    SG_SHAPE s = nullptr;
+                    SgShapeCreate(ref, &s);
+                    ok += SgShapeGeneratePolygon(static_cast<int32_t>(c.input.size()),
+                                                 static_cast<int32_t>(c.starts.size()),
+                                                 c.starts.data(), c.input.data(), nullptr, nullptr,
+                                                 s) == SG_SUCCESS;
+                    SgShapeFree(s);
+                }
+                return ok;
+            },
+            [&] {
+                int ok = 0;
+                for (size_t k : order) {
+                    const Country& c = countries[k];
+                    GEOSGeometry* g = GEOSWKBReader_read_r(h, reader, c.wkb.data(), c.wkb.size());
+                    ok += g != nullptr && GEOSisValid_r(h, g) == 1;
+                    if (g)
+                        GEOSGeom_destroy_r(h, g);
+                }
+                return ok;
+            }};
+        double best[2] = {1e300, 1e300}, total = 0;
+        int valid[2] = {0, 0};
+        for (int round = 0; (round < 6 || total < 1.0) && round < 400; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            valid[round % 2] = side[round % 2]();
+            const double sec =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            best[round % 2] = std::min(best[round % 2], sec);
+            total += sec;
+        }
+        std::printf("  %-15s %5zu filters, %d / %d valid     ours %9.2f ms  GEOS %9.2f ms  ratio "
+                    "%6.2f\n",
+                    "build", order.size(), valid[0], valid[1], best[0] * 1e3, best[1] * 1e3,
+                    best[0] / best[1]);
+        GEOSWKBReader_destroy_r(h, reader);
+    }
     for (const Method& m : methods) {
         std::vector<SG_SEARCH> searches;
         std::vector<const GEOSPreparedGeometry*> prepared;

@@ -32,6 +32,13 @@ Pts square(double x0, double y0, double size, bool clockwise = true) {
     return p;
 }
 
+// The engine's polygon of one closed ring.
+GEOSGeometry* enginePolygon(GEOSContextHandle_t h, const Pts& ring) {
+    GEOSCoordSequence* seq =
+        GEOSCoordSeq_copyFromBuffer_r(h, &ring[0].x, static_cast<unsigned>(ring.size()), 0, 0);
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+}
+
 } // namespace
 
 // Rings given in any orientation are nested by containment, then stored
@@ -244,11 +251,7 @@ TEST(SgShapeGeneratePolygon, RefusesCrossingLongRingsAsTheEngineDoes) {
 // unchanged.
 TEST(SgShapeGeneratePolygon, NestsManyRingsAsTheEngineDoes) {
     GEOSContextHandle_t h = GEOS_init_r();
-    auto geos = [&](const Pts& ring) {
-        GEOSCoordSequence* seq =
-            GEOSCoordSeq_copyFromBuffer_r(h, &ring[0].x, static_cast<unsigned>(ring.size()), 0, 0);
-        return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
-    };
+    auto geos = [&](const Pts& ring) { return enginePolygon(h, ring); };
     auto ringOf = [&](const GEOSGeometry* poly) {
         return GEOSGeom_clone_r(h, GEOSGetExteriorRing_r(h, poly));
     };
@@ -358,6 +361,58 @@ TEST(SgShapeGeneratePolygon, NestsManyRingsAsTheEngineDoes) {
     EXPECT_GT(overlapping, 150);
     EXPECT_GT(invalid, 100);
     EXPECT_GT(manyBuilt, 10);
+    GEOS_finish_r(h);
+}
+
+// A wavy coast of many stretches round many lakes, each with an island,
+// and squares in the coast's bays (within its envelope, outside it) each
+// with a lake: every ring is placed by a point test against the coast,
+// and the rings are few enough to be paired by their envelopes or so many
+// that they go into an envelope tree. Either way the nesting is the one
+// the rings' places give.
+TEST(SgShapeGeneratePolygon, NestsLakesAndIslandsOfAWavyCoast) {
+    GEOSContextHandle_t h = GEOS_init_r();
+    auto geos = [&](const Pts& ring) { return enginePolygon(h, ring); };
+    Pts coast;
+    for (int i = 0; i < 800; ++i) {
+        const double a = -2 * M_PI * i / 800, rr = 400 * (1 + 0.1 * std::sin(40 * a));
+        coast.push_back({std::round(500 + rr * std::cos(a)), std::round(500 + rr * std::sin(a))});
+    }
+    coast.push_back(coast.front());
+    GEOSGeometry* land = geos(coast);
+    CoordRef r(-10, -10, 1100, 1100);
+    for (const double step : {100.0, 40.0}) {
+        std::vector<Pts> rings = {coast};
+        int inside = 0, outside = 0;
+        for (double x = 60; x + 12 < 940; x += step)
+            for (double y = 60; y + 12 < 940; y += step) {
+                const Pts lake = square(x, y, 12), island = square(x + 4, y + 4, 4);
+                GEOSGeometry* g = geos(lake);
+                const bool in = GEOSCovers_r(h, land, g) == 1,
+                           apart = GEOSIntersects_r(h, land, g) == 0;
+                GEOSGeom_destroy_r(h, g);
+                if (!in && !apart)
+                    continue; // across the coast
+                rings.push_back(lake);
+                rings.push_back(island);
+                (in ? inside : outside)++;
+            }
+        SCOPED_TRACE(std::to_string(rings.size()) + " rings");
+        ASSERT_GT(inside, 10);
+        ASSERT_GT(outside, 4);
+        Shape s(r);
+        ASSERT_EQ(makePolygon(s, rings), SG_SUCCESS);
+        const ReadBack rb = readBack(s);
+        // The coast and its islands, and each square of a bay, are shells.
+        EXPECT_EQ(static_cast<int>(rb.parts.size()), 1 + inside + outside);
+        EXPECT_EQ(rb.subparts.size(), rings.size());
+        EXPECT_DOUBLE_EQ(area(s), -signedArea(coast) - inside * (144 - 16) + outside * (144 - 16));
+        Shape checked(r);
+        ASSERT_EQ(SgShapeDuplicate(s, checked), SG_SUCCESS);
+        EXPECT_EQ(SgsShapeVerify(checked), SG_SUCCESS);
+        EXPECT_EQ(toWkt(s), toWkt(checked));
+    }
+    GEOSGeom_destroy_r(h, land);
     GEOS_finish_r(h);
 }
 

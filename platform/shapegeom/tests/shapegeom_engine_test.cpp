@@ -53,6 +53,22 @@ Stored stored(SG_SHAPE s) {
     return out;
 }
 
+// The stored points of a shape with each run parted by a separator pair
+// (INT64_MIN twice), as a layer keeps them.
+std::vector<int64_t> storedPairs(SG_SHAPE s) {
+    std::vector<int64_t> xy;
+    SG_SYSTEM_VIEW v;
+    if (SgsShapeGetSystem(s, &v) != SG_SUCCESS)
+        return xy;
+    for (int32_t r = 0; r < v.numSubparts; ++r) {
+        if (r > 0)
+            xy.insert(xy.end(), {INT64_MIN, INT64_MIN});
+        const int32_t end = r + 1 < v.numSubparts ? v.subparts[r + 1] : v.numPoints;
+        xy.insert(xy.end(), v.xy + 2 * v.subparts[r], v.xy + 2 * end);
+    }
+    return xy;
+}
+
 bool bigOrder(int32_t order) {
     const uint32_t probe = 1;
     unsigned char first = 0;
@@ -577,6 +593,116 @@ TEST(ShapegeomSearch, ShortAnswersAgreeWithTheMatrix) {
     EXPECT_GT(shown[1], 0);
 }
 
+// A search for the same point set as a polygon of two parts, one with two
+// holes, against shapes whose records differ from it in the ways a quick
+// answer could be tempted by: the answers are the engine's full test's,
+// and the envelope test lets every equal shape through. The stored points
+// alone answer only for the filter's own record (and only for the methods
+// a shape that is the filter answers); any other record is left to the
+// comparison of shapes, which the points loaded as stored get the same
+// answer from.
+TEST(ShapegeomSearch, EqualAnswersAsTheEnginesFullTest) {
+    const Pts shell = {{0, 0}, {0, 40}, {40, 40}, {40, 0}, {0, 0}},
+              holeA = {{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}},
+              holeB = {{25, 25}, {35, 25}, {35, 35}, {25, 35}, {25, 25}},
+              other = {{50, 0}, {50, 10}, {60, 10}, {60, 0}, {50, 0}};
+    auto startAt = [](const Pts& ring, size_t k) {
+        Pts p(ring.begin() + static_cast<std::ptrdiff_t>(k), ring.end() - 1);
+        p.insert(p.end(), ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(k));
+        p.push_back(p.front());
+        return p;
+    };
+    auto reversed = [](Pts ring) {
+        std::reverse(ring.begin(), ring.end());
+        return ring;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<Pts> rings;
+        bool equal;
+        bool record; // built into the filter's own record
+    } cases[] = {
+        {"the same record", {shell, holeA, holeB, other}, true, true},
+        {"the same envelope, a hole moved",
+         {shell, holeA, {{25, 20}, {35, 20}, {35, 30}, {25, 30}, {25, 20}}, other},
+         false,
+         false},
+        {"the same envelope, a hole fewer", {shell, holeA, other}, false, false},
+        {"the same envelope, a vertex moved",
+         {{{0, 0}, {0, 40}, {40, 40}, {40, 1}, {0, 0}}, holeA, holeB, other},
+         false,
+         false},
+        {"a ring started at another vertex",
+         {startAt(shell, 2), holeA, startAt(holeB, 1), other},
+         true,
+         false},
+        {"rings in the other orientation (the build turns them back)",
+         {reversed(shell), reversed(holeA), holeB, reversed(other)},
+         true,
+         true},
+        {"an extra vertex on an edge",
+         {{{0, 0}, {0, 20}, {0, 40}, {40, 40}, {40, 0}, {0, 0}}, holeA, holeB, other},
+         true,
+         false},
+        {"the holes in the other order", {shell, holeB, holeA, other}, true, false},
+        {"the parts in the other order", {other, shell, holeA, holeB}, true, false},
+        {"one part alone", {shell, holeA, holeB}, false, false},
+    };
+    CoordRef ref;
+    Shape filter(ref);
+    ASSERT_EQ(makePolygon(filter, cases[0].rings), SG_SUCCESS);
+    Search search(filter, 15);
+    int64_t fe[4];
+    ASSERT_EQ(SgsNvelop(filter, fe), SG_SUCCESS);
+    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(h);
+    GEOSGeometry* f = GEOSWKTReader_read_r(h, reader, toWkt(filter).c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shape s(ref);
+        ASSERT_EQ(makePolygon(s, c.rings), SG_SUCCESS);
+        GEOSGeometry* g = GEOSWKTReader_read_r(h, reader, toWkt(s).c_str());
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(GEOSEquals_r(h, f, g), c.equal ? 1 : 0);
+        GEOSGeom_destroy_r(h, g);
+        EXPECT_EQ(SgsSrchComp(search.search, s, 15, nullptr, nullptr, 0),
+                  c.equal ? SG_SUCCESS : SG_FAILURE);
+        int64_t e[4];
+        ASSERT_EQ(SgsNvelop(s, e), SG_SUCCESS);
+        if (c.equal) {
+            EXPECT_EQ(SgsEnvSect(search.search, e, 15), SG_ENVELOPE_UNDECIDED);
+        }
+        const std::vector<int64_t> xy = storedPairs(s);
+        const int32_t n = static_cast<int32_t>(xy.size() / 2);
+        EXPECT_EQ(xy == storedPairs(filter), c.record);
+        for (int32_t method : {2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 15, 16}) {
+            const bool self = method != 3 && method != 4 && method != 8 && method != 11 &&
+                              method != 12 && method != 16;
+            EXPECT_EQ(SgsSameSrchPoints(search.search, ref, method, SG_SHAPE_AREA, n, xy.data(),
+                                        INT64_MIN),
+                      c.record && self ? int(SG_SUCCESS) : int(SG_ENVELOPE_UNDECIDED))
+                << "method " << method;
+        }
+        Shape loaded(ref);
+        ASSERT_EQ(SgShapeLoadStoredPolygon(n, xy.data(), INT64_MIN, loaded), SG_SUCCESS);
+        EXPECT_EQ(SgsSrchComp(search.search, loaded, 15, nullptr, nullptr, 0),
+                  c.equal ? SG_SUCCESS : SG_FAILURE);
+    }
+    // The filter's points with a ring more, or cut short, or as a line.
+    std::vector<int64_t> xy = storedPairs(filter);
+    const int32_t n = static_cast<int32_t>(xy.size() / 2);
+    EXPECT_EQ(SgsSameSrchPoints(search.search, ref, 15, SG_SHAPE_AREA, n - 1, xy.data(), INT64_MIN),
+              SG_ENVELOPE_UNDECIDED);
+    EXPECT_EQ(SgsSameSrchPoints(search.search, ref, 15, SG_SHAPE_LINE, n, xy.data(), INT64_MIN),
+              SG_ENVELOPE_UNDECIDED);
+    xy.insert(xy.end(), {INT64_MIN, INT64_MIN, 70, 0, 70, 5, 75, 5, 70, 0});
+    EXPECT_EQ(SgsSameSrchPoints(search.search, ref, 15, SG_SHAPE_AREA, n + 5, xy.data(), INT64_MIN),
+              SG_ENVELOPE_UNDECIDED);
+    GEOSGeom_destroy_r(h, f);
+    GEOSWKTReader_destroy_r(h, reader);
+    GEOS_finish_r(h);
+}
+
 namespace {
 
 // The record contents of a shapefile's main file.
@@ -1057,14 +1183,7 @@ TEST(ShapegeomBoxSearch, ARectangleAnswersAsTheShapesRelate) {
             EXPECT_EQ(SgsSrchComp(search.search, s, method, nullptr, nullptr, 0), expected);
             SG_SYSTEM_VIEW v;
             ASSERT_EQ(SgsShapeGetSystem(s, &v), SG_SUCCESS);
-            // The stored points with each run parted by a separator pair.
-            std::vector<int64_t> xy;
-            for (int32_t r = 0; r < v.numSubparts; ++r) {
-                if (r > 0)
-                    xy.insert(xy.end(), {INT64_MIN, INT64_MIN});
-                const int32_t end = r + 1 < v.numSubparts ? v.subparts[r + 1] : v.numPoints;
-                xy.insert(xy.end(), v.xy + 2 * v.subparts[r], v.xy + 2 * end);
-            }
+            const std::vector<int64_t> xy = storedPairs(s);
             const int32_t n = static_cast<int32_t>(xy.size() / 2);
             EXPECT_EQ(
                 SgsBoxSrchPoints(search.search, ref, method, v.entity, n, xy.data(), INT64_MIN),
