@@ -112,6 +112,9 @@ struct _ZE_StreamRecord {
     BOOL buffered_write;
     BOOL logfile_only;
     ZE_ERRORW error;
+    // How many bytes from the start of error may hold other than zeros
+    // while its database code and second text are empty (zelstream.h).
+    size_t error_extent;
     LONG rowids_left;
     ULONG next_rowid;
     LONG rowid_registration;
