@@ -466,10 +466,31 @@ int SO_encode_to_buffer(SO_SOCKET* so, const WCHAR* src, int* length) {
 // ---- Values -------------------------------------------------------------------
 
 namespace {
+// A value's bytes into the write buffer when they fit with room to spare,
+// else through SO_writen (which sends a buffer that fills up, and writes
+// through a carrier). The bytes and the moments they are sent are the same
+// either way.
 int soPut(SO_SOCKET* so, const void* b, size_t n) {
+    if (so != nullptr && so->carrier.write == nullptr && !so->broken &&
+        n < static_cast<size_t>(so->wbuf_size - soUsed(so))) {
+        std::memcpy(so->wbuf_fill, b, n);
+        so->wbuf_fill += n;
+        return 0;
+    }
     return SO_writen(so, b, n) == static_cast<long>(n) ? 0 : -1;
 }
+// A value's bytes from the read buffer when it holds them and nothing
+// waits to be read or sent first, else through SO_readn.
 int soGet(SO_SOCKET* so, void* b, size_t n) {
+    if (so != nullptr && so->carrier.read == nullptr && so->pending_reader == nullptr &&
+        !so->broken && (soUsed(so) == 0 || so->gather_answers != 0) &&
+        static_cast<size_t>(so->rbuf_end - so->rbuf_next) >= n) {
+        std::memcpy(b, so->rbuf_next, n);
+        so->rbuf_next += n;
+        if (so->rbuf_next == so->rbuf_end)
+            so->rbuf_next = so->rbuf_end = so->rbuf_base;
+        return 0;
+    }
     return SO_readn(so, b, n) == static_cast<long>(n) ? 0 : -1;
 }
 // Reads a count that must lie within 0 to limit; a count outside breaks the

@@ -190,12 +190,17 @@ inline void zwPutW(unsigned char* p, const WCHAR* s, int units) {
     int i = 0;
     for (; s != nullptr && i < units && s[i] != 0; ++i)
         zwPutU16(p + 2 * i, s[i]);
-    for (; i < units; ++i)
-        zwPutU16(p + 2 * i, 0);
+    if (i < units)
+        std::memset(p + 2 * i, 0, 2 * static_cast<size_t>(units - i));
 }
 // Reads a UTF-16 field; the last unit is always the terminator.
 inline void zwGetW(const unsigned char* p, WCHAR* s, int units) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The field's byte order is the host's: the units as they are.
+    std::memcpy(s, p, 2 * static_cast<size_t>(units));
+#else
     for (int i = 0; i < units; ++i)
         s[i] = static_cast<WCHAR>(zwGetU16(p + 2 * i));
+#endif
     s[units - 1] = 0;
 }
