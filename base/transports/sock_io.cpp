@@ -220,6 +220,7 @@ int SO_flush(SO_SOCKET* so) {
         return 0;
     if (so->broken)
         return -1;
+    ++so->sends;
     if (CH_writen(so->fd, so->wbuf_base, static_cast<size_t>(used)) != used)
         return SO_fail(so);
     so->wbuf_fill = so->wbuf_base;
@@ -229,10 +230,12 @@ int SO_flush(SO_SOCKET* so) {
 long SO_writen(SO_SOCKET* so, const void* bytes, size_t count) {
     if (so == nullptr || so->broken)
         return -1;
-    if (so->carrier.write != nullptr)
+    if (so->carrier.write != nullptr) {
+        ++so->sends;
         return so->carrier.write(so->carrier.pipe, bytes, count) == static_cast<long>(count)
                    ? static_cast<long>(count)
                    : SO_fail(so);
+    }
     const unsigned char* src = static_cast<const unsigned char*>(bytes);
     size_t left = count;
     while (left > 0) {
@@ -248,6 +251,7 @@ long SO_writen(SO_SOCKET* so, const void* bytes, size_t count) {
             src += room;
             left -= room;
         } else {
+            ++so->sends;
             if (CH_writen(so->fd, src, left) != static_cast<long>(left))
                 return SO_fail(so);
             left = 0;
@@ -360,6 +364,26 @@ long SO_readn(SO_SOCKET* so, void* dest, size_t count) {
 void SO_set_gather_answers(SO_SOCKET* so, int on) {
     if (so != nullptr)
         so->gather_answers = on != 0 ? 1 : 0;
+}
+
+int SO_write_mark(const SO_SOCKET* so, size_t* offset, unsigned long* sends, uintptr_t form[2]) {
+    if (so == nullptr || so->broken || so->carrier.write != nullptr || so->wbuf_size <= 0 ||
+        SO_uses_codepage(so))
+        return -1;
+    *offset = static_cast<size_t>(soUsed(so));
+    *sends = so->sends;
+    form[0] = reinterpret_cast<uintptr_t>(so->encode_string_fn);
+    form[1] = reinterpret_cast<uintptr_t>(so->ucnv_handle);
+    return 0;
+}
+
+long SO_written_since(const SO_SOCKET* so, size_t offset, unsigned long sends,
+                      const unsigned char** bytes) {
+    if (so == nullptr || so->broken || so->sends != sends ||
+        static_cast<size_t>(soUsed(so)) < offset)
+        return -1;
+    *bytes = so->wbuf_base + offset;
+    return static_cast<long>(static_cast<size_t>(soUsed(so)) - offset);
 }
 
 int SO_input_buffered(const SO_SOCKET* so) {

@@ -66,6 +66,10 @@ struct SO_SOCKET {
     // such a socket is also woken each time the peer takes in what this
     // side wrote; a readiness wait is woken by input only.
     int wait_readable;
+    // Counts the writes that sent bytes (a flush of the write buffer, a
+    // write past it or through the carrier): bytes gathered since a count
+    // was read are all still in the write buffer while it is the same.
+    unsigned long sends;
 };
 
 SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log);
