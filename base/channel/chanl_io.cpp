@@ -1,6 +1,7 @@
 // The channel object: creation, release and side, the string converter, the
 // dispatch of typed operations to the transport, and the command frame.
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,6 +261,28 @@ XDR* CH_get_xdr(ZES_CHANNEL* ch) {
 SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch) {
     const ZES_TRANSPORT* t = CH_transport(ch);
     return t == nullptr || t->ops->socket == nullptr ? nullptr : t->ops->socket(t->self);
+}
+
+int CH_write_mark(ZES_CHANNEL* ch, CH_WRITE_MARK* mark) {
+    if (ch == nullptr || mark == nullptr || ch->chanl_type != CH_KIND_SOCKET ||
+        chLogs(ch, ZE_INTERCEPT_WRITE) || CH_get_xdr(ch) != nullptr)
+        return -1;
+    SO_SOCKET* so = CH_get_socket(ch);
+    *mark = {};
+    if (SO_write_mark(so, &mark->offset, &mark->sends, mark->form + 4) != 0)
+        return -1;
+    mark->form[0] = reinterpret_cast<uintptr_t>(ch);
+    mark->form[1] = reinterpret_cast<uintptr_t>(so);
+    mark->form[2] = static_cast<uintptr_t>(ch->peer_release);
+    mark->form[3] = static_cast<uintptr_t>(ch->zel30_protocol * 2 + (ch->isclient != 0 ? 1 : 0));
+    return 0;
+}
+
+long CH_written_since(ZES_CHANNEL* ch, const CH_WRITE_MARK* mark, const unsigned char** bytes) {
+    SO_SOCKET* so = ch != nullptr && mark != nullptr ? CH_get_socket(ch) : nullptr;
+    if (so == nullptr || reinterpret_cast<uintptr_t>(so) != mark->form[1])
+        return -1;
+    return SO_written_since(so, mark->offset, mark->sends, bytes);
 }
 
 FILE* CH_intercept_file(ZES_CHANNEL* ch, unsigned bit) {

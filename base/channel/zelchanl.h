@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 #include <rpc/xdr.h>
@@ -108,6 +109,23 @@ int CH_set_pending_reader(ZES_CHANNEL* ch, int (*reader)(void* owner), void* own
 // The socket codec of a channel of the socket, memory or shared-memory kind
 // (null for the XDR kind).
 SO_SOCKET* CH_get_socket(ZES_CHANNEL* ch);
+// A place in what a socket channel has gathered to send, and what the
+// bytes written after it depend on besides the values (the channel, its
+// peer's release and protocol, its text converter). The bytes written
+// after a mark can be taken back while none of them has gone out.
+struct CH_WRITE_MARK {
+    uintptr_t form[6];
+    size_t offset;
+    unsigned long sends;
+};
+// 0 and the mark, for a channel of the socket kind that gathers what it
+// writes, converts texts by the converter of the current protocol (not a
+// code page) and logs no writes; -1 for any other.
+int CH_write_mark(ZES_CHANNEL* ch, CH_WRITE_MARK* mark);
+// The bytes written since mark while all of them are still gathered:
+// their count and *bytes (valid until the next write); -1 once any went
+// out.
+long CH_written_since(ZES_CHANNEL* ch, const CH_WRITE_MARK* mark, const unsigned char** bytes);
 // The channel's transport (null for a null channel, or a shared-memory
 // channel that has no record yet).
 const ZES_TRANSPORT* CH_transport(ZES_CHANNEL* ch);

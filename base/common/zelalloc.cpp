@@ -49,8 +49,28 @@ void* ZES_malloc(size_t size) {
     return zaFails() ? nullptr : std::malloc(size);
 }
 
+// Blocks up to this size are taken by malloc and cleared here: glibc's
+// calloc does not use the thread's cache of freed blocks, malloc does, and
+// the engine's calls make and drop many small cleared arrays (a query's
+// column arrays, a row's values). Larger blocks keep calloc, which takes
+// fresh pages already zero.
+constexpr size_t kZaClearedSmall = 1024;
+
+// The clearing is called through this pointer: the compiler would turn a
+// malloc followed by a memset of the same block back into calloc.
+void* (*const volatile g_zaClear)(void*, int, size_t) = std::memset;
+
 void* ZES_calloc(size_t count, size_t size) {
-    return zaFails() ? nullptr : std::calloc(count, size);
+    if (zaFails())
+        return nullptr;
+    if (size != 0 && count <= kZaClearedSmall / size) {
+        const size_t n = count * size;
+        void* block = std::malloc(n);
+        if (block != nullptr)
+            g_zaClear(block, 0, n);
+        return block;
+    }
+    return std::calloc(count, size);
 }
 
 void* ZES_realloc(void* block, size_t size) {

@@ -220,6 +220,7 @@ int SO_flush(SO_SOCKET* so) {
         return 0;
     if (so->broken)
         return -1;
+    ++so->sends;
     if (CH_writen(so->fd, so->wbuf_base, static_cast<size_t>(used)) != used)
         return SO_fail(so);
     so->wbuf_fill = so->wbuf_base;
@@ -229,10 +230,12 @@ int SO_flush(SO_SOCKET* so) {
 long SO_writen(SO_SOCKET* so, const void* bytes, size_t count) {
     if (so == nullptr || so->broken)
         return -1;
-    if (so->carrier.write != nullptr)
+    if (so->carrier.write != nullptr) {
+        ++so->sends;
         return so->carrier.write(so->carrier.pipe, bytes, count) == static_cast<long>(count)
                    ? static_cast<long>(count)
                    : SO_fail(so);
+    }
     const unsigned char* src = static_cast<const unsigned char*>(bytes);
     size_t left = count;
     while (left > 0) {
@@ -248,6 +251,7 @@ long SO_writen(SO_SOCKET* so, const void* bytes, size_t count) {
             src += room;
             left -= room;
         } else {
+            ++so->sends;
             if (CH_writen(so->fd, src, left) != static_cast<long>(left))
                 return SO_fail(so);
             left = 0;
@@ -362,6 +366,26 @@ void SO_set_gather_answers(SO_SOCKET* so, int on) {
         so->gather_answers = on != 0 ? 1 : 0;
 }
 
+int SO_write_mark(const SO_SOCKET* so, size_t* offset, unsigned long* sends, uintptr_t form[2]) {
+    if (so == nullptr || so->broken || so->carrier.write != nullptr || so->wbuf_size <= 0 ||
+        SO_uses_codepage(so))
+        return -1;
+    *offset = static_cast<size_t>(soUsed(so));
+    *sends = so->sends;
+    form[0] = reinterpret_cast<uintptr_t>(so->encode_string_fn);
+    form[1] = reinterpret_cast<uintptr_t>(so->ucnv_handle);
+    return 0;
+}
+
+long SO_written_since(const SO_SOCKET* so, size_t offset, unsigned long sends,
+                      const unsigned char** bytes) {
+    if (so == nullptr || so->broken || so->sends != sends ||
+        static_cast<size_t>(soUsed(so)) < offset)
+        return -1;
+    *bytes = so->wbuf_base + offset;
+    return static_cast<long>(static_cast<size_t>(soUsed(so)) - offset);
+}
+
 int SO_input_buffered(const SO_SOCKET* so) {
     return so != nullptr && so->carrier.read == nullptr && so->rbuf_next < so->rbuf_end ? 1 : 0;
 }
@@ -466,10 +490,31 @@ int SO_encode_to_buffer(SO_SOCKET* so, const WCHAR* src, int* length) {
 // ---- Values -------------------------------------------------------------------
 
 namespace {
+// A value's bytes into the write buffer when they fit with room to spare,
+// else through SO_writen (which sends a buffer that fills up, and writes
+// through a carrier). The bytes and the moments they are sent are the same
+// either way.
 int soPut(SO_SOCKET* so, const void* b, size_t n) {
+    if (so != nullptr && so->carrier.write == nullptr && !so->broken &&
+        n < static_cast<size_t>(so->wbuf_size - soUsed(so))) {
+        std::memcpy(so->wbuf_fill, b, n);
+        so->wbuf_fill += n;
+        return 0;
+    }
     return SO_writen(so, b, n) == static_cast<long>(n) ? 0 : -1;
 }
+// A value's bytes from the read buffer when it holds them and nothing
+// waits to be read or sent first, else through SO_readn.
 int soGet(SO_SOCKET* so, void* b, size_t n) {
+    if (so != nullptr && so->carrier.read == nullptr && so->pending_reader == nullptr &&
+        !so->broken && (soUsed(so) == 0 || so->gather_answers != 0) &&
+        static_cast<size_t>(so->rbuf_end - so->rbuf_next) >= n) {
+        std::memcpy(b, so->rbuf_next, n);
+        so->rbuf_next += n;
+        if (so->rbuf_next == so->rbuf_end)
+            so->rbuf_next = so->rbuf_end = so->rbuf_base;
+        return 0;
+    }
     return SO_readn(so, b, n) == static_cast<long>(n) ? 0 : -1;
 }
 // Reads a count that must lie within 0 to limit; a count outside breaks the

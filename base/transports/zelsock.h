@@ -66,6 +66,10 @@ struct SO_SOCKET {
     // such a socket is also woken each time the peer takes in what this
     // side wrote; a readiness wait is woken by input only.
     int wait_readable;
+    // Counts the writes that sent bytes (a flush of the write buffer, a
+    // write past it or through the carrier): bytes gathered since a count
+    // was read are all still in the write buffer while it is the same.
+    unsigned long sends;
 };
 
 SO_SOCKET* SO_create(int* socket, int write_size, int read_size, ZE_ERRLOG* log);
@@ -190,12 +194,17 @@ inline void zwPutW(unsigned char* p, const WCHAR* s, int units) {
     int i = 0;
     for (; s != nullptr && i < units && s[i] != 0; ++i)
         zwPutU16(p + 2 * i, s[i]);
-    for (; i < units; ++i)
-        zwPutU16(p + 2 * i, 0);
+    if (i < units)
+        std::memset(p + 2 * i, 0, 2 * static_cast<size_t>(units - i));
 }
 // Reads a UTF-16 field; the last unit is always the terminator.
 inline void zwGetW(const unsigned char* p, WCHAR* s, int units) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The field's byte order is the host's: the units as they are.
+    std::memcpy(s, p, 2 * static_cast<size_t>(units));
+#else
     for (int i = 0; i < units; ++i)
         s[i] = static_cast<WCHAR>(zwGetU16(p + 2 * i));
+#endif
     s[units - 1] = 0;
 }

@@ -5,7 +5,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -416,6 +418,21 @@ void ZES_account_result(ZE_CONNECTION r, int code) {
         zesAccountResult(r, code);
 }
 
+namespace {
+
+size_t* zesErrorExtent(ZE_STREAM stream) {
+    return ZES_stream_access.error_extent != nullptr ? ZES_stream_access.error_extent(stream)
+                                                     : nullptr;
+}
+
+// Bytes up to end of the stream's error record were written.
+void zesGrowErrorExtent(ZE_STREAM stream, size_t end) {
+    if (size_t* extent = zesErrorExtent(stream))
+        *extent = std::max(*extent, end);
+}
+
+} // namespace
+
 int ZES_stream_return(ZE_STREAM stream, int code, int account) {
     if (stream == nullptr)
         return code;
@@ -423,8 +440,11 @@ int ZES_stream_return(ZE_STREAM stream, int code, int account) {
         ZE_ERRORW* e = ZES_stream_access.error(stream);
         if (e != nullptr) {
             e->zel_error = code;
-            if (code != 0)
+            if (code != 0) {
                 ZE_error_get_stringW(code, e->err_msg1);
+                zesGrowErrorExtent(stream, offsetof(ZE_ERRORW, err_msg1) +
+                                               (ZES_wstrlen(e->err_msg1) + 1) * sizeof(WCHAR));
+            }
         }
     }
     ZE_CONNECTION r =
@@ -444,10 +464,20 @@ void ZES_clear_stream_error(ZE_STREAM stream) {
     // Every call of a stream starts here and most find the record clear
     // already (a record is set whole, its texts from their first
     // character): it is not written over again then (about 9 KB a call,
-    // twice a fetched row).
-    if (e != nullptr &&
-        (e->zel_error != 0 || e->ext_error != 0 || e->err_msg1[0] != 0 || e->err_msg2[0] != 0))
-        std::memset(e, 0, sizeof *e);
+    // twice a fetched row). A record that holds no more than a code and
+    // its text (a call's own failure, or the end of the rows) has zeros
+    // past its extent: only the bytes before it are cleared.
+    if (e == nullptr ||
+        (e->zel_error == 0 && e->ext_error == 0 && e->err_msg1[0] == 0 && e->err_msg2[0] == 0))
+        return;
+    size_t* extent = zesErrorExtent(stream);
+    size_t n = sizeof *e;
+    if (extent != nullptr && e->ext_error == 0 && e->err_msg2[0] == 0 &&
+        *extent <= offsetof(ZE_ERRORW, err_msg2))
+        n = std::max(*extent, offsetof(ZE_ERRORW, err_msg1) + sizeof(WCHAR));
+    std::memset(e, 0, n);
+    if (extent != nullptr)
+        *extent = 0;
 }
 
 void ZES_set_stream_error(ZE_STREAM stream, const ZE_ERRORW* error) {
@@ -457,6 +487,7 @@ void ZES_set_stream_error(ZE_STREAM stream, const ZE_ERRORW* error) {
     if (e == nullptr)
         return;
     std::memmove(e, error, sizeof *e);
+    zesGrowErrorExtent(stream, sizeof *e);
     if (e->err_msg2[0] != 0) {
         char text[4 * ZE_ERR_MSG2_LEN + 4];
         if (ZES_fromWChars(text, e->err_msg2, nullptr, sizeof text, nullptr) == 0)

@@ -42,6 +42,11 @@ struct ZES_STREAM_ACCESS {
     int (*check)(ZE_STREAM stream, int lock);
     _ZE_ClientRecord* (*connection)(ZE_STREAM stream);
     ZE_ERRORW* (*error)(ZE_STREAM stream);
+    // Where the stream keeps the length of its error record's first bytes
+    // that may be other than zero: every byte past it is zero while the
+    // record's database code and second text are empty. A writer of the
+    // first text other than ZES_stream_return sets it to the record's size.
+    size_t* (*error_extent)(ZE_STREAM stream);
     LONG (*id)(ZE_STREAM stream);
     ULONG (*operation)(ZE_STREAM stream);
     ULONG (*status)(ZE_STREAM stream);

@@ -208,6 +208,7 @@ struct ZsAccessRegistration {
         a.check = [](ZE_STREAM s, int lock) { return lock ? ZES_stream_ok(s) : ZES_stream_okA(s); };
         a.connection = [](ZE_STREAM s) { return s->connection; };
         a.error = [](ZE_STREAM s) { return &s->error; };
+        a.error_extent = [](ZE_STREAM s) { return &s->error_extent; };
         a.id = [](ZE_STREAM s) { return s->id; };
         a.operation = [](ZE_STREAM s) { return s->operation; };
         a.status = [](ZE_STREAM s) { return s->status; };
@@ -605,6 +606,7 @@ int ZE_stream_close_API(ZE_STREAM s, BOOL reset) {
         s->in_use == ZE_STREAM_POOLED && s->connection != nullptr && zsInList(s)) {
         s->error.zel_error = rc;
         ZE_error_get_stringW(rc, s->error.err_msg1);
+        s->error_extent = sizeof s->error;
     }
     if (rc != 0)
         return rc;

@@ -429,12 +429,19 @@ namespace {
 
 // An identity of a table query's definition: its columns, tables, where
 // clause and parameter types (FNV-1a over them; never 0).
+// With source set, the bytes are also copied there while they fit
+// (length counts them all).
 struct ZqKey {
     uint64_t h = 1469598103934665603ULL;
+    unsigned char* source = nullptr;
+    size_t length = 0;
     void bytes(const void* p, size_t n) {
         const unsigned char* b = static_cast<const unsigned char*>(p);
         for (size_t i = 0; i < n; ++i)
             h = (h ^ b[i]) * 1099511628211ULL;
+        if (source != nullptr && length + n <= ZES_KEPT_SOURCE_BYTES)
+            std::memcpy(source + length, b, n);
+        length += n;
     }
     void text(const WCHAR* t) {
         const size_t n = t != nullptr ? ZES_wstrlen(t) : 0;
@@ -446,8 +453,7 @@ struct ZqKey {
 };
 
 uint64_t zqDefinitionKey(ZE_STREAM s, SHORT count, const WCHAR** columns,
-                         const ZE_SQL_CONSTRUCTW* construct) {
-    ZqKey k;
+                         const ZE_SQL_CONSTRUCTW* construct, ZqKey& k) {
     k.value(count);
     for (SHORT i = 0; i < count; ++i)
         k.text(columns[i]);
@@ -530,18 +536,37 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
         return ZES_stream_return(s, rc, 1);
     if (!zqMayDefine(s))
         return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+    // What the request is made of (with the channel's form) beside its key,
+    // to send a request kept from the same definition again.
+    unsigned char source[ZES_KEPT_SOURCE_BYTES];
+    ZqKey k;
+    k.source = source;
+    CH_WRITE_MARK mark{};
+    ZES_CHANNEL* ch = s->connection->channel;
+    const bool markable = logfile == nullptr && CH_write_mark(ch, &mark) == 0;
+    if (markable)
+        k.bytes(mark.form, sizeof mark.form);
     const uint64_t key =
-        logfile == nullptr ? zqDefinitionKey(s, num_attributes, columns, construct) : 0;
+        logfile == nullptr ? zqDefinitionKey(s, num_attributes, columns, construct, k) : 0;
+    const bool keepable = markable && k.length <= ZES_KEPT_SOURCE_BYTES;
     const bool late = key != 0 && zqMayDefineLate(s, key);
     s->define_key = 0;
-    ZES_CHANNEL* ch = s->connection->channel;
     bool ok =
         ZES_srvr_command(ch, logfile != nullptr ? ZEL_CMD_QueryLogfile : ZEL_CMD_QueryLayer) == 0 &&
         CH_write_long(ch, s->id) == 0 &&
         (logfile == nullptr || CH_write_dynamic_string(ch, logfile) == 0);
-    if (ok && zqRelease(s) > 89999) {
+    if (ok && zqRelease(s) > 89999 && keepable && s->define_request_length > 0 &&
+        s->define_source_length == k.length &&
+        std::memcmp(s->define_source, source, k.length) == 0) {
+        // The same definition over the same channel: its request as it was.
+        ok =
+            CH_write_block(ch, s->define_request, static_cast<LONG>(s->define_request_length)) == 0;
+    } else if (ok && zqRelease(s) > 89999) {
         // A description that carries the columns, the construct and the
         // stream's parameter types, everything else empty.
+        s->define_request_length = 0;
+        CH_WRITE_MARK start{};
+        const bool keep = keepable && CH_write_mark(ch, &start) == 0;
         _ZE_QueryInfo q;
         ZES_initialize_queryinfo(&q);
         q.num_columns = num_attributes;
@@ -556,6 +581,14 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
         rc = CH_write_query_info(ch, &q);
         if (rc != 0)
             return ZES_stream_return(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
+        const unsigned char* written = nullptr;
+        const long n = keep ? CH_written_since(ch, &start, &written) : -1;
+        if (n > 0 && n <= ZES_KEPT_REQUEST_BYTES) {
+            std::memcpy(s->define_request, written, static_cast<size_t>(n));
+            s->define_request_length = static_cast<size_t>(n);
+            std::memcpy(s->define_source, source, k.length);
+            s->define_source_length = k.length;
+        }
     } else if (ok) {
         ok = CH_write_short(ch, num_attributes) == 0;
         for (SHORT i = 0; ok && i < num_attributes; ++i)

@@ -90,6 +90,9 @@ struct ZES_POOL_NODE {
 // staged by value, reserved ids, ...). The edit code owns its layout.
 struct ZES_STREAM_EDIT;
 
+// The largest definition request and source a stream keeps to send again.
+enum { ZES_KEPT_REQUEST_BYTES = 1024, ZES_KEPT_SOURCE_BYTES = 512 };
+
 struct _ZE_StreamRecord {
     char tag[4]; // "Oui" while live; "Non" once pooled or freed
     LONG id;     // the server's stream id
@@ -112,6 +115,9 @@ struct _ZE_StreamRecord {
     BOOL buffered_write;
     BOOL logfile_only;
     ZE_ERRORW error;
+    // How many bytes from the start of error may hold other than zeros
+    // while its database code and second text are empty (zelstream.h).
+    size_t error_extent;
     LONG rowids_left;
     ULONG next_rowid;
     LONG rowid_registration;
@@ -164,6 +170,15 @@ struct _ZE_StreamRecord {
     // define_prev_* are the stream's state before the definition, which a
     // failed one leaves.
     uint64_t define_key;
+    // The request bytes of the last table-query definition (after its
+    // command and the stream's id) and, in define_source, what they were
+    // made from (the definition's parts and the channel's form): a
+    // definition made of the same sends them again as they are. Kept only
+    // when both fit (define_request_length 0: none kept).
+    unsigned char define_request[ZES_KEPT_REQUEST_BYTES];
+    size_t define_request_length;
+    unsigned char define_source[ZES_KEPT_SOURCE_BYTES];
+    size_t define_source_length;
     unsigned long define_epoch;
     int define_late;
     int define_late_rc;

@@ -12,10 +12,58 @@
 #include <vector>
 
 #include "ZelTestDir.h"
+#include "zelalloc.h"
 #include "zelconfig.h"
 #include "zelerrlog.h"
 #include "zelerror.h"
 #include "zelutil.h"
+
+// A cleared block is zero in every byte whatever the heap gave back for it
+// (blocks just freed after being written, of the small sizes taken from
+// malloc and the larger ones from calloc), and the failure seam counts
+// cleared blocks too.
+TEST(ZelAlloc, ClearedBlocksAreZeroAfterWrittenOnesWereFreed) {
+    const struct {
+        size_t count, size;
+    } cases[] = {{1, 1},    {3, 4}, {256, 4}, {1, 1024}, {1024, 1}, {1, 1025},
+                 {1000, 8}, {0, 4}, {4, 0},   {7, 24},   {129, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.size));
+        const size_t n = c.count * c.size;
+        for (int round = 0; round < 3; ++round) {
+            // Written blocks of the same size go back to the heap first.
+            std::vector<void*> dirty;
+            for (int k = 0; k < 10; ++k) {
+                void* d = ZES_malloc(n > 0 ? n : 1);
+                ASSERT_NE(d, nullptr);
+                std::memset(d, 0xA5, n > 0 ? n : 1);
+                dirty.push_back(d);
+            }
+            for (void* d : dirty)
+                ZES_free(d);
+            std::vector<unsigned char*> cleared;
+            for (int k = 0; k < 10; ++k) {
+                auto* b = static_cast<unsigned char*>(ZES_calloc(c.count, c.size));
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(std::count(b, b + n, 0), static_cast<long>(n));
+                cleared.push_back(b);
+            }
+            for (unsigned char* b : cleared)
+                ZES_free(b);
+        }
+    }
+    {
+        ZesAllocFailure fail(2);
+        void* first = ZES_calloc(2, 8);
+        EXPECT_NE(first, nullptr);
+        EXPECT_EQ(ZES_calloc(2, 8), nullptr);
+        void* third = ZES_calloc(1, 4096);
+        EXPECT_NE(third, nullptr) << "only the second fails";
+        EXPECT_EQ(ZES_alloc_calls(), 3);
+        ZES_free(first);
+        ZES_free(third);
+    }
+}
 
 TEST(ZelBitmap, CreateTestSetScan) {
     EXPECT_EQ(ZES_Bitmap_Create(0, 0), nullptr);

@@ -15,6 +15,7 @@
 #include <rpc/xdr.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 #include "zeltypes.h"
@@ -193,3 +194,12 @@ int SO_fail(SO_SOCKET* so);
 // from the peer (see SO_SOCKET). 0, or -1 for a null codec or one whose
 // bytes another transport carries (its writer waits for the reader).
 int SO_set_pending_reader(SO_SOCKET* so, int (*reader)(void* owner), void* owner);
+// A place in what the socket has gathered to write, for a socket that
+// gathers (a write buffer, no carrier) and converts texts by the current
+// protocol's converter: 0 with the place, the count of its sends and its
+// converter's identity (two words); -1 for any other.
+int SO_write_mark(const SO_SOCKET* so, size_t* offset, unsigned long* sends, uintptr_t form[2]);
+// The bytes gathered since the place while none of them has gone out:
+// their count and *bytes (valid until the next write), else -1.
+long SO_written_since(const SO_SOCKET* so, size_t offset, unsigned long sends,
+                      const unsigned char** bytes);

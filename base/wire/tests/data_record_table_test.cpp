@@ -857,15 +857,26 @@ TEST(ZelDataRecordTable, EveryKindBetweenProcesses) {
 
 // ---- What the readers hold --------------------------------------------------------------
 
+// The filters a layout's bytes carry, fed to the reading end: null when
+// they could not be read.
+ZE_FILTER* dwReadFilters(DwEnds& e, const DwBytes& bytes, SHORT* n) {
+    std::thread feed([&] { CH_writen(e.writer_fd, bytes.data(), bytes.size()); });
+    ZE_FILTER* f = nullptr;
+    const int rc = CH_read_filter_array(e.reader, n, &f);
+    feed.join();
+    if (rc != 0) {
+        ZES_filter_array_free(f, *n);
+        return nullptr;
+    }
+    return f;
+}
+
 TEST(ZelDataRecords, OlderFiltersKeepTheIdAndCarryShortCoordinates) {
     DwRow row = dwRowNamed("filters to a client of 89000");
     DwEnds e(row);
-    DwBytes want = row.fixture();
-    std::thread feed([&] { CH_writen(e.writer_fd, want.data(), want.size()); });
     SHORT n = 0;
-    ZE_FILTER* f = nullptr;
-    ASSERT_EQ(CH_read_filter_array(e.reader, &n, &f), 0);
-    feed.join();
+    ZE_FILTER* f = dwReadFilters(e, row.fixture(), &n);
+    ASSERT_NE(f, nullptr);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(f[0].filter_type, ZE_ID_FILTER);
     EXPECT_EQ(f[0].id, 42);
@@ -878,6 +889,41 @@ TEST(ZelDataRecords, OlderFiltersKeepTheIdAndCarryShortCoordinates) {
     SgCoordRefGetPrecision(f[1].shape->coordref, &precision);
     EXPECT_EQ(precision, 64);
     ZES_filter_array_free(f, n);
+}
+
+// A filter's names travel up to their terminators, the rest of their
+// fields as zeros, whatever the caller's arrays hold past the terminator;
+// read back, they are the names with zeros after them.
+TEST(ZelDataRecords, FilterNamesTravelToTheirTerminators) {
+    for (const char* name : {"filters to a current server", "filters to a server of 92006"}) {
+        SCOPED_TRACE(name);
+        const DwRow& row = dwRowNamed(name);
+        DwBytes want = row.fixture();
+        DwEnds e(row);
+        DwBytes got = dwCollect(e.reader_fd, want.size(), [&] {
+            DwFilters f;
+            for (ZE_FILTER& x : f.f) {
+                for (size_t i = 6; i < ZE_FILTER_TABLE_UNITS; ++i)
+                    x.table[i] = x.id_table[i] = static_cast<WCHAR>(0x4100 + i);
+                for (size_t i = 6; i < ZE_FILTER_COLUMN_UNITS; ++i)
+                    x.column[i] = u'Q';
+            }
+            const int rc = CH_write_filter_array(e.writer, 2, f.f);
+            return rc != 0 ? rc : CH_flush(e.writer);
+        });
+        EXPECT_EQ(dwFirstDifference(got, want), -1);
+        SHORT n = 0;
+        ZE_FILTER* f = dwReadFilters(e, want, &n);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(n, 2);
+        for (SHORT k = 0; k < n; ++k) {
+            EXPECT_EQ(std::u16string(f[k].table), u"ROADS");
+            EXPECT_EQ(std::u16string(f[k].column), u"SHAPE");
+            EXPECT_EQ(std::count(f[k].table + 5, f[k].table + ZE_FILTER_TABLE_UNITS, 0),
+                      static_cast<long>(ZE_FILTER_TABLE_UNITS - 5));
+        }
+        ZES_filter_array_free(f, n);
+    }
 }
 
 TEST(ZelDataRecords, DocumentPropertiesComeBackFromTheirXPathEntries) {

@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ZelTestDir.h"
 #include "zelclnt.h"
@@ -185,6 +187,7 @@ namespace {
 struct ZelTestStream {
     ZE_ERRORW error;
     ZE_CONNECTION connection;
+    size_t error_extent;
 };
 ZE_ERRORW* zelTestStreamError(ZE_STREAM s) {
     return &reinterpret_cast<ZelTestStream*>(s)->error;
@@ -192,11 +195,15 @@ ZE_ERRORW* zelTestStreamError(ZE_STREAM s) {
 _ZE_ClientRecord* zelTestStreamConnection(ZE_STREAM s) {
     return reinterpret_cast<ZelTestStream*>(s)->connection;
 }
+size_t* zelTestStreamErrorExtent(ZE_STREAM s) {
+    return &reinterpret_cast<ZelTestStream*>(s)->error_extent;
+}
 struct ZelStreamAccessScope {
     ZES_STREAM_ACCESS saved = ZES_stream_access;
     ZelStreamAccessScope() {
         ZES_stream_access.error = zelTestStreamError;
         ZES_stream_access.connection = zelTestStreamConnection;
+        ZES_stream_access.error_extent = zelTestStreamErrorExtent;
     }
     ~ZelStreamAccessScope() { ZES_stream_access = saved; }
 };
@@ -242,6 +249,75 @@ TEST(ZelConn, StreamReturnStoresTheErrorAndReleasesTheLock) {
         EXPECT_EQ(err.text(), "ORA-00942: table or view does not exist\n");
     }
     EXPECT_EQ(s.error.ext_error, 942);
+    dropRecord(r);
+}
+
+// Whatever wrote a stream's error record (the calls' codes and their texts,
+// longer ones before shorter ones, a whole record with a second text), a
+// clear leaves every byte of it zero, with the record's extent kept and
+// without it.
+TEST(ZelConn, ClearedStreamErrorIsZeroInEveryByte) {
+    ZelStreamAccessScope scope;
+    ZE_CONNECTION r = makeRecord();
+    ZE_ERRORW whole = {};
+    whole.zel_error = -51;
+    whole.ext_error = 942;
+    const std::u16string m1 =
+        u"a first text longer than any code's own text, which the record keeps";
+    const std::u16string m2 = u"ORA-00942: table or view does not exist";
+    std::copy(m1.begin(), m1.end(), whole.err_msg1);
+    std::copy(m2.begin(), m2.end(), whole.err_msg2);
+    ZE_ERRORW first = {};
+    first.zel_error = -22;
+    std::copy(m1.begin(), m1.end(), first.err_msg1);
+    // Codes whose texts differ in length, the longer first.
+    std::vector<int> codes = {ZE_NET_FAILURE, -22, ZE_FINISHED, ZE_OUT_OF_CLMEM,
+                              ZE_INVALID_POINTER};
+    std::sort(codes.begin(), codes.end(), [](int a, int b) {
+        WCHAR ta[ZE_ERR_MSG1_LEN] = {}, tb[ZE_ERR_MSG1_LEN] = {};
+        ZE_error_get_stringW(a, ta);
+        ZE_error_get_stringW(b, tb);
+        return std::u16string(ta).size() > std::u16string(tb).size();
+    });
+    struct Case {
+        const char* what;
+        std::vector<int> returns; // codes returned before the clear
+        const ZE_ERRORW* set;     // a whole record set before them
+    };
+    const Case cases[] = {
+        {"one code", {codes[0]}, nullptr},
+        {"a longer code's text, then a shorter one's", codes, nullptr},
+        {"success after a failure", {codes[0], 0}, nullptr},
+        {"a whole record with both texts", {}, &whole},
+        {"a record with a long first text, then a code", {codes.back()}, &first},
+        {"nothing", {}, nullptr},
+    };
+    const ZE_ERRORW zero = {};
+    for (bool keep_extent : {true, false}) {
+        ZES_stream_access.error_extent = keep_extent ? zelTestStreamErrorExtent : nullptr;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (keep_extent ? "" : ", no extent"));
+            ZelTestStream s = {};
+            s.connection = r;
+            ZE_STREAM stream = reinterpret_cast<ZE_STREAM>(&s);
+            if (c.set != nullptr) {
+                ZelStderrCapture err;
+                ZES_set_stream_error(stream, c.set);
+            }
+            for (int code : c.returns) {
+                ZES_connection_ok(r);
+                EXPECT_EQ(ZES_stream_return(stream, code, 0), code);
+            }
+            ZES_clear_stream_error(stream);
+            EXPECT_EQ(std::memcmp(&s.error, &zero, sizeof zero), 0);
+            EXPECT_EQ(s.error_extent, 0u);
+            // And again after the record was cleared once.
+            ZES_connection_ok(r);
+            ZES_stream_return(stream, codes[0], 0);
+            ZES_clear_stream_error(stream);
+            EXPECT_EQ(std::memcmp(&s.error, &zero, sizeof zero), 0);
+        }
+    }
     dropRecord(r);
 }
 

@@ -4,6 +4,7 @@
 // error (ASan watches for reads past the bytes and for leaks), and the
 // query road sends what the server reads.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <cstring>
 #include <fstream>
@@ -1467,6 +1468,73 @@ TEST(ClStreamPeer, AQueryDefinedAgainIsAnsweredWithItsExecution) {
         EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{4, 5}));
         EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
     }
+}
+
+// Everything the client has sent and the server end has not read.
+Bytes sentSoFar(PeerStream& p) {
+    CH_flush(p.pair.client);
+    Bytes got;
+    unsigned char chunk[4096];
+    for (;;) {
+        const ssize_t n = recv(p.pair.fds[1], chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        got.insert(got.end(), chunk, chunk + n);
+    }
+    return got;
+}
+
+// A table query defined again and again, like and unlike the one before
+// (the same, other columns, a where clause, another where clause of the
+// same length, another table, back to the first), each closed before the
+// next: every definition sends the bytes its first definition on a new
+// stream sends.
+TEST(ClStreamPeer, EveryDefinitionSendsTheBytesOfAFirstOne) {
+    struct Definition {
+        std::vector<const WCHAR*> columns;
+        const char16_t* table;
+        const char16_t* where;
+    };
+    const Definition definitions[] = {
+        {{u"ID"}, u"PARCELS", nullptr},          {{u"ID"}, u"PARCELS", nullptr},
+        {{u"ID", u"NAME"}, u"PARCELS", nullptr}, {{u"ID"}, u"PARCELS", u"ID > 5"},
+        {{u"ID"}, u"PARCELS", u"ID > 6"},        {{u"ID"}, u"ROADS", nullptr},
+        {{u"ID"}, u"PARCELS", nullptr},          {{u"ID"}, u"PARCELS", nullptr},
+        {{u"ID"}, u"PARCELS", nullptr},
+    };
+    auto define = [](PeerStream& p, const Definition& d) {
+        const std::vector<ZE_COLUMN_DEFW>& defs = d.columns.size() > 1 ? kIntAndText : kIdOnly;
+        p.status(0);
+        EXPECT_EQ(CH_write_column_def(p.pair.server, SHORT(defs.size()), defs.data()), 0);
+        EXPECT_EQ(CH_flush(p.pair.server), 0);
+        std::u16string table(d.table), where(d.where != nullptr ? d.where : u"");
+        WCHAR* tables[] = {table.data()};
+        ZE_SQL_CONSTRUCTW construct{1, tables, d.where != nullptr ? where.data() : nullptr};
+        std::vector<const WCHAR*> columns = d.columns;
+        EXPECT_EQ(ZE_stream_queryW(p.s, SHORT(columns.size()), columns.data(), &construct), 0);
+        return sentSoFar(p);
+    };
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    ASSERT_NO_FATAL_FAILURE(p.create());
+    p.drain();
+    int k = 0;
+    for (const Definition& d : definitions) {
+        SCOPED_TRACE("definition " + std::to_string(k++));
+        PeerStream first;
+        ASSERT_EQ(first.made, 0);
+        ASSERT_NO_FATAL_FAILURE(first.create());
+        first.drain();
+        const Bytes want = define(first, d);
+        ASSERT_GT(want.size(), 8u);
+        EXPECT_EQ(define(p, d), want);
+        // Closed before the next, as a search closes each query.
+        EXPECT_EQ(ZE_stream_close(p.s, 1), 0);
+        p.status(0); // the close's answer, read with the next call
+        sentSoFar(p);
+    }
+    // The last ones were sent from the request kept.
+    EXPECT_GT(p.s->define_request_length, 0u);
 }
 
 // The intercept log of the client shows the exchanges in wire order: the
