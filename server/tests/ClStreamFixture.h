@@ -17,9 +17,24 @@
 #include "shapegeom.h"
 #include "zelcoordref.h"
 #include "zellayerapi.h"
+#include "zelschemaapi.h"
 #include "zelshape.h"
 #include "zelshapeapi.h"
 #include "zelstreamapi.h"
+
+// A filter on the table's "shape" column by the shape (the caller's) under
+// the method.
+inline ZE_FILTER shapeFilter(const char16_t* table, ZE_SHAPE shape,
+                             decltype(ZE_FILTER::method) method) {
+    ZE_FILTER f{};
+    std::char_traits<char16_t>::copy(f.table, table, std::char_traits<char16_t>::length(table) + 1);
+    std::char_traits<char16_t>::copy(f.column, u"shape", 6);
+    f.filter_type = ZE_SHAPE_FILTER;
+    f.shape = shape;
+    f.method = method;
+    f.truth = TRUE;
+    return f;
+}
 
 // The ids of the table's rows a query stream reads under the spatial
 // filter; the stream is freed.
@@ -242,21 +257,24 @@ class ClStreamFixture : public ::testing::Test {
         ASSERT_EQ(made, 0);
     }
 
+    // An XML column of the table named column (no index).
+    void makeXmlColumn(const char16_t* table, const char16_t* column) {
+        ZE_XMLCOLUMNINFO col = nullptr;
+        ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
+        ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, table, column), 0);
+        const int made = ZE_xmlcolumn_create(c_, col);
+        ZE_xmlcolumninfo_free(col);
+        ASSERT_EQ(made, 0);
+    }
+
     // A filter on the table's "shape" column by the rectangle, its shape made
     // in the coordinate reference given (the caller frees f->shape).
     void boxFilter(const char16_t* table, const ZE_ENVELOPE& box, ZE_COORDREF ref,
                    decltype(ZE_FILTER::method) method, ZE_FILTER* f) {
-        *f = ZE_FILTER{};
         ZE_SHAPE shape = nullptr;
         ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
-        f->shape = shape;
+        *f = shapeFilter(table, shape, method);
         ASSERT_EQ(ZE_shape_generate_rectangle(&box, shape), 0);
-        std::char_traits<char16_t>::copy(f->table, table,
-                                         std::char_traits<char16_t>::length(table) + 1);
-        std::char_traits<char16_t>::copy(f->column, u"shape", 6);
-        f->filter_type = ZE_SHAPE_FILTER;
-        f->method = method;
-        f->truth = TRUE;
     }
 
     // Rows 1 .. n of the table (ID r, VAL r * factor), each with the square

@@ -123,12 +123,7 @@ class ClTableDependents : public ClStreamFixture {
             break;
         }
         case Dep::Xml: {
-            ZE_XMLCOLUMNINFO col = nullptr;
-            ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-            ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, table, u"doc"), 0);
-            const int rc = ZE_xmlcolumn_create(c_, col);
-            ZE_xmlcolumninfo_free(col);
-            ASSERT_EQ(rc, 0);
+            ASSERT_NO_FATAL_FAILURE(makeXmlColumn(table, u"doc"));
             break;
         }
         case Dep::Archive:

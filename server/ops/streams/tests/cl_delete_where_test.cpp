@@ -1741,12 +1741,7 @@ TEST_F(ClDeleteWhere, AllColumnsOfSeveralTablesTypeEachSameNamedColumnByItsOwnTa
     ASSERT_NO_FATAL_FAILURE(make(0x1000000));
     const ZE_COLUMN_DEFW pid[] = {zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0)};
     ASSERT_EQ(ZE_table_createW(c_, kOtherXml, 1, pid, nullptr), 0);
-    ZE_XMLCOLUMNINFO col = nullptr;
-    ASSERT_EQ(ZE_xmlcolumninfo_create(&col), 0);
-    ASSERT_EQ(ZE_xmlcolumninfo_set_xml_columnW(col, kOtherXml, u"doc"), 0);
-    const int made = ZE_xmlcolumn_create(c_, col);
-    ZE_xmlcolumninfo_free(col);
-    ASSERT_EQ(made, 0);
+    ASSERT_NO_FATAL_FAILURE(makeXmlColumn(kOtherXml, u"doc"));
     ZE_STREAM s = nullptr;
     ASSERT_EQ(ZE_stream_create(c_, &s), 0);
     const WCHAR* cols[] = {u"PID", u"DOC"};

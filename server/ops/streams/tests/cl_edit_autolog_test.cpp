@@ -1165,13 +1165,7 @@ void ClEditAutoLogLayer::layerQueryCase() {
         ASSERT_EQ(ZE_shape_create(ref_, &box), 0);
         const ZE_ENVELOPE e{-109.925, 45.9, -109.875, 46.1};
         ASSERT_EQ(ZE_shape_generate_rectangle(&e, box), 0);
-        ZE_FILTER f{};
-        std::char_traits<char16_t>::copy(f.table, u"cl_alyr", 7);
-        std::char_traits<char16_t>::copy(f.column, u"shape", 5);
-        f.filter_type = ZE_SHAPE_FILTER;
-        f.shape = box;
-        f.method = SM_ENVP;
-        f.truth = TRUE;
+        ZE_FILTER f = shapeFilter(u"cl_alyr", box, SM_ENVP);
         ASSERT_EQ(ZE_stream_set_spatial_constraintsW(s, 2, FALSE, 1, &f), 0);
         ZE_shape_free(box);
         ASSERT_EQ(ZE_stream_set_logfile(s, fd, k.only), 0);

@@ -783,14 +783,7 @@ class ClVeditLayer : public ClStreamFixture {
     }
     // The layer's features with a point in common with the shape's envelope.
     static ZE_FILTER envelopeFilter(ZE_SHAPE shape) {
-        ZE_FILTER f{};
-        std::char_traits<char16_t>::copy(f.table, u"cl_vedl", 8);
-        std::char_traits<char16_t>::copy(f.column, u"shape", 6);
-        f.filter_type = ZE_SHAPE_FILTER;
-        f.shape = shape;
-        f.method = SM_ENVP;
-        f.truth = TRUE;
-        return f;
+        return shapeFilter(u"cl_vedl", shape, SM_ENVP);
     }
     // The ids of the rows whose shapes a search of the square at x finds in
     // the state.

@@ -1132,13 +1132,7 @@ std::set<IdVal> differenceInBox(ZE_CONNECTION c, ZE_COORDREF ref, int64_t src, i
         *rc = ZE_shape_create(ref, &shape);
     if (*rc == 0)
         *rc = ZE_shape_generate_rectangle(&box, shape);
-    ZE_FILTER flt{};
-    std::char_traits<char16_t>::copy(flt.table, u"cl_vlyr", 8);
-    std::char_traits<char16_t>::copy(flt.column, u"shape", 6);
-    flt.filter_type = ZE_SHAPE_FILTER;
-    flt.shape = shape;
-    flt.method = SM_ENVP;
-    flt.truth = TRUE;
+    ZE_FILTER flt = shapeFilter(u"cl_vlyr", shape, SM_ENVP);
     const WCHAR* cols[] = {u"ID", u"VAL"};
     WCHAR* tables[] = {const_cast<WCHAR*>(u"cl_vlyr")};
     ZE_SQL_CONSTRUCTW construct{1, tables, const_cast<WCHAR*>(where)};
