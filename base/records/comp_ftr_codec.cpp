@@ -106,7 +106,9 @@ struct CcReader {
         p = q;
         return v;
     }
-    void readValues(ZE_INT64* out, LONG n) {
+    // Reads n values into out (null: skipped); answers how many it wrote,
+    // the first of them (all n once the read succeeded).
+    LONG readValues(ZE_INT64* out, LONG n) {
         LONG i = 0;
         // While ten bytes are left (the longest value) a value's bytes are
         // read without a bound check each, in line (as
@@ -122,7 +124,7 @@ struct CcReader {
                 do {
                     if (used == 10) {
                         ok = false;
-                        return;
+                        return i;
                     }
                     b = *p++;
                     ++used;
@@ -133,7 +135,7 @@ struct CcReader {
             }
             if (!negative && mag > static_cast<uint64_t>(INT64_MAX)) {
                 ok = false;
-                return;
+                return i;
             }
             if (out != nullptr)
                 out[i] = negative ? static_cast<ZE_INT64>(0u - mag) : static_cast<ZE_INT64>(mag);
@@ -143,12 +145,13 @@ struct CcReader {
             const unsigned char* q = ZES_decode_varINT64_bounded(p, end, &v);
             if (q == nullptr) {
                 ok = false;
-                return;
+                return i;
             }
             p = q;
             if (out != nullptr)
                 out[i] = v;
         }
+        return i;
     }
     void bytes(void* out, size_t n) {
         if (!ok || static_cast<size_t>(end - p) < n) {
@@ -429,6 +432,41 @@ int ZES_feature_compress(ZE_SHAPE s, LONG eflags) {
 
 namespace {
 
+// The point arrays a decode of n points writes: the shape's own when they
+// hold n points (one at least) and have the Z and measure arrays asked for,
+// else new ones in their place. Either way they are not cleared, since the
+// decode writes every value (ccClearUnwritten clears after a failed one);
+// of no points the one point the arrays hold is zero. A read-only copy,
+// whose arrays live in its record, is never written in place (it holds no
+// buffer to decode; its arrays go as before). 0 or -999 (the shape as it
+// was).
+int ccPointArrays(ZE_SHAPE s, LONG n, bool z, bool m) {
+    if (s->read_only)
+        return ZES_shape_allocate(s, n, z, m);
+    if (s->pts == nullptr || s->pts_capacity < (n > 0 ? n : 1) || (s->z != nullptr) != z ||
+        (s->m != nullptr) != m) {
+        int rc = ZES_shape_allocate_uncleared(s, n, z, m);
+        if (rc != 0)
+            return rc;
+    }
+    s->numofpts = n;
+    if (n == 0) {
+        s->pts[0] = s->pts[1] = 0;
+        if (z)
+            s->z[0] = 0;
+        if (m)
+            s->m[0] = 0;
+    }
+    return 0;
+}
+
+// After a failed decode: the values past those it wrote are zero, as in
+// arrays newly cleared.
+void ccClearUnwritten(ZE_INT64* v, LONG written, LONG n) {
+    if (v != nullptr && written < n)
+        std::memset(v + written, 0, static_cast<size_t>(n - written) * sizeof(ZE_INT64));
+}
+
 int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields) {
     if (s == nullptr)
         return ZE_INVALID_SHAPE_OBJECT;
@@ -445,16 +483,18 @@ int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields) {
     // bytes before any array is made.
     if (!r.countFits(n, 2 + (z ? 1 : 0) + (m ? 1 : 0)))
         return ZE_BAD_COMPRESSED_FEATURE;
-    int rc = ZES_shape_allocate(s, n, z, m);
+    int rc = ccPointArrays(s, n, z, m);
     if (rc != 0)
         return rc;
-    r.readValues(s->pts, 2 * n);
-    if (z)
-        r.readValues(s->z, n);
-    if (m)
-        r.readValues(s->m, n);
-    if (!r.ok)
+    const LONG xy = r.readValues(s->pts, 2 * n);
+    const LONG zs = z ? r.readValues(s->z, n) : 0;
+    const LONG ms = m ? r.readValues(s->m, n) : 0;
+    if (!r.ok) {
+        ccClearUnwritten(s->pts, xy, 2 * n);
+        ccClearUnwritten(s->z, zs, n);
+        ccClearUnwritten(s->m, ms, n);
         return ZE_BAD_COMPRESSED_FEATURE;
+    }
     ccUndiff(s->pts, n, 2);
     if (z)
         ccUndiff(s->z, n, 1);

@@ -63,13 +63,20 @@ void ZES_shape_free(ZE_SHAPE s) {
     ZES_free(s);
 }
 
-int ZES_shape_allocate(ZE_SHAPE s, LONG count, int with_z, int with_m) {
+namespace {
+// New point arrays for count points (one at least) in place of the shape's,
+// cleared or not; on a failure the shape keeps its own.
+int shapeArrays(ZE_SHAPE s, LONG count, int with_z, int with_m, bool cleared) {
     if (s == nullptr || count < 0)
         return ZE_INVALID_PARAM_VALUE;
     size_t n = static_cast<size_t>(count > 0 ? count : 1);
-    ZE_INT64* pts = static_cast<ZE_INT64*>(ZES_calloc(2 * n, sizeof(ZE_INT64)));
-    ZE_INT64* z = with_z ? static_cast<ZE_INT64*>(ZES_calloc(n, sizeof(ZE_INT64))) : nullptr;
-    ZE_INT64* m = with_m ? static_cast<ZE_INT64*>(ZES_calloc(n, sizeof(ZE_INT64))) : nullptr;
+    auto block = [cleared](size_t values) {
+        return static_cast<ZE_INT64*>(cleared ? ZES_calloc(values, sizeof(ZE_INT64))
+                                              : ZES_malloc(values * sizeof(ZE_INT64)));
+    };
+    ZE_INT64* pts = block(2 * n);
+    ZE_INT64* z = with_z ? block(n) : nullptr;
+    ZE_INT64* m = with_m ? block(n) : nullptr;
     if (pts == nullptr || (with_z && z == nullptr) || (with_m && m == nullptr)) {
         ZES_free(pts);
         ZES_free(z);
@@ -85,6 +92,15 @@ int ZES_shape_allocate(ZE_SHAPE s, LONG count, int with_z, int with_m) {
     s->pts_capacity = static_cast<LONG>(n);
     s->numofpts = count;
     return 0;
+}
+} // namespace
+
+int ZES_shape_allocate(ZE_SHAPE s, LONG count, int with_z, int with_m) {
+    return shapeArrays(s, count, with_z, with_m, true);
+}
+
+int ZES_shape_allocate_uncleared(ZE_SHAPE s, LONG count, int with_z, int with_m) {
+    return shapeArrays(s, count, with_z, with_m, false);
 }
 
 int ZES_anno_create(ZE_ANNO* anno) {

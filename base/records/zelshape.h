@@ -93,6 +93,8 @@ int ZES_shape_create(SG_COORDREF coordref, ZE_SHAPE* shape);
 void ZES_shape_free(ZE_SHAPE shape);
 // Point arrays for count points (Z and measures on request); 0 or -999.
 int ZES_shape_allocate(ZE_SHAPE shape, LONG count, int with_z, int with_m);
+// The same arrays not cleared, for a caller that writes every value.
+int ZES_shape_allocate_uncleared(ZE_SHAPE shape, LONG count, int with_z, int with_m);
 // target becomes a copy of source (points, annotation, CAD; not the buffer).
 int ZES_shape_copy(const _ZE_ShapeRecord* source, ZE_SHAPE target);
 

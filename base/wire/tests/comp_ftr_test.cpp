@@ -2,8 +2,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -303,6 +305,132 @@ TEST(ZelCompressedFeature, MalformedBuffersAreRefused) {
         h.s->entity = ZE_LINE_SHAPE;
         EXPECT_EQ(ZES_feature_uncompress(0, h.s, nullptr), ZE_BAD_COMPRESSED_FEATURE);
     }
+}
+
+// A line of n points stored as a compressed feature, with its values.
+struct StoredLine {
+    LONG n;
+    std::vector<ZE_INT64> xy, z, m;
+    Bytes bytes;
+};
+StoredLine storedLine(LONG n, bool z, bool m) {
+    StoredLine l{n, {}, {}, {}, {}};
+    for (LONG i = 0; i < n; ++i) {
+        l.xy.push_back(1000 * i + (i % 7) * 13 - 250000);
+        l.xy.push_back(i * i - 500 * i + 40000000);
+        if (z)
+            l.z.push_back(7 * i - 3);
+        if (m)
+            l.m.push_back(100 - 3 * i);
+    }
+    ShapeHolder h;
+    const LONG eflags = ZE_EFLAG_LINE | (z ? ZE_EFLAG_3D : 0) | (m ? ZE_EFLAG_MEASURES : 0);
+    EXPECT_EQ(ZES_comp_feature_alloc(h.s, n, eflags, 1), 0);
+    std::copy(l.xy.begin(), l.xy.end(), h.s->pts);
+    std::copy(l.z.begin(), l.z.end(), h.s->z);
+    std::copy(l.m.begin(), l.m.end(), h.s->m);
+    h.s->entity = ZE_LINE_SHAPE;
+    EXPECT_EQ(ZES_feature_compress(h.s, eflags), 0);
+    l.bytes.assign(h.s->comp, h.s->comp + ZES_get_compressed_buffer_size(h.s));
+    return l;
+}
+// The stored bytes put into the shape's buffer for a decode of n points.
+void loadStored(ZE_SHAPE s, const Bytes& bytes, LONG n) {
+    ASSERT_EQ(ZES_comp_feature_alloc_by_size(s, 0, static_cast<LONG>(bytes.size())), 0);
+    std::memcpy(s->comp, bytes.data(), bytes.size());
+    s->numofpts = n;
+    s->entity = ZE_LINE_SHAPE;
+}
+std::vector<ZE_INT64> values(const ZE_INT64* v, size_t n) {
+    return v == nullptr ? std::vector<ZE_INT64>{} : std::vector<ZE_INT64>(v, v + n);
+}
+void expectDecoded(ZE_SHAPE s, const StoredLine& l, bool z, bool m) {
+    ASSERT_EQ(s->numofpts, l.n);
+    EXPECT_EQ(values(s->pts, 2 * size_t(l.n)), l.xy);
+    EXPECT_EQ(s->z != nullptr, z);
+    EXPECT_EQ(s->m != nullptr, m);
+    EXPECT_EQ(values(s->z, size_t(l.n)), l.z);
+    EXPECT_EQ(values(s->m, size_t(l.n)), l.m);
+    EXPECT_GE(s->pts_capacity, l.n);
+    ZE_INT64 minx = l.xy[0], maxy = l.xy[1];
+    for (LONG i = 0; i < l.n; ++i) {
+        minx = std::min(minx, l.xy[2 * size_t(i)]);
+        maxy = std::max(maxy, l.xy[2 * size_t(i) + 1]);
+    }
+    EXPECT_EQ(s->envelope[0], minx);
+    EXPECT_EQ(s->envelope[3], maxy);
+}
+
+TEST(ZelCompressedFeature, DecodesIntoShapesThatHeldSmallerAndLargerFeatures) {
+    struct Case {
+        bool z, m;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    // One shape through every case as well, so that the Z and measure
+    // arrays come and go between features.
+    ShapeHolder kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.z ? "z" : "-") + (c.m ? "m" : "-"));
+        const StoredLine small = storedLine(3, c.z, c.m), large = storedLine(600, c.z, c.m);
+        // The large feature cut short: the header announces a body that
+        // holds a byte a value and half a byte more a point, short of what
+        // the values take (past the points of a feature with Z and
+        // measures, within them otherwise).
+        const LONG per = 2 + (c.z ? 1 : 0) + (c.m ? 1 : 0);
+        Bytes cut = large.bytes;
+        const LONG body = LONG(cut.size()) - 8, shorter = per * large.n + large.n / 2;
+        ASSERT_LT(shorter, body);
+        std::memset(cut.data(), 0, 4);
+        ZES_encode_varLONG(shorter, cut.data());
+        cut.resize(size_t(shorter) + 8);
+        // What a decode writes before it fails: the differences it read
+        // whole, the points, Z and measures one after another, then zeros.
+        std::vector<ZE_INT64> cutXy(2 * size_t(large.n), 0), cutZ(c.z ? size_t(large.n) : 0, 0),
+            cutM(c.m ? size_t(large.n) : 0, 0);
+        const unsigned char* p = cut.data() + 8;
+        for (std::vector<ZE_INT64>* block : {&cutXy, &cutZ, &cutM})
+            for (size_t i = 0; p != nullptr && i < block->size(); ++i)
+                p = ZES_decode_varINT64_bounded(p, cut.data() + cut.size(), &(*block)[i]);
+        ASSERT_EQ(p, nullptr);
+        if (c.z && c.m) {
+            EXPECT_NE(cutZ[0], 0);
+        }
+
+        ShapeHolder fresh;
+        for (ZE_SHAPE s : {fresh.s, kept.s}) {
+            for (const StoredLine* l : {&small, &large, &small, &large, &small}) {
+                SCOPED_TRACE(l->n);
+                loadStored(s, l->bytes, l->n);
+                ASSERT_EQ(ZES_feature_uncompress(0, s, nullptr), 0);
+                expectDecoded(s, *l, c.z, c.m);
+            }
+            // The cut feature after the small one (new arrays) and after
+            // the large one (the shape's own arrays, full of its values).
+            for (const StoredLine* before : {&small, &large}) {
+                SCOPED_TRACE("cut after " + std::to_string(before->n));
+                loadStored(s, before->bytes, before->n);
+                ASSERT_EQ(ZES_feature_uncompress(0, s, nullptr), 0);
+                loadStored(s, cut, large.n);
+                EXPECT_EQ(ZES_feature_uncompress(0, s, nullptr), ZE_BAD_COMPRESSED_FEATURE);
+                EXPECT_EQ(s->numofpts, large.n);
+                EXPECT_EQ(values(s->pts, cutXy.size()), cutXy);
+                EXPECT_EQ(values(s->z, cutZ.size()), cutZ);
+                EXPECT_EQ(values(s->m, cutM.size()), cutM);
+                EXPECT_EQ(s->z != nullptr, c.z);
+                EXPECT_EQ(s->m != nullptr, c.m);
+            }
+        }
+    }
+    // No points: the one point the arrays hold reads zero.
+    const StoredLine none = storedLine(0, true, false), large = storedLine(600, true, false);
+    loadStored(kept.s, large.bytes, large.n);
+    ASSERT_EQ(ZES_feature_uncompress(0, kept.s, nullptr), 0);
+    loadStored(kept.s, none.bytes, 0);
+    ASSERT_EQ(ZES_feature_uncompress(0, kept.s, nullptr), 0);
+    EXPECT_EQ(kept.s->numofpts, 0);
+    EXPECT_EQ(values(kept.s->pts, 2), (std::vector<ZE_INT64>{0, 0}));
+    EXPECT_EQ(values(kept.s->z, 1), (std::vector<ZE_INT64>{0}));
+    EXPECT_EQ(kept.s->m, nullptr);
 }
 
 // Natural Earth polygons with holes and multipart lines: library shape,
