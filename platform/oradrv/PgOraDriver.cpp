@@ -788,7 +788,11 @@ class PgStmt final : public StmtCore {
                 bool& changed, bool typeNulls = false);
     // The server's type of a value of p's kind.
     Oid typeOfKind(const Param& p);
-    int ensurePrepared(const std::vector<Oid>& types, const std::string& text);
+    // The server's statement of text and types, prepared when none is kept
+    // (with its NULL-only placeholders typed as nullTypes says, when given);
+    // untyped tells that the server could not type a placeholder.
+    int ensurePrepared(const std::vector<Oid>& types, const std::string& text,
+                       const std::vector<Oid>& nullTypes, bool& untyped);
     int failFrom(PGresult* r);
     // The columns of a result: their types (domains included) and NULL-ness
     // from one catalogue query for all the table columns among them.
@@ -1500,17 +1504,26 @@ int PgStmt::failFrom(PGresult* r) {
     return kError;
 }
 
-int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& text) {
-    if (takeKept(text, types))
+int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& text,
+                           const std::vector<Oid>& nullTypes, bool& untyped) {
+    untyped = false;
+    if (takeKept(text, types, nullTypes))
         return kSuccess;
     auto made = std::make_shared<PgServerStmt>();
     made->name = session_.newStmtName();
+    std::vector<Oid> sent = types;
+    for (size_t i = 0; i < nullTypes.size() && i < sent.size(); ++i)
+        if (!sent[i])
+            sent[i] = nullTypes[i];
     PgResult r(PQprepare(session_.conn(), made->name.c_str(), text.c_str(),
-                         static_cast<int>(types.size()), types.empty() ? nullptr : types.data()));
-    if (!r.ok())
+                         static_cast<int>(sent.size()), sent.empty() ? nullptr : sent.data()));
+    if (!r.ok()) {
+        untyped = untypedParameter(r.r);
         return failFrom(r.r);
+    }
     made->text = text;
     made->types = types;
+    made->nullTypes = nullTypes;
     server_ = made;
     connGen_ = session_.generation();
     session_.stmts().add(server_);
@@ -1719,10 +1732,36 @@ int PgStmt::describeOnly(ResultSet& rs) {
     // The server describes a kept statement as its tables are now (another
     // session may have changed them since); one whose result type changed
     // is given up and the text prepared afresh, once.
+    // A text the server cannot type with its untyped placeholders is
+    // prepared with those typed as the NULLs bound to them would be (see
+    // runOnce), once.
     int st = kSuccess;
-    for (int attempt = 0;; ++attempt) {
-        const bool wasKept = takeKept(text, types);
-        st = ensurePrepared(types, text);
+    std::vector<Oid> nullTypes;
+    bool describedAgain = false;
+    for (;;) {
+        const bool wasKept = takeKept(text, types, nullTypes);
+        bool untyped = false;
+        st = ensurePrepared(types, text, nullTypes, untyped);
+        if (st != kSuccess && untyped && nullTypes.empty()) {
+            nullTypes.assign(types.size(), 0);
+            bool any = false;
+            for (size_t i = 0; i < types.size(); ++i) {
+                ParamKind kind;
+                if (!types[i] && boundNullKind(i, kind)) {
+                    Param p;
+                    p.kind = kind;
+                    nullTypes[i] = typeOfKind(p);
+                    any = true;
+                }
+            }
+            const OraError first = err_;
+            if (any && (!txn || session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp"))) {
+                if (ensurePrepared(types, text, nullTypes, untyped) == kSuccess)
+                    st = kSuccess;
+                else
+                    err_ = first; // fails as the text did
+            }
+        }
         if (st != kSuccess)
             break;
         PgResult d(PQdescribePrepared(session_.conn(), server_->name.c_str()));
@@ -1730,7 +1769,8 @@ int PgStmt::describeOnly(ResultSet& rs) {
             describeColumns(d.r, rs);
             break;
         }
-        const bool again = wasKept && attempt == 0 && resultTypeChanged(d.r);
+        const bool again = wasKept && !describedAgain && resultTypeChanged(d.r);
+        describedAgain = true;
         st = failFrom(d.r);
         if (!again)
             break;

@@ -3033,5 +3033,39 @@ TEST(PgOraDriver, NullBindsTheServerCannotTypeTakeTheirBindsTypes) {
     EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM nbt WHERE id = 4 AND name IS NULL AND d IS NULL "
                          "AND amount IS NULL"),
               2);
+    // A describe of such a text, inside a transaction and outside, then a
+    // run of it.
+    for (int inTxn = 0; inTxn < 2; ++inTxn) {
+        SCOPED_TRACE(inTxn ? "in a transaction" : "outside a transaction");
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("SELECT COUNT(*) AS nulls, :x AS x FROM nbt "
+                                               "WHERE :w IS NULL")),
+                  kSuccess);
+        char value[8] = {};
+        int16_t nullInd = -1;
+        BindSpec w = bindOf(value, 8, ext::DAT);
+        w.ind = &nullInd;
+        BindSpec x = bindOf(value, 8, ext::STR);
+        x.ind = &nullInd;
+        ASSERT_EQ(st->bindByName(":w", w), kSuccess);
+        ASSERT_EQ(st->bindByName(":x", x), kSuccess);
+        ASSERT_EQ(st->execute(0, ExecMode::DescribeOnly), kSuccess) << st->error().text;
+        uint32_t n = 0;
+        ASSERT_EQ(st->columnCount(n), kSuccess);
+        ASSERT_EQ(n, 2u);
+        ColumnDesc col;
+        ASSERT_EQ(st->describe(1, col), kSuccess);
+        EXPECT_EQ(col.name, "NULLS");
+        int64_t count = 0;
+        st->define(1, defineOf(&count, 8, ext::INT));
+        ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+        EXPECT_EQ(count, 5 + inTxn);
+        if (inTxn) {
+            EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM nbt WHERE id = 5"), 1);
+        } else {
+            ASSERT_EQ(run(*s, "INSERT INTO nbt (id) VALUES (5)"), 0);
+        }
+    }
     ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM nbt WHERE id = 5"), 1);
 }
