@@ -457,33 +457,44 @@ int StmtCore::defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) {
     return kSuccess;
 }
 
-bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
-    const BindSpec& s = b.spec;
-    p = Param{};
-    // The kind a NULL of this type travels as.
-    switch (s.type) {
+namespace {
+
+// The kind a NULL of an external type travels as.
+ParamKind nullKindOf(uint16_t type) {
+    switch (type) {
     case ext::INT:
     case ext::UIN:
-        p.kind = ParamKind::Int;
-        break;
+        return ParamKind::Int;
     case ext::FLT:
-        p.kind = ParamKind::Float;
-        break;
+        return ParamKind::Float;
     case ext::NUM:
     case ext::VNU:
-        p.kind = ParamKind::Numeric;
-        break;
+        return ParamKind::Numeric;
     case ext::DAT:
-        p.kind = ParamKind::Timestamp;
-        break;
+        return ParamKind::Timestamp;
     case ext::BIN:
     case ext::LBI:
     case ext::BLOB:
-        p.kind = ParamKind::Bytes;
-        break;
+        return ParamKind::Bytes;
     default:
-        break;
+        return ParamKind::Text;
     }
+}
+
+} // namespace
+
+bool StmtCore::boundNullKind(size_t i, ParamKind& kind) const {
+    if (i >= binds_.size() || !binds_[i].bound || binds_[i].objType ||
+        binds_[i].spec.type == ext::NTY)
+        return false;
+    kind = nullKindOf(binds_[i].spec.type);
+    return true;
+}
+
+bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
+    const BindSpec& s = b.spec;
+    p = Param{};
+    p.kind = nullKindOf(s.type);
     if (b.objType)
         return readObjectParam(b, elem, p);
     if (s.type == ext::NTY) {

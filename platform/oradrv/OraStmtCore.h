@@ -148,6 +148,9 @@ class StmtCore : public OraStatement {
     // The 1-based position of the placeholder ":name" or "name" (any case),
     // 0 when the statement has none.
     uint32_t bindPosition(std::string_view name) const;
+    // The kind a NULL bound to placeholder i (0-based) travels as; false
+    // when none is bound to it, or an object or a collection.
+    bool boundNullKind(size_t i, ParamKind& kind) const;
 
     bool utf16Default_;
     bool prepared_ = false;

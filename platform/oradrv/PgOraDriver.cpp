@@ -75,6 +75,15 @@ bool identifierByte(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+// The server refused a text for the type of a placeholder it could not
+// decide: none at all, another than it had taken at an earlier use, or a
+// call that more than one function takes.
+bool untypedParameter(PGresult* r) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    return state && (std::strcmp(state, "42P18") == 0 || std::strcmp(state, "42P08") == 0 ||
+                     std::strcmp(state, "42725") == 0);
+}
+
 // The statement text with each placeholder $n written as the literal of
 // row's value n of its type (whole numbers, numerics and floats, or NULL);
 // false for a value of another type or not a plain number, and for a text
@@ -773,10 +782,17 @@ class PgStmt final : public StmtCore {
 
   private:
     // One run; changed tells that a kept statement failed because its
-    // result type changed.
+    // result type changed. typeNulls prepares a new statement with each
+    // placeholder that only NULLs are bound to typed by its bind's kind.
     int runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs,
-                bool& changed);
-    int ensurePrepared(const std::vector<Oid>& types, const std::string& text);
+                bool& changed, bool typeNulls = false);
+    // The server's type of a value of p's kind.
+    Oid typeOfKind(const Param& p);
+    // The server's statement of text and types, prepared when none is kept
+    // (with its NULL-only placeholders typed as nullTypes says, when given);
+    // untyped tells that the server could not type a placeholder.
+    int ensurePrepared(const std::vector<Oid>& types, const std::string& text,
+                       const std::vector<Oid>& nullTypes, bool& untyped);
     int failFrom(PGresult* r);
     // The columns of a result: their types (domains included) and NULL-ness
     // from one catalogue query for all the table columns among them.
@@ -792,9 +808,12 @@ class PgStmt final : public StmtCore {
     // Lets go of the server's statement (the session keeps it for the next
     // statement of the same text).
     void deallocate();
-    // The server's statement of text and types: the one held, or one the
-    // session keeps (held from now on); false when the server has none.
-    bool takeKept(const std::string& text, const std::vector<Oid>& types);
+    // The server's statement of text and types (and the types of the
+    // placeholders it was prepared with typed for their NULLs): the one
+    // held, or one the session keeps (held from now on); false when the
+    // server has none.
+    bool takeKept(const std::string& text, const std::vector<Oid>& types,
+                  const std::vector<Oid>& nullTypes = {});
     // A read of one long value by its row id answered from the session's
     // kept results (KeptLongValues.h); false when they do not hold it.
     bool answerFromKept(const std::vector<Param>& row, ResultSet& rs);
@@ -1461,12 +1480,13 @@ void PgStmt::deallocate() {
     session_.dropUnwanted();
 }
 
-bool PgStmt::takeKept(const std::string& text, const std::vector<Oid>& types) {
+bool PgStmt::takeKept(const std::string& text, const std::vector<Oid>& types,
+                      const std::vector<Oid>& nullTypes) {
     if (server_ && connGen_ == session_.generation() && server_->text == text &&
-        server_->types == types)
+        server_->types == types && server_->nullTypes == nullTypes)
         return true;
     deallocate();
-    server_ = session_.stmts().find(text, types);
+    server_ = session_.stmts().find(text, types, nullTypes);
     connGen_ = session_.generation();
     return server_ != nullptr;
 }
@@ -1484,17 +1504,26 @@ int PgStmt::failFrom(PGresult* r) {
     return kError;
 }
 
-int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& text) {
-    if (takeKept(text, types))
+int PgStmt::ensurePrepared(const std::vector<Oid>& types, const std::string& text,
+                           const std::vector<Oid>& nullTypes, bool& untyped) {
+    untyped = false;
+    if (takeKept(text, types, nullTypes))
         return kSuccess;
     auto made = std::make_shared<PgServerStmt>();
     made->name = session_.newStmtName();
+    std::vector<Oid> sent = types;
+    for (size_t i = 0; i < nullTypes.size() && i < sent.size(); ++i)
+        if (!sent[i])
+            sent[i] = nullTypes[i];
     PgResult r(PQprepare(session_.conn(), made->name.c_str(), text.c_str(),
-                         static_cast<int>(types.size()), types.empty() ? nullptr : types.data()));
-    if (!r.ok())
+                         static_cast<int>(sent.size()), sent.empty() ? nullptr : sent.data()));
+    if (!r.ok()) {
+        untyped = untypedParameter(r.r);
         return failFrom(r.r);
+    }
     made->text = text;
     made->types = types;
+    made->nullTypes = nullTypes;
     server_ = made;
     connGen_ = session_.generation();
     session_.stmts().add(server_);
@@ -1703,10 +1732,36 @@ int PgStmt::describeOnly(ResultSet& rs) {
     // The server describes a kept statement as its tables are now (another
     // session may have changed them since); one whose result type changed
     // is given up and the text prepared afresh, once.
+    // A text the server cannot type with its untyped placeholders is
+    // prepared with those typed as the NULLs bound to them would be (see
+    // runOnce), once.
     int st = kSuccess;
-    for (int attempt = 0;; ++attempt) {
-        const bool wasKept = takeKept(text, types);
-        st = ensurePrepared(types, text);
+    std::vector<Oid> nullTypes;
+    bool describedAgain = false;
+    for (;;) {
+        const bool wasKept = takeKept(text, types, nullTypes);
+        bool untyped = false;
+        st = ensurePrepared(types, text, nullTypes, untyped);
+        if (st != kSuccess && untyped && nullTypes.empty()) {
+            nullTypes.assign(types.size(), 0);
+            bool any = false;
+            for (size_t i = 0; i < types.size(); ++i) {
+                ParamKind kind;
+                if (!types[i] && boundNullKind(i, kind)) {
+                    Param p;
+                    p.kind = kind;
+                    nullTypes[i] = typeOfKind(p);
+                    any = true;
+                }
+            }
+            const OraError first = err_;
+            if (any && (!txn || session_.exec("ROLLBACK TO SAVEPOINT oradrv_sp"))) {
+                if (ensurePrepared(types, text, nullTypes, untyped) == kSuccess)
+                    st = kSuccess;
+                else
+                    err_ = first; // fails as the text did
+            }
+        }
         if (st != kSuccess)
             break;
         PgResult d(PQdescribePrepared(session_.conn(), server_->name.c_str()));
@@ -1714,7 +1769,8 @@ int PgStmt::describeOnly(ResultSet& rs) {
             describeColumns(d.r, rs);
             break;
         }
-        const bool again = wasKept && attempt == 0 && resultTypeChanged(d.r);
+        const bool again = wasKept && !describedAgain && resultTypeChanged(d.r);
+        describedAgain = true;
         st = failFrom(d.r);
         if (!again)
             break;
@@ -1746,7 +1802,7 @@ int PgStmt::run(const std::vector<std::vector<Param>>& params, ExecMode mode, Re
 }
 
 int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs,
-                    bool& changed) {
+                    bool& changed, bool typeNulls) {
     using sqlcompat::RunAs;
     changed = false;
     if (!sessionUsable())
@@ -1840,42 +1896,38 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         if (types[i])
             continue;
         for (const auto& row : params) {
-            if (row[i].null)
-                continue;
-            switch (row[i].kind) {
-            case ParamKind::Text:
-                types[i] = kText;
-                break;
-            case ParamKind::Int:
-                types[i] = kInt8;
-                break;
-            case ParamKind::Numeric:
-                types[i] = kNumeric;
-                break;
-            case ParamKind::Float:
-                types[i] = kFloat8;
-                break;
-            case ParamKind::Timestamp:
-                types[i] = kTimestamp;
-                break;
-            case ParamKind::Bytes:
-                types[i] = kBytea;
-                break;
-            case ParamKind::NumArray:
-                types[i] = kNumericArr;
-                break;
-            case ParamKind::TextArray:
-                types[i] = kTextArr;
-                break;
-            case ParamKind::Object:
-                types[i] = session_.typeOid(row[i].pgType);
+            if (!row[i].null) {
+                types[i] = typeOfKind(row[i]);
                 break;
             }
-            break;
         }
     }
+    // A placeholder that only NULLs are bound to stays untyped: the server
+    // takes its type from where it stands (a NULL into a DATE column bound
+    // as characters). Where nothing tells it (a bind tested by IS NULL, alone
+    // or before it is compared with a column; an argument of a function of
+    // several forms) the server refuses the text, which is then prepared
+    // with the NULLs typed as their binds are, as Oracle binds them. That
+    // statement is kept with the types it gave the NULLs: the same text with
+    // NULLs of the same kinds takes it at once, and any other statement
+    // keeps its untyped NULLs.
+    std::vector<Oid> nullTypes, typedNulls;
+    if (!params.empty() && std::find(types.begin(), types.end(), Oid{0}) != types.end()) {
+        nullTypes.assign(np, 0);
+        for (size_t i = 0; i < np; ++i)
+            if (!types[i])
+                nullTypes[i] = typeOfKind(params[0][i]);
+    }
+    if (typeNulls) {
+        typedNulls = types;
+        for (size_t i = 0; i < np; ++i)
+            if (!typedNulls[i])
+                typedNulls[i] = nullTypes[i];
+    }
+    const std::vector<Oid>& prepareTypes = typeNulls ? typedNulls : types;
     std::string text = inTempSchema(tr_.text, session_.temps());
     if (tr_.runAs == RunAs::Block) {
+        nullTypes.clear(); // a block's placeholders are typed as their binds
         // The block becomes a function of its placeholders (all IN OUT, as
         // OCI treats a block's binds), typed as the values bound to them:
         // integers and numbers as numeric, characters as text, so that they
@@ -1993,13 +2045,17 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     }
     const bool txn = !query || locksRows_ || session_.inTxn();
     // The session's kept statement of the text, or a new one to prepare.
-    const bool prepare = !takeKept(text, types);
+    const bool prepare = typeNulls ? !takeKept(text, types, nullTypes)
+                                   : !takeKept(text, types) &&
+                                         (nullTypes.empty() || !takeKept(text, types, nullTypes));
     std::shared_ptr<PgServerStmt> made;
     if (prepare) {
         made = std::make_shared<PgServerStmt>();
         made->name = session_.newStmtName();
         made->text = text;
         made->types = types;
+        if (typeNulls)
+            made->nullTypes = nullTypes;
     } else if (query && tr_.rowIdRead && !locksRows_ && !wantRowIds_ && params.size() == 1 &&
                answerFromKept(params[0], rs))
         return kSuccess;
@@ -2086,8 +2142,9 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     if (txn)
         command("SAVEPOINT oradrv_sp", Step::Savepoint);
     if (prepare && sent) {
-        if (PQsendPrepare(conn, made->name.c_str(), text.c_str(), static_cast<int>(types.size()),
-                          types.empty() ? nullptr : types.data()) == 1)
+        if (PQsendPrepare(conn, made->name.c_str(), text.c_str(),
+                          static_cast<int>(prepareTypes.size()),
+                          prepareTypes.empty() ? nullptr : prepareTypes.data()) == 1)
             steps.push_back(Step::Prepare);
         else
             sent = false;
@@ -2137,6 +2194,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
 
     int st = kSuccess;
     bool byValuesRefused = false;
+    bool untypedNull = false; // the prepare failed for a placeholder the server could not type
     bool savepointSet = false, released = false;
     bool wroteNothing = false;
     uint32_t done = 0;
@@ -2150,6 +2208,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                 st = failFrom(res.r[j]);
                 changed = !prepare && steps[j] == Step::Row && resultTypeChanged(res.r[j]);
                 byValuesRefused = steps[j] == Step::PrepareByValues;
+                untypedNull = steps[j] == Step::Prepare && untypedParameter(res.r[j]);
             }
             if (steps[j] == Step::Commit) {
                 // A failed COMMIT ends the transaction too: it is undone.
@@ -2242,6 +2301,16 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                     rs.affected += static_cast<uint32_t>(std::strtoul(n, nullptr, 10));
             }
         }
+        // The server could not type a placeholder: the statement runs again
+        // with those that only NULLs are bound to typed, when there are such.
+        // Should that fail too, the statement fails as the text did.
+        if (untypedNull && !typeNulls && !nullTypes.empty() && session_.alive()) {
+            rs = ResultSet{};
+            if (runOnce(params, mode, rs, changed, true) == kSuccess)
+                return kSuccess;
+            rs = ResultSet{};
+            changed = false;
+        }
         // The server would not take the text with the values written in:
         // the query runs as it came, and never so again.
         if (byValuesRefused && session_.alive()) {
@@ -2263,6 +2332,30 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         session_.commit() != kSuccess)
         return (err_ = session_.err(), kError);
     return kSuccess;
+}
+
+Oid PgStmt::typeOfKind(const Param& p) {
+    switch (p.kind) {
+    case ParamKind::Text:
+        return kText;
+    case ParamKind::Int:
+        return kInt8;
+    case ParamKind::Numeric:
+        return kNumeric;
+    case ParamKind::Float:
+        return kFloat8;
+    case ParamKind::Timestamp:
+        return kTimestamp;
+    case ParamKind::Bytes:
+        return kBytea;
+    case ParamKind::NumArray:
+        return kNumericArr;
+    case ParamKind::TextArray:
+        return kTextArr;
+    case ParamKind::Object:
+        return session_.typeOid(p.pgType);
+    }
+    return 0;
 }
 
 bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,

@@ -2,10 +2,17 @@
 
 namespace oradrv {
 
-std::string PgStmtCache::keyOf(const std::string& text, const std::vector<uint32_t>& types) {
+std::string PgStmtCache::keyOf(const std::string& text, const std::vector<uint32_t>& types,
+                               const std::vector<uint32_t>& nullTypes) {
     std::string key;
-    key.reserve(text.size() + 1 + types.size() * 5);
+    key.reserve(text.size() + 2 + (types.size() + nullTypes.size()) * 5);
     for (uint32_t t : types) {
+        key += std::to_string(t);
+        key += ',';
+    }
+    if (!nullTypes.empty())
+        key += 'n';
+    for (uint32_t t : nullTypes) {
         key += std::to_string(t);
         key += ',';
     }
@@ -15,8 +22,9 @@ std::string PgStmtCache::keyOf(const std::string& text, const std::vector<uint32
 }
 
 std::shared_ptr<PgServerStmt> PgStmtCache::find(const std::string& text,
-                                                const std::vector<uint32_t>& types) {
-    auto it = map_.find(keyOf(text, types));
+                                                const std::vector<uint32_t>& types,
+                                                const std::vector<uint32_t>& nullTypes) {
+    auto it = map_.find(keyOf(text, types, nullTypes));
     if (it == map_.end())
         return nullptr;
     lru_.splice(lru_.begin(), lru_, it->second);
@@ -26,7 +34,7 @@ std::shared_ptr<PgServerStmt> PgStmtCache::find(const std::string& text,
 void PgStmtCache::add(const std::shared_ptr<PgServerStmt>& stmt) {
     if (!stmt)
         return;
-    const std::string key = keyOf(stmt->text, stmt->types);
+    const std::string key = keyOf(stmt->text, stmt->types, stmt->nullTypes);
     auto it = map_.find(key);
     if (it != map_.end())
         remove(it->second); // the older one of the same text goes
@@ -49,7 +57,7 @@ void PgStmtCache::release(std::shared_ptr<PgServerStmt>& stmt) {
 void PgStmtCache::giveUp(const std::shared_ptr<PgServerStmt>& stmt) {
     if (!stmt || stmt->given_up)
         return;
-    auto it = map_.find(keyOf(stmt->text, stmt->types));
+    auto it = map_.find(keyOf(stmt->text, stmt->types, stmt->nullTypes));
     if (it != map_.end() && *it->second == stmt)
         remove(it->second);
 }
@@ -75,7 +83,7 @@ std::vector<std::string> PgStmtCache::takeUnwanted() {
 
 void PgStmtCache::remove(Lru::iterator it) {
     std::shared_ptr<PgServerStmt> s = *it;
-    map_.erase(keyOf(s->text, s->types));
+    map_.erase(keyOf(s->text, s->types, s->nullTypes));
     lru_.erase(it);
     s->given_up = true;
     if (s.use_count() == 1) // only this copy: no handle holds it

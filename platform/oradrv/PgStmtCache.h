@@ -55,7 +55,13 @@ struct PgDescribed {
 struct PgServerStmt {
     std::string name; // the server's name of it
     std::string text; // as prepared (translated)
+    // The parameter types it is found by: those it was prepared with, but 0
+    // for a placeholder bound only to NULLs.
     std::vector<uint32_t> types;
+    // Empty, or (for a text the server could not type with its NULLs
+    // untyped) the types its NULL-only placeholders were prepared with, 0
+    // for the others.
+    std::vector<uint32_t> nullTypes;
     PgDescribed described;
     // How many of its last runs in a row returned many rows (a query's): a
     // query that did so twice is planned for its values at its next run
@@ -72,8 +78,10 @@ class PgStmtCache {
   public:
     explicit PgStmtCache(size_t capacity) : capacity_(capacity) {}
 
-    // The kept statement of text and types (now the most recently used), or null.
-    std::shared_ptr<PgServerStmt> find(const std::string& text, const std::vector<uint32_t>& types);
+    // The kept statement of text and types (and NULLs' types, see
+    // PgServerStmt) (now the most recently used), or null.
+    std::shared_ptr<PgServerStmt> find(const std::string& text, const std::vector<uint32_t>& types,
+                                       const std::vector<uint32_t>& nullTypes = {});
     // A statement the server has just prepared, held by the caller.
     void add(const std::shared_ptr<PgServerStmt>& stmt);
     // A handle lets go of its statement (reset on return).
@@ -92,7 +100,8 @@ class PgStmtCache {
 
   private:
     using Lru = std::list<std::shared_ptr<PgServerStmt>>;
-    static std::string keyOf(const std::string& text, const std::vector<uint32_t>& types);
+    static std::string keyOf(const std::string& text, const std::vector<uint32_t>& types,
+                             const std::vector<uint32_t>& nullTypes);
     void remove(Lru::iterator it);
     // Gives up idle statements, least recently used first, while past capacity.
     void trim();

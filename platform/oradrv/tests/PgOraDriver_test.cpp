@@ -2919,3 +2919,153 @@ TEST(PgOraDriver, IntegerCellsReadTheSameOnEveryRun) {
     admin("DROP TABLE public.icells");
     PQfinish(c);
 }
+
+namespace {
+
+// One statement whose binds are all NULL, each bound as its external type:
+// a query's first column of its row as text ("NULL" for a NULL), "done"
+// for another statement, or "ORA-n".
+std::string nullBoundAnswer(OraSession& s, const char* sql,
+                            const std::vector<std::pair<const char*, uint16_t>>& binds) {
+    auto st = s.newStatement();
+    if (st->prepare(std::string_view(sql)) != kSuccess)
+        return "ORA-" + std::to_string(st->error().code);
+    static char value[32];
+    static int16_t nullInd = -1;
+    for (const auto& b : binds) {
+        BindSpec spec = bindOf(value, 8, b.second);
+        spec.ind = &nullInd;
+        st->bindByName(b.first, spec);
+    }
+    char out[64] = {};
+    int16_t ind = 0;
+    const bool query = std::strncmp(sql, "SELECT", 6) == 0;
+    if (query)
+        st->define(1, defineOf(out, sizeof out, ext::STR, nullptr, &ind));
+    if (st->execute(1, ExecMode::Default) != kSuccess)
+        return "ORA-" + std::to_string(st->error().code);
+    return !query ? "done" : ind == -1 ? "NULL" : out;
+}
+
+} // namespace
+
+TEST(PgOraDriver, NullBindsTheServerCannotTypeTakeTheirBindsTypes) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    auto other = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE nbt (id NUMBER(10), name VARCHAR2(20), d DATE, amount NUMBER)"),
+              0);
+    ASSERT_EQ(run(*s, "INSERT INTO nbt VALUES (1, 'one', SYSDATE, 1.5)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO nbt VALUES (2, 'two', NULL, NULL)"), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    const struct {
+        const char* sql;
+        std::vector<std::pair<const char*, uint16_t>> binds;
+        const char* answer; // "rows": the table's rows
+    } cases[] = {
+        {"SELECT COUNT(*) FROM nbt WHERE :w IS NULL", {{":w", ext::INT}}, "rows"},
+        {"SELECT COUNT(*) FROM nbt WHERE :w IS NULL", {{":w", ext::STR}}, "rows"},
+        {"SELECT COUNT(*) FROM nbt WHERE :w IS NULL", {{":w", ext::FLT}}, "rows"},
+        {"SELECT COUNT(*) FROM nbt WHERE :w IS NULL", {{":w", ext::NUM}}, "rows"},
+        {"SELECT COUNT(*) FROM nbt WHERE :w IS NULL", {{":w", ext::DAT}}, "rows"},
+        {"SELECT COUNT(*) FROM nbt WHERE :w IS NULL", {{":w", ext::BIN}}, "rows"},
+        {"SELECT COUNT(*) FROM nbt WHERE :w IS NULL OR id = :w", {{":w", ext::INT}}, "rows"},
+        {"SELECT COUNT(*) FROM nbt WHERE :w IS NULL OR name = :w", {{":w", ext::STR}}, "rows"},
+        {"SELECT COUNT(*) FROM nbt WHERE :w IS NOT NULL", {{":w", ext::DAT}}, "0"},
+        {"SELECT :x FROM DUAL", {{":x", ext::STR}}, "NULL"},
+        {"SELECT :x FROM DUAL", {{":x", ext::INT}}, "NULL"},
+        {"SELECT :x FROM DUAL", {{":x", ext::DAT}}, "NULL"},
+        {"SELECT :x FROM DUAL", {{":x", ext::BIN}}, "NULL"},
+        {"SELECT NVL(:x, amount) FROM nbt WHERE id = 1", {{":x", ext::NUM}}, "1.5"},
+        {"SELECT NVL(:x, id) FROM nbt WHERE id = 2", {{":x", ext::INT}}, "2"},
+        {"SELECT NVL(:x, 'none') FROM DUAL", {{":x", ext::STR}}, "none"},
+        {"SELECT NVL(:x, 7) FROM DUAL", {{":x", ext::NUM}}, "7"},
+        {"SELECT COUNT(*) FROM DUAL WHERE :a = :b", {{":a", ext::INT}, {":b", ext::INT}}, "0"},
+        {"SELECT COUNT(*) FROM DUAL WHERE :a = :b", {{":a", ext::STR}, {":b", ext::STR}}, "0"},
+        {"SELECT COUNT(*) FROM DUAL WHERE :a IS NULL AND :b IS NULL",
+         {{":a", ext::FLT}, {":b", ext::DAT}},
+         "1"},
+        {"DELETE FROM nbt WHERE :w IS NULL AND id = 99", {{":w", ext::INT}}, "done"},
+        // Failing for another reason, a statement fails as before.
+        {"SELECT :x FROM nbt_missing", {{":x", ext::STR}}, "ORA-942"},
+    };
+    for (int inTxn = 0; inTxn < 2; ++inTxn) {
+        SCOPED_TRACE(inTxn ? "in a transaction" : "outside a transaction");
+        if (inTxn) {
+            ASSERT_EQ(run(*s, "INSERT INTO nbt VALUES (3, 'three', NULL, 3)"), 0);
+        }
+        for (int pass = 0; pass < 2; ++pass) // the second from the session's kept statements
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.sql);
+                const std::string rows = inTxn ? "3" : "2";
+                const bool rowsOfNbt = std::strcmp(c.answer, "rows") == 0;
+                EXPECT_EQ(nullBoundAnswer(*s, c.sql, c.binds), rowsOfNbt ? rows : c.answer);
+            }
+        if (inTxn) {
+            // The transaction's row is still there, and commits.
+            EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM nbt WHERE id = 3"), 1);
+            EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM nbt WHERE id = 3"), 0);
+            ASSERT_EQ(other->commit(), kSuccess);
+            ASSERT_EQ(s->commit(), kSuccess);
+            EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM nbt WHERE id = 3"), 1);
+            ASSERT_EQ(other->commit(), kSuccess);
+        }
+    }
+    // A bind with a value after its NULLs: the statement of that type.
+    {
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("SELECT :x FROM DUAL")), kSuccess);
+        int32_t x = 5;
+        st->bindByName(":x", bindOf(&x, 4, ext::INT));
+        int32_t out = 0;
+        st->define(1, defineOf(&out, 4, ext::INT));
+        ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+        EXPECT_EQ(out, 5);
+    }
+    // NULLs into columns of other types than their binds' still take the
+    // columns' types.
+    const char* insert = "INSERT INTO nbt (id, name, d, amount) VALUES (4, :n, :d, :a)";
+    for (uint16_t kind : {ext::STR, ext::INT}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(nullBoundAnswer(*s, insert, {{":n", ext::DAT}, {":d", kind}, {":a", kind}}),
+                  "done");
+    }
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM nbt WHERE id = 4 AND name IS NULL AND d IS NULL "
+                         "AND amount IS NULL"),
+              2);
+    // A describe of such a text, inside a transaction and outside, then a
+    // run of it.
+    for (int inTxn = 0; inTxn < 2; ++inTxn) {
+        SCOPED_TRACE(inTxn ? "in a transaction" : "outside a transaction");
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("SELECT COUNT(*) AS nulls, :x AS x FROM nbt "
+                                               "WHERE :w IS NULL")),
+                  kSuccess);
+        char value[8] = {};
+        int16_t nullInd = -1;
+        BindSpec w = bindOf(value, 8, ext::DAT);
+        w.ind = &nullInd;
+        BindSpec x = bindOf(value, 8, ext::STR);
+        x.ind = &nullInd;
+        ASSERT_EQ(st->bindByName(":w", w), kSuccess);
+        ASSERT_EQ(st->bindByName(":x", x), kSuccess);
+        ASSERT_EQ(st->execute(0, ExecMode::DescribeOnly), kSuccess) << st->error().text;
+        uint32_t n = 0;
+        ASSERT_EQ(st->columnCount(n), kSuccess);
+        ASSERT_EQ(n, 2u);
+        ColumnDesc col;
+        ASSERT_EQ(st->describe(1, col), kSuccess);
+        EXPECT_EQ(col.name, "NULLS");
+        int64_t count = 0;
+        st->define(1, defineOf(&count, 8, ext::INT));
+        ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+        EXPECT_EQ(count, 5 + inTxn);
+        if (inTxn) {
+            EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM nbt WHERE id = 5"), 1);
+        } else {
+            ASSERT_EQ(run(*s, "INSERT INTO nbt (id) VALUES (5)"), 0);
+        }
+    }
+    ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM nbt WHERE id = 5"), 1);
+}

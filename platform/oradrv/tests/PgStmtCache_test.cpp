@@ -68,14 +68,17 @@ std::vector<long long> queryInts(OraSession& s, const std::string& sql, int64_t 
     return intRows(*st, v);
 }
 
-// The server names of the session's prepared statements whose text holds
-// `marker` (the query's own text holds it only cut in two).
-std::vector<std::string> preparedWith(OraSession& s, const std::string& marker) {
+// The server names (or another column's texts) of the session's prepared
+// statements whose text holds `marker` (the query's own text holds it only
+// cut in two).
+std::vector<std::string> preparedWith(OraSession& s, const std::string& marker,
+                                      const std::string& column = "name") {
     auto st = s.newStatement();
     const std::string half = marker.substr(0, marker.size() / 2);
     const std::string rest = marker.substr(marker.size() / 2);
-    std::string sql = "SELECT name FROM pg_prepared_statements WHERE statement LIKE '%" + half +
-                      "' || '" + rest + "%' ORDER BY name";
+    std::string sql = "SELECT " + column +
+                      "::text FROM pg_prepared_statements WHERE statement LIKE '%" + half +
+                      "' || '" + rest + "%' ORDER BY 1";
     EXPECT_EQ(st->prepare(std::string_view(sql)), kSuccess) << st->error().text;
     char names[32][64] = {};
     uint16_t lens[32] = {};
@@ -250,4 +253,34 @@ TEST(PgStmtCache, TheSessionKeepsNoMoreThanItsCapacityOfFreedStatements) {
     EXPECT_EQ(preparedWith(*s, "probe").size(), 3u);
     // A text given up is prepared again when it comes back.
     EXPECT_EQ(queryInts(*s, probeOf("freeprobe", 0), 5), std::vector<long long>{5});
+}
+
+TEST(PgStmtCache, ANullTheServerCannotTypeKeepsAStatementForEachKindOfItsBind) {
+    ORA_NEED_PG();
+    auto s = openCaching();
+    const std::string probe = "SELECT COUNT(*) AS nullkindprobe FROM dual WHERE :v IS NULL";
+    // NULLs of three kinds, the first again: three server statements, each
+    // prepared with its bind's type, the fourth run taking the first's.
+    for (uint16_t kind : {ext::INT, ext::STR, ext::DAT, ext::INT}) {
+        SCOPED_TRACE(kind);
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view(probe)), kSuccess);
+        char value[8] = {};
+        int16_t nullInd = -1;
+        BindSpec b;
+        b.value = value;
+        b.size = sizeof value;
+        b.type = kind;
+        b.ind = &nullInd;
+        ASSERT_EQ(st->bindByName(":v", b), kSuccess);
+        int64_t n = 0;
+        ASSERT_NE(fetchFirstColumn(*st, &n, 8, ext::INT, nullptr, 1), kError) << st->error().text;
+        EXPECT_EQ(n, 1);
+    }
+    EXPECT_EQ(
+        preparedWith(*s, "nullkindprobe", "parameter_types"),
+        (std::vector<std::string>{"{\"timestamp without time zone\"}", "{bigint}", "{text}"}));
+    // A value bound to it: a statement of the value's type.
+    EXPECT_EQ(queryInts(*s, probe, 5), std::vector<long long>{0});
+    EXPECT_EQ(preparedWith(*s, "nullkindprobe").size(), 4u);
 }
