@@ -21,6 +21,34 @@ inline bool db_select_item_is_star(const WCHAR* item) {
     return length > 0 && item[length - 1] == u'*' && (length == 1 || item[length - 2] == u'.');
 }
 
+// Whether a select item may give a column of the queried table owner.table
+// (written in the query with the alias, empty for none): a bare star or a
+// bare column name any table's; a table's star, or a column after its
+// table, the table it names by its name, its owner and name, or its alias.
+// An expression gives no table's column. qualifierOf(item, &qualifier)
+// parses a column item into its table's qualifier ("owner.table", "table",
+// or empty for a bare name); false where it does not parse.
+template <class QualifierOf>
+bool db_select_item_covers(const WCHAR* item, const WCHAR* owner, const WCHAR* table,
+                           const std::u16string& alias, QualifierOf qualifierOf) {
+    const std::u16string text = item != nullptr ? item : u"";
+    if (text == u"*")
+        return true;
+    std::u16string qualifier;
+    if (db_select_item_is_star(item)) {
+        qualifier = text.substr(0, text.size() - 2);
+    } else {
+        if (text.find(u'(') != std::u16string::npos || !qualifierOf(item, &qualifier))
+            return false;
+        if (qualifier.empty())
+            return true;
+    }
+    const std::u16string owned = std::u16string(owner) + u"." + table;
+    return ZES_wstrcasecmp(qualifier.c_str(), table) == 0 ||
+           ZES_wstrcasecmp(qualifier.c_str(), owned.c_str()) == 0 ||
+           (!alias.empty() && ZES_wstrcasecmp(qualifier.c_str(), alias.c_str()) == 0);
+}
+
 // The names of a table's described columns, in its order.
 inline std::vector<std::u16string> db_select_column_names(const ZE_COLUMN_DEFW* defs,
                                                           int16_t count) {

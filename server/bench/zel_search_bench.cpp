@@ -620,7 +620,7 @@ searchBoxes(PGconn* pg, Road (&roads)[2], const std::vector<int>& backends,
 // each exact relation over a local-socket connection, beside PostGIS's
 // predicate of the same relation with the filter sent as well-known
 // binary. Each filter is searched twice in a row: first as a filter the
-// server has not built (eight other large countries searched by envelope
+// server meets for the first time (eight other large countries searched by envelope
 // before each run push it out of the server's built filters), then again.
 // Every answer is checked against PostGIS's and the library's over every
 // shape (a difference is printed); the median and 90th percentile of each

@@ -181,30 +181,23 @@ std::u16string dxsTableAlias(const WCHAR* written) {
     return t.substr(start, stop == std::u16string::npos ? stop : stop - start);
 }
 
-// Whether a select item may give a column of queried table k (name parts
-// c): a bare column name any table's; a table's star, or a column after its
-// table, the table it names by its name, its owner and name, or its alias.
+// Whether a select item may give a column of queried table k, whose name
+// parts are c's (db_select_item_covers).
 bool dxsItemCovers(_DB_StreamRecord* stream, const WCHAR* item, int32_t k,
                    const DxsQueryColumn& c) {
-    std::u16string qualifier;
-    const std::u16string text = item != nullptr ? item : u"";
-    if (db_select_item_is_star(item)) {
-        qualifier = text.substr(0, text.size() - 2);
-    } else {
-        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0},
-              column[DB_COLUMN_UNITS] = {0};
-        if (ZES_wstrchr(item, u'(') != nullptr ||
-            db_parse_column_name(stream->conn, item, nullptr, nullptr, owner, table, column) != 0)
-            return false;
-        if (table[0] == 0)
-            return true;
-        qualifier = owner[0] != 0 ? std::u16string(owner) + u"." + table : table;
-    }
-    const std::u16string owned = std::u16string(c.owner) + u"." + c.table;
-    const std::u16string alias = dxsTableAlias(stream->tables[k]);
-    return ZES_wstrcasecmp(qualifier.c_str(), c.table) == 0 ||
-           ZES_wstrcasecmp(qualifier.c_str(), owned.c_str()) == 0 ||
-           (!alias.empty() && ZES_wstrcasecmp(qualifier.c_str(), alias.c_str()) == 0);
+    return db_select_item_covers(item, c.owner, c.table, dxsTableAlias(stream->tables[k]),
+                                 [stream](const WCHAR* name, std::u16string* qualifier) {
+                                     WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0},
+                                           column[DB_COLUMN_UNITS] = {0};
+                                     if (db_parse_column_name(stream->conn, name, nullptr, nullptr,
+                                                              owner, table, column) != 0)
+                                         return false;
+                                     *qualifier = table[0] == 0 ? std::u16string()
+                                                  : owner[0] != 0
+                                                      ? std::u16string(owner) + u"." + table
+                                                      : std::u16string(table);
+                                     return true;
+                                 });
 }
 
 // The queried table each of the count described columns comes from (see

@@ -186,33 +186,22 @@ int32_t registeredTypeOfItem(_DB_ConnectionRecord* conn, const WCHAR* item,
 }
 
 // Whether a select item may give a column of the queried table `written`
-// (as the query names it, with its alias) whose name parts are e's: a bare
-// star or a bare column name any table's; a table's star, or a column after
-// its table, the table it names by its name, its owner's name and its name,
-// or its alias. An expression gives no table's column.
+// (as the query names it, with its alias), whose name parts are e's
+// (db_select_item_covers).
 bool describeItemCovers(_DB_ConnectionRecord* conn, const WCHAR* item, const WCHAR* written,
                         const QueriedTable& e) {
-    const std::u16string text = item;
-    if (text == u"*")
-        return true;
-    std::u16string qualifier;
-    if (db_select_item_is_star(item)) {
-        qualifier = text.substr(0, text.size() - 2);
-    } else {
-        WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
-        WCHAR column[DB_OWNER_UNITS] = {0};
-        if (ZES_wstrchr(item, u'(') != nullptr ||
-            db_parse_column_name(conn, item, nullptr, nullptr, owner, table, column) != 0)
-            return false;
-        if (table[0] == 0)
+    return db_select_item_covers(
+        item, e.owner, e.table, db_query_table_alias(written),
+        [conn](const WCHAR* column, std::u16string* qualifier) {
+            WCHAR owner[DB_OWNER_UNITS] = {0}, table[DB_TABLE_UNITS] = {0};
+            WCHAR name[DB_OWNER_UNITS] = {0};
+            if (db_parse_column_name(conn, column, nullptr, nullptr, owner, table, name) != 0)
+                return false;
+            *qualifier = table[0] == 0   ? std::u16string()
+                         : owner[0] != 0 ? std::u16string(owner) + u"." + table
+                                         : std::u16string(table);
             return true;
-        qualifier = owner[0] != 0 ? std::u16string(owner) + u"." + table : table;
-    }
-    const std::u16string owned = std::u16string(e.owner) + u"." + e.table;
-    const std::u16string alias = db_query_table_alias(written);
-    return ZES_wstrcasecmp(qualifier.c_str(), e.table) == 0 ||
-           ZES_wstrcasecmp(qualifier.c_str(), owned.c_str()) == 0 ||
-           (!alias.empty() && ZES_wstrcasecmp(qualifier.c_str(), alias.c_str()) == 0);
+        });
 }
 
 // The name parts of the construct's tables, in its order (empty where a
