@@ -151,6 +151,8 @@ class StmtCore : public OraStatement {
     // The kind a NULL bound to placeholder i (0-based) travels as; false
     // when none is bound to it, or an object or a collection.
     bool boundNullKind(size_t i, ParamKind& kind) const;
+    // Whether anything is bound to placeholder i (0-based).
+    bool isBound(size_t i) const { return i < binds_.size() && binds_[i].bound; }
 
     bool utf16Default_;
     bool prepared_ = false;

@@ -1734,7 +1734,8 @@ int PgStmt::describeOnly(ResultSet& rs) {
     // is given up and the text prepared afresh, once.
     // A text the server cannot type with its untyped placeholders is
     // prepared with those typed as the NULLs bound to them would be (see
-    // runOnce), once.
+    // runOnce), once; a placeholder nothing is bound to yet is taken as
+    // characters, as Oracle describes an unbound bind.
     int st = kSuccess;
     std::vector<Oid> nullTypes;
     bool describedAgain = false;
@@ -1746,8 +1747,8 @@ int PgStmt::describeOnly(ResultSet& rs) {
             nullTypes.assign(types.size(), 0);
             bool any = false;
             for (size_t i = 0; i < types.size(); ++i) {
-                ParamKind kind;
-                if (!types[i] && boundNullKind(i, kind)) {
+                ParamKind kind = ParamKind::Text;
+                if (!types[i] && (boundNullKind(i, kind) || !isBound(i))) {
                     Param p;
                     p.kind = kind;
                     nullTypes[i] = typeOfKind(p);

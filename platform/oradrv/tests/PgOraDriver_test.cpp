@@ -3068,4 +3068,40 @@ TEST(PgOraDriver, NullBindsTheServerCannotTypeTakeTheirBindsTypes) {
     }
     ASSERT_EQ(s->commit(), kSuccess);
     EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM nbt WHERE id = 5"), 1);
+    // A describe before anything is bound: the unbound placeholders are
+    // characters; bound afterwards, the text runs with its binds' types.
+    {
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("SELECT id, :x AS x FROM nbt WHERE :w IS NULL OR "
+                                               "name = :w ORDER BY id")),
+                  kSuccess);
+        ASSERT_EQ(st->execute(0, ExecMode::DescribeOnly), kSuccess) << st->error().text;
+        uint32_t n = 0;
+        ASSERT_EQ(st->columnCount(n), kSuccess);
+        ASSERT_EQ(n, 2u);
+        ColumnDesc col;
+        ASSERT_EQ(st->describe(2, col), kSuccess);
+        EXPECT_EQ(col.name, "X");
+        EXPECT_EQ(col.type, 1); // VARCHAR2
+        char w[8] = "two";
+        ASSERT_EQ(st->bindByName(":w", bindOf(w, sizeof w, ext::STR)), kSuccess);
+        char x[8] = "x";
+        ASSERT_EQ(st->bindByName(":x", bindOf(x, sizeof x, ext::STR)), kSuccess);
+        int64_t id = 0;
+        char out[8] = {};
+        st->define(1, defineOf(&id, 8, ext::INT));
+        st->define(2, defineOf(out, sizeof out, ext::STR));
+        ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+        EXPECT_EQ(id, 2);
+        EXPECT_STREQ(out, "x");
+        EXPECT_EQ(st->rowCount(), 1u);
+    }
+    // A text failing for another reason still fails with its own error.
+    {
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("SELECT :x FROM nbt_missing WHERE :w IS NULL")),
+                  kSuccess);
+        EXPECT_NE(st->execute(0, ExecMode::DescribeOnly), kSuccess);
+        EXPECT_EQ(st->error().code, 942);
+    }
 }
