@@ -2023,9 +2023,12 @@ bool gridTableName(const Token& t) {
 // (eight keys each instead of four) and into the bitmap's recheck (24
 // comparisons); a generic plan sets all of them up again at every run,
 // although the cell ranges already find the rows and the envelope rejects
-// few of them. Each envelope column is compared as "(SP_.eminx + 0)", which
-// no index matches: the levels' scans keep their four keys, and the
-// envelope is tested once on each row they find. The rows are the same.
+// few of them. Each envelope column is compared as "COALESCE(SP_.eminx)",
+// which no index matches: the levels' scans keep their four keys, and the
+// envelope is tested once on each row they find. The rows are the same (a
+// COALESCE of one value is that value); unlike "x + 0" it calls no function,
+// which a generic plan would look up and check the session's right to run
+// again at every run.
 void gridEnvelopeFilter(Edit& e) {
     bool grid = false;
     for (size_t i = 1; i < e.size() && !grid; ++i)
@@ -2064,14 +2067,103 @@ void gridEnvelopeFilter(Edit& e) {
             continue;
         for (size_t k = 4; k-- > 0;) {
             const size_t at = i + 1 + 6 * k + 1; // SP_
-            Token close{TokKind::Symbol, ")", 0, false};
-            Token zero{TokKind::Number, "0", 0, true};
-            Token plus{TokKind::Symbol, "+", 0, true};
-            e.toks.insert(e.toks.begin() + static_cast<long>(at + 3), {plus, zero, close});
+            e.toks.insert(e.toks.begin() + static_cast<long>(at + 3),
+                          Token{TokKind::Symbol, ")", 0, false});
             e.toks.insert(e.toks.begin() + static_cast<long>(at),
-                          Token{TokKind::Symbol, "(", 0, e.toks[at].spaceBefore});
-            e.toks[at + 1].spaceBefore = false;
+                          {Token{TokKind::Symbol, "COALESCE", 0, e.toks[at].spaceBefore},
+                           Token{TokKind::Symbol, "(", 0, false}});
+            e.toks[at + 2].spaceBefore = false;
         }
+        return;
+    }
+}
+
+// A layer's search joins the candidates of its grid table with the
+// feature table and selects the feature's id from it:
+//   SELECT ..., <f>.fid, ... FROM ... (SELECT ... FROM [o.]S<n> SP_ ...) S_
+//   ... [o.]F<n> <f> ... WHERE S_.sp_fid = <f>.fid AND ...
+// The feature table keeps its ids as numeric (the business tables' keys
+// refer to them), the grid table as 64-bit integers, and the join makes the
+// two equal on every row; the candidate's id travels as the 8-byte integer
+// without a conversion of the numeric at every row. It is selected as
+// "S_.sp_fid AS fid", which describes as NUMBER(38,0) still. Only where the
+// join holds for every row: the statement's WHERE has no OR outside
+// parentheses and starts with the join (and the statement groups nothing).
+void gridFeatureId(Edit& e) {
+    const auto name = [&](size_t i) {
+        return i < e.size() && e.toks[i].kind == TokKind::Word && !isClauseEndWord(e.toks[i]);
+    };
+    // The statement's own clauses, outside parentheses.
+    size_t from = 0, where = 0;
+    int depth = 0;
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        else if (depth == 0 && e.word(i, "FROM") && from == 0)
+            from = i;
+        else if (depth == 0 && e.word(i, "WHERE") && from != 0 && where == 0)
+            where = i;
+        else if (depth == 0 && where != 0 && e.word(i, "OR"))
+            return;
+        else if (depth == 0 && (e.word(i, "UNION") || e.word(i, "INTERSECT") ||
+                                e.word(i, "MINUS") || e.word(i, "EXCEPT") || e.word(i, "GROUP") ||
+                                e.word(i, "HAVING") || e.word(i, "CONNECT")))
+            return;
+        if (depth < 0)
+            return;
+    }
+    if (!e.word(0, "SELECT") || from == 0 || where == 0)
+        return;
+    // WHERE S_.sp_fid = <f>.fid, then AND or the end.
+    const size_t j = where + 1;
+    if (!e.word(j, "S_") || !e.symbol(j + 1, ".") || !e.word(j + 2, "SP_FID") ||
+        !e.symbol(j + 3, "=") || !name(j + 4) || !e.symbol(j + 5, ".") || !e.word(j + 6, "FID") ||
+        (j + 7 < e.size() && !e.word(j + 7, "AND") && !e.word(j + 7, "ORDER")))
+        return;
+    const std::string alias = upperText(e.toks[j + 4].text);
+    // The FROM list: <f> the alias of a feature table, S_ that of a grid
+    // table's subquery.
+    bool feature = false, grid = false;
+    for (size_t i = from + 1; i < where; ++i) {
+        if (e.symbol(i, "(")) {
+            const size_t close = e.closing(i);
+            if (close == std::string::npos || close >= where)
+                return;
+            if (e.word(close + 1, "S_") && e.word(i + 1, "SELECT"))
+                for (size_t k = i + 2; k + 1 < close && !grid; ++k)
+                    grid = e.word(k + 1, "SP_") && gridTableName(e.toks[k]) &&
+                           (e.word(k - 1, "FROM") || e.symbol(k - 1, "."));
+            i = close;
+            continue;
+        }
+        if (name(i) && upperText(e.toks[i].text) == alias && i > from + 1 &&
+            e.toks[i - 1].kind == TokKind::Word) {
+            const std::string& t = e.toks[i - 1].text;
+            bool digits = t.size() > 1 && (t[0] == 'F' || t[0] == 'f');
+            for (size_t c = 1; c < t.size() && digits; ++c)
+                digits = std::isdigit(static_cast<unsigned char>(t[c])) != 0;
+            feature = feature || digits;
+        }
+    }
+    if (!feature || !grid)
+        return;
+    // The select list's <f>.fid, an item of its own.
+    depth = 0;
+    for (size_t i = 1; i + 2 < from; ++i) {
+        if (e.symbol(i, "("))
+            ++depth;
+        else if (e.symbol(i, ")"))
+            --depth;
+        if (depth != 0 || !(e.symbol(i - 1, ",") || i == 1) || !name(i) ||
+            upperText(e.toks[i].text) != alias || !e.symbol(i + 1, ".") || !e.word(i + 2, "FID") ||
+            !(e.symbol(i + 3, ",") || i + 3 == from))
+            continue;
+        e.toks[i].text = "S_";
+        e.toks[i + 2].text = "sp_fid";
+        e.toks.insert(e.toks.begin() + static_cast<long>(i + 3),
+                      {Token{TokKind::Word, "AS", 0, true}, Token{TokKind::Word, "fid", 0, true}});
         return;
     }
 }
@@ -2997,8 +3089,10 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     if (!collectionCast(e, castTypes))
         return noRule(sql, "TABLE(CAST(...))", error);
     geometryPackages(e);
-    if (out.stmtType == kStmtSelect)
+    if (out.stmtType == kStmtSelect) {
         gridEnvelopeFilter(e);
+        gridFeatureId(e);
+    }
     e.stmtUpdate = out.stmtType == kStmtUpdate;
     attributeChains(e);
     if (out.stmtType == kStmtSelect) {

@@ -2,6 +2,7 @@
 // type, the Oracle numbers of failures, Oracle's transaction behaviour,
 // array binds and piecewise values.
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "OraErrorMap.h"
 #include "OraStmtCore.h"
+#include "OraToPg.h"
 #include "PgBinaryValues.h"
 #include "PgTestDb.h"
 
@@ -3104,4 +3106,236 @@ TEST(PgOraDriver, NullBindsTheServerCannotTypeTakeTheirBindsTypes) {
         EXPECT_NE(st->execute(0, ExecMode::DescribeOnly), kSuccess);
         EXPECT_EQ(st->error().code, 942);
     }
+}
+
+namespace {
+
+// A layer's grid rows, feature rows and business rows for the searches
+// below: features of three grid levels (cells of 10, 40 and 160 units,
+// each level's cells numbered apart), each with a row for every cell its
+// envelope meets, some of them with a second envelope in one of their rows.
+void fillGridLayer(OraSession& s) {
+    ASSERT_EQ(run(s, "CREATE TABLE S93 (sp_fid INTEGER NOT NULL, gx INTEGER NOT NULL, gy "
+                     "INTEGER NOT NULL, eminx INTEGER NOT NULL, eminy INTEGER NOT NULL, emaxx "
+                     "INTEGER NOT NULL, emaxy INTEGER NOT NULL)"),
+              0);
+    ASSERT_EQ(run(s, "CREATE UNIQUE INDEX S93_IX1 ON S93 (gx, gy, emaxx, emaxy, eminx, eminy, "
+                     "sp_fid)"),
+              0);
+    ASSERT_EQ(run(s, "CREATE TABLE F93 (fid INTEGER NOT NULL, numofpts INTEGER NOT NULL, entity "
+                     "SMALLINT NOT NULL, points LONG RAW)"),
+              0);
+    ASSERT_EQ(run(s, "CREATE UNIQUE INDEX F93_UK1 ON F93 (fid)"), 0);
+    ASSERT_EQ(run(s, "CREATE TABLE R93 (id NUMBER(10), shape INTEGER)"), 0);
+    ASSERT_EQ(run(s, "CREATE UNIQUE INDEX A93_IX1 ON R93 (shape)"), 0);
+    auto grid = s.newStatement();
+    ASSERT_EQ(grid->prepare(
+                  std::string_view("INSERT INTO S93 VALUES (:f, :gx, :gy, :x0, :y0, :x1, :y1)")),
+              kSuccess);
+    int64_t v[7] = {};
+    const char* names[] = {":f", ":gx", ":gy", ":x0", ":y0", ":x1", ":y1"};
+    for (int i = 0; i < 7; ++i)
+        grid->bindByName(names[i], bindOf(&v[i], 8, ext::INT));
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int64_t>((seed >> 8) % n);
+    };
+    for (int64_t fid = 1; fid <= 90; ++fid) {
+        const int level = static_cast<int>(fid % 3);
+        const int64_t cell = level == 0 ? 10 : level == 1 ? 40 : 160;
+        const int64_t band = int64_t(level) << 24;
+        const int64_t size = cell * (1 + next(3)) / 2 + next(4);
+        const int64_t x0 = next(600), y0 = next(600);
+        const int64_t env[4] = {x0, y0, x0 + size, y0 + size};
+        for (int64_t gx = env[0] / cell; gx <= env[2] / cell; ++gx)
+            for (int64_t gy = env[1] / cell; gy <= env[3] / cell; ++gy) {
+                // Every seventh feature keeps another envelope in its last cell.
+                const bool other = fid % 7 == 0 && gx == env[2] / cell && gy == env[3] / cell;
+                const int64_t row[7] = {fid,
+                                        band + gx,
+                                        band + gy,
+                                        env[0],
+                                        env[1],
+                                        env[2] + (other ? 3 : 0),
+                                        env[3] + (other ? 5 : 0)};
+                std::memcpy(v, row, sizeof v);
+                ASSERT_EQ(grid->execute(1, ExecMode::Default), kSuccess) << grid->error().text;
+            }
+        const std::string f = std::to_string(fid);
+        ASSERT_EQ(run(s, ("INSERT INTO F93 VALUES (" + f + ", " + std::to_string(fid % 5 + 1) +
+                          ", " + std::to_string(fid % 3 + 1) + ", HEXTORAW('" +
+                          hexText(std::string(size_t(fid % 9 + 1), char(fid))) + "'))")
+                             .c_str()),
+                  0);
+        ASSERT_EQ(
+            run(s,
+                ("INSERT INTO R93 VALUES (" + std::to_string(1000 - fid) + ", " + f + ")").c_str()),
+            0);
+    }
+    ASSERT_EQ(s.commit(), kSuccess);
+}
+
+// The rows of a statement bound with `binds` (:1, :2, ...), each row its
+// columns' texts; the feature's id, counts and envelope read as the layer
+// reads them (integers), its points as bytes.
+std::vector<std::vector<std::string>> gridRows(OraSession& s, const std::string& sql,
+                                               const std::vector<int64_t>& binds,
+                                               const std::vector<uint16_t>& types) {
+    std::vector<std::vector<std::string>> out;
+    auto q = s.newStatement();
+    EXPECT_EQ(q->prepare(std::string_view(sql)), kSuccess) << q->error().text << "\n" << sql;
+    std::vector<int64_t> b = binds;
+    for (size_t i = 0; i < b.size(); ++i)
+        q->bindByName(":" + std::to_string(i + 1), bindOf(&b[i], 8, ext::INT));
+    const size_t n = types.size();
+    std::vector<int64_t> ints(n);
+    std::vector<std::array<char, 64>> texts(n);
+    std::vector<uint16_t> lens(n);
+    std::vector<int16_t> inds(n);
+    for (size_t c = 0; c < n; ++c)
+        q->define(uint32_t(c + 1),
+                  types[c] == ext::INT
+                      ? defineOf(&ints[c], c == 4 ? 4 : 8, ext::INT, nullptr, &inds[c])
+                      : defineOf(texts[c].data(), 64, types[c], &lens[c], &inds[c]));
+    if (q->execute(0, ExecMode::Default) != kSuccess) {
+        ADD_FAILURE() << q->error().text << "\n" << sql;
+        return out;
+    }
+    for (int st = q->fetch(1); st == kSuccess; st = q->fetch(1)) {
+        std::vector<std::string> row;
+        for (size_t c = 0; c < n; ++c)
+            row.push_back(inds[c] == -1 ? "null"
+                          : types[c] == ext::INT
+                              ? std::to_string(c == 4 ? int64_t(int32_t(ints[c])) : ints[c])
+                              : std::string(texts[c].data(), lens[c]));
+        out.push_back(row);
+    }
+    return out;
+}
+
+} // namespace
+
+// A layer's grid searches as the stand-in runs them (the envelope a filter
+// of the rows the levels' cell ranges find, the candidate's id from its grid
+// row) read the same rows in the same order as the same searches written so
+// that no rule of the translation touches them (the envelope's comparisons
+// in another order, the join the other way round): one, two and three
+// levels, the features alone, with their business rows and a condition,
+// and the first cell of each feature in the grid's order; boxes inside
+// cells, on cells' edges, on features' envelopes, over the whole layer and
+// over nothing; every statement run three times (its rows in text and then
+// in binary form).
+TEST(PgOraDriver, GridSearchesReadTheRowsOfTheirPlainForms) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    fillGridLayer(*s);
+    if (HasFatalFailure())
+        return;
+    const char* ranges[] = {"SP_.gx >= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= :4",
+                            "SP_.gx >= :5 AND SP_.gx <= :6 AND SP_.gy >= :7 AND SP_.gy <= :8",
+                            "SP_.gx >= :9 AND SP_.gx <= :10 AND SP_.gy >= :11 AND SP_.gy <= :12"};
+    // The grid predicate of `levels` levels, as the layer writes it and in
+    // the plain form.
+    auto predicate = [&](int levels, bool plain) {
+        const int e = 4 * levels;
+        auto b = [&](int k) { return ":" + std::to_string(e + k); };
+        std::string p = levels == 1 ? std::string(ranges[0]) : std::string("((") + ranges[0] + ")";
+        for (int k = 1; k < levels; ++k)
+            p += std::string(" OR (") + ranges[k] + ")";
+        if (levels > 1)
+            p += ")";
+        return p +
+               (plain ? " AND SP_.eminy <= " + b(2) + " AND SP_.eminx <= " + b(1)
+                      : " AND SP_.eminx <= " + b(1) + " AND SP_.eminy <= " + b(2)) +
+               " AND SP_.emaxx >= " + b(3) + " AND SP_.emaxy >= " + b(4);
+    };
+    const std::string columns = "S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,SHAPE.numofpts,"
+                                "SHAPE.entity,SHAPE.points,SHAPE.rowid ";
+    const std::vector<uint16_t> featureTypes = {ext::INT, ext::INT, ext::INT, ext::INT, ext::INT,
+                                                ext::INT, ext::INT, ext::LBI, ext::STR};
+    std::vector<uint16_t> businessTypes = featureTypes;
+    businessTypes.insert(businessTypes.begin(), ext::STR);
+    struct Form {
+        const char* what;
+        std::string sql, plain;
+        const std::vector<uint16_t>* types;
+    };
+    std::vector<Form> forms;
+    for (int levels = 1; levels <= 3; ++levels) {
+        auto features = [&](bool plain) {
+            return "SELECT " + columns +
+                   "FROM (SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM S93 SP_ WHERE " +
+                   predicate(levels, plain) + ") S_, F93 SHAPE WHERE " +
+                   (plain ? "SHAPE.fid = S_.sp_fid" : "S_.sp_fid = SHAPE.fid");
+        };
+        auto business = [&](bool plain) {
+            return "SELECT ID ," + columns +
+                   "FROM (SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM S93 SP_ WHERE " +
+                   predicate(levels, plain) + ") S_ , R93, F93 SHAPE WHERE " +
+                   (plain ? "SHAPE.fid = S_.sp_fid" : "S_.sp_fid = SHAPE.fid") +
+                   " AND R93.SHAPE = S_.sp_fid AND (ID > 920 OR ID < 915)";
+        };
+        auto cells = [&](bool plain) {
+            return "SELECT " + columns +
+                   "FROM (SELECT sp_fid, eminx, eminy, emaxx, emaxy, gx, gy, row_number() over "
+                   "(partition by sp_fid order by gx,gy) rn FROM S93 SP_ WHERE " +
+                   predicate(levels, plain) + ") S_, F93 SHAPE WHERE " +
+                   (plain ? "SHAPE.fid = S_.sp_fid" : "S_.sp_fid = SHAPE.fid") +
+                   " AND s_.rn =1 order by s_.gx, s_.gy, s_.sp_fid";
+        };
+        forms.push_back({"features", features(false), features(true), &featureTypes});
+        forms.push_back({"business rows", business(false), business(true), &businessTypes});
+        forms.push_back({"first cells", cells(false), cells(true), &featureTypes});
+    }
+    // The statements as the stand-in runs them: the tested forms rewritten,
+    // the plain ones not.
+    for (const Form& f : forms) {
+        sqlcompat::Translation t, p;
+        std::string err;
+        ASSERT_TRUE(sqlcompat::translateOracle(f.sql, t, err)) << err;
+        ASSERT_TRUE(sqlcompat::translateOracle(f.plain, p, err)) << err;
+        EXPECT_NE(t.text.find("S_.sp_fid AS fid"), std::string::npos) << t.text;
+        EXPECT_EQ(t.text.find("COALESCE") != std::string::npos, f.sql.find(" OR (") != f.sql.npos)
+            << t.text;
+        EXPECT_EQ(p.text.find("COALESCE"), std::string::npos) << p.text;
+        EXPECT_EQ(p.text.find("AS fid"), std::string::npos) << p.text;
+    }
+    // Boxes (xmin, ymin, xmax, ymax) in the layer's units.
+    const int64_t boxes[][4] = {
+        {0, 0, 700, 700},     {12, 14, 18, 19},     {40, 40, 80, 80}, {39, 0, 40, 700},
+        {160, 160, 320, 320}, {100, 250, 101, 251}, {0, 0, 0, 0},     {800, 800, 900, 900},
+        {300, 10, 460, 600},  {159, 159, 161, 161},
+    };
+    size_t found = 0;
+    for (const auto& box : boxes) {
+        // Each level's cell range, then the envelope's bounds as the layer
+        // binds them (maximum x and y, minimum x and y).
+        std::vector<int64_t> binds;
+        for (int level = 0; level < 3; ++level) {
+            const int64_t cell = level == 0 ? 10 : level == 1 ? 40 : 160;
+            const int64_t band = int64_t(level) << 24;
+            for (int64_t b : {box[0] / cell, box[2] / cell, box[1] / cell, box[3] / cell})
+                binds.push_back(band + b);
+        }
+        const int64_t envelope[4] = {box[2], box[3], box[0], box[1]};
+        for (size_t i = 0; i < forms.size(); ++i) {
+            const Form& f = forms[i];
+            const int levels = static_cast<int>(i / 3) + 1;
+            std::vector<int64_t> b(binds.begin(), binds.begin() + 4 * levels);
+            b.insert(b.end(), envelope, envelope + 4);
+            SCOPED_TRACE(std::string(f.what) + ", levels " + std::to_string(levels) + ", box " +
+                         std::to_string(box[0]) + " " + std::to_string(box[1]) + " " +
+                         std::to_string(box[2]) + " " + std::to_string(box[3]));
+            const auto want = gridRows(*s, f.plain, b, *f.types);
+            for (int pass = 0; pass < 3; ++pass) {
+                SCOPED_TRACE(pass);
+                EXPECT_EQ(gridRows(*s, f.sql, b, *f.types), want);
+            }
+            found += want.size();
+        }
+    }
+    EXPECT_GT(found, 100u);
+    for (const char* drop : {"DROP TABLE S93", "DROP TABLE F93", "DROP TABLE R93"})
+        ASSERT_EQ(run(*s, drop), 0);
 }

@@ -435,9 +435,9 @@ TEST(OraToPg, TheGridTableKeepsItsIntegersAs64Bit) {
 
 // A search of a layer's grid table by two or three levels tests the
 // features' envelopes on the rows the levels' cell ranges find, not in the
-// ranges' index scans: the envelope columns are compared through "+ 0". Any
-// other form (one level, another table, the envelope test elsewhere) is
-// left as it is.
+// ranges' index scans: the envelope columns are compared through a COALESCE
+// of the column alone. Any other form (one level, another table, the
+// envelope test elsewhere) is left as it is.
 TEST(OraToPg, GridSearchesTestTheEnvelopeOnTheRowsFound) {
     const std::string levels2 = "((SP_.gx >= :1 AND SP_.gx <= :2 AND SP_.gy >= :3 AND SP_.gy <= "
                                 ":4  ) OR (SP_.gx >= :5 AND SP_.gx <= :6 AND SP_.gy >= :7 AND "
@@ -456,10 +456,10 @@ TEST(OraToPg, GridSearchesTestTheEnvelopeOnTheRowsFound) {
                              "SP_.emaxy >= :12\n";
     const std::string env3 = " AND SP_.eminx <= :13 AND SP_.eminy <= :14 AND SP_.emaxx >= :15 "
                              "AND SP_.emaxy >= :16\n";
-    const std::string filter2 = " AND (SP_.eminx + 0) <= $9 AND (SP_.eminy + 0) <= $10 AND "
-                                "(SP_.emaxx + 0) >= $11 AND (SP_.emaxy + 0) >= $12";
-    const std::string filter3 = " AND (SP_.eminx + 0) <= $13 AND (SP_.eminy + 0) <= $14 AND "
-                                "(SP_.emaxx + 0) >= $15 AND (SP_.emaxy + 0) >= $16";
+    const std::string filter2 = " AND COALESCE(SP_.eminx) <= $9 AND COALESCE(SP_.eminy) <= $10 "
+                                "AND COALESCE(SP_.emaxx) >= $11 AND COALESCE(SP_.emaxy) >= $12";
+    const std::string filter3 = " AND COALESCE(SP_.eminx) <= $13 AND COALESCE(SP_.eminy) <= $14 "
+                                "AND COALESCE(SP_.emaxx) >= $15 AND COALESCE(SP_.emaxy) >= $16";
     const std::string kept3 = " AND SP_.eminx <= $13 AND SP_.eminy <= $14 AND SP_.emaxx >= $15 "
                               "AND SP_.emaxy >= $16";
     struct Case {
@@ -473,9 +473,9 @@ TEST(OraToPg, GridSearchesTestTheEnvelopeOnTheRowsFound) {
              levels3 + env3 +
              ") S_ , ZEL.STREETS,\n ZEL.F1 SHAPE \n WHERE S_.sp_fid = "
              "SHAPE.fid AND ZEL.STREETS.SHAPE = S_.sp_fid\n",
-         "SELECT ID,S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,SHAPE.fid,SHAPE.numofpts,SHAPE.entity,"
-         "SHAPE.points,SHAPE.ctid FROM (SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM "
-         "ZEL.S1 SP_ WHERE " +
+         "SELECT ID,S_.eminx,S_.eminy,S_.emaxx,S_.emaxy ,S_.sp_fid AS fid,SHAPE.numofpts,"
+         "SHAPE.entity,SHAPE.points,SHAPE.ctid FROM (SELECT DISTINCT sp_fid, eminx, eminy, emaxx, "
+         "emaxy FROM ZEL.S1 SP_ WHERE " +
              pg3 + filter3 +
              " ) S_ , ZEL.STREETS, ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid AND "
              "ZEL.STREETS.SHAPE = S_.sp_fid"},
@@ -518,6 +518,75 @@ TEST(OraToPg, GridSearchesTestTheEnvelopeOnTheRowsFound) {
          "SELECT DISTINCT sp_fid FROM ZEL.S1 SP_ WHERE (SP_.gx >= $1 AND SP_.gx <= $2)" +
              std::string(" AND SP_.eminx <= $3 AND SP_.eminy <= $4 AND SP_.emaxx >= $5 AND "
                          "SP_.emaxy >= $6")},
+    };
+    for (const Case& c : cases) {
+        Translation t;
+        std::string err;
+        ASSERT_TRUE(translateOracle(c.oracle, t, err)) << err;
+        EXPECT_EQ(t.text, c.pg) << c.oracle;
+    }
+}
+
+// A layer's search selects the candidate's feature id from its grid row
+// (a 64-bit integer) where the statement joins the grid rows with the
+// feature table by it on every row; anywhere else the text is left as it is.
+TEST(OraToPg, GridSearchesSelectTheFeatureIdOfTheGridRow) {
+    const std::string grid = "(SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM ZEL.S1 SP_ "
+                             "WHERE SP_.gx >= :1 AND SP_.gx <= :2) S_";
+    const std::string pgGrid = "(SELECT DISTINCT sp_fid, eminx, eminy, emaxx, emaxy FROM ZEL.S1 "
+                               "SP_ WHERE SP_.gx >= $1 AND SP_.gx <= $2) S_";
+    const std::string cols = "S_.eminx,SHAPE.fid,SHAPE.numofpts,SHAPE.rowid";
+    const std::string pgCols = "S_.eminx,S_.sp_fid AS fid,SHAPE.numofpts,SHAPE.ctid";
+    const std::string kept = "S_.eminx,SHAPE.fid,SHAPE.numofpts,SHAPE.ctid";
+    struct Case {
+        std::string oracle, pg;
+    } cases[] = {
+        // The features alone, the features with their business rows and a
+        // condition, the grid order of the first cell of each feature.
+        {"SELECT " + cols + " FROM " + grid + ", ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid",
+         "SELECT " + pgCols + " FROM " + pgGrid + ", ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid"},
+        {"SELECT NAME," + cols + " FROM " + grid +
+             " , ZEL.ROADS, ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid AND ZEL.ROADS.SHAPE = "
+             "S_.sp_fid AND (NAME LIKE 'f%' OR NAME IS NULL) ORDER BY NAME",
+         "SELECT NAME," + pgCols + " FROM " + pgGrid +
+             " , ZEL.ROADS, ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid AND ZEL.ROADS.SHAPE = "
+             "S_.sp_fid AND (NAME LIKE 'f%' OR NAME IS NULL) ORDER BY NAME"},
+        {"SELECT SHAPE.fid FROM " + grid +
+             ", F12 SHAPE WHERE S_.sp_fid = SHAPE.fid AND s_.rn =1 "
+             "order by s_.gx, s_.gy",
+         "SELECT S_.sp_fid AS fid FROM " + pgGrid +
+             ", F12 SHAPE WHERE S_.sp_fid = SHAPE.fid AND s_.rn =1 order by s_.gx, s_.gy"},
+        // An OR outside parentheses: the join does not hold on every row.
+        {"SELECT " + cols + " FROM " + grid +
+             ", ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid AND NAME = 'a' OR NAME = 'b'",
+         "SELECT " + kept + " FROM " + pgGrid +
+             ", ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid AND NAME = 'a' OR NAME = 'b'"},
+        // No such join, the join not first, another alias's id, not a feature
+        // table, not a grid table's subquery, the id inside an expression.
+        {"SELECT " + cols + " FROM " + grid + ", ZEL.F1 SHAPE WHERE S_.sp_fid < SHAPE.fid",
+         "SELECT " + kept + " FROM " + pgGrid + ", ZEL.F1 SHAPE WHERE S_.sp_fid < SHAPE.fid"},
+        {"SELECT " + cols + " FROM " + grid +
+             ", ZEL.F1 SHAPE WHERE SHAPE.numofpts > 2 AND S_.sp_fid = SHAPE.fid",
+         "SELECT " + kept + " FROM " + pgGrid +
+             ", ZEL.F1 SHAPE WHERE SHAPE.numofpts > 2 AND S_.sp_fid = SHAPE.fid"},
+        {"SELECT S_.eminx,B.fid FROM " + grid +
+             ", ZEL.F1 SHAPE, ZEL.T B WHERE S_.sp_fid = "
+             "SHAPE.fid",
+         "SELECT S_.eminx,B.fid FROM " + pgGrid +
+             ", ZEL.F1 SHAPE, ZEL.T B WHERE S_.sp_fid = "
+             "SHAPE.fid"},
+        {"SELECT SHAPE.fid FROM " + grid + ", ZEL.ROADS SHAPE WHERE S_.sp_fid = SHAPE.fid",
+         "SELECT SHAPE.fid FROM " + pgGrid + ", ZEL.ROADS SHAPE WHERE S_.sp_fid = SHAPE.fid"},
+        {"SELECT SHAPE.fid FROM (SELECT sp_fid FROM ZEL.T1 SP_) S_, ZEL.F1 SHAPE WHERE S_.sp_fid "
+         "= SHAPE.fid",
+         "SELECT SHAPE.fid FROM (SELECT sp_fid FROM ZEL.T1 SP_) S_, ZEL.F1 SHAPE WHERE S_.sp_fid "
+         "= SHAPE.fid"},
+        {"SELECT SHAPE.fid,count(*) FROM " + grid +
+             ", ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid GROUP BY SHAPE.fid",
+         "SELECT SHAPE.fid,count(*) FROM " + pgGrid +
+             ", ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid GROUP BY SHAPE.fid"},
+        {"SELECT SHAPE.fid + 1 FROM " + grid + ", ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid",
+         "SELECT SHAPE.fid + 1 FROM " + pgGrid + ", ZEL.F1 SHAPE WHERE S_.sp_fid = SHAPE.fid"},
     };
     for (const Case& c : cases) {
         Translation t;
