@@ -29,7 +29,8 @@
 // backends) and the share of the bench's cores they kept busy in that
 // round. ZSB_PIDS=<file> writes those processes' pids there before the
 // rounds start (for a profiler to attach to), and ZSB_ROUNDS_AT_ONCE=<n>
-// runs n rounds of them.
+// runs n rounds of them. ZSB_STREETS_ONLY=1 leaves the countries out (a
+// profile of the streets' boxes alone).
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
@@ -867,6 +868,8 @@ int main(int argc, char** argv) {
     } scales[] = {{"50m", "natural-earth-wagner7/50m_cultural/ne_50m_admin_0_countries_lakes.shp"},
                   {"110m", "natural-earth-wagner7/110m_cultural/ne_110m_admin_0_countries.shp"}};
     for (const auto& [scale, file] : scales) {
+        if (std::getenv("ZSB_STREETS_ONLY") != nullptr)
+            break;
         Countries k = loadCountries(pg, c, shptest::sharedData(file));
         preparePostgis(pg, "4326", "countries", "bench_countries_pg", "id", "geom");
         std::vector<ZE_ENVELOPE> grid = randomBoxes(k.records, 1000);

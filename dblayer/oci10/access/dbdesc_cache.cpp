@@ -330,10 +330,34 @@ int dcSetProperties(_DB_DescribeListRecord* e, const ZE_COLUMNINFO& c, int32_t p
     return 0;
 }
 
+int dcReadRegistry(void* context, _DB_ConnectionRecord* conn, int32_t reg_id,
+                   ZE_COLUMNINFO** columns, int32_t* count);
+
+// The registered columns of one read. The connection's own reader lends
+// the cache's spare array (a read that a definition makes on every box
+// then copies the list without allocating), which goes back to the cache
+// afterwards; a read made meanwhile gets an array of its own. Another
+// reader's array is freed.
 struct DcRegistry {
+    _DB_DescribeCacheRecord* cache;
     ZE_COLUMNINFO* columns = nullptr;
     int32_t count = 0;
-    ~DcRegistry() { std::free(columns); }
+    explicit DcRegistry(_DB_DescribeCacheRecord* c) : cache(c) {}
+    DcRegistry(const DcRegistry&) = delete;
+    DcRegistry& operator=(const DcRegistry&) = delete;
+    int read(int32_t reg_id) {
+        return cache->registry_read(cache->registry_context, cache->connection, reg_id, &columns,
+                                    &count);
+    }
+    ~DcRegistry() {
+        if (columns != nullptr && cache->registry_read == &dcReadRegistry &&
+            cache->spare_columns == nullptr) {
+            cache->spare_columns = columns;
+            cache->spare_capacity = count;
+            return;
+        }
+        std::free(columns);
+    }
 };
 
 // S_set_column_def_and_properties: 0, -1 (the DBMS must describe) or a code.
@@ -341,9 +365,8 @@ int dcDescribeFromRegistry(_DB_DescribeCacheRecord* cache, _DB_DescribeListRecor
                            const DB_DescribeQuery* q) {
     if (cache->registry_read == nullptr || q->table_count != 1)
         return -1;
-    DcRegistry reg;
-    int rc = cache->registry_read(cache->registry_context, cache->connection, e->reg_ids[0],
-                                  &reg.columns, &reg.count);
+    DcRegistry reg(cache);
+    int rc = reg.read(e->reg_ids[0]);
     if (rc != 0)
         return rc;
     for (int32_t i = 0; i < q->item_count; ++i)
@@ -736,17 +759,33 @@ int dcEmptySlot(DB_DescribeCacheSlot& slot) {
     return removed;
 }
 
-// The column-registry read of the connection's own cache: the registration
-// by id, its registered columns by name.
-int dcReadRegistry(void*, _DB_ConnectionRecord* conn, int32_t reg_id, ZE_COLUMNINFO** columns,
-                   int32_t* count) {
+// The column-registry read of the connection's own cache (its context):
+// the registration by id, its registered columns by name, into the cache's
+// spare array.
+int dcReadRegistry(void* context, _DB_ConnectionRecord* conn, int32_t reg_id,
+                   ZE_COLUMNINFO** columns, int32_t* count) {
+    *columns = nullptr;
+    *count = 0;
     ZE_REGINFO reg{};
     int rc = db_registration_find_by_id(conn, reg_id, &reg);
     if (rc != 0)
         return rc;
     WCHAR table[DB_NAME_OUT_UNITS];
     ZES_wsprintf(table, DB_NAME_OUT_UNITS, "%U.%U", reg.owner, reg.table);
-    return db_get_reg_cols_list(conn, table, columns, count);
+    auto* cache = static_cast<_DB_DescribeCacheRecord*>(context);
+    ZE_COLUMNINFO* lent = cache->spare_columns;
+    int32_t capacity = cache->spare_capacity;
+    cache->spare_columns = nullptr;
+    cache->spare_capacity = 0;
+    rc = db_get_reg_cols_into(conn, table, &lent, &capacity, count);
+    if (rc == 0) {
+        *columns = lent;
+        return 0;
+    }
+    *count = 0;
+    cache->spare_columns = lent;
+    cache->spare_capacity = lent != nullptr ? capacity : 0;
+    return rc;
 }
 
 } // namespace
@@ -812,11 +851,10 @@ int db_check_desc_properties(_DB_DescribeCacheRecord* cache, const DB_DescribeQu
     // Without a where clause the registered columns decide nothing.
     if (!where)
         return aliased ? 0 : 1;
-    DcRegistry reg;
+    DcRegistry reg(cache);
     const int rc = cache->registry_read == nullptr || described->table_count < 1
                        ? -1
-                       : cache->registry_read(cache->registry_context, cache->connection,
-                                              described->reg_ids[0], &reg.columns, &reg.count);
+                       : reg.read(described->reg_ids[0]);
     // Without the registered columns the entry is judged as one of a table
     // without a shape column (it then never refers to aliased feature
     // columns), so that an entry stays usable rather than being described
@@ -1018,6 +1056,9 @@ void db_describe_cache_free(_DB_DescribeCacheRecord* cache, ZE_ERRLOG* log) {
         std::free(slot.head);
     }
     std::free(cache->slots);
+    std::free(cache->spare_columns);
+    cache->spare_columns = nullptr;
+    cache->spare_capacity = 0;
     ZES_print_zelerr(log, 1, "\n");
     ZES_print_zelerr(log, 1, "    SELECT's DBMS Described: [%d][%d]\n\n", cache->dbms_described[0],
                      cache->dbms_described[1]);
@@ -1039,6 +1080,7 @@ int db_describe_cache_open(_DB_ConnectionRecord* conn) {
         return rc;
     }
     cache->registry_read = &dcReadRegistry;
+    cache->registry_context = cache;
     conn->describe_cache = cache;
     return 0;
 }

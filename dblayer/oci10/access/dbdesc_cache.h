@@ -98,6 +98,10 @@ struct _DB_DescribeCacheRecord {
     const WCHAR* current_user;
     DB_DescribeRegistryRead registry_read;
     void* registry_context;
+    // The connection's own reader's array of registered columns, kept for
+    // its next read (spare_capacity columns).
+    ZE_COLUMNINFO* spare_columns;
+    int32_t spare_capacity;
 };
 
 // A select as the cache sees it: its items, its tables (owner.table or

@@ -673,9 +673,16 @@ int db_get_reg_cols_list(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_COLU
                          int32_t* count) {
     if (columns != nullptr)
         *columns = nullptr;
+    int32_t capacity = 0;
+    return db_get_reg_cols_into(conn, table, columns, &capacity, count);
+}
+
+int db_get_reg_cols_into(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_COLUMNINFO** columns,
+                         int32_t* capacity, int32_t* count) {
     if (count != nullptr)
         *count = 0;
-    if (conn == nullptr || table == nullptr || columns == nullptr || count == nullptr)
+    if (conn == nullptr || table == nullptr || columns == nullptr || capacity == nullptr ||
+        count == nullptr)
         return ZE_INVALID_POINTER;
     const DB_ServerLink& link = conn->server_link;
     if (link.CB_registered_column_get_list == nullptr) {
@@ -685,7 +692,9 @@ int db_get_reg_cols_list(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_COLU
         const int rc = DB_registered_columns_get_list(conn, table, &own, &n);
         if (rc != 0)
             return rc;
+        std::free(*columns);
         *columns = own;
+        *capacity = n;
         *count = n;
         return 0;
     }
@@ -696,15 +705,20 @@ int db_get_reg_cols_list(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_COLU
     int rc = get(link.server_ctx, table, &list, &have);
     if (rc == 0 && (list == nullptr || have <= 0))
         rc = DB_ERR_NOT_REGISTERED;
-    if (rc == 0) {
+    if (rc == 0 && *capacity < have) {
         // A copy of the caller's own: the server's list goes back to it.
-        *columns = static_cast<ZE_COLUMNINFO*>(std::malloc(sizeof(ZE_COLUMNINFO) * have));
-        if (*columns == nullptr)
+        auto* grown = static_cast<ZE_COLUMNINFO*>(std::malloc(sizeof(ZE_COLUMNINFO) * have));
+        if (grown == nullptr) {
             rc = ZE_OUT_OF_SVMEM;
-        else {
-            std::memcpy(*columns, list, sizeof(ZE_COLUMNINFO) * have);
-            *count = have;
+        } else {
+            std::free(*columns);
+            *columns = grown;
+            *capacity = have;
         }
+    }
+    if (rc == 0) {
+        std::memcpy(*columns, list, sizeof(ZE_COLUMNINFO) * have);
+        *count = have;
     }
     if (list != nullptr && release != nullptr)
         release(have, list);

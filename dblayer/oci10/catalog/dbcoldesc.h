@@ -152,3 +152,7 @@ int db_is_spatial_column(_DB_StreamRecord* stream, const WCHAR* column);
 // -220 for a table without registered columns, or the reader's failure.
 int db_get_reg_cols_list(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_COLUMNINFO** columns,
                          int32_t* count);
+// The same into *columns, a malloc'ed array of *capacity columns that grows
+// (freed and made again) when the list does not fit; the caller keeps it.
+int db_get_reg_cols_into(_DB_ConnectionRecord* conn, const WCHAR* table, ZE_COLUMNINFO** columns,
+                         int32_t* capacity, int32_t* count);

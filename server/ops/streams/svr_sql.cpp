@@ -598,17 +598,21 @@ int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description
     SvQueryState* q = stream->query;
     q->emptyResult = 0;
     // The state the query's multiversion tables are read in.
+    // The selection looks the table of a one-table query up: its answer is
+    // the query's registration (the same request, looked up once).
     const ZE_SQL_CONSTRUCTW* construct = description->construct;
+    ZE_REGINFO reg;
+    bool looked = false;
     rc = state_select_initialize(stream, construct != nullptr ? construct->num_tables : 0,
                                  construct != nullptr ? construct->tables : nullptr,
                                  description->columns, static_cast<SHORT>(description->num_columns),
-                                 0);
+                                 0, &reg, &looked);
     if (rc != 0) {
         sql_stream_release(stream);
         return rc;
     }
-    ZE_REGINFO reg;
-    rc = queryRegistration(stream, description, &reg);
+    if (!looked)
+        rc = queryRegistration(stream, description, &reg);
     if (rc == 0 && reg.id != 0) {
         rc = DB_row_lock_set_reginfo(stream->dbStream, &reg);
         if (rc != 0)

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <string>
 
 #include "svr_buf.h"
 #include "svr_lineage.h"
@@ -153,11 +155,76 @@ struct SvName {
     WCHAR full[DB_NAME_OUT_UNITS] = {0};
 };
 
-int svSplit(srvr_info* handle, const WCHAR* name, SvName* out) {
+int svSplitOnce(srvr_info* handle, const WCHAR* name, SvName* out) {
     int rc = DB_table_parse_name(handle->dbConnection, name, out->database, out->owner, out->table);
     if (rc != 0)
         return rc;
     DB_table_make_name(handle->dbConnection, out->owner, out->table, out->full);
+    return 0;
+}
+
+} // namespace
+
+// The parts of the last two names split: a definition splits the same
+// names several times over (its table as the client wrote it and as the
+// database layer names it). A split depends on the name, the connection
+// (its database, set when it opened), the connected user (the owner of a
+// bare name) and the client's locale (the upper casing) alone, so a name
+// split again under the same ones has the same parts.
+struct SvSplitMemo {
+    struct Entry {
+        bool used = false;
+        const _DB_ConnectionRecord* connection = nullptr;
+        std::u16string name, user;
+        std::string locale;
+        std::u16string database, owner, table, full; // the parts
+    };
+    Entry entries[2];
+    int next = 0;
+};
+
+namespace {
+
+int svSplit(srvr_info* handle, const WCHAR* name, SvName* out) {
+    SvRegistry* registry = handle->registry;
+    WCHAR user[DB_NAME_UNITS + 3] = {0};
+    if (registry == nullptr || name == nullptr ||
+        DB_instance_get_current_user(handle->dbConnection, user) != 0)
+        return svSplitOnce(handle, name, out);
+    if (registry->splits == nullptr) {
+        registry->splits = new (std::nothrow) SvSplitMemo;
+        if (registry->splits == nullptr)
+            return svSplitOnce(handle, name, out);
+    }
+    SvSplitMemo& memo = *registry->splits;
+    for (const SvSplitMemo::Entry& e : memo.entries) {
+        if (e.used && e.connection == handle->dbConnection && e.name == name && e.user == user &&
+            e.locale == handle->clientLocale) {
+            // (Each part came out of a slot of its size.)
+            const auto put = [](WCHAR* slot, const std::u16string& part) {
+                std::memcpy(slot, part.c_str(), (part.size() + 1) * sizeof(WCHAR));
+            };
+            put(out->database, e.database);
+            put(out->owner, e.owner);
+            put(out->table, e.table);
+            put(out->full, e.full);
+            return 0;
+        }
+    }
+    const int rc = svSplitOnce(handle, name, out);
+    if (rc != 0)
+        return rc;
+    SvSplitMemo::Entry& e = memo.entries[memo.next];
+    memo.next = (memo.next + 1) % 2;
+    e.used = true;
+    e.connection = handle->dbConnection;
+    e.name = name;
+    e.user = user;
+    e.locale = handle->clientLocale;
+    e.database = out->database;
+    e.owner = out->owner;
+    e.table = out->table;
+    e.full = out->full;
     return 0;
 }
 
@@ -369,6 +436,7 @@ void registry_free(SvRegistry* registry) {
         return;
     while (registry->entries != nullptr)
         S_entry_remove(registry, registry->entries->id);
+    delete registry->splits;
     std::free(registry);
 }
 

@@ -47,9 +47,11 @@ struct SvRegistryEntry {
 };
 enum : LONG { SV_CACHE_PRIVILEGES = 0x1, SV_CACHE_COLUMNS = 0x2 };
 
+struct SvSplitMemo; // the last table names split (svr_registry.cpp)
 struct SvRegistry {
     srvr_info* owner;
     SvRegistryEntry* entries;
+    SvSplitMemo* splits; // null until the first split
 };
 
 // Engine codes of the registry.

@@ -627,7 +627,10 @@ int svLineageTexts(_SV_StreamRecord* stream, _DB_StateSelect* sel, LONG registra
 } // namespace
 
 int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables,
-                            WCHAR** columns, SHORT column_count, LONG ignore_difference) {
+                            WCHAR** columns, SHORT column_count, LONG ignore_difference,
+                            ZE_REGINFO* single, bool* single_found) {
+    if (single_found != nullptr)
+        *single_found = false;
     if (stream == nullptr || stream->owner == nullptr)
         return SV_STREAM_NOT_FOUND;
     state_select_free(stream);
@@ -643,10 +646,19 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
     for (LONG t = 0; tables != nullptr && t < table_count && !without_state; ++t) {
         ZE_REGINFO reg;
         rc = query_registration(stream, tables[t], &reg);
-        if (rc == SV_QUERY_NOT_REGISTERED) {
+        const bool registered = rc != SV_QUERY_NOT_REGISTERED;
+        if (!registered)
             rc = 0;
-            continue;
+        if (rc == 0 && single != nullptr && table_count == 1) {
+            if (registered)
+                *single = reg;
+            else
+                std::memset(single, 0, sizeof *single);
+            if (single_found != nullptr)
+                *single_found = true;
         }
+        if (!registered)
+            continue;
         if (rc != 0)
             break;
         if ((reg.flags & kRegMultiversion) == 0)

@@ -60,9 +60,13 @@ void stream_release_filter_locks(_SV_StreamRecord* stream);
 // `columns`; kept in the
 // stream's state memory (S_stream_states(stream)->selection, null for kind
 // 0) until state_select_free or the next set-up. ignore_difference 1 reads
-// the source state alone.
+// the source state alone. With `single` (a query of one table), a selection
+// made gives the registration its look-up found there (zeroed when the
+// table is not registered), so that the set-up need not look it up again;
+// *single_found says whether it was looked up.
 int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables,
-                            WCHAR** columns, SHORT column_count, LONG ignore_difference);
+                            WCHAR** columns, SHORT column_count, LONG ignore_difference,
+                            ZE_REGINFO* single = nullptr, bool* single_found = nullptr);
 void state_select_free(_SV_StreamRecord* stream);
 // The selection of a summary or predefined query without a query stream
 // (the filter states left locked for the caller), with a copy of its log

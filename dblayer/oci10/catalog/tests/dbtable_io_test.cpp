@@ -1160,6 +1160,74 @@ TEST(TableDescribe, RegisteredColumnsComeFromTheServer) {
     g_registered = nullptr;
 }
 
+// The server's list read into the caller's array, read after read: the
+// array is kept while the list fits it, grown when the list does not, and
+// kept as it was when the server fails or lists nothing; every read gives
+// the list as the server has it at that moment.
+TEST(TableDescribe, RegisteredColumnsReadIntoTheCallersArray) {
+    dbtest::LayerConn c;
+    ASSERT_NE(dbtest::connectFake(c, {}), nullptr);
+    RegisteredColumns r;
+    linkRegistered(c.get(), &r);
+    ZE_COLUMNINFO* columns = nullptr;
+    int32_t capacity = 0, count = -1;
+    auto names = [&]() {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < count; ++i)
+            out.push_back(tableText(columns[i].column));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    const struct {
+        std::vector<const char16_t*> listed;
+        int result;
+        int rc;
+        Names read;
+        bool moved; // a new array
+    } steps[] = {
+        {{u"A", u"B"}, 0, 0, {"A", "B"}, true},
+        {{u"C"}, 0, 0, {"C"}, false},
+        {{u"D", u"E"}, 0, 0, {"D", "E"}, false},
+        {{u"F", u"G", u"H"}, 0, 0, {"F", "G", "H"}, true},
+        {{}, 0, -220, {}, false},
+        {{u"I"}, -158, -158, {}, false},
+        {{u"J", u"K"}, 0, 0, {"J", "K"}, false},
+    };
+    for (const auto& step : steps) {
+        r.columns.clear();
+        for (const char16_t* name : step.listed)
+            r.columns.push_back(registered(name, ZE_INT32_TYPE, 10, 0, 0x4));
+        r.result = step.result;
+        ZE_COLUMNINFO* before = columns;
+        const int32_t capacityBefore = capacity;
+        EXPECT_EQ(db_get_reg_cols_into(c.get(), u"ROADS", &columns, &capacity, &count), step.rc);
+        if (step.rc != 0) {
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(columns, before); // kept for the next read
+            EXPECT_EQ(capacity, capacityBefore);
+            continue;
+        }
+        EXPECT_EQ(names(), step.read);
+        EXPECT_GE(capacity, count);
+        if (!step.moved) {
+            EXPECT_EQ(columns, before);
+        }
+    }
+    std::free(columns);
+    // The list of its own a caller gets is the same list.
+    ZE_COLUMNINFO* own = nullptr;
+    ASSERT_EQ(db_get_reg_cols_list(c.get(), u"ROADS", &own, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(tableText(own[1].column), "K");
+    std::free(own);
+    r.result = -158;
+    own = reinterpret_cast<ZE_COLUMNINFO*>(&r); // written over on every way out
+    EXPECT_EQ(db_get_reg_cols_list(c.get(), u"ROADS", &own, &count), -158);
+    EXPECT_EQ(own, nullptr);
+    EXPECT_EQ(count, 0);
+    g_registered = nullptr;
+}
+
 // The LOB columns of an edit statement: each column's Oracle type, the
 // CLOB and BLOB count and their work records; a missing column or table.
 TEST(TableDescribe, LobColumnsOfAnEditStatement) {
