@@ -439,6 +439,7 @@ void CZelCursorImpl::init() {
     m_columns.clear();
     m_hiddenShapeColumn = 0;
     m_fields.reset();
+    m_rowNames.reset();
     freeStream();
     m_finished = false;
     if (!m_query || !m_table || !m_workspace)
@@ -578,6 +579,12 @@ bool CZelCursorImpl::describeColumns() {
         m_values.push_back(std::move(value));
     }
     m_fields.reset(fields.take());
+    // The rows' names are looked up for these fields.
+    try {
+        m_rowNames = std::make_shared<ZelRowNameIndex>();
+    } catch (...) {
+        m_rowNames.reset();
+    }
     m_ready = true;
     return true;
 }
@@ -785,8 +792,9 @@ void CZelCursorImpl::performQuery() {
         if (!keep)
             continue;
         const bool coverage = m_workspace->isZELforCoverages() != 0;
-        TOruRef<COruZELRowImpl> row(new COruZELRowImpl(
-            *m_fields.get(), *values.get(), coverage ? COruUString() : m_table->getName()));
+        TOruRef<COruZELRowImpl> row(
+            new COruZELRowImpl(*m_fields.get(), *values.get(),
+                               coverage ? COruUString() : m_table->getName(), m_rowNames));
         if (!row)
             return;
         row->setRowIDColumnName(m_table->getRowIdColumn());

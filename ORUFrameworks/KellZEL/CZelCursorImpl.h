@@ -16,6 +16,7 @@
 struct ZE_POINT;
 
 class CZelTableImpl;
+struct ZelRowNameIndex;
 class CZelValue;
 class CZelWorkspaceImpl;
 class IOruCoordSys;
@@ -126,6 +127,8 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     bool m_finished = false;
     _ZE_ShapeRecord* m_fetchShape = nullptr;
     TOruRef<IOruFieldCollection> m_fields;
+    // The field index of each name the rows were asked for, shared by them.
+    std::shared_ptr<ZelRowNameIndex> m_rowNames;
     TOruRef<IOruFeature> m_current;
     std::vector<std::unique_ptr<CZelValue>> m_values;
     // Result column index of each value (from 1), -1 for kinds not read.

@@ -104,9 +104,9 @@ std::vector<std::vector<std::pair<double, double>>> pathsOf(IOruFeatureGeometry*
     return out;
 }
 
-// The line class of the loaded table's layer (one reference), or null.
-IOruFeatureClass* linesOf(CZelWorkspaceImpl* ws) {
-    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
+// The line class of a loaded table's layer (one reference), or null.
+IOruFeatureClass* linesOf(CZelWorkspaceImpl* ws, const char16_t* table = kTable) {
+    TOruRef<IOruDataset> ds(ws->getDataset(table));
     TOruRef<IOruFeatureDataset> layer =
         oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
     TOruRef<IOruFeatureClassCollection> classes(layer ? layer->getFeatureClasses(ORU_FEATURE_LINE)
@@ -513,15 +513,7 @@ TEST(CZelWorkspaceImpl, ATableAlteredBetweenTwoSearchesIsSearchedAsItIsNow) {
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     TOruRef<CZelWorkspaceImpl> ws(workspace());
     ASSERT_TRUE(ws);
-    auto linesOfTable = [&](CZelWorkspaceImpl* w) {
-        TOruRef<IOruDataset> ds(w->getDataset(table));
-        TOruRef<IOruFeatureDataset> layer =
-            oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
-        TOruRef<IOruFeatureClassCollection> classes(
-            layer ? layer->getFeatureClasses(ORU_FEATURE_LINE) : nullptr);
-        return TOruRef<IOruFeatureClass>(classes ? classes->get(0) : nullptr);
-    };
-    TOruRef<IOruFeatureClass> lines(linesOfTable(ws.get()));
+    TOruRef<IOruFeatureClass> lines(linesOf(ws.get(), table));
     ASSERT_TRUE(lines);
     const Searched before = searchOf(lines.get(), "ID ZIPL", "ID <= 30", nullptr);
     ASSERT_TRUE(before.valid) << before.error;
