@@ -159,9 +159,17 @@ CZelCursorImpl::~CZelCursorImpl() {
 }
 
 void CZelCursorImpl::freeStream() {
-    if (m_stream)
-        ZE_stream_free(m_stream);
+    ZE_STREAM stream = m_stream;
     m_stream = nullptr;
+    if (!stream)
+        return;
+    // A stream that gave its last row stays with the workspace, closed, for
+    // the table's next search.
+    if (m_finished && m_status == 0 && !m_prepareOnly && m_workspace && m_table &&
+        ZE_stream_close(stream, TRUE) == 0 &&
+        m_workspace->keepQueryStream(zelText(m_table->getName()), m_streamConnection, stream))
+        return;
+    ZE_stream_free(stream);
 }
 
 IOruObject* CZelCursorImpl::clone() const {
@@ -304,6 +312,23 @@ bool CZelCursorImpl::streamQuery() {
         tablePtrs.push_back(&t[0]);
     for (std::u16string& c : m_names)
         columnPtrs.push_back(&c[0]);
+    const bool ordered = !m_query->getOrderBy().isEmpty() && m_recordId < 0;
+    if (!ordered) {
+        // The plain query (a description without a by clause): defined
+        // again on a stream kept from the table's last search, its answer
+        // comes with the execution's.
+        ZE_SQL_CONSTRUCTW construct{};
+        construct.num_tables = static_cast<LONG>(tablePtrs.size());
+        construct.tables = tablePtrs.data();
+        construct.where = where.isEmpty() ? nullptr : const_cast<WCHAR*>(where.getBuffer());
+        const int rc = ZE_stream_queryW(m_stream, static_cast<SHORT>(columnPtrs.size()),
+                                        const_cast<const WCHAR**>(columnPtrs.data()), &construct);
+        if (rc != 0) {
+            engineFailure("ZE_stream_query", rc, rc == -42 ? &where : nullptr);
+            return false;
+        }
+        return true;
+    }
     ZE_QUERYINFO info = nullptr;
     int rc = ZE_queryinfo_create(&info);
     if (rc == 0)
@@ -314,7 +339,7 @@ bool CZelCursorImpl::streamQuery() {
     if (rc == 0)
         rc = ZE_queryinfo_set_columnsW(info, static_cast<LONG>(columnPtrs.size()),
                                        columnPtrs.data());
-    if (rc == 0 && !m_query->getOrderBy().isEmpty() && m_recordId < 0)
+    if (rc == 0)
         rc = ZE_queryinfo_set_by_clauseW(info, m_query->getOrderBy().getBuffer());
     if (rc == 0)
         rc = ZE_stream_query_with_info(m_stream, info);
@@ -414,7 +439,9 @@ void CZelCursorImpl::init() {
     m_columns.clear();
     m_hiddenShapeColumn = 0;
     m_fields.reset();
+    m_rowNames.reset();
     freeStream();
+    m_finished = false;
     if (!m_query || !m_table || !m_workspace)
         return;
 
@@ -442,15 +469,15 @@ void CZelCursorImpl::init() {
         fail(-10, text);
         return;
     }
-    int rc = ZE_stream_create(connection, &m_stream);
-    if (rc != 0) {
-        m_stream = nullptr;
-        printZELError("ZE_stream_create", rc);
-        // A connection on which no stream can be made is treated as lost.
-        m_workspace->setBrokenFlag();
-        fail(rc, zelErrorText(rc));
+    // The table's last search may have left its stream: the same query
+    // defined on it again travels with the execution.
+    m_stream = m_prepareOnly
+                   ? nullptr
+                   : m_workspace->takeQueryStream(zelText(m_table->getName()), connection);
+    const bool kept = m_stream != nullptr;
+    if (!kept && !createStream(connection))
         return;
-    }
+    m_streamConnection = connection;
     // The shapes are fetched into a shape of the layer's coordinate
     // reference (a shape without one takes none).
     if (!m_fetchShape) {
@@ -460,21 +487,63 @@ void CZelCursorImpl::init() {
         if (ref)
             ZE_coordref_free(ref);
     }
-    if (!streamQuery() || !initSpatialFilters())
-        return;
+    setUpStream(connection, kept);
+}
 
+bool CZelCursorImpl::createStream(ZE_CONNECTION connection) {
+    const int rc = ZE_stream_create(connection, &m_stream);
+    if (rc == 0)
+        return true;
+    m_stream = nullptr;
+    printZELError("ZE_stream_create", rc);
+    // A connection on which no stream can be made is treated as lost.
+    m_workspace->setBrokenFlag();
+    fail(rc, zelErrorText(rc));
+    return false;
+}
+
+bool CZelCursorImpl::setUpStream(ZE_CONNECTION connection, bool kept) {
+    if (!streamQuery() || !initSpatialFilters())
+        return false;
+    if (m_prepareOnly)
+        return describeColumns();
+    // Run before its columns are described, so that a query defined again
+    // as the stream last defined it is answered with its execution.
+    int rc = execute();
+    if (rc != 0 && kept && !isZELErrorFatal(rc)) {
+        // Refused on the kept stream (the table changed since, or the
+        // filters): set up again on a stream of its own, each step
+        // answered in its turn as for a first search.
+        ZE_stream_free(m_stream);
+        m_stream = nullptr;
+        if (!createStream(connection) || !streamQuery() || !initSpatialFilters())
+            return false;
+        rc = execute();
+    }
+    if (rc != 0) {
+        COruUString sql = m_query->getWhereClause();
+        engineFailure("ZE_stream_execute", rc, rc == -42 ? &sql : nullptr);
+        return false;
+    }
+    if (!describeColumns())
+        return false;
+    performQuery();
+    return true;
+}
+
+bool CZelCursorImpl::describeColumns() {
     SHORT count = 0;
-    rc = ZE_stream_num_result_columns(m_stream, &count);
+    int rc = ZE_stream_num_result_columns(m_stream, &count);
     if (rc != 0) {
         engineFailure("ZE_stream_num_result_columns", rc, nullptr);
-        return;
+        return false;
     }
     const std::u16string rowIdName = m_workspace->getMajorVersion() > 7
                                          ? zelBareName(zelText(m_table->getRowIdColumn()))
                                          : std::u16string(kRowIdWord);
     TOruRef<COruFieldCollectionImpl> fields(new COruFieldCollectionImpl(0));
     if (!fields)
-        return;
+        return false;
     size_t listed = 0;
     for (SHORT column = 1; column <= count; ++column) {
         ZE_COLUMN_DEFW def{};
@@ -510,9 +579,14 @@ void CZelCursorImpl::init() {
         m_values.push_back(std::move(value));
     }
     m_fields.reset(fields.take());
+    // The rows' names are looked up for these fields.
+    try {
+        m_rowNames = std::make_shared<ZelRowNameIndex>();
+    } catch (...) {
+        m_rowNames.reset();
+    }
     m_ready = true;
-    if (!m_prepareOnly)
-        reset();
+    return true;
 }
 
 // ---- fetching -------------------------------------------------------------------------
@@ -521,16 +595,24 @@ void CZelCursorImpl::reset() {
     m_current.reset();
     if (!m_ready || !m_stream || m_status != 0)
         return;
-    const int rc = ZE_stream_execute(m_stream);
+    const int rc = execute();
     if (rc != 0) {
         COruUString sql = m_query->getWhereClause();
         engineFailure("ZE_stream_execute", rc, rc == -42 ? &sql : nullptr);
         return;
     }
+    performQuery();
+}
+
+int CZelCursorImpl::execute() {
+    m_finished = false;
+    const int rc = ZE_stream_execute(m_stream);
+    if (rc != 0)
+        return rc;
     m_atEnd = false;
     m_shapeTicket = 0;
     m_shapeCacheBegun = false;
-    performQuery();
+    return 0;
 }
 
 IOruFeatureGeometry* CZelCursorImpl::convertShape(LONG type) {
@@ -603,6 +685,7 @@ void CZelCursorImpl::performQuery() {
         const int rc = ZE_stream_fetch(m_stream);
         if (rc == ZE_FINISHED) {
             m_atEnd = true;
+            m_finished = true;
             return;
         }
         if (rc != 0) {
@@ -709,8 +792,9 @@ void CZelCursorImpl::performQuery() {
         if (!keep)
             continue;
         const bool coverage = m_workspace->isZELforCoverages() != 0;
-        TOruRef<COruZELRowImpl> row(new COruZELRowImpl(
-            *m_fields.get(), *values.get(), coverage ? COruUString() : m_table->getName()));
+        TOruRef<COruZELRowImpl> row(
+            new COruZELRowImpl(*m_fields.get(), *values.get(),
+                               coverage ? COruUString() : m_table->getName(), m_rowNames));
         if (!row)
             return;
         row->setRowIDColumnName(m_table->getRowIdColumn());

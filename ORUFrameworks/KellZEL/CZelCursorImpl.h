@@ -16,6 +16,7 @@
 struct ZE_POINT;
 
 class CZelTableImpl;
+struct ZelRowNameIndex;
 class CZelValue;
 class CZelWorkspaceImpl;
 class IOruCoordSys;
@@ -96,9 +97,15 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     // Begins the search's use of the table's shape cache at its first
     // fetched shape: 0 when the shapes are made afresh.
     uint64_t beginShapeCache();
+    // The stream's query, filters and, unless the cursor only prepares,
+    // execution; false when the cursor failed.
+    bool setUpStream(ZE_CONNECTION connection, bool kept);
+    bool createStream(ZE_CONNECTION connection);
     bool streamQuery();
     bool initSpatialFilters();
-    void execute();
+    // Runs the query: 0, else the engine's status (the cursor not failed).
+    int execute();
+    bool describeColumns();
     void performQuery();
     // The fetched shape of engine type `type` as a geometry, or null.
     IOruFeatureGeometry* convertShape(LONG type);
@@ -114,8 +121,14 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     int m_type = 0;
     long m_recordId = -1;
     ZE_STREAM m_stream = nullptr;
+    // The stream's connection, and whether the stream gave its last row:
+    // such a stream is kept by the workspace for the table's next search.
+    ZE_CONNECTION m_streamConnection = nullptr;
+    bool m_finished = false;
     _ZE_ShapeRecord* m_fetchShape = nullptr;
     TOruRef<IOruFieldCollection> m_fields;
+    // The field index of each name the rows were asked for, shared by them.
+    std::shared_ptr<ZelRowNameIndex> m_rowNames;
     TOruRef<IOruFeature> m_current;
     std::vector<std::unique_ptr<CZelValue>> m_values;
     // Result column index of each value (from 1), -1 for kinds not read.

@@ -93,6 +93,7 @@ int CZelWorkspaceImpl::connect(const COruUString& user, const COruUString& passw
 void CZelWorkspaceImpl::disconnect() {
     if (!m_connector)
         return;
+    dropQueryStreams();
     if (m_stream && m_connector->isConnected())
         ZE_stream_free(m_stream);
     m_stream = nullptr;
@@ -113,9 +114,49 @@ ZE_STREAM* CZelWorkspaceImpl::getStream() {
 void CZelWorkspaceImpl::setBrokenFlag() {
     if (!m_connector)
         return;
-    // The stream belongs to the lost connection.
+    // The streams belong to the lost connection.
     m_stream = nullptr;
+    m_queryStreams.clear();
     m_connector->setBrokenFlag();
+}
+
+ZE_STREAM CZelWorkspaceImpl::takeQueryStream(const std::u16string& table,
+                                             ZE_CONNECTION connection) {
+    for (auto k = m_queryStreams.begin(); k != m_queryStreams.end(); ++k) {
+        if (k->table != table)
+            continue;
+        const KeptQueryStream kept = *k;
+        m_queryStreams.erase(k);
+        // One kept on a connection replaced since goes with that one.
+        return kept.connection == connection ? kept.stream : nullptr;
+    }
+    return nullptr;
+}
+
+bool CZelWorkspaceImpl::keepQueryStream(const std::u16string& table, ZE_CONNECTION connection,
+                                        ZE_STREAM stream) {
+    if (!stream || !m_connector || !m_connector->isEqual(connection))
+        return false;
+    for (const KeptQueryStream& k : m_queryStreams)
+        if (k.table == table)
+            return false;
+    try {
+        if (m_queryStreams.size() >= kKeptQueryStreams) {
+            ZE_stream_free(m_queryStreams.front().stream);
+            m_queryStreams.erase(m_queryStreams.begin());
+        }
+        m_queryStreams.push_back({table, connection, stream});
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void CZelWorkspaceImpl::dropQueryStreams() {
+    for (const KeptQueryStream& k : m_queryStreams)
+        if (m_connector && m_connector->isEqual(k.connection))
+            ZE_stream_free(k.stream);
+    m_queryStreams.clear();
 }
 
 void CZelWorkspaceImpl::reportEngineError(const char* call, long code) {

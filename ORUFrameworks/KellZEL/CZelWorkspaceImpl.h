@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "COruString.h"
 #include "COruUString.h"
 #include "IOruWorkspace.h"
@@ -52,8 +55,21 @@ class CZelWorkspaceImpl : public IOruWorkspace, public COruAllocated {
     // The workspace's own stream, made on first use (the place is returned
     // in every case; it holds null when no stream could be made).
     ZE_STREAM* getStream();
-    // Marks the pooled connection broken and forgets the stream.
+    // Marks the pooled connection broken and forgets the stream and the
+    // kept query streams.
     void setBrokenFlag();
+    // A query stream of `table` on `connection` whose rows were all read,
+    // kept for the next search of the table: its query defined again as it
+    // was travels with the execution and is answered with it. Null when
+    // none is kept; the caller owns what it gets.
+    ZE_STREAM takeQueryStream(const std::u16string& table, ZE_CONNECTION connection);
+    // Keeps a closed query stream for the table's next search (one a table,
+    // at most kKeptQueryStreams in all); false when it is not kept (another
+    // is kept for the table, or the connection is no longer the live one):
+    // the caller frees it.
+    bool keepQueryStream(const std::u16string& table, ZE_CONNECTION connection, ZE_STREAM stream);
+    static constexpr size_t kKeptQueryStreams = 8;
+    size_t keptQueryStreams() const { return m_queryStreams.size(); }
     const COruString& getDatabaseName() const { return m_database; }
     const COruString& getUser() const { return m_user; }
     int isZELforCoverages() const { return m_coverage; }
@@ -80,6 +96,16 @@ class CZelWorkspaceImpl : public IOruWorkspace, public COruAllocated {
 
   private:
     ~CZelWorkspaceImpl();
+    // Frees the kept query streams where their connection is still the
+    // live one; forgets the others (they go with their connection).
+    void dropQueryStreams();
+
+    struct KeptQueryStream {
+        std::u16string table;
+        ZE_CONNECTION connection;
+        ZE_STREAM stream;
+    };
+    std::vector<KeptQueryStream> m_queryStreams;
 
     COruString m_server;
     COruString m_instance;

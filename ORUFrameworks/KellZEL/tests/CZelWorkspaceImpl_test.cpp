@@ -104,9 +104,9 @@ std::vector<std::vector<std::pair<double, double>>> pathsOf(IOruFeatureGeometry*
     return out;
 }
 
-// The line class of the loaded table's layer (one reference), or null.
-IOruFeatureClass* linesOf(CZelWorkspaceImpl* ws) {
-    TOruRef<IOruDataset> ds(ws->getDataset(kTable));
+// The line class of a loaded table's layer (one reference), or null.
+IOruFeatureClass* linesOf(CZelWorkspaceImpl* ws, const char16_t* table = kTable) {
+    TOruRef<IOruDataset> ds(ws->getDataset(table));
     TOruRef<IOruFeatureDataset> layer =
         oruQuery<IOruFeatureDataset>(ds.get(), ORU_IID_FEATUREDATASET);
     TOruRef<IOruFeatureClassCollection> classes(layer ? layer->getFeatureClasses(ORU_FEATURE_LINE)
@@ -411,6 +411,141 @@ TEST_F(ZelStreets, RefusedQueriesAreReportedAsFailures) {
 
     // A table that is no layer, and one that does not exist.
     EXPECT_FALSE(TOruRef<IOruDataset>(ws->getDataset(u"NO_SUCH_TABLE")));
+}
+
+namespace {
+
+// The ids and texts of a search's rows (in their order), whether its cursor
+// stayed valid, and its error.
+struct Searched {
+    std::vector<std::pair<long, std::string>> rows;
+    bool valid = false;
+    std::string error;
+    bool operator==(const Searched& o) const {
+        return rows == o.rows && valid == o.valid && error == o.error;
+    }
+};
+
+// A search of `fields` (whose second field is a text) by `where` and, with
+// `box`, by the rectangle.
+Searched searchOf(IOruFeatureClass* lines, const char* fields, const char* where,
+                  const double* box) {
+    Searched out;
+    TOruRef<COruSpatialQueryImpl> q(new COruSpatialQueryImpl(u(fields), u(where), u""));
+    if (box) {
+        TOruRef<COruEnvelopeImpl> e(new COruEnvelopeImpl(box[0], box[1], box[2], box[3]));
+        TOruRef<IOruGeometry> g(e->toGeometry());
+        TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+        q->addSpatialFilter(f.get());
+    }
+    TOruRef<IOruCursor> cursor(lines->search(q.get()));
+    if (!cursor)
+        return out;
+    const std::string second = std::string(fields).substr(3, std::string(fields).find(' ', 3) - 3);
+    for (TOruRef<IOruRow> r(cursor->next()); r; r.reset(cursor->next()))
+        out.rows.emplace_back(number(r.get(), "ID"), text(r.get(), second.c_str()));
+    out.valid = cursor->isValid() != 0;
+    COruUString error;
+    cursor->getError(error);
+    out.error = error.toUTF8();
+    return out;
+}
+
+} // namespace
+
+// A table's searches one after the other take the stream its last search
+// left (the query defined again travels with the execution): each gives
+// the rows, in the order, and the failures a search on a stream of its own
+// gives, as the where clauses and rectangles change from one to the next.
+TEST_F(ZelStreets, SearchesOneAfterTheOtherGiveTheirOwnRows) {
+    const double east[4] = {-110.7, 46.3, -110.5, 46.6}, west[4] = {-111.4, 46.2, -110.9, 46.9};
+    const struct Case {
+        const char* fields;
+        const char* where;
+        const double* box;
+        long rows; // -1: the search fails
+    } cases[] = {
+        {"ID ZIPL", "ZIPL = '59053'", nullptr, 49},
+        {"ID ZIPL", "ZIPL = '59053'", nullptr, 49},
+        {"ID ROAD_MTFCC", "ROAD_MTFCC = 'S1200'", nullptr, 68},
+        {"ID ROAD_MTFCC #SHAPE#", "", east, 0},
+        {"ID ROAD_MTFCC #SHAPE#", "", east, 0},
+        {"ID ROAD_MTFCC #SHAPE#", "", west, 0},
+        {"ID ROAD_MTFCC #SHAPE#", "ROAD_MTFCC = 'S1400'", west, 0},
+        {"ID ZIPL", "ZIPL === ) 5", nullptr, -1},
+        {"ID ZIPL", "ZIPL = '59053'", nullptr, 49},
+        {"ID ROAD_MTFCC #SHAPE#", "", east, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fields) + " / " + c.where +
+                     (c.box == east   ? " / east"
+                      : c.box == west ? " / west"
+                                      : ""));
+        const Searched got = searchOf(lines.get(), c.fields, c.where, c.box);
+        // The same search as a first search: a workspace of its own.
+        TOruRef<CZelWorkspaceImpl> fresh(workspace());
+        ASSERT_TRUE(fresh);
+        TOruRef<IOruFeatureClass> freshLines(linesOf(fresh.get()));
+        ASSERT_TRUE(freshLines);
+        const Searched first = searchOf(freshLines.get(), c.fields, c.where, c.box);
+        EXPECT_EQ(got, first);
+        EXPECT_EQ(got.valid, c.rows >= 0) << got.error;
+        if (c.rows > 0) {
+            EXPECT_EQ(got.rows.size(), static_cast<size_t>(c.rows));
+        } else if (c.rows == 0) {
+            EXPECT_FALSE(got.rows.empty());
+            EXPECT_LT(got.rows.size(), zeltest::streets().size());
+        } else {
+            EXPECT_NE(got.error.find("ZIPL === ) 5"), std::string::npos) << got.error;
+        }
+        // A search that gave its last row leaves its stream for the next.
+        EXPECT_EQ(ws->keptQueryStreams(), c.rows >= 0 ? 1u : 0u);
+    }
+}
+
+// A table changed between two searches under the stream the first one
+// left: the second finds the table as it is now, and fails as a first
+// search fails where the change refuses its query.
+TEST(CZelWorkspaceImpl, ATableAlteredBetweenTwoSearchesIsSearchedAsItIsNow) {
+    ZEL_NEED_INSTANCE();
+    const char16_t table[] = u"KZ_ALTERED";
+    zeltest::loadStreets(table);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    TOruRef<IOruFeatureClass> lines(linesOf(ws.get(), table));
+    ASSERT_TRUE(lines);
+    const Searched before = searchOf(lines.get(), "ID ZIPL", "ID <= 30", nullptr);
+    ASSERT_TRUE(before.valid) << before.error;
+    ASSERT_EQ(before.rows.size(), 30u);
+    ASSERT_EQ(ws->keptQueryStreams(), 1u);
+
+    zeltest::Instance& instance = zeltest::Instance::get();
+    // Rows changed and removed: the same query finds them as they are.
+    ASSERT_TRUE(instance.run("UPDATE zel.kz_altered SET zipl = 'x' || id WHERE id <= 10"));
+    ASSERT_TRUE(instance.run("DELETE FROM zel.kz_altered WHERE id > 20 AND id <= 30"));
+    const Searched changed = searchOf(lines.get(), "ID ZIPL", "ID <= 30", nullptr);
+    ASSERT_TRUE(changed.valid) << changed.error;
+    ASSERT_EQ(changed.rows.size(), 20u);
+    for (const auto& [id, zipl] : changed.rows)
+        if (id <= 10) {
+            EXPECT_EQ(zipl, "x" + std::to_string(id));
+        }
+    // The column dropped: the query the stream kept is refused, as it is
+    // on a stream of its own (the refused search leaves none); a query
+    // without the column runs on.
+    ASSERT_TRUE(instance.run("ALTER TABLE zel.kz_altered DROP COLUMN zipl"));
+    const Searched refused = searchOf(lines.get(), "ID ZIPL", "ID <= 30", nullptr);
+    EXPECT_EQ(ws->keptQueryStreams(), 0u);
+    const Searched first = searchOf(lines.get(), "ID ZIPL", "ID <= 30", nullptr);
+    EXPECT_FALSE(refused.valid);
+    EXPECT_FALSE(refused.error.empty());
+    EXPECT_EQ(refused.valid, first.valid);
+    EXPECT_EQ(refused.error, first.error);
+    EXPECT_EQ(refused.rows, first.rows);
+    const Searched after = searchOf(lines.get(), "ID FULLNAME", "ID <= 30", nullptr);
+    EXPECT_TRUE(after.valid) << after.error;
+    EXPECT_EQ(after.rows.size(), 20u);
 }
 
 // Cursors of one workspace run side by side, each over its own rows.
