@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "sgshapeops.h"
 #include "zelalloc.h"
 #include "zelcheck.h"
 #include "zelerror.h"
@@ -483,12 +485,17 @@ struct BuiltFilter {
     SG_SHAPE shape = nullptr;
     bool checked = false; // the shape's check passed
     ZE_INT64 envelope[4] = {0, 0, 0, 0};
+    // The shape's stored points as a compressed buffer holds them, made at
+    // the first ask (ZES_built_filter_packed).
+    std::vector<unsigned char> packed;
+    LONG packedCount = 0;
 };
 
 constexpr size_t kBuiltFilters = 8;
 // Filters of fewer points are built in about the time a comparison takes.
 // The points kept in all are bounded (about 8 MB a thread: the record's
-// copy and the built shape's), so larger filters are not kept.
+// copy and the built shape's, and up to 4 MB more of packed points), so
+// larger filters are not kept.
 constexpr LONG kKeptFromPoints = 64, kKeptPointsInAll = 200000;
 
 struct BuiltFilters {
@@ -605,6 +612,74 @@ void ZES_built_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built,
         builtFilters.points += record->numofpts;
     } catch (...) {
         BuiltFilters::release(b);
+    }
+}
+
+namespace {
+
+// The stored points of a built shape packed as a compressed buffer's
+// points into `out` (its rings parted by separators), with their count.
+int packStoredPoints(SG_SHAPE built, std::vector<unsigned char>& out, LONG& count) {
+    SG_SYSTEM_VIEW v{};
+    if (SgsShapeGetSystem(built, &v) != 0 || v.numPoints <= 0 || v.numSubparts <= 0)
+        return ZE_INVALID_SHAPE;
+    const LONG n = v.numPoints + v.numSubparts - 1;
+    // Room for the worst case (ten bytes a value), not cleared: only what is
+    // written is kept.
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[20 * size_t(n)]);
+    unsigned char* end = bytes.get();
+    const ZE_INT64 separator[2] = {ZES_PART_SEPARATOR, ZES_PART_SEPARATOR};
+    ZE_INT64 last[2] = {0, 0};
+    for (int32_t r = 0; r < v.numSubparts; ++r) {
+        const int32_t first = v.subparts[r];
+        const int32_t stop = r + 1 < v.numSubparts ? v.subparts[r + 1] : v.numPoints;
+        if (first < 0 || stop > v.numPoints || stop <= first)
+            return ZE_INVALID_SHAPE;
+        if (r > 0) {
+            end = ZES_pack_points(separator, 1, last, end);
+            last[0] = last[1] = ZES_PART_SEPARATOR;
+        }
+        end = ZES_pack_points(v.xy + 2 * first, stop - first, last, end);
+        last[0] = v.xy[2 * (stop - 1)];
+        last[1] = v.xy[2 * (stop - 1) + 1];
+    }
+    const unsigned char* begin = bytes.get();
+    out.assign(begin, static_cast<const unsigned char*>(end));
+    count = n;
+    return 0;
+}
+
+} // namespace
+
+int ZES_built_filter_packed(const _ZE_ShapeRecord* record, SG_SHAPE built, unsigned char** bytes,
+                            size_t* length, LONG* count) {
+    if (bytes == nullptr || length == nullptr || count == nullptr || built == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    *bytes = nullptr;
+    *length = 0;
+    *count = 0;
+    try {
+        std::vector<unsigned char> made;
+        const std::vector<unsigned char>* packed = &made;
+        BuiltFilter* b = keptFor(record);
+        if (b != nullptr && b->packed.empty()) {
+            if (int rc = packStoredPoints(b->shape, b->packed, b->packedCount))
+                return rc;
+        }
+        if (b != nullptr) {
+            packed = &b->packed;
+            *count = b->packedCount;
+        } else if (int rc = packStoredPoints(built, made, *count)) {
+            return rc;
+        }
+        *bytes = static_cast<unsigned char*>(ZES_malloc(packed->size()));
+        if (*bytes == nullptr)
+            return ZE_INTERNAL_NOMEM;
+        std::memcpy(*bytes, packed->data(), packed->size());
+        *length = packed->size();
+        return 0;
+    } catch (...) {
+        return ZE_INTERNAL_NOMEM;
     }
 }
 

@@ -141,6 +141,16 @@ SG_SHAPE ZES_built_filter_copy(const _ZE_ShapeRecord* record, ZE_INT64* checked_
 void ZES_built_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built,
                            const ZE_INT64* checked_envelope);
 void ZES_built_filters_drop();
+// The stored points of a filter's built shape (built: the shape built for
+// the record) as a compressed buffer holds them (ZES_pack_points of the
+// shape's points on its grid, its rings parted by separators), for tests
+// of candidates that may hold the filter's own points: kept with the
+// thread's built filter of the record when there is one (packed at the
+// first ask), else packed now. A copy of the bytes in *bytes (the caller
+// frees it with ZES_free), their length, and the points' count. 0, or an
+// engine code.
+int ZES_built_filter_packed(const _ZE_ShapeRecord* record, SG_SHAPE built, unsigned char** bytes,
+                            size_t* length, LONG* count);
 
 // ---- Variable-length integers ------------------------------------------------
 
@@ -194,6 +204,18 @@ int ZES_feature_uncompress_points_of_layer(ZE_SHAPE shape, const void* layer);
 // `high`; with either reference null the feature is read as it is stored.
 int ZES_feature_uncompress_mixed(int geometry_only, ZE_SHAPE shape, SG_COORDREF basic,
                                  SG_COORDREF high);
+// The bytes a compressed buffer holds for `count` x, y points that follow
+// the point `before` ({0, 0} for the first): the differences of the points
+// as variable-length integers, as ZES_feature_compress writes them, written
+// at out, which has room for 20 bytes a point; the end of what was written.
+unsigned char* ZES_pack_points(const ZE_INT64* xy, LONG count, const ZE_INT64 before[2],
+                               unsigned char* out);
+// Whether the shape's compressed buffer holds, as its points, exactly the
+// `length` bytes at packed of ZES_pack_points for `count` points, without Z
+// values or measures (the buffer's points read back would be those
+// points): a test that needs no uncompressing. False for anything else.
+bool ZES_comp_points_are(const _ZE_ShapeRecord* shape, const unsigned char* packed, size_t length,
+                         LONG count);
 // Envelope, Z and measure ranges, area and length from the points.
 int ZES_calc_notransmit_fields(ZE_SHAPE shape);
 LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* shape);

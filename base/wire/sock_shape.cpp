@@ -157,14 +157,20 @@ void shPackShapeHeader(unsigned char* b, const _ZE_ShapeRecord* s) {
 
 namespace {
 
-// Values go on the wire and come off it a block at a time (the same
-// bytes as one 64-bit value after another): a large shape's points are a
-// few copies, not a call each.
+// Values go on the wire as one 64-bit value after another, low byte
+// first. Where the machine keeps them in that order the array is the wire's
+// bytes and travels in one write and one read (a large shape's points are
+// then a few system calls, not one for each few kilobytes); elsewhere they go
+// a block at a time, converted.
 constexpr size_t kValuesABlock = 512;
+constexpr bool kWireOrderInMemory = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 int shWriteValues(SO_SOCKET* so, const ZE_INT64* values, LONG n) {
+    const size_t total = n > 0 ? static_cast<size_t>(n) : 0;
+    if (kWireOrderInMemory)
+        return total == 0 ? 0 : shPut(so, values, 8 * total);
     unsigned char b[kValuesABlock * 8];
-    for (size_t done = 0, total = n > 0 ? static_cast<size_t>(n) : 0; done < total;) {
+    for (size_t done = 0; done < total;) {
         const size_t take = std::min(kValuesABlock, total - done);
         for (size_t i = 0; i < take; ++i)
             zwPutU64(b + 8 * i, static_cast<uint64_t>(values[done + i]));
@@ -192,13 +198,24 @@ int shWriteShape(SO_SOCKET* so, const _ZE_ShapeRecord* s) {
 }
 
 int shReadValues(SO_SOCKET* so, ZE_INT64* out, LONG n) {
+    const size_t total = n > 0 ? static_cast<size_t>(n) : 0;
+    if (out != nullptr && total > 0) {
+        // The wire's bytes straight into the array, put in the machine's
+        // order where it differs.
+        if (shGet(so, out, 8 * total) != 0)
+            return -1;
+        if (!kWireOrderInMemory) {
+            unsigned char* bytes = reinterpret_cast<unsigned char*>(out);
+            for (size_t i = 0; i < total; ++i)
+                out[i] = static_cast<ZE_INT64>(zwGetU64(bytes + 8 * i));
+        }
+        return 0;
+    }
     unsigned char b[kValuesABlock * 8];
-    for (size_t done = 0, total = n > 0 ? static_cast<size_t>(n) : 0; done < total;) {
+    for (size_t done = 0; done < total;) {
         const size_t take = std::min(kValuesABlock, total - done);
         if (shGet(so, b, 8 * take) != 0)
             return -1;
-        for (size_t i = 0; out != nullptr && i < take; ++i)
-            out[done + i] = static_cast<ZE_INT64>(zwGetU64(b + 8 * i));
         done += take;
     }
     return 0;

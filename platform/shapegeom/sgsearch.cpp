@@ -612,6 +612,28 @@ int SgsBoxSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t 
     return sgSrRunsMeetBox(kind, runs, search->envelope) ? SG_SUCCESS : SG_FAILURE;
 }
 
+} // extern "C"
+
+namespace {
+
+// Whether the stored points of an area of the kind on the grid of ref,
+// parted by separator, can be the filter's own record for the method: the
+// method one that such a shape answers, the filter an area on that grid,
+// the separator off it (on the grid it could be read as a point).
+bool sgSrSameAnswerable(const SgSearchRec& search, const SgCoordRefRec& ref, int32_t method,
+                        int32_t kind, int64_t separator) {
+    const SgShapeRec& f = search.shape;
+    if (!sgSrSelfRelated(method) || (kind & ~SG_SHAPE_MULTI_PART) != SG_SHAPE_AREA ||
+        f.kind() != SG_SHAPE_AREA || f.isNil() || !sameGrid(f.cref, ref))
+        return false;
+    const int64_t limit = maxStored(f.cref.precision);
+    return separator < -limit || separator > limit;
+}
+
+} // namespace
+
+extern "C" {
+
 int SgsSameSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t kind,
                       int32_t count, const int64_t* xy, int64_t separator) {
     if (int rc = sgSrCheck(search))
@@ -619,12 +641,7 @@ int SgsSameSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t
     if (!ref || (count > 0 && !xy))
         return SG_INVALID_POINTER;
     const SgShapeRec& f = search->shape;
-    if (!sgSrSelfRelated(method) || count <= 0 || (kind & ~SG_SHAPE_MULTI_PART) != SG_SHAPE_AREA ||
-        f.kind() != SG_SHAPE_AREA || f.isNil() || !sameGrid(f.cref, *ref))
-        return SG_ENVELOPE_UNDECIDED;
-    // A separator on the grid could be read as a point.
-    const int64_t limit = maxStored(f.cref.precision);
-    if (separator >= -limit && separator <= limit)
+    if (count <= 0 || !sgSrSameAnswerable(*search, *ref, method, kind, separator))
         return SG_ENVELOPE_UNDECIDED;
     const int32_t rings = f.numSubparts();
     if (int64_t(count) != int64_t(f.numPoints()) + rings - 1)
@@ -642,6 +659,41 @@ int SgsSameSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t
             return SG_ENVELOPE_UNDECIDED;
         at += 2 * n;
     }
+    return SG_SUCCESS;
+}
+
+int SgsSelfSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t kind,
+                      int64_t separator) {
+    if (int rc = sgSrCheck(search))
+        return rc;
+    if (!ref)
+        return SG_INVALID_POINTER;
+    const SgShapeRec& f = search->shape;
+    const int32_t rings = f.numSubparts();
+    const int32_t count = f.numPoints() + (rings > 1 ? rings - 1 : 0);
+    if (search->box) {
+        // A rectangle's few points, asked as a candidate's would be.
+        std::vector<int64_t> xy(2 * size_t(count > 0 ? count : 1));
+        int64_t* at = xy.data();
+        for (int32_t r = 0; r < rings; ++r) {
+            if (r > 0) {
+                *at++ = separator;
+                *at++ = separator;
+            }
+            for (int32_t i = f.subparts[r]; i < f.subpartEnd(r); ++i) {
+                *at++ = f.pts[i].x;
+                *at++ = f.pts[i].y;
+            }
+        }
+        const int rc = SgsBoxSrchPoints(search, ref, method, kind, count, xy.data(), separator);
+        return rc != SG_ENVELOPE_UNDECIDED
+                   ? rc
+                   : SgsSameSrchPoints(search, ref, method, kind, count, xy.data(), separator);
+    }
+    // The rectangle's test leaves any other filter undecided, and the points
+    // are the record's own, ring for ring.
+    if (count <= 0 || !sgSrSameAnswerable(*search, *ref, method, kind, separator))
+        return SG_ENVELOPE_UNDECIDED;
     return SG_SUCCESS;
 }
 

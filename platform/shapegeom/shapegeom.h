@@ -430,6 +430,14 @@ SG_API int SgsBoxSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, i
  * SG_ENVELOPE_UNDECIDED for anything else (SgsSrchComp decides). */
 SG_API int SgsSameSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t kind,
                              int32_t count, const int64_t* xy, int64_t separator);
+/* What SgsBoxSrchPoints, and then SgsSameSrchPoints when it leaves the
+ * comparison undecided, answer for a candidate of the kind on the grid of
+ * ref whose stored points are the filter's own record (SgsShapeGetSystem
+ * of its shape, each subpart after the first opened by one pair of
+ * separator): the answer for a candidate known to hold those points,
+ * without the points. */
+SG_API int SgsSelfSrchPoints(SG_SEARCH search, SG_COORDREF ref, int32_t method, int32_t kind,
+                             int64_t separator);
 
 #ifdef __cplusplus
 }

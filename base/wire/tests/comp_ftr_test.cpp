@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -513,6 +514,71 @@ TEST(ZelCompressedFeature, NaturalEarthMultipartLinesRoundTripExactly) {
 }
 
 // ---- Shape records and coordinate references on the socket ------------------------
+
+TEST(ZelCompressedFeature, PackedPointsAreTheBuffersPointsByteForByte) {
+    // Rings parted by a separator, and steps that take one byte to the
+    // most: the packed points are the bytes a compressed buffer holds, and
+    // only a buffer of exactly those points, without Z values or measures,
+    // is taken as holding them.
+    const std::vector<ZE_INT64> xy = {0,
+                                      0,
+                                      5,
+                                      -3,
+                                      INT64_MAX,
+                                      7,
+                                      -1,
+                                      INT64_MIN,
+                                      ZES_PART_SEPARATOR,
+                                      ZES_PART_SEPARATOR,
+                                      1 << 20,
+                                      -(1 << 20),
+                                      63,
+                                      64,
+                                      -64,
+                                      -65};
+    const LONG n = LONG(xy.size() / 2);
+    auto stored = [&](bool z) {
+        auto h = std::make_unique<ShapeHolder>();
+        EXPECT_EQ(ZES_shape_allocate(h->s, n, z ? 1 : 0, 0), 0);
+        std::copy(xy.begin(), xy.end(), h->s->pts);
+        h->s->numofpts = n;
+        h->s->entity = ZE_AREA_SHAPE;
+        EXPECT_EQ(ZES_comp_feature_alloc(h->s, n, z ? ZE_EFLAG_3D : 0, 0), 0);
+        EXPECT_EQ(ZES_feature_compress(h->s, z ? ZE_EFLAG_3D : 0), 0);
+        return h;
+    };
+    Bytes packed(20 * size_t(n));
+    const ZE_INT64 start[2] = {0, 0};
+    packed.resize(size_t(ZES_pack_points(xy.data(), n, start, packed.data()) - packed.data()));
+    // In two runs, the second after the first's last point: the same bytes.
+    Bytes halves(20 * size_t(n));
+    unsigned char* at = ZES_pack_points(xy.data(), 3, start, halves.data());
+    at = ZES_pack_points(xy.data() + 6, n - 3, xy.data() + 4, at);
+    halves.resize(size_t(at - halves.data()));
+    EXPECT_EQ(halves, packed);
+
+    auto plain = stored(false);
+    const LONG size = ZES_get_compressed_buffer_size(plain->s);
+    ASSERT_EQ(size_t(size), 8 + packed.size());
+    EXPECT_EQ(Bytes(plain->s->comp + 8, plain->s->comp + size), packed);
+    EXPECT_TRUE(ZES_comp_points_are(plain->s, packed.data(), packed.size(), n));
+    EXPECT_FALSE(ZES_comp_points_are(plain->s, packed.data(), packed.size(), n - 1));
+    EXPECT_FALSE(ZES_comp_points_are(plain->s, packed.data(), packed.size() - 1, n - 1));
+    Bytes other = packed;
+    other.back() ^= 1;
+    EXPECT_FALSE(ZES_comp_points_are(plain->s, other.data(), other.size(), n));
+    other = packed;
+    other.push_back(0);
+    EXPECT_FALSE(ZES_comp_points_are(plain->s, other.data(), other.size(), n));
+    // With Z values the buffer holds more than the points.
+    auto withZ = stored(true);
+    EXPECT_FALSE(ZES_comp_points_are(withZ->s, packed.data(), packed.size(), n));
+    // A buffer the uncompressing refuses (unknown parts) is not taken either.
+    plain->s->comp[5] = 64;
+    EXPECT_FALSE(ZES_comp_points_are(plain->s, packed.data(), packed.size(), n));
+    ShapeHolder empty;
+    EXPECT_FALSE(ZES_comp_points_are(empty.s, packed.data(), packed.size(), n));
+}
 
 TEST(ZelShapeWire, ShapeHeaderAndPointsByHand) {
     ChanlTestPair p;

@@ -408,13 +408,23 @@ void compareRelations(const std::string& path, int runs) {
     oratest::PgTestDb& db = oratest::PgTestDb::get();
     PGconn* pg = oratest::PgTestDb::admin(db.host, db.database.c_str());
     postgisTable(pg, l);
+    // The record of each feature: the layer leaves out the records the
+    // library refuses, so feature i + 1 is record i only up to the first.
+    std::vector<size_t> recordOf;
+    for (size_t r = 0; r < records.size(); ++r)
+        if (SG_SHAPE g = libraryShape(records[r], l.layer->coordref)) {
+            recordOf.push_back(r);
+            SgShapeFree(g);
+        }
+    if (recordOf.size() != l.shapes.size())
+        die("the layer's features are not the records the library takes");
     // The eight features of the most vertices, as filters and as
     // well-known binary for PostGIS.
-    std::vector<size_t> order(records.size());
+    std::vector<size_t> order(l.shapes.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return records[a].points.size() > records[b].points.size();
+        return records[recordOf[a]].points.size() > records[recordOf[b]].points.size();
     });
     order.resize(std::min<size_t>(8, order.size()));
     std::vector<std::unique_ptr<Filter>> filters;
@@ -422,7 +432,7 @@ void compareRelations(const std::string& path, int runs) {
     size_t vertices = 0;
     for (size_t i : order) {
         filters.push_back(std::make_unique<Filter>(l.layer->coordref, l.shapes[i]));
-        vertices += records[i].points.size();
+        vertices += records[recordOf[i]].points.size();
         ZE_SHAPE z = engineShape(l.shapes[i], l.layer->coordref, l.layer->eflags);
         unsigned char* wkb = nullptr;
         int32_t cap = 0, size = 0;
@@ -503,7 +513,7 @@ void compareRelations(const std::string& path, int runs) {
             const std::set<int32_t> brute = bruteForce(l, *filters[i], r.method, true, nullptr);
             if (engine[i] != brute || engine[i] != postgis[i])
                 std::printf("%-18s filter %zu differs: layer %s/ brute force %s/ PostGIS %s\n",
-                            r.what, order[i] + 1, idsText(engine[i]).c_str(),
+                            r.what, recordOf[order[i]] + 1, idsText(engine[i]).c_str(),
                             idsText(brute).c_str(), idsText(postgis[i]).c_str());
         }
         // ZSB_EACH=1 prints each filter's best times too.
@@ -511,8 +521,8 @@ void compareRelations(const std::string& path, int runs) {
         for (size_t i = 0; each && *each == '1' && i < filters.size(); ++i)
             std::printf("%-18s filter %3zu (%5zu points): first %6.2f, again %6.2f, PostGIS %6.2f "
                         "ms\n",
-                        "", order[i] + 1, records[order[i]].points.size(), firsts[i], ours[i],
-                        theirs[i]);
+                        "", recordOf[order[i]] + 1, records[recordOf[order[i]]].points.size(),
+                        firsts[i], ours[i], theirs[i]);
         const auto a = medianAndP90(ours), b = medianAndP90(theirs), f = medianAndP90(firsts);
         std::printf("%-18s %4zu found: median layer %7.2f ms, PostGIS %7.2f ms, ratio %.2f; 90th "
                     "percentile %7.2f against %7.2f ms, ratio %.2f\n%-18s a filter's first search: "

@@ -9,6 +9,7 @@
 
 #include "dbfilter_relation.h"
 #include "shapegeom.h"
+#include "zelalloc.h"
 #include "zelcheck.h"
 #include "zeldata.h"
 #include "zelerror.h"
@@ -78,15 +79,63 @@ int onLayerReference(_ZE_ShapeRecord* feature, const _ZE_LayerRecord* layer, DB_
 
 constexpr int kBoxRelated = 1, kBoxApart = 0, kBoxUndecided = 2;
 
+// The test of a compressed candidate that may hold the filter's own points
+// as stored, made without uncompressing it: kBoxRelated or kBoxApart when
+// its buffer's points are the filter's own bytes (what the points' tests
+// below answer for those points), else kBoxUndecided (the candidate is
+// uncompressed and tested). A feature stored on a raised layer's former
+// grid is read onto the layer's own, so it is not tested here.
+int ownPointsTest(DB_FeatureSpec& spec, SG_SEARCH search, int32_t method, int kind,
+                  const _ZE_ShapeRecord* feature, const _ZE_LayerRecord* layer) {
+    if (feature->comp == nullptr || feature->comp_size < 8 ||
+        (layer != nullptr && feature->comp[4] == 0 &&
+         (layer->layer_flags & ZE_LAYER_PRECISION_MIXED) != 0))
+        return kBoxUndecided;
+    if (spec.packed_state == 0) {
+        // The count first: the points are packed only once a candidate has
+        // as many.
+        int32_t parts = 0, rings = 0, points = 0;
+        spec.packed_state = SgShapeGetNumParts(spec.geometry, &parts, &rings) == 0 &&
+                                    SgShapeGetNumPoints(spec.geometry, 0, 0, &points) == 0 &&
+                                    points > 0 && rings > 0
+                                ? 2
+                                : -1;
+        spec.packed_count = points + rings - 1;
+    }
+    if (spec.packed_state < 0 || feature->numofpts != spec.packed_count)
+        return kBoxUndecided;
+    if (spec.packed_state == 2) {
+        LONG count = 0;
+        spec.packed_state = ZES_built_filter_packed(spec.shape, spec.geometry, &spec.packed,
+                                                    &spec.packed_length, &count) == 0 &&
+                                    count == spec.packed_count
+                                ? 1
+                                : -1;
+    }
+    if (spec.packed_state != 1 ||
+        !ZES_comp_points_are(feature, spec.packed, spec.packed_length, spec.packed_count))
+        return kBoxUndecided;
+    switch (SgsSelfSrchPoints(search, feature->coordref, method, kind, ZES_PART_SEPARATOR)) {
+    case SG_SUCCESS:
+        return kBoxRelated;
+    case SG_FAILURE:
+        return kBoxApart;
+    default:
+        return kBoxUndecided; // the full test decides (and reports what fails)
+    }
+}
+
 // The exact test of a rectangle filter on a candidate's stored points, or,
 // with `same`, of a candidate whose stored points are the filter's record
 // (the candidate's points uncompressed first, once, its fields left owed):
 // kBoxRelated, kBoxApart, or kBoxUndecided for the library's full
 // comparison; a negative engine code on failure. (A candidate that is the
 // filter itself, as a search by one of the layer's own shapes finds it,
-// relates by the methods it answers without its library shape being made.)
+// relates by the methods it answers without its library shape being made;
+// with `unread` too, a search that hands no shape out, one whose buffer
+// holds the filter's own points is not even uncompressed.)
 int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int compressed,
-            const _ZE_LayerRecord* layer, bool same, bool* unpacked) {
+            const _ZE_LayerRecord* layer, bool same, bool unread, bool* unpacked) {
     const int kind = feature->entity & 0xff;
     if (kind != ZE_POINT_SHAPE && kind != ZE_LINE_SHAPE && kind != ZE_SIMPLE_LINE_SHAPE &&
         kind != ZE_AREA_SHAPE)
@@ -95,6 +144,14 @@ int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int 
     int rc = searchOf(spec, method, &search);
     if (rc != 0)
         return rc;
+    if (compressed && !*unpacked && same && unread && feature->coordref != nullptr) {
+        // A candidate whose buffer holds the filter's own points relates as
+        // those points do, without being uncompressed (its points are never
+        // handed out).
+        const int own = ownPointsTest(spec, search, method, kind, feature, layer);
+        if (own != kBoxUndecided)
+            return own;
+    }
     if (compressed && !*unpacked) {
         rc = ZES_feature_uncompress_points_of_layer(feature, layer);
         if (rc != 0)
@@ -176,6 +233,7 @@ void ZES_free_feature_specs(short count, const ZE_FILTER*, DB_FeatureSpec specs[
         if (specs[i].geometry)
             SgShapeFree(specs[i].geometry);
         std::free(specs[i].relation);
+        ZES_free(specs[i].packed);
     }
     std::free(specs);
 }
@@ -255,7 +313,7 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
             if (exact && masks[f] == 0 && set->calc_masks != 1 && !shaped) {
                 // A rectangle filter answers from the stored points alone.
                 int r = boxTest(spec, filter.method, feature, compressed, layer,
-                                set->calc_masks == 0, &unpacked);
+                                set->calc_masks == 0, set->shape_unread != 0, &unpacked);
                 if (r < 0)
                     return r;
                 if (r != kBoxUndecided) {

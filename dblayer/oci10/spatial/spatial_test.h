@@ -33,6 +33,12 @@ struct DB_FeatureSpec {
     int32_t type;                 // the library's shape type
     char* relation;               // SM_CBM: the relation text (owned)
     int32_t apart;                // 1: shapes apart may pass (envelopes do not decide)
+    // The filter's stored points as a compressed buffer holds them, for
+    // candidates that may hold the filter's own points (made on first need).
+    unsigned char* packed; // (owned)
+    size_t packed_length;
+    LONG packed_count;
+    int32_t packed_state; // 0 nothing yet, 2 the count alone, 1 packed, -1 none
 };
 
 // The filters of a stream as the tests read them.

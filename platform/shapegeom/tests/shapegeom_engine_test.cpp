@@ -703,6 +703,45 @@ TEST(ShapegeomSearch, EqualAnswersAsTheEnginesFullTest) {
     GEOS_finish_r(h);
 }
 
+TEST(ShapegeomSearch, TheFiltersOwnPointsAnswerAsTheirTestsDo) {
+    // For a candidate known to hold the filter's own stored points, the
+    // answer without the points is the one the tests of those points give.
+    CoordRef ref;
+    Shape polygon(ref), rectangle(ref);
+    ASSERT_EQ(makePolygon(polygon, {{{0, 0}, {0, 40}, {40, 40}, {40, 0}, {0, 0}},
+                                    {{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}},
+                                    {{50, 0}, {50, 10}, {60, 10}, {60, 0}, {50, 0}}}),
+              SG_SUCCESS);
+    const SG_ENVELOPE box{0, 0, 40, 40};
+    ASSERT_EQ(SgShapeGenerateRectangle(&box, rectangle), SG_SUCCESS);
+    for (SG_SHAPE filter : {static_cast<SG_SHAPE>(polygon), static_cast<SG_SHAPE>(rectangle)}) {
+        const std::vector<int64_t> xy = storedPairs(filter);
+        const int32_t n = static_cast<int32_t>(xy.size() / 2);
+        for (int32_t method : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16}) {
+            Search search(filter, method);
+            for (int32_t kind :
+                 {int32_t(SG_SHAPE_AREA), int32_t(SG_SHAPE_AREA | SG_SHAPE_MULTI_PART),
+                  int32_t(SG_SHAPE_LINE), int32_t(SG_SHAPE_POINT)}) {
+                SCOPED_TRACE("method " + std::to_string(method) + ", kind " + std::to_string(kind) +
+                             (filter == rectangle ? ", a rectangle" : ""));
+                int expected =
+                    SgsBoxSrchPoints(search.search, ref, method, kind, n, xy.data(), INT64_MIN);
+                if (expected == SG_ENVELOPE_UNDECIDED)
+                    expected = SgsSameSrchPoints(search.search, ref, method, kind, n, xy.data(),
+                                                 INT64_MIN);
+                EXPECT_EQ(SgsSelfSrchPoints(search.search, ref, method, kind, INT64_MIN), expected);
+                // A separator on the grid reads as a point: never the record.
+                expected = SgsBoxSrchPoints(search.search, ref, method, kind, n, xy.data(), 7);
+                if (expected == SG_ENVELOPE_UNDECIDED)
+                    expected = SgsSameSrchPoints(search.search, ref, method, kind, n, xy.data(), 7);
+                EXPECT_EQ(SgsSelfSrchPoints(search.search, ref, method, kind, 7), expected);
+            }
+        }
+    }
+    EXPECT_EQ(SgsSelfSrchPoints(nullptr, nullptr, 15, SG_SHAPE_AREA, INT64_MIN),
+              SG_INVALID_PARAM_VALUE);
+}
+
 namespace {
 
 // The record contents of a shapefile's main file.

@@ -1143,6 +1143,110 @@ TEST(SpatialFilterTest, EnvelopeAndExactDecisionsAndTheirResultWords) {
 // units): the grid built from the stored envelopes rounds them to the
 // nearest unit as the features' own envelopes are, so that a feature's own
 // shape finds it as equal and within by the grid and the envelope tests.
+TEST(SpatialFilterTest, AFeatureHoldingTheFiltersOwnPointsIsAnsweredFromItsBuffer) {
+    // A search that hands no shape out answers a candidate whose buffer
+    // holds the filter's own points without uncompressing it, as the test
+    // of its uncompressed points answers; any other candidate is
+    // uncompressed and tested as before.
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -400, -400, 1000), 0);
+    std::unique_ptr<SgCoordRefRec, int (*)(SG_COORDREF)> owned(ref, SgCoordRefFree);
+    // A shell with a hole and an island; the same with one vertex of the
+    // island a unit aside; the same rings with the island first (another
+    // stored order of the same point set).
+    const ShapeRecord country{5,
+                              {{0, 0},
+                               {0, 100},
+                               {100, 100},
+                               {100, 0},
+                               {0, 0},
+                               {20, 20},
+                               {40, 20},
+                               {40, 40},
+                               {20, 40},
+                               {20, 20},
+                               {120, 0},
+                               {120, 30},
+                               {150, 30},
+                               {150, 0},
+                               {120, 0}},
+                              {0, 5, 10}};
+    ShapeRecord moved = country;
+    moved.points[12] = {150.001, 30};
+    ShapeRecord reordered = country;
+    std::rotate(reordered.points.begin(), reordered.points.begin() + 10, reordered.points.end());
+    struct Owned {
+        SG_SHAPE g = nullptr;
+        ~Owned() { SgShapeFree(g); }
+    } countryShape{libraryShape(country, ref)}, movedShape{libraryShape(moved, ref)},
+        reorderedShape{libraryShape(reordered, ref)};
+    ASSERT_NE(countryShape.g, nullptr);
+    ASSERT_NE(movedShape.g, nullptr);
+    ASSERT_NE(reorderedShape.g, nullptr);
+    const Filter byCountry(ref, countryShape.g);
+    const Filter byBox(ref, SG_ENVELOPE{0, 0, 100, 100});
+    struct Case {
+        const char* what;
+        const Filter* filter;
+        SG_SHAPE candidate;
+        bool own; // the candidate's buffer holds the filter's own points
+    } cases[] = {
+        {"the country itself", &byCountry, countryShape.g, true},
+        {"a vertex aside", &byCountry, movedShape.g, false},
+        {"the rings in another order", &byCountry, reorderedShape.g, false},
+        {"the rectangle itself", &byBox, byBox.geometry, true},
+        {"the country by the rectangle", &byBox, countryShape.g, false},
+    };
+    const int selfRelated[] = {SM_CP, SM_CP_OR_LCROSS, SM_ET_OR_AI, SM_AI,
+                               SM_PC, SM_SC,           SM_PIP,      SM_IDENTICAL};
+    for (const Case& k : cases) {
+        for (int method :
+             {SM_CP, SM_LCROSS, SM_COMMON, SM_CP_OR_LCROSS, SM_ET_OR_AI, SM_AI, SM_AI_NO_ET, SM_PC,
+              SM_SC, SM_PC_NO_ET, SM_SC_NO_ET, SM_PIP, SM_IDENTICAL}) {
+            for (int truth : {1, 0}) {
+                SCOPED_TRACE(std::string(k.what) + ", method " + std::to_string(method) +
+                             (truth ? "" : ", negated"));
+                int answers[2] = {-1, -1};
+                for (int unread : {0, 1}) {
+                    ZE_SHAPE z = engineShape(k.candidate, ref, kBinary);
+                    z->fid = 7;
+                    ZE_FILTER f{};
+                    f.filter_type = ZE_SHAPE_FILTER;
+                    f.shape = k.filter->shape;
+                    f.method = method;
+                    f.truth = truth;
+                    DB_FilterSet set{};
+                    set.count = 1;
+                    set.filters = &f;
+                    set.shape_unread = unread;
+                    ASSERT_EQ(ZES_generate_feature_specs(1, &f, &set.specs), 0);
+                    int32_t word = 0, *row = &word;
+                    // The point arrays as the buffer's writing left them
+                    // (differences), marked: an uncompressing rewrites them.
+                    z->pts[0] = -123456789;
+                    int ok = 0;
+                    int32_t id = 0;
+                    ASSERT_EQ(ZES_test_features(1, &z, nullptr, 1, nullptr, &set, &row, &ok, &id),
+                              0);
+                    answers[unread] = ok;
+                    const bool fromBuffer =
+                        unread && k.own &&
+                        std::find(std::begin(selfRelated), std::end(selfRelated), method) !=
+                            std::end(selfRelated);
+                    EXPECT_EQ(z->pts[0] == -123456789, fromBuffer);
+                    db_filter_set_free(&set);
+                    ZES_shape_free(z);
+                }
+                EXPECT_EQ(answers[1], answers[0]);
+                if (k.own && method == SM_IDENTICAL) {
+                    EXPECT_EQ(answers[1], truth);
+                }
+            }
+        }
+    }
+}
+
 TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
     ORA_NEED_PG();
     auto streets = censusStreets();
