@@ -2949,6 +2949,20 @@ std::string nullBoundAnswer(OraSession& s, const char* sql,
     return !query ? "done" : ind == -1 ? "NULL" : out;
 }
 
+// Column `at` of a statement described without a run, which must describe
+// `columns` columns (an empty description when it does not).
+template <class Statement> ColumnDesc describedAlone(Statement& st, uint32_t columns, uint32_t at) {
+    ColumnDesc col;
+    uint32_t n = 0;
+    EXPECT_EQ(st.execute(0, ExecMode::DescribeOnly), kSuccess) << st.error().text;
+    EXPECT_EQ(st.columnCount(n), kSuccess);
+    EXPECT_EQ(n, columns);
+    if (n == columns) {
+        EXPECT_EQ(st.describe(at, col), kSuccess);
+    }
+    return col;
+}
+
 } // namespace
 
 TEST(PgOraDriver, NullBindsTheServerCannotTypeTakeTheirBindsTypes) {
@@ -3051,13 +3065,7 @@ TEST(PgOraDriver, NullBindsTheServerCannotTypeTakeTheirBindsTypes) {
         x.ind = &nullInd;
         ASSERT_EQ(st->bindByName(":w", w), kSuccess);
         ASSERT_EQ(st->bindByName(":x", x), kSuccess);
-        ASSERT_EQ(st->execute(0, ExecMode::DescribeOnly), kSuccess) << st->error().text;
-        uint32_t n = 0;
-        ASSERT_EQ(st->columnCount(n), kSuccess);
-        ASSERT_EQ(n, 2u);
-        ColumnDesc col;
-        ASSERT_EQ(st->describe(1, col), kSuccess);
-        EXPECT_EQ(col.name, "NULLS");
+        EXPECT_EQ(describedAlone(*st, 2, 1).name, "NULLS");
         int64_t count = 0;
         st->define(1, defineOf(&count, 8, ext::INT));
         ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
@@ -3077,12 +3085,7 @@ TEST(PgOraDriver, NullBindsTheServerCannotTypeTakeTheirBindsTypes) {
         ASSERT_EQ(st->prepare(std::string_view("SELECT id, :x AS x FROM nbt WHERE :w IS NULL OR "
                                                "name = :w ORDER BY id")),
                   kSuccess);
-        ASSERT_EQ(st->execute(0, ExecMode::DescribeOnly), kSuccess) << st->error().text;
-        uint32_t n = 0;
-        ASSERT_EQ(st->columnCount(n), kSuccess);
-        ASSERT_EQ(n, 2u);
-        ColumnDesc col;
-        ASSERT_EQ(st->describe(2, col), kSuccess);
+        const ColumnDesc col = describedAlone(*st, 2, 2);
         EXPECT_EQ(col.name, "X");
         EXPECT_EQ(col.type, 1); // VARCHAR2
         char w[8] = "two";
