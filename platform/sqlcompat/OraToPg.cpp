@@ -2078,6 +2078,39 @@ void gridEnvelopeFilter(Edit& e) {
     }
 }
 
+// NVL(a, b) with a placeholder for a or b is COALESCE(a, b). The driver
+// sends a bound character value as text, and the extension's NVL takes two
+// values of one type: a text beside a VARCHAR2 column found no function,
+// where COALESCE takes both as characters (and numbers of two kinds as the
+// wider, as NVL does). A NVL without a placeholder keeps the extension's
+// function.
+void bindNvl(Edit& e) {
+    for (size_t i = 0; i + 1 < e.size(); ++i) {
+        if (!e.word(i, "NVL") || !e.symbol(i + 1, "(") || (i > 0 && e.symbol(i - 1, ".")))
+            continue;
+        const size_t close = e.closing(i + 1);
+        if (close == std::string::npos)
+            continue;
+        size_t comma = std::string::npos;
+        int depth = 0;
+        for (size_t k = i + 2; k < close; ++k) {
+            if (e.symbol(k, "("))
+                ++depth;
+            else if (e.symbol(k, ")"))
+                --depth;
+            else if (depth == 0 && e.symbol(k, ","))
+                comma = comma == std::string::npos ? k : close; // a third argument: none
+        }
+        if (comma == std::string::npos || comma == close)
+            continue;
+        const auto bindAlone = [&](size_t from, size_t to) {
+            return to == from + 1 && e.toks[from].kind == TokKind::Bind;
+        };
+        if (bindAlone(i + 2, comma) || bindAlone(comma + 1, close))
+            e.setText(i, "COALESCE");
+    }
+}
+
 // A layer's search joins the candidates of its grid table with the
 // feature table and selects the feature's id from it:
 //   SELECT ..., <f>.fid, ... FROM ... (SELECT ... FROM [o.]S<n> SP_ ...) S_
@@ -3089,6 +3122,9 @@ bool translateOracle(std::string_view sql, Translation& out, std::string& error)
     if (!collectionCast(e, castTypes))
         return noRule(sql, "TABLE(CAST(...))", error);
     geometryPackages(e);
+    if (out.stmtType == kStmtSelect || out.stmtType == kStmtInsert || out.stmtType == kStmtDelete ||
+        out.stmtType == kStmtUpdate)
+        bindNvl(e);
     if (out.stmtType == kStmtSelect) {
         gridEnvelopeFilter(e);
         gridFeatureId(e);

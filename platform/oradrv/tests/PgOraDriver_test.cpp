@@ -2995,6 +2995,8 @@ TEST(PgOraDriver, NullBindsTheServerCannotTypeTakeTheirBindsTypes) {
         {"SELECT NVL(:x, amount) FROM nbt WHERE id = 1", {{":x", ext::NUM}}, "1.5"},
         {"SELECT NVL(:x, id) FROM nbt WHERE id = 2", {{":x", ext::INT}}, "2"},
         {"SELECT NVL(:x, 'none') FROM DUAL", {{":x", ext::STR}}, "none"},
+        {"SELECT NVL(:x, name) FROM nbt WHERE id = 1", {{":x", ext::STR}}, "one"},
+        {"SELECT NVL(name, :x) FROM nbt WHERE id = 1", {{":x", ext::STR}}, "one"},
         {"SELECT NVL(:x, 7) FROM DUAL", {{":x", ext::NUM}}, "7"},
         {"SELECT COUNT(*) FROM DUAL WHERE :a = :b", {{":a", ext::INT}, {":b", ext::INT}}, "0"},
         {"SELECT COUNT(*) FROM DUAL WHERE :a = :b", {{":a", ext::STR}, {":b", ext::STR}}, "0"},
@@ -3037,6 +3039,20 @@ TEST(PgOraDriver, NullBindsTheServerCannotTypeTakeTheirBindsTypes) {
         st->define(1, defineOf(&out, 4, ext::INT));
         ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
         EXPECT_EQ(out, 5);
+    }
+    // A character value beside a character column, either way round.
+    for (const char* sql :
+         {"SELECT NVL(:x, name) FROM nbt WHERE id = 2",
+          "SELECT NVL(name, :x) FROM nbt WHERE id = 3 OR id = 2 AND name IS NULL"}) {
+        SCOPED_TRACE(sql);
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view(sql)), kSuccess);
+        char x[8] = "given";
+        st->bindByName(":x", bindOf(x, sizeof x, ext::STR));
+        char out[16] = {};
+        st->define(1, defineOf(out, sizeof out, ext::STR));
+        ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+        EXPECT_STREQ(out, std::strstr(sql, "id = 3") ? "three" : "given");
     }
     // NULLs into columns of other types than their binds' still take the
     // columns' types.

@@ -23,6 +23,14 @@ TEST(OraToPg, TranslatesByRule) {
         const char* pg;
     } cases[] = {
         {"SELECT SYSDATE FROM DUAL ", "SELECT sysdate() FROM DUAL"},
+        // NVL with a placeholder beside it is COALESCE; without one, and
+        // qualified, it stays.
+        {"SELECT NVL(:x, name), nvl(id, :y) FROM t WHERE NVL(tol, 0.0) = :t",
+         "SELECT COALESCE($1, name), COALESCE(id, $2) FROM t WHERE NVL(tol, 0.0) = $3"},
+        {"UPDATE t SET a = NVL(:a, f(b, c)), d = oracle.nvl(:d, d)",
+         "UPDATE t SET a = COALESCE($1, f(b, c)), d = oracle.nvl($2, d)"},
+        {"SELECT NVL((:x), name), NVL(:x || 'a', name) FROM t",
+         "SELECT NVL(($1), name), NVL($1 || 'a', name) FROM t"},
         {"SELECT ID, V__1.SHAPE FROM (SELECT b.ID, b.SHAPE FROM ZEL.T b) V__1 WHERE "
          "(V__1.SHAPE.AREA > 0.002) AND f(V__1.SHAPE) = 1",
          "SELECT ID, V__1.SHAPE FROM (SELECT b.ID, b.SHAPE FROM ZEL.T b) V__1 WHERE "
