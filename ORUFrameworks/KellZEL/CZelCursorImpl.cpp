@@ -521,8 +521,7 @@ bool CZelCursorImpl::setUpStream(ZE_CONNECTION connection, bool kept) {
         rc = execute();
     }
     if (rc != 0) {
-        COruUString sql = m_query->getWhereClause();
-        engineFailure("ZE_stream_execute", rc, rc == -42 ? &sql : nullptr);
+        executeFailure(rc);
         return false;
     }
     if (!describeColumns())
@@ -597,11 +596,16 @@ void CZelCursorImpl::reset() {
         return;
     const int rc = execute();
     if (rc != 0) {
-        COruUString sql = m_query->getWhereClause();
-        engineFailure("ZE_stream_execute", rc, rc == -42 ? &sql : nullptr);
+        executeFailure(rc);
         return;
     }
     performQuery();
+}
+
+void CZelCursorImpl::executeFailure(int rc) {
+    // A refused where clause is named in the error.
+    COruUString sql = m_query->getWhereClause();
+    engineFailure("ZE_stream_execute", rc, rc == -42 ? &sql : nullptr);
 }
 
 int CZelCursorImpl::execute() {

@@ -105,6 +105,8 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     bool initSpatialFilters();
     // Runs the query: 0, else the engine's status (the cursor not failed).
     int execute();
+    // Fails the cursor with a refused execution's status.
+    void executeFailure(int rc);
     bool describeColumns();
     void performQuery();
     // The fetched shape of engine type `type` as a geometry, or null.

@@ -599,33 +599,14 @@ int ZES_shape_basic_to_high(ZE_SHAPE s, SG_COORDREF basic, SG_COORDREF high) {
 
 unsigned char* ZES_pack_points(const ZE_INT64* xy, LONG count, const ZE_INT64 before[2],
                                unsigned char* out) {
-    // The differences as ccDiff makes them, each written as
-    // ZES_encode_varINT64 writes it (a sign bit and six bits, then seven
-    // bits a byte), without writing the points.
-    auto put = [](uint64_t v, unsigned char* p) {
-        const bool negative = static_cast<int64_t>(v) < 0;
-        uint64_t mag = negative ? 0u - v : v;
-        const unsigned char first =
-            static_cast<unsigned char>((negative ? 0x40 : 0) | (mag & 0x3f));
-        mag >>= 6;
-        if (mag == 0) {
-            *p++ = first;
-            return p;
-        }
-        *p++ = static_cast<unsigned char>(first | 0x80);
-        while (mag > 0x7f) {
-            *p++ = static_cast<unsigned char>((mag & 0x7f) | 0x80);
-            mag >>= 7;
-        }
-        *p++ = static_cast<unsigned char>(mag);
-        return p;
-    };
+    // The differences as ccDiff makes them (modulo 2^64), each written as
+    // ZES_encode_varINT64 writes it, without writing the points.
     uint64_t px = static_cast<uint64_t>(before[0]), py = static_cast<uint64_t>(before[1]);
     for (LONG i = 0; i < count; ++i) {
         const uint64_t x = static_cast<uint64_t>(xy[2 * i]),
                        y = static_cast<uint64_t>(xy[2 * i + 1]);
-        out = put(x - px, out);
-        out = put(y - py, out);
+        out = ZES_encode_varINT64(static_cast<ZE_INT64>(x - px), out);
+        out = ZES_encode_varINT64(static_cast<ZE_INT64>(y - py), out);
         px = x;
         py = y;
     }
