@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "IOruFeatureGeometry.h"
@@ -71,15 +70,36 @@ class CZelShapeCache {
     static constexpr size_t kMaxProcessPoints = size_t(8) << 20;
 
   private:
+    // A kept feature: its stored points are `count` x, y pairs of m_arena
+    // from `first`.
     struct Entry {
-        std::vector<ZE_INT64> points; // x, y of each stored point
+        ULONG fid = 0;
+        size_t first = 0;
         LONG count = 0;
         SHORT entity = 0;
         bool stays = false;
+        bool live = false; // false: its feature is found no more
         TOruRef<IOruFeatureGeometry> finished;
     };
+    // The entry of a feature id, or null.
+    const Entry* entryOf(ULONG fid) const;
+    // The slot of a feature id in m_slots: its entry's, or the empty one
+    // where it goes.
+    size_t slotOf(ULONG fid) const;
+    // Doubles the slots once they are half full.
+    void grow();
+    // Moves the points of the live entries to the front of the arena once
+    // the points of replaced entries outnumber them.
+    void compact();
+
     CZelShapeKey m_key;
     uint64_t m_ticket = 0; // 0: no search begun
-    std::unordered_map<ULONG, Entry> m_entries;
-    size_t m_points = 0;
+    // The features looked up in one small open-addressed table (an entry's
+    // index + 1; 0 is empty) and kept in the order they came, their points
+    // one after the other: a map drawn again reads them in that order.
+    std::vector<uint32_t> m_slots;
+    std::vector<Entry> m_entries;
+    std::vector<ZE_INT64> m_arena;
+    size_t m_points = 0;  // the live entries' points
+    size_t m_dropped = 0; // points of the arena no entry uses any more
 };
