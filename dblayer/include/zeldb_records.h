@@ -65,6 +65,9 @@ struct DB_ServerLink {
     DB_ServerCallback CB_archive_find;
     DB_ServerCallback CB_layer_get_TLM; // (context, layer id): the layer's last change
     const char* client_locale;          // locale of the layer's upper-casing of names
+    // (context): the registry stamp the server's registrations and
+    // registered columns are cached under (int32_t; 0: nothing is cached).
+    DB_ServerCallback CB_registration_get_TLM;
 };
 
 // The instance's VERSION row.

@@ -43,6 +43,13 @@ int32_t svXmlTime(srvr_info* handle) {
                ? SM_xml_get_time_last_modified(handle->sharedState)
                : static_cast<int32_t>(std::time(nullptr));
 }
+// The registry stamp of the server's registrations and registered columns
+// (0 without the shared state, which caches none).
+int32_t svRegistryTime(srvr_info* handle) {
+    return handle != nullptr && handle->sharedState != nullptr
+               ? SM_registration_time_last_modified(handle->sharedState, 0)
+               : 0;
+}
 int svXmlTouch(srvr_info* handle) {
     return handle != nullptr && handle->sharedState != nullptr ? SM_xml_touch(handle->sharedState)
                                                                : 0;
@@ -95,6 +102,7 @@ int open_instance(srvr_info* handle, const WCHAR* user, const WCHAR* password, W
     link.CB_registered_column_free_list = svSlot(&CB_registered_column_free_list);
     link.CB_rollback_cleanup = svSlot(&CB_rollback_cleanup);
     link.CB_archive_find = svSlot(&CB_archive_find);
+    link.CB_registration_get_TLM = svSlot(&svRegistryTime);
     link.table_get_xml_id_range = svSlot(&xml_table_get_id_range);
     link.client_locale = handle->clientLocale[0] != '\0' ? handle->clientLocale : nullptr;
     (void)startupDatabase;

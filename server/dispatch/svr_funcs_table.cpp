@@ -673,7 +673,8 @@ int table_rename(srvr_info* handle, const WCHAR* old_name, const WCHAR* new_name
             }
             handle->connectionError = kept;
         }
-        registry_columns_changed(registry_of(handle), reg.id);
+        // (The stamp's own failure leaves the rename's answer as it is.)
+        (void)registry_columns_changed(registry_of(handle), reg.id);
     }
     rc = svEndTableChange(handle, rc);
     if (registered)

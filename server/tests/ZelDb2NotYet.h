@@ -49,6 +49,7 @@ inline const Db2NotYet kDb2NotYet[] = {
     // Found when the layer checks, row locks in a state, XML encodings and
     // raster ids of the Oracle road reached the DB2 build together.
     // Found when the remaining client suites joined the DB2 run.
+    {"ClKeptQuery.BoxesAfterAColumnWasMadeAgainWithAnotherTypeDescribeItAfresh", "the DB2 layer drops no column (DB_table_drop_column answers -1008), and the test makes a column again by dropping it"},
     // Instances.
     {"ClProjectInstance.ServesTheOwnersInstanceAndATableRoundTrip", "a project instance (system tables in another owner's schema) is the Oracle layer's; DB2 keeps its system tables in the schema ZEL"},
 };

@@ -1002,6 +1002,23 @@ int db_describe_cache_registry_agrees(_DB_DescribeCacheRecord* cache, const DB_D
     return same ? 1 : 0;
 }
 
+int db_describe_cache_registry_agrees_under(_DB_DescribeCacheRecord* cache,
+                                            const DB_DescribeQuery* query,
+                                            _DB_DescribeListRecord* described, int32_t stamp) {
+    if (cache == nullptr || query == nullptr || described == nullptr)
+        return 0;
+    // (Items that match the entry's without regard to case may describe
+    // other column names: only the entry's own texts keep an answer.)
+    bool own = query->item_count == described->item_count && described->items != nullptr;
+    for (int32_t i = 0; own && i < query->item_count; ++i)
+        own = ZES_wstrcmp(query->items[i], described->items[i]) == 0;
+    if (own && stamp != 0 && described->agreed_stamp == stamp)
+        return 1;
+    const int agrees = db_describe_cache_registry_agrees(cache, query, described);
+    described->agreed_stamp = agrees == 1 && own ? stamp : 0;
+    return agrees;
+}
+
 int db_describe_cache_remove_reg_id(_DB_DescribeCacheRecord* cache, int32_t reg_id) {
     if (cache == nullptr || cache->slots == nullptr)
         return ZE_INVALID_POINTER;

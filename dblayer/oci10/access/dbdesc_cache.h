@@ -71,6 +71,9 @@ struct _DB_DescribeListRecord {
     int32_t flags;
     int32_t extra_count;
     void* properties;
+    // The registry stamp under which the registered columns last agreed
+    // with the entry for a select of its own item texts (0 none).
+    int32_t agreed_stamp;
     _DB_DescribeListRecord* next;
 };
 
@@ -159,6 +162,15 @@ int db_check_desc_properties(_DB_DescribeCacheRecord* cache, const DB_DescribeQu
 // dropped through the engine) while the cache keeps its entries.
 int db_describe_cache_registry_agrees(_DB_DescribeCacheRecord* cache, const DB_DescribeQuery* query,
                                       const _DB_DescribeListRecord* described);
+// The same, kept on the entry while the registry stamp stands: stamp is
+// the server's registry stamp read before the check (0: none, the check
+// runs). The server caches the registered columns under that stamp and
+// every change of them, this connection's own too, moves it on, so an
+// agreement found for a select of the entry's own item texts holds until
+// it moves.
+int db_describe_cache_registry_agrees_under(_DB_DescribeCacheRecord* cache,
+                                            const DB_DescribeQuery* query,
+                                            _DB_DescribeListRecord* described, int32_t stamp);
 // 0 with -1 for a keyset table ("KEYSET_" prefix), else -1.
 int db_desc_cache_verify_tables(_DB_DescribeCacheRecord* cache, const WCHAR* table_name,
                                 int32_t* reg_id_out);

@@ -484,6 +484,14 @@ bool rowLockColumnAdded(_DB_StreamRecord* stream) {
     return true;
 }
 
+// The server's registry stamp (0 without one that caches).
+int32_t registryStamp(_DB_ConnectionRecord* conn) {
+    const DB_ServerLink& link = conn->server_link;
+    if (link.CB_registration_get_TLM == nullptr)
+        return 0;
+    return reinterpret_cast<int32_t (*)(void*)>(link.CB_registration_get_TLM)(link.server_ctx);
+}
+
 // The describe cache's entry of the query (db_describe_cache_get_select_info
 // with the checks of this set-up), or null: the query is then described by
 // the DBMS. Taken for a select of one registered table whose registered
@@ -615,7 +623,8 @@ _DB_DescribeListRecord* cachedDescription(_DB_StreamRecord* stream, const _DB_St
                  (entry->dbms_types != nullptr && entry->raster_index < entry->column_def_count &&
                   entry->dbms_types[entry->raster_index] == SQLT_NTY));
     }
-    if (!plain || db_describe_cache_registry_agrees(cache, &q, entry) != 1) {
+    if (!plain ||
+        db_describe_cache_registry_agrees_under(cache, &q, entry, registryStamp(conn)) != 1) {
         db_clear_zel_error(conn);
         return nullptr;
     }

@@ -192,9 +192,10 @@ int register_columns_updated(SvRegistry* registry, const WCHAR* table,
 // Gives described columns the registered engine types and sizes.
 int registered_columns_fix_describe_simple(SvRegistry* registry, const WCHAR* table, SHORT count,
                                            ZE_COLUMN_DEFW* columns);
-// Drops a registration's cached column list and moves its stamp on, keeping
-// its privileges (the change was this connection's own).
-void registry_columns_changed(SvRegistry* registry, LONG id);
+// After this connection changed a registration's columns: moves the
+// registry stamp on (in the caller's transaction) and drops the cached
+// column list. 0 or the stamp's failure.
+int registry_columns_changed(SvRegistry* registry, LONG id);
 
 // ---- Handlers -------------------------------------------------------------------------
 int SV_registration_alter(srvr_info* handle);

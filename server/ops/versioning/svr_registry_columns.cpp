@@ -32,28 +32,32 @@ int svColumnRegistration(SvRegistry* registry, const WCHAR* table, ZE_REGINFO* r
 // registry stamp moves on), this one keeps the privileges it has.
 int svColumnsWritten(SvRegistry* registry, LONG id) {
     srvr_info* handle = registry->owner;
-    int rc = 0;
-    if (handle->sharedState != nullptr) {
-        rc = SM_shared_registration_touch(handle->sharedState, 0);
-        if (!handle->userTransactionOpen)
-            db_transaction_commit(handle->dbConnection);
-    }
-    registry_columns_changed(registry, id);
+    const int rc = registry_columns_changed(registry, id);
+    if (handle->sharedState != nullptr && !handle->userTransactionOpen)
+        db_transaction_commit(handle->dbConnection);
     return rc;
 }
 
 } // namespace
 
-void registry_columns_changed(SvRegistry* registry, LONG id) {
+int registry_columns_changed(SvRegistry* registry, LONG id) {
+    // The stamp moves on first: what was judged from the columns under the
+    // old one (this connection's cached descriptions among them) is judged
+    // again, and the privileges cached under it are read again at the next
+    // look-up.
+    if (registry == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    srvr_info* handle = registry->owner;
+    const int rc =
+        handle->sharedState != nullptr ? SM_shared_registration_touch(handle->sharedState, 0) : 0;
     SvRegistryEntry* e = registry_entry(registry, id);
-    if (e == nullptr)
-        return;
-    std::free(e->columns);
-    e->columns = nullptr;
-    e->columnCount = 0;
-    e->cacheFlags &= ~SV_CACHE_COLUMNS;
-    // The change moved the stamp on: the privileges cached under the old one
-    // are read again at the next look-up.
+    if (e != nullptr) {
+        std::free(e->columns);
+        e->columns = nullptr;
+        e->columnCount = 0;
+        e->cacheFlags &= ~SV_CACHE_COLUMNS;
+    }
+    return rc;
 }
 
 int registered_column_get_list(SvRegistry* registry, const WCHAR* table, ZE_COLUMNINFO** list,

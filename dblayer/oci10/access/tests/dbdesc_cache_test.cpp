@@ -273,6 +273,55 @@ TEST(DescribeCache, ARegisteredTableIsDescribedFromItsRegistry) {
     EXPECT_EQ(dc.scan({0}, star, &e), -1);
 }
 
+// The registry check's answer kept on the entry while the server's registry
+// stamp stands: read again when the stamp moves, without a stamp, and for
+// items that match the entry's only without regard to case.
+TEST(DescribeCache, TheRegistrysAgreementHoldsWhileItsStampStands) {
+    DctRegistry reg;
+    reg.add(7, u"GIS", u"PARCELS", u"OBJECTID", kDctInt32, 10, 0, 0x1 | 0x2);
+    reg.add(7, u"GIS", u"PARCELS", u"NAME", kDctString, 64, 0, 0x4);
+    DctCache dc(nullptr, &reg);
+    _DB_DescribeListRecord* e = nullptr;
+    DctQuery q({u"OBJECTID", u"NAME"}, {u"GIS.PARCELS"});
+    DctQuery other({u"objectid", u"name"}, {u"GIS.PARCELS"});
+    ASSERT_EQ(dc.scan({7}, q, &e), 0);
+    struct Step {
+        const char* name;
+        const DctQuery* query;
+        int32_t stamp;
+        int nameSize; // the registered size of NAME before the check
+        int agrees;   // -1: whatever the check finds
+        int reads;    // registry reads of the check
+    };
+    const Step steps[] = {
+        {"first check", &q, 5, 64, 1, 1},
+        {"the same stamp", &q, 5, 64, 1, 0},
+        {"again", &q, 5, 64, 1, 0},
+        {"no stamp", &q, 0, 64, 1, 1},
+        {"no stamp again", &q, 0, 64, 1, 1},
+        {"a stamp again", &q, 6, 64, 1, 1},
+        {"kept under it", &q, 6, 64, 1, 0},
+        {"items of another case", &other, 6, 64, -1, 1},
+        {"their check is not kept", &other, 6, 64, -1, 1},
+        {"the entry's items read again", &q, 6, 64, 1, 1},
+        {"a column changed, the stamp moved", &q, 7, 80, 0, 1},
+        {"a disagreement is not kept", &q, 7, 80, 0, 1},
+        {"changed back, the stamp moved", &q, 8, 64, 1, 1},
+        {"kept again", &q, 8, 64, 1, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        reg.tables[7][1].size = step.nameSize;
+        const int before = reg.reads;
+        const int agrees =
+            db_describe_cache_registry_agrees_under(&dc.cache, &step.query->q, e, step.stamp);
+        if (step.agrees >= 0) {
+            EXPECT_EQ(agrees, step.agrees);
+        }
+        EXPECT_EQ(reg.reads - before, step.reads);
+    }
+}
+
 // Registrations as the server hands them out: id 5 multiversioned, id 6
 // not, every other id unknown.
 int dctRegistrationById(void*, LONG id, ZE_REGINFO* reg) {

@@ -332,6 +332,61 @@ TEST_F(ClKeptQuery, BoxesBeforeAndAfterAnotherConnectionAddedAColumnReadTheColum
     }
 }
 
+// A column of the select made again with another type between the boxes
+// of one stream, by this connection (no wait: its own change is seen at
+// once) and then by another one: every box after a change describes the
+// column as the table has it then and reads its values.
+TEST_F(ClKeptQuery, BoxesAfterAColumnWasMadeAgainWithAnotherTypeDescribeItAfresh) {
+    ASSERT_NO_FATAL_FAILURE(make(6));
+    waitPastStampInterval();
+    const std::set<LONG> squares{2, 3, 4};
+    const std::vector<LONG> numbers{ZE_INT32_TYPE, ZE_INT32_TYPE};
+    const std::vector<LONG> text{ZE_INT32_TYPE, ZE_STRING_TYPE};
+    for (int round = 0; round < 2; ++round) {
+        const Columns r = boxWith({u"ID", u"VAL"});
+        EXPECT_EQ(r.rc, ZE_FINISHED);
+        EXPECT_EQ(r.ids, squares);
+        EXPECT_EQ(r.types, numbers) << "round " << round;
+        EXPECT_EQ(r.nonNull, 3);
+    }
+    auto remake = [&](LONG type, SHORT size) {
+        ASSERT_EQ(ZE_table_drop_columnW(c_, kTable, u"VAL"), 0);
+        const ZE_COLUMN_DEFW val = zelclient::columnDef(u"VAL", type, size, 0, 1);
+        ASSERT_EQ(ZE_table_add_columnW(c_, kTable, &val), 0);
+    };
+    struct Step {
+        const char* name;
+        bool other; // made again by the other connection
+        LONG type;
+        SHORT size;
+        std::vector<LONG> types;
+    };
+    const Step steps[] = {
+        {"a text by this connection", false, ZE_STRING_TYPE, 12, text},
+        {"a number by this connection", false, ZE_INT32_TYPE, 10, numbers},
+        {"a text by the other connection", true, ZE_STRING_TYPE, 12, text},
+        {"a number by the other connection", true, ZE_INT32_TYPE, 10, numbers},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.other) {
+            OnOther on(this);
+            ASSERT_NO_FATAL_FAILURE(remake(step.type, step.size));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(remake(step.type, step.size));
+        }
+        if (step.other)
+            waitPastStampInterval();
+        for (int round = 0; round < 2; ++round) {
+            const Columns r = boxWith({u"ID", u"VAL"});
+            EXPECT_EQ(r.rc, ZE_FINISHED) << "round " << round;
+            EXPECT_EQ(r.ids, squares) << "round " << round;
+            EXPECT_EQ(r.types, step.types) << "round " << round;
+            EXPECT_EQ(r.nonNull, 0) << "round " << round; // the new column's values are NULL
+        }
+    }
+}
+
 // The same stream defines its box again with another where clause or
 // another column list, and again with one it had before: each box reads
 // the rows and columns its own definition asks.
