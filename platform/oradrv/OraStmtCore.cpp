@@ -776,20 +776,32 @@ bool StmtCore::integerTarget(uint32_t col, IntTarget& t) const {
         t.lo = bits == 64 ? INT64_MIN : -(int64_t(1) << (bits - 1));
         t.hi = bits == 64 ? INT64_MAX : (int64_t(1) << (bits - 1)) - 1;
     }
+    // The arrays as at() and valueAt() step them.
+    auto step = [](int32_t skip, size_t own) { return skip > 0 ? static_cast<size_t>(skip) : own; };
+    t.size = s.size;
+    t.value = static_cast<char*>(s.value);
+    t.valueStep = step(s.valueSkip, static_cast<size_t>(s.size));
+    t.ind = reinterpret_cast<char*>(s.ind);
+    t.indStep = step(s.indSkip, sizeof(int16_t));
+    t.rlen = reinterpret_cast<char*>(s.rlen);
+    t.rlenStep = step(s.rlenSkip, sizeof(uint16_t));
+    t.rlen4 = reinterpret_cast<char*>(s.rlen4);
+    t.rlen4Step = step(s.rlen4Skip, sizeof(uint32_t));
+    t.rcode = reinterpret_cast<char*>(s.rcode);
+    t.rcodeStep = step(s.rcodeSkip, sizeof(uint16_t));
     return true;
 }
 
 namespace {
 
-// Fetch row `row` of integer define s (of range t) set to w when w is within
-// the range: true when written (otherwise the cell goes the text's way, which
-// reports the overflow).
-template <class Target>
-bool putInteger(const Target& t, const DefineSpec& s, int64_t w, uint32_t row) {
+// Fetch row `row` of an integer define (its target t) set to w when w is
+// within the define's range: true when written (otherwise the cell goes the
+// text's way, which reports the overflow).
+template <class Target> bool putInteger(const Target& t, int64_t w, uint32_t row) {
     if (w < t.lo || w > t.hi)
         return false;
-    char* v = valueAt(s.value, s.valueSkip, s.size, row);
-    switch (s.size) {
+    char* v = t.value + t.valueStep * row;
+    switch (t.size) {
     case 1:
         *v = static_cast<char>(w);
         break;
@@ -807,11 +819,14 @@ bool putInteger(const Target& t, const DefineSpec& s, int64_t w, uint32_t row) {
         std::memcpy(v, &w, 8);
         break;
     }
-    if (int16_t* ind = at(s.ind, s.indSkip, row))
-        *ind = 0;
-    putLength(s, row, static_cast<size_t>(s.size));
-    if (uint16_t* rcode = at(s.rcode, s.rcodeSkip, row))
-        *rcode = 0;
+    if (t.ind)
+        *reinterpret_cast<int16_t*>(t.ind + t.indStep * row) = 0;
+    if (t.rlen)
+        *reinterpret_cast<uint16_t*>(t.rlen + t.rlenStep * row) = static_cast<uint16_t>(t.size);
+    if (t.rlen4)
+        *reinterpret_cast<uint32_t*>(t.rlen4 + t.rlen4Step * row) = static_cast<uint32_t>(t.size);
+    if (t.rcode)
+        *reinterpret_cast<uint16_t*>(t.rcode + t.rcodeStep * row) = 0;
     return true;
 }
 
@@ -1526,7 +1541,7 @@ int StmtCore::fetchRows(uint32_t rows) {
                 if (k < ints && intCols_[k] == c) {
                     const bool read = (whole >> k & 1) != 0;
                     const size_t at = k++;
-                    if (read && putInteger(intTargets_[at], defines_[c].spec, intVals_[at], got))
+                    if (read && putInteger(intTargets_[at], intVals_[at], got))
                         continue;
                 }
                 if (!defines_[c].defined)

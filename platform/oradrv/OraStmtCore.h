@@ -230,6 +230,12 @@ class StmtCore : public OraStatement {
     // writes a whole number into it: the range it holds.
     struct IntTarget {
         int64_t lo = 0, hi = 0;
+        // Where row 0's value, indicator, lengths and code go (null: not
+        // asked for), and the bytes from one row to the next.
+        char* value = nullptr;
+        char *ind = nullptr, *rlen = nullptr, *rlen4 = nullptr, *rcode = nullptr;
+        size_t valueStep = 0, indStep = 0, rlenStep = 0, rlen4Step = 0, rcodeStep = 0;
+        int32_t size = 0;
     };
     // Define `col` as such a target; false when it is not an integer define
     // a whole number is written into as it is.
