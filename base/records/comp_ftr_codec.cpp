@@ -114,32 +114,63 @@ struct CcReader {
         // read without a bound check each, in line (as
         // ZES_decode_varINT64_bounded reads them: a sign bit and six bits,
         // then seven bits a byte; ten bytes at most, a magnitude beyond
-        // INT64_MAX only for a negative value).
-        for (; i < n && end - p >= 10; ++i) {
-            unsigned char b = *p++;
-            const bool negative = (b & 0x40) != 0;
-            uint64_t mag = b & 0x3f;
-            if (b & 0x80) {
-                int shift = 6, used = 1;
-                do {
-                    if (used == 10) {
+        // INT64_MAX only for a negative value), as many values at a time as
+        // the bytes left hold at ten bytes each. Most values are the
+        // differences of neighbouring points, of up to four bytes: those are
+        // read without the loop of the longer ones (a magnitude of nine bytes
+        // or fewer holds 62 bits, below INT64_MAX).
+        const unsigned char* q = p;
+        ZE_INT64 skipped = 0;
+        while (i < n && end - q >= 10) {
+            LONG run = static_cast<LONG>((end - q) / 10);
+            if (run > n - i)
+                run = n - i;
+            ZE_INT64* to = out != nullptr ? out + i : &skipped;
+            const size_t step = out != nullptr ? 1 : 0;
+            for (const LONG last = i + run; i < last; ++i, to += step) {
+                unsigned char b = q[0];
+                const uint64_t negative = (b >> 6) & 1;
+                uint64_t mag = b & 0x3f;
+                if (!(b & 0x80)) {
+                    q += 1;
+                } else if (!(q[1] & 0x80)) {
+                    mag |= uint64_t(q[1]) << 6;
+                    q += 2;
+                } else if (!(q[2] & 0x80)) {
+                    mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2]) << 13;
+                    q += 3;
+                } else if (!(q[3] & 0x80)) {
+                    mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2] & 0x7f) << 13 |
+                           uint64_t(q[3]) << 20;
+                    q += 4;
+                } else {
+                    mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2] & 0x7f) << 13 |
+                           uint64_t(q[3] & 0x7f) << 20;
+                    q += 4;
+                    int shift = 27, used = 4;
+                    do {
+                        if (used == 10) {
+                            p = q;
+                            ok = false;
+                            return i;
+                        }
+                        b = *q++;
+                        ++used;
+                        if (shift < 64)
+                            mag |= static_cast<uint64_t>(b & 0x7f) << shift;
+                        shift += 7;
+                    } while (b & 0x80);
+                    if (!negative && mag > static_cast<uint64_t>(INT64_MAX)) {
+                        p = q;
                         ok = false;
                         return i;
                     }
-                    b = *p++;
-                    ++used;
-                    if (shift < 64)
-                        mag |= static_cast<uint64_t>(b & 0x7f) << shift;
-                    shift += 7;
-                } while (b & 0x80);
+                }
+                // The magnitude, negated for a negative value.
+                *to = static_cast<ZE_INT64>((mag ^ (0u - negative)) + negative);
             }
-            if (!negative && mag > static_cast<uint64_t>(INT64_MAX)) {
-                ok = false;
-                return i;
-            }
-            if (out != nullptr)
-                out[i] = negative ? static_cast<ZE_INT64>(0u - mag) : static_cast<ZE_INT64>(mag);
         }
+        p = q;
         for (; i < n && ok; ++i) {
             ZE_INT64 v = 0;
             const unsigned char* q = ZES_decode_varINT64_bounded(p, end, &v);

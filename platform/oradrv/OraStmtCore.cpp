@@ -491,9 +491,20 @@ bool StmtCore::boundNullKind(size_t i, ParamKind& kind) const {
     return true;
 }
 
-bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
+std::string paramText(const Param& p) {
+    if (!p.whole || !p.data.empty())
+        return p.data;
+    char digits[24];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, p.wholeValue).ptr);
+}
+
+bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell) {
     const BindSpec& s = b.spec;
-    p = Param{};
+    // Back to a NULL of the bind's kind, the text's storage kept.
+    p.null = true;
+    p.data.clear();
+    p.pgType = nullptr;
+    p.whole = false;
     p.kind = nullKindOf(s.type);
     if (b.objType)
         return readObjectParam(b, elem, p);
@@ -540,7 +551,7 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
         plain.spec.size = static_cast<int32_t>(alen);
         plain.spec.alen = nullptr;
         plain.spec.ind = nullptr;
-        return readParam(plain, 0, p);
+        return readParam(plain, 0, p, spell);
     }
     if (s.locator) {
         const OraLob* lob = nullptr;
@@ -669,8 +680,15 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p) {
             fail(3115, "unsupported network datatype or representation");
             return false;
         }
-        p.data = uns ? std::to_string(uv) : std::to_string(sv);
         p.kind = uns && uv > 9223372036854775807ULL ? ParamKind::Numeric : ParamKind::Int;
+        p.whole = p.kind == ParamKind::Int;
+        p.wholeValue = uns ? static_cast<int64_t>(uv) : static_cast<int64_t>(sv);
+        if (spell || !p.whole) {
+            char digits[24];
+            const auto end = uns ? std::to_chars(digits, digits + sizeof digits, uv)
+                                 : std::to_chars(digits, digits + sizeof digits, sv);
+            p.data.assign(digits, end.ptr);
+        }
         p.null = false;
         return true;
     }
@@ -758,20 +776,32 @@ bool StmtCore::integerTarget(uint32_t col, IntTarget& t) const {
         t.lo = bits == 64 ? INT64_MIN : -(int64_t(1) << (bits - 1));
         t.hi = bits == 64 ? INT64_MAX : (int64_t(1) << (bits - 1)) - 1;
     }
+    // The arrays as at() and valueAt() step them.
+    auto step = [](int32_t skip, size_t own) { return skip > 0 ? static_cast<size_t>(skip) : own; };
+    t.size = s.size;
+    t.value = static_cast<char*>(s.value);
+    t.valueStep = step(s.valueSkip, static_cast<size_t>(s.size));
+    t.ind = reinterpret_cast<char*>(s.ind);
+    t.indStep = step(s.indSkip, sizeof(int16_t));
+    t.rlen = reinterpret_cast<char*>(s.rlen);
+    t.rlenStep = step(s.rlenSkip, sizeof(uint16_t));
+    t.rlen4 = reinterpret_cast<char*>(s.rlen4);
+    t.rlen4Step = step(s.rlen4Skip, sizeof(uint32_t));
+    t.rcode = reinterpret_cast<char*>(s.rcode);
+    t.rcodeStep = step(s.rcodeSkip, sizeof(uint16_t));
     return true;
 }
 
 namespace {
 
-// Fetch row `row` of integer define s (of range t) set to w when w is within
-// the range: true when written (otherwise the cell goes the text's way, which
-// reports the overflow).
-template <class Target>
-bool putInteger(const Target& t, const DefineSpec& s, int64_t w, uint32_t row) {
+// Fetch row `row` of an integer define (its target t) set to w when w is
+// within the define's range: true when written (otherwise the cell goes the
+// text's way, which reports the overflow).
+template <class Target> bool putInteger(const Target& t, int64_t w, uint32_t row) {
     if (w < t.lo || w > t.hi)
         return false;
-    char* v = valueAt(s.value, s.valueSkip, s.size, row);
-    switch (s.size) {
+    char* v = t.value + t.valueStep * row;
+    switch (t.size) {
     case 1:
         *v = static_cast<char>(w);
         break;
@@ -789,11 +819,14 @@ bool putInteger(const Target& t, const DefineSpec& s, int64_t w, uint32_t row) {
         std::memcpy(v, &w, 8);
         break;
     }
-    if (int16_t* ind = at(s.ind, s.indSkip, row))
-        *ind = 0;
-    putLength(s, row, static_cast<size_t>(s.size));
-    if (uint16_t* rcode = at(s.rcode, s.rcodeSkip, row))
-        *rcode = 0;
+    if (t.ind)
+        *reinterpret_cast<int16_t*>(t.ind + t.indStep * row) = 0;
+    if (t.rlen)
+        *reinterpret_cast<uint16_t*>(t.rlen + t.rlenStep * row) = static_cast<uint16_t>(t.size);
+    if (t.rlen4)
+        *reinterpret_cast<uint32_t*>(t.rlen4 + t.rlen4Step * row) = static_cast<uint32_t>(t.size);
+    if (t.rcode)
+        *reinterpret_cast<uint16_t*>(t.rcode + t.rcodeStep * row) = 0;
     return true;
 }
 
@@ -1273,6 +1306,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         if (tr_.stmtType == sqlcompat::kStmtSelect) {
             rs_.cols = rs.cols;
             rs_.kinds = rs.kinds;
+            rs_.describedAs = 0; // its origins are not these columns'
             described_ = describedOnly_ = true;
         }
         return kSuccess;
@@ -1301,7 +1335,13 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
     const bool block =
         tr_.stmtType == sqlcompat::kStmtBegin || tr_.stmtType == sqlcompat::kStmtDeclare;
     uint32_t runs = (query || block || iters == 0) ? 1 : iters;
-    std::vector<std::vector<Param>> params(runs, std::vector<Param>(inBinds));
+    // A single run's values go in the statement's own row, whose texts keep
+    // their storage from one execute to the next.
+    std::vector<std::vector<Param>> several;
+    std::vector<std::vector<Param>>& params = runs == 1 ? params_ : several;
+    params.resize(runs);
+    for (std::vector<Param>& row : params)
+        row.resize(inBinds);
     for (uint32_t r = 0; r < runs; ++r)
         for (size_t i = 0; i < inBinds; ++i) {
             const BindSlot& b = binds_[i];
@@ -1338,7 +1378,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
                 params[r][i] = p;
                 continue;
             }
-            if (!readParam(b, elem, params[r][i]))
+            if (!readParam(b, elem, params[r][i], !integersAsValues()))
                 return kError;
         }
     wantRowIds_ = false;
@@ -1372,6 +1412,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         }
         return kSuccess;
     }
+    keepSpareColumns(rs_);
     rs_ = std::move(rs);
     haveResult_ = described_ = true;
     cursor_ = 0;
@@ -1382,6 +1423,29 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
     if (iters == 0)
         return kSuccess;
     return fetchRows(iters);
+}
+
+bool StmtCore::takeSpareColumns(ResultSet& rs, uint64_t serial) {
+    if (serial == 0 || spare_.describedAs != serial)
+        return false;
+    rs.cols = std::move(spare_.cols);
+    rs.kinds = std::move(spare_.kinds);
+    rs.originTable = std::move(spare_.originTable);
+    rs.originColumn = std::move(spare_.originColumn);
+    rs.describedAs = serial;
+    spare_.describedAs = 0;
+    return true;
+}
+
+void StmtCore::keepSpareColumns(ResultSet& old) {
+    if (old.describedAs == 0)
+        return;
+    spare_.cols = std::move(old.cols);
+    spare_.kinds = std::move(old.kinds);
+    spare_.originTable = std::move(old.originTable);
+    spare_.originColumn = std::move(old.originColumn);
+    spare_.describedAs = old.describedAs;
+    old.describedAs = 0;
 }
 
 void StmtCore::writeBackBinds() {
@@ -1461,27 +1525,29 @@ int StmtCore::fetchRows(uint32_t rows) {
                 intTargets_.push_back(target);
             }
     intVals_.resize(intCols_.size());
+    // The counts the loop reads, held here (the values' writes would have
+    // them read again for every cell); no define is added while it runs.
+    const size_t defined = defines_.size(), ints = intCols_.size();
     while (got < rows && cursor_ < total) {
         const size_t width = rs_.rowWidth(cursor_);
         curRow_ = cursor_;
-        size_t next = defines_.size(); // the dynamic define to ask a buffer for
+        size_t next = defined; // the dynamic define to ask a buffer for
         if (!inPieceRow_) {
-            const uint64_t whole = intCols_.empty()
-                                       ? 0
-                                       : rs_.source->integers(cursor_, intCols_.data(),
-                                                              intCols_.size(), intVals_.data());
+            const uint64_t whole =
+                ints == 0 ? 0
+                          : rs_.source->integers(cursor_, intCols_.data(), ints, intVals_.data());
             size_t k = 0; // the next of intCols_
-            for (size_t c = 0; c < defines_.size() && c < width; ++c) {
-                if (k < intCols_.size() && intCols_[k] == c) {
+            for (size_t c = 0; c < defined && c < width; ++c) {
+                if (k < ints && intCols_[k] == c) {
                     const bool read = (whole >> k & 1) != 0;
                     const size_t at = k++;
-                    if (read && putInteger(intTargets_[at], defines_[c].spec, intVals_[at], got))
+                    if (read && putInteger(intTargets_[at], intVals_[at], got))
                         continue;
                 }
                 if (!defines_[c].defined)
                     continue;
                 if (defines_[c].spec.dynamic) {
-                    if (next == defines_.size())
+                    if (next == defined)
                         next = c;
                     continue;
                 }

@@ -23,7 +23,16 @@ struct Param {
     std::string data; // text form, or raw bytes for Bytes
     // An Object's PostgreSQL type (a named type of OraObjects.h).
     const char* pgType = nullptr;
+    // An Int read from an integer bind: its value, which data spells (a
+    // driver sends it without reading the text again). A driver that asks
+    // for integers as values alone (StmtCore::integersAsValues) finds data
+    // empty: paramText spells it.
+    bool whole = false;
+    int64_t wholeValue = 0;
 };
+
+// The text form of a parameter's value (data, or an integer's digits).
+std::string paramText(const Param& p);
 
 // How a result column's values are read.
 enum class ColKind { Text, Number, Date, Bytes, NumArray };
@@ -77,6 +86,9 @@ struct ResultSet {
     std::vector<std::string> rowIds;
     // Rows returned by each iteration of DML (RETURNING), in order.
     std::vector<uint32_t> rowsPerIter;
+    // The kept description cols, kinds and the origins were copied from
+    // (its serial, which no other description shares), 0 for none.
+    uint64_t describedAs = 0;
 };
 
 // The name of the extra result column that carries a row's ctid for LOB
@@ -139,6 +151,9 @@ class StmtCore : public OraStatement {
     virtual int run(const std::vector<std::vector<Param>>& params, ExecMode mode,
                     ResultSet& rs) = 0;
     virtual int describeOnly(ResultSet& rs) = 0;
+    // Whether run() takes the values of integer binds as numbers alone
+    // (Param::wholeValue, data left empty; paramText spells them).
+    virtual bool integersAsValues() const { return false; }
     int fail(int32_t code, std::string_view message);
     // No error, the text's storage kept for the next.
     void clearError() {
@@ -153,6 +168,11 @@ class StmtCore : public OraStatement {
     bool boundNullKind(size_t i, ParamKind& kind) const;
     // Whether anything is bound to placeholder i (0-based).
     bool isBound(size_t i) const { return i < binds_.size() && binds_[i].bound; }
+    // Gives rs the columns of an earlier result of this statement (cols,
+    // kinds and origins) when they were copied from the kept description of
+    // this serial: a run described as before takes them instead of copying
+    // the description again. False when there are none such.
+    bool takeSpareColumns(ResultSet& rs, uint64_t serial);
 
     bool utf16Default_;
     bool prepared_ = false;
@@ -197,7 +217,9 @@ class StmtCore : public OraStatement {
         int16_t* objInds = nullptr;
         uint32_t objCount = 0;
     };
-    bool readParam(const BindSlot& b, uint32_t elem, Param& p);
+    // A bind's value of element elem into p; an integer's text only when
+    // spell is set (see Param::whole).
+    bool readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell = true);
     int writeDefine(uint32_t col, const Cell& c, uint32_t row);
     bool readObjectParam(const BindSlot& b, uint32_t elem, Param& p);
     int writeObjectDefine(DefineSlot& d, const Cell& c, uint32_t col, uint32_t row);
@@ -208,6 +230,12 @@ class StmtCore : public OraStatement {
     // writes a whole number into it: the range it holds.
     struct IntTarget {
         int64_t lo = 0, hi = 0;
+        // Where row 0's value, indicator, lengths and code go (null: not
+        // asked for), and the bytes from one row to the next.
+        char* value = nullptr;
+        char *ind = nullptr, *rlen = nullptr, *rlen4 = nullptr, *rcode = nullptr;
+        size_t valueStep = 0, indStep = 0, rlenStep = 0, rlen4Step = 0, rcodeStep = 0;
+        int32_t size = 0;
     };
     // Define `col` as such a target; false when it is not an integer define
     // a whole number is written into as it is.
@@ -223,6 +251,17 @@ class StmtCore : public OraStatement {
 
     std::vector<BindSlot> binds_;
     std::vector<DefineSlot> defines_;
+    std::vector<std::vector<Param>> params_; // the values of a single run
+    // The columns of the result before the current one (see
+    // takeSpareColumns), kept for the next run.
+    struct SpareColumns {
+        std::vector<ColumnDesc> cols;
+        std::vector<ColKind> kinds;
+        std::vector<uint32_t> originTable;
+        std::vector<int16_t> originColumn;
+        uint64_t describedAs = 0;
+    } spare_;
+    void keepSpareColumns(ResultSet& old);
     ResultSet rs_;
     bool haveResult_ = false;
     bool described_ = false;

@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -103,11 +104,12 @@ bool textWithValues(const std::string& text, const std::vector<Param>& row,
                            : t == kFloat8  ? "float8"
                                            : nullptr;
         const bool whole = t == kInt8 || t == kInt4 || t == kInt2;
+        const std::string value = paramText(row[k]);
         if (!name ||
-            (!row[k].null && (row[k].kind == ParamKind::Bytes || !plainNumber(row[k].data, whole))))
+            (!row[k].null && (row[k].kind == ParamKind::Bytes || !plainNumber(value, whole))))
             return false;
-        literals[k] = (row[k].null ? std::string("(NULL") : "('" + row[k].data + "'") +
-                      "::pg_catalog." + name + ")";
+        literals[k] = (row[k].null ? std::string("(NULL") : "('" + value + "'") + "::pg_catalog." +
+                      name + ")";
     }
     out.clear();
     out.reserve(text.size() + 24 * row.size());
@@ -166,6 +168,8 @@ bool textWithValues(const std::string& text, const std::vector<Param>& row,
 
 // The type the translation gave a placeholder, 0 when it left it to the caller.
 Oid ruleType(const std::string& bindType) {
+    if (bindType.empty()) // most placeholders: typed by their values
+        return 0;
     return bindType == "numeric[]" ? kNumericArr : bindType == "tid" ? kTid : 0;
 }
 
@@ -269,9 +273,15 @@ class PgRows final : public RowSource {
         int row = 0;
         PGresult* res = locate(r, &row);
         uint64_t read = 0;
+        // The columns' types, read here once for the row (the values' writes
+        // would have them read again for every cell).
+        const Oid* types = uniform_ ? binaryTypes_.data() : nullptr;
+        const size_t known = uniform_ ? binaryTypes_.size() : 0;
         for (size_t k = 0; k < n; ++k) {
             const int col = static_cast<int>(cols[k]);
-            const Oid type = binaryType(res, col);
+            const Oid type = size_t(col) < known        ? types[col]
+                             : PQfformat(res, col) == 1 ? PQftype(res, col)
+                                                        : 0;
             if (type == 0)
                 continue;
             // A NULL has no bytes, nor has any value of these types: an
@@ -779,6 +789,8 @@ class PgStmt final : public StmtCore {
   protected:
     int run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) override;
     int describeOnly(ResultSet& rs) override;
+    // Integers travel as their values (sendRow), spelled where they go as text.
+    bool integersAsValues() const override { return true; }
 
   private:
     // One run; changed tells that a kept statement failed because its
@@ -832,6 +844,11 @@ class PgStmt final : public StmtCore {
     // session's statement cache and other statements of the same text).
     std::shared_ptr<PgServerStmt> server_;
     int resultFormat_ = 0; // of the rows of the execution being sent: 1 binary
+    // sendRow's arrays of values, lengths and formats, and of 64-bit integers
+    // in binary, kept for the next row.
+    std::vector<const char*> sendVals_;
+    std::vector<int> sendLens_, sendFmts_;
+    std::vector<char> sendInts_;
     std::string lockText_; // the text locksRows_ was found for
     bool locksRows_ = false;
     // The text last given its row-id column, and what it became.
@@ -1542,10 +1559,13 @@ void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
                k.type == PQftype(r, c) && k.mod == PQfmod(r, c) && k.name == PQfname(r, c);
     }
     if (same) {
+        if (takeSpareColumns(rs, d->serial))
+            return;
         rs.cols = d->cols;
         rs.kinds = d->kinds;
         rs.originTable = d->originTable;
         rs.originColumn = d->originColumn;
+        rs.describedAs = d->serial;
         return;
     }
     describeColumnsFromCatalogue(r, rs);
@@ -1559,8 +1579,10 @@ void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
     bool binary = true;
     for (const PgColumnSig& k : sig)
         binary = binary && (binaryReadable(k.type) || session_.textSentAsIs(k.type));
+    static std::atomic<uint64_t> serials{0};
     server_->described = PgDescribed{session_.ddlCount(), std::move(sig),  rs.cols, rs.kinds,
-                                     rs.originTable,      rs.originColumn, binary};
+                                     rs.originTable,      rs.originColumn, binary,  ++serials};
+    rs.describedAs = server_->described.serial;
 }
 
 void PgStmt::describeColumnsFromCatalogue(PGresult* r, ResultSet& rs) {
@@ -1699,7 +1721,7 @@ bool PgStmt::answerFromKept(const std::vector<Param>& row, ResultSet& rs) {
         d->sig[0].table == InvalidOid || d->sig[0].column <= 0)
         return false;
     std::string rowId;
-    if (!rowIdText(row[0].data, rowId))
+    if (!rowIdText(paramText(row[0]), rowId))
         return false;
     std::shared_ptr<const RowSource> rows;
     size_t r = 0, c = 0;
@@ -2008,9 +2030,11 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             const std::vector<Param>& row = params.front();
             std::vector<const char*> vals(np);
             std::vector<int> lens(np), fmts(np);
+            std::vector<std::string> texts(np);
             for (size_t i = 0; i < np; ++i) {
-                vals[i] = row[i].null ? nullptr : row[i].data.c_str();
-                lens[i] = static_cast<int>(row[i].data.size());
+                texts[i] = paramText(row[i]);
+                vals[i] = row[i].null ? nullptr : texts[i].c_str();
+                lens[i] = static_cast<int>(texts[i].size());
                 fmts[i] = row[i].kind == ParamKind::Bytes ? 1 : 0;
             }
             PGconn* aux = session_.auxConn();
@@ -2362,21 +2386,46 @@ Oid PgStmt::typeOfKind(const Param& p) {
 bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,
                      const std::vector<Oid>& types, bool& sent) {
     const size_t np = types.size();
-    std::vector<const char*> vals(np);
-    std::vector<int> lens(np), fmts(np);
-    std::vector<std::string> rowIds;
+    // The arrays libpq reads, the statement's own from one row to the next.
+    std::vector<const char*>& vals = sendVals_;
+    std::vector<int>& lens = sendLens_;
+    std::vector<int>& fmts = sendFmts_;
+    vals.resize(np);
+    lens.resize(np);
+    fmts.resize(np);
+    std::vector<std::string> rowIds, texts;
     // 64-bit integers travel in binary: the server reads 8 bytes instead of
-    // parsing digits (a box search binds sixteen). A text that is not such
-    // a number goes as text, and the server judges it as before.
-    std::vector<char> ints;
+    // parsing digits (a box search binds sixteen). An integer bind's value
+    // is written as it was read; a text that is not such a number goes as
+    // text, and the server judges it as before.
+    std::vector<char>& ints = sendInts_;
+    ints.clear();
     for (size_t i = 0; i < np; ++i) {
         vals[i] = row[i].null ? nullptr : row[i].data.c_str();
         lens[i] = static_cast<int>(row[i].data.size());
         fmts[i] = row[i].kind == ParamKind::Bytes ? 1 : 0;
+        const bool spelled = !row[i].whole || !row[i].data.empty();
+        if (!spelled && !row[i].null && types[i] != kInt8) {
+            // An integer taken as its value alone, sent as its text.
+            if (texts.empty())
+                texts.resize(np);
+            texts[i] = paramText(row[i]);
+            vals[i] = texts[i].c_str();
+            lens[i] = static_cast<int>(texts[i].size());
+        }
         if (types[i] == kInt8 && row[i].kind == ParamKind::Int && !row[i].null) {
             if (ints.empty())
                 ints.resize(8 * np);
-            if (binaryInt8(row[i].data, &ints[8 * i])) {
+            if (row[i].whole) {
+                uint64_t v = static_cast<uint64_t>(row[i].wholeValue);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                v = __builtin_bswap64(v); // network order
+#endif
+                std::memcpy(&ints[8 * i], &v, 8);
+                vals[i] = &ints[8 * i];
+                lens[i] = 8;
+                fmts[i] = 1;
+            } else if (binaryInt8(row[i].data, &ints[8 * i])) {
                 vals[i] = &ints[8 * i];
                 lens[i] = 8;
                 fmts[i] = 1;
@@ -2388,7 +2437,7 @@ bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,
             // scan) is the row before the first.
             if (rowIds.empty())
                 rowIds.resize(np);
-            if (!rowIdText(row[i].data, rowIds[i]))
+            if (!rowIdText(paramText(row[i]), rowIds[i]))
                 return false;
             vals[i] = rowIds[i].c_str();
             lens[i] = static_cast<int>(rowIds[i].size());

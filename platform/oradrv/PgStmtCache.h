@@ -49,6 +49,9 @@ struct PgDescribed {
     // Every column's type has a binary form the driver reads: the rows are
     // asked for in binary.
     bool binary = false;
+    // Set anew (from one count of the process) at each description, so
+    // that a copy of one tells which it was copied from.
+    uint64_t serial = 0;
 };
 
 // One statement prepared on the server.

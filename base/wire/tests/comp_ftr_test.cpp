@@ -434,6 +434,71 @@ TEST(ZelCompressedFeature, DecodesIntoShapesThatHeldSmallerAndLargerFeatures) {
     EXPECT_EQ(kept.s->m, nullptr);
 }
 
+// Points whose stored values take every length from one byte to ten (and
+// eleven, and a magnitude past the 64-bit range), before and among the last
+// ten bytes of the body: a decode reads each as the bounded reader does,
+// or refuses the feature where it refuses a value.
+TEST(ZelCompressedFeature, ValuesOfEveryLengthDecodeAsTheBoundedReaderReadsThem) {
+    // Magnitudes at the edges of each length (6 bits, then 7 a byte).
+    std::vector<ZE_INT64> magnitudes = {0, 1, INT64_MAX, INT64_MIN};
+    for (int bits = 6; bits <= 62; bits += 7)
+        for (ZE_INT64 d : {ZE_INT64(-1), ZE_INT64(0)}) {
+            const ZE_INT64 edge = (ZE_INT64(1) << bits) + d;
+            magnitudes.push_back(edge);
+            magnitudes.push_back(-edge);
+        }
+    std::vector<Bytes> encodings;
+    for (ZE_INT64 v : magnitudes)
+        encodings.push_back(encInt64(v));
+    // What no encoder writes: eleven bytes, a positive magnitude of 2^63,
+    // the negative one (INT64_MIN), and a value of ten bytes whose last
+    // still continues.
+    encodings.push_back(Bytes(10, 0x80));
+    encodings.back().push_back(0x01);
+    encodings.push_back({0xbf, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02});
+    encodings.push_back({0xc0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02});
+    encodings.push_back({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x81});
+    for (size_t lead = 0; lead < 14; ++lead)
+        for (size_t e = 0; e < encodings.size(); ++e) {
+            // `lead` one-byte values, the value under test, then values of
+            // every length after it, an even count of values in all.
+            std::vector<Bytes> body(lead, Bytes{0x05});
+            body.push_back(encodings[e]);
+            for (size_t k = 0; k < encodings.size(); k += 3)
+                if (k != e && encodings[k].size() <= 10 && (k < magnitudes.size()))
+                    body.push_back(encodings[k]);
+            if (body.size() % 2)
+                body.push_back(Bytes{0x41});
+            Bytes buffer(8, 0);
+            for (const Bytes& b : body)
+                buffer.insert(buffer.end(), b.begin(), b.end());
+            ZES_encode_varLONG(LONG(buffer.size() - 8), buffer.data());
+            // The reference: each value by the bounded reader, then summed.
+            std::vector<ZE_INT64> want;
+            const unsigned char* p = buffer.data() + 8;
+            const unsigned char* end = buffer.data() + buffer.size();
+            for (size_t k = 0; p != nullptr && k < body.size(); ++k) {
+                ZE_INT64 v = 0;
+                p = ZES_decode_varINT64_bounded(p, end, &v);
+                if (p != nullptr)
+                    want.push_back(v);
+            }
+            const bool good = p == end;
+            for (size_t k = 2; good && k < want.size(); ++k)
+                want[k] = ZE_INT64(uint64_t(want[k]) + uint64_t(want[k - 2]));
+            SCOPED_TRACE("lead " + std::to_string(lead) + ", value " + std::to_string(e));
+            ShapeHolder h;
+            loadStored(h.s, buffer, LONG(body.size() / 2));
+            const int rc = ZES_feature_uncompress(0, h.s, nullptr);
+            if (!good) {
+                EXPECT_EQ(rc, ZE_BAD_COMPRESSED_FEATURE);
+                continue;
+            }
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(values(h.s->pts, want.size()), want);
+        }
+}
+
 // Natural Earth polygons with holes and multipart lines: library shape,
 // engine record, compressed, across a socket, uncompressed and back into
 // the library; every stored coordinate comes back exactly.

@@ -228,8 +228,8 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     // its statement joins the feature table beside the state's rows, so a
     // query that names the feature or grid rows' columns (the feature's
     // AREA, LEN or FID through the spatial column's name) reads them there.
-    const bool attrInStatement = versioned || db_search_attr_in_statement(s);
     if (plan == kPlanJSFA || plan == kPlanPointsJSFA) {
+        const bool attrInStatement = versioned || db_search_attr_in_statement(s);
         rc = attrInStatement ? db_search_attr_arrays(s) : DB_SEARCH_NOT_SUPPORTED;
         if (rc == DB_SEARCH_NOT_SUPPORTED && versioned)
             return rc;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cwctype>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "dbarray.h"
@@ -435,12 +436,19 @@ namespace {
 
 // The columns of the grid and feature rows that a statement joining them
 // to the query's table makes ambiguous when the query names them bare.
-const char16_t* const kJoinedNames[] = {
+constexpr std::u16string_view kJoinedNames[] = {
     u"fid",         u"numofpts",    u"entity", u"eminx", u"eminy", u"emaxx",
     u"emaxy",       u"eminz",       u"emaxz",  u"area",  u"len",   u"points",
     u"min_measure", u"max_measure", u"sp_fid", u"gx",    u"gy",    u"rn",
     u"rowid",       u"anno_text",   u"s_",     u"sp_",
 };
+constexpr int longestJoinedName() {
+    size_t n = 0;
+    for (const std::u16string_view name : kJoinedNames)
+        n = name.size() > n ? name.size() : n;
+    return int(n);
+}
+constexpr int kLongestJoinedName = longestJoinedName();
 
 bool wordChar(WCHAR c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
@@ -458,9 +466,10 @@ bool namesJoinedColumn(const WCHAR* text) {
         while (*p && wordChar(*p))
             ++p;
         const int n = static_cast<int>(p - start);
-        for (const char16_t* name : kJoinedNames)
-            if (std::char_traits<char16_t>::length(name) == size_t(n) &&
-                ZES_wstrncasecmp(start, name, n) == 0)
+        if (n > kLongestJoinedName)
+            continue;
+        for (const std::u16string_view name : kJoinedNames)
+            if (name.size() == size_t(n) && ZES_wstrncasecmp(start, name.data(), n) == 0)
                 return true;
     }
     return false;
@@ -482,7 +491,16 @@ bool db_search_rows_are_features(const _DB_StreamRecord* s) {
         if (*p == u'(')
             return false;
         const bool starts = p == s->select_text || !(std::iswalnum(wint_t(p[-1])) || p[-1] == u'_');
-        if (starts && (startsWithWord(p, u"DISTINCT") || startsWithWord(p, u"UNIQUE")))
+        if (!starts)
+            continue;
+        // Neither word can start at a letter of plain ASCII other than their
+        // first (the comparison after blanks, as startsWithWord makes it).
+        const WCHAR* w = p;
+        while (*w == u' ' || *w == u'\t' || *w == u'\n' || *w == u'\r')
+            ++w;
+        if (*w < 0x80 && *w != u'D' && *w != u'd' && *w != u'U' && *w != u'u')
+            continue;
+        if (startsWithWord(p, u"DISTINCT") || startsWithWord(p, u"UNIQUE"))
             return false;
     }
     return !s->queryinfo || !startsWithWord(s->queryinfo->by_clause, u"GROUP");

@@ -2778,6 +2778,131 @@ TEST(PgOraDriver, SessionsKeepTheEnvironmentsOptions) {
         ::unsetenv("PGOPTIONS");
 }
 
+// Integer binds of every width, signed and not, at the edges of their
+// ranges and NULL, executed again and again on one statement (its values
+// read anew at each execute, a NULL after a value and a value after a NULL):
+// the server gets each value itself, read back as its text and as a number.
+TEST(PgOraDriver, IntegerBindsReachTheServerAsTheirValuesOnEveryRun) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    const struct {
+        uint16_t type;
+        int32_t size;
+        std::vector<const char*> values; // nullptr: NULL
+    } cases[] = {
+        {ext::INT, 1, {"-128", "127", nullptr, "0", "-1"}},
+        {ext::INT, 2, {"-32768", nullptr, "32767", "7"}},
+        {ext::INT, 4, {"-2147483648", "2147483647", nullptr, "446492948"}},
+        {ext::INT, 8, {"-9223372036854775808", nullptr, "9223372036854775807", "-1", "0"}},
+        {ext::UIN, 1, {"255", "0", nullptr}},
+        {ext::UIN, 2, {"65535", nullptr, "1"}},
+        {ext::UIN, 4, {"4294967295", "2147483648", nullptr}},
+        {ext::UIN, 8, {"9223372036854775807", "0", nullptr, "12"}},
+        // Past a signed 64-bit integer: sent as a number of its own.
+        {ext::UIN, 8, {"9223372036854775808", "18446744073709551615", nullptr}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.size));
+        auto st = s->newStatement();
+        ASSERT_EQ(st->prepare(std::string_view("SELECT TO_CHAR(:v), :v FROM dual")), kSuccess);
+        unsigned char value[8] = {};
+        int16_t bindInd = 0;
+        BindSpec b = bindOf(value, c.size, c.type);
+        b.ind = &bindInd;
+        ASSERT_EQ(st->bindByName(":v", b), kSuccess);
+        char text[48] = {};
+        int16_t textInd = 0, numInd = 0;
+        uint8_t number[22] = {};
+        ASSERT_EQ(st->define(1, defineOf(text, sizeof text, ext::STR, nullptr, &textInd)),
+                  kSuccess);
+        ASSERT_EQ(st->define(2, defineOf(number, sizeof number, ext::VNU, nullptr, &numInd)),
+                  kSuccess);
+        for (int round = 0; round < 2; ++round)
+            for (const char* v : c.values) {
+                SCOPED_TRACE(v ? v : "NULL");
+                bindInd = v ? 0 : -1;
+                std::memset(value, 0xa5, sizeof value);
+                if (v) {
+                    const bool negative = v[0] == '-';
+                    const uint64_t u = negative ? uint64_t(std::stoll(v)) : std::stoull(v);
+                    std::memcpy(value, &u, size_t(c.size)); // the low bytes: little-endian
+                }
+                ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+                if (!v) {
+                    EXPECT_EQ(textInd, -1);
+                    EXPECT_EQ(numInd, -1);
+                    continue;
+                }
+                EXPECT_EQ(textInd, 0);
+                EXPECT_STREQ(text, v);
+                EXPECT_EQ(numInd, 0);
+                EXPECT_EQ(numberToText(number + 1, number[0]), v);
+            }
+    }
+}
+
+// A statement run again and again describes its columns as at its first
+// run, before and after a describe-only execute; once its table gains a
+// column under it, as the table is then, and so on every run after.
+TEST(PgOraDriver, ColumnsDescribeAsTheirResultOnEveryRun) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE dcr (id NUMBER(10) NOT NULL, name VARCHAR2(20))"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO dcr VALUES (1, 'one')"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO dcr VALUES (2, 'two')"), 0);
+    auto st = s->newStatement();
+    ASSERT_EQ(st->prepare(std::string_view("SELECT * FROM dcr WHERE id >= :low ORDER BY id")),
+              kSuccess);
+    int32_t low = 1;
+    ASSERT_EQ(st->bindByName(":low", bindOf(&low, 4, ext::INT)), kSuccess);
+    // Each column's name, type, size, precision and NULL-ness.
+    auto described = [](OraStatement& q) {
+        std::string all;
+        uint32_t n = 0;
+        EXPECT_EQ(q.columnCount(n), kSuccess);
+        for (uint32_t k = 1; k <= n; ++k) {
+            ColumnDesc c;
+            EXPECT_EQ(q.describe(k, c), kSuccess);
+            all += c.name + ":" + std::to_string(c.type) + ":" + std::to_string(c.size) + ":" +
+                   std::to_string(c.precision) + ":" + std::to_string(c.nullable) + " ";
+        }
+        return all;
+    };
+    int32_t id = 0;
+    int16_t idInd = 0;
+    ASSERT_EQ(st->define(1, defineOf(&id, 4, ext::INT, nullptr, &idInd)), kSuccess);
+    ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+    const std::string two = described(*st);
+    EXPECT_EQ(two.substr(0, 3), "ID:");
+    EXPECT_NE(two.find(" NAME:1:20:"), std::string::npos) << two;
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        if (k == 3) {
+            EXPECT_EQ(st->execute(0, ExecMode::DescribeOnly), kSuccess) << st->error().text;
+            EXPECT_EQ(described(*st), two);
+        }
+        low = 1 + k % 2;
+        ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+        EXPECT_EQ(id, low);
+        EXPECT_EQ(described(*st), two);
+    }
+    ASSERT_EQ(run(*s, "ALTER TABLE dcr ADD (d DATE)"), 0);
+    auto fresh = s->newStatement();
+    ASSERT_EQ(fresh->prepare(std::string_view("SELECT * FROM dcr WHERE id >= 1")), kSuccess);
+    ASSERT_EQ(fresh->execute(1, ExecMode::Default), kSuccess) << fresh->error().text;
+    const std::string three = described(*fresh);
+    EXPECT_EQ(three.substr(0, two.size()), two);
+    EXPECT_NE(three.find(" D:12:"), std::string::npos) << three;
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        low = 2 - k % 2;
+        ASSERT_EQ(st->execute(1, ExecMode::Default), kSuccess) << st->error().text;
+        EXPECT_EQ(id, low);
+        EXPECT_EQ(described(*st), three);
+    }
+    ASSERT_EQ(run(*s, "DROP TABLE dcr"), 0);
+}
+
 // Integer cells (int4, int8 and numeric columns) into integer defines of
 // every width, signed and not: a query run again (its rows then come in
 // binary form) gives each cell the value, indicator, length, code and error
