@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kPlanJSF = 3, kPlanPoints = 6;
+constexpr int kPlanJSF = 3, kPlanJSFA = 4, kPlanPoints = 6, kPlanPointsJSFA = 7;
 constexpr int32_t kByGridKey = 0x40000000; // the statement's grid-order form
 
 // The words a cursor is shared by: the registration flags (none kept for
@@ -82,6 +82,15 @@ bool sameQuery(const _DB_StreamRecord* s, const DB_SearchCursor* c) {
     return sameText(clauses.empty() ? nullptr : clauses.c_str(), c->where);
 }
 
+// A kept cursor whose rows carry business columns holds as many as the
+// query described when it was prepared: where the query now describes
+// another number (a star after a column was added or dropped), the cursor
+// no longer fits and is dropped, so that the search prepares it again.
+bool stale(const _DB_StreamRecord* s, const DB_SearchCursor* n) {
+    const bool business = n->query_type == kPlanJSFA || n->query_type == kPlanPointsJSFA;
+    return business && !n->in_use && n->business != s->array_positions;
+}
+
 // The stream's own cursor (nothing cached).
 int useOwn(_DB_StreamRecord* s, DB_SearchCursor** cursor, int* cached) {
     DB_SearchState* st = db_stream_search(s);
@@ -127,6 +136,10 @@ int db_cache_spatial_scan_by_id(_DB_ConnectionRecord* conn, _DB_StreamRecord* s,
                 continue;
             if (s->query_plan != kPlanJSF && s->query_plan != kPlanPoints && !sameQuery(s, n))
                 continue;
+            if (stale(s, n)) {
+                db_cache_spatial_drop_cursor(conn, n);
+                return -1;
+            }
             if (n->in_use) {
                 s->cache_flags |= DB_STREAM_OWN_STATEMENT;
                 return -1;

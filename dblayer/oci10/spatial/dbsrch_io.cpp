@@ -776,13 +776,20 @@ int S_init_search(_DB_StreamRecord* s, _ZE_LayerRecord*) {
     DB_SearchCursor* c = nullptr;
     if (rc == 0 && versioned && !joined &&
         db_cache_spatial_scan_by_text(s->conn, s, s->layer->layer_id, sql->text, &c) == 0) {
-        db_release_SQLstring(s->conn, sql);
-        rc = db_cache_spatial_set_cursor_params(s, c);
         const bool business =
             c->query_type == kSrchIoPlanJSFA || c->query_type == kSrchIoPlanPointsJSFA;
-        if (rc == 0 && business)
-            rc = db_search_attr_take(s, c);
-        return rc;
+        if (business && c->business != s->array_positions) {
+            // Prepared when the query described another number of columns
+            // (a star over a table whose columns changed): made again.
+            db_cache_spatial_drop_cursor(s->conn, c);
+            c = nullptr;
+        } else {
+            db_release_SQLstring(s->conn, sql);
+            rc = db_cache_spatial_set_cursor_params(s, c);
+            if (rc == 0 && business)
+                rc = db_search_attr_take(s, c);
+            return rc;
+        }
     }
     int cached = 0;
     if (rc == 0)

@@ -387,6 +387,92 @@ TEST_F(ClKeptQuery, BoxesAfterAColumnWasMadeAgainWithAnotherTypeDescribeItAfresh
     }
 }
 
+// Boxes of all the table's columns (a star) on a stream of their own and on
+// the kept one, before and after a column is added by this connection and
+// then by the other: each box reads every column the table has then, and
+// the rows.
+TEST_F(ClKeptQuery, BoxesOfAllColumnsAfterAColumnWasAddedReadTheNewColumnToo) {
+    ASSERT_NO_FATAL_FAILURE(make(6));
+    waitPastStampInterval();
+    const std::set<LONG> squares{2, 3, 4};
+    struct Star {
+        int rc = 0;
+        SHORT columns = 0;
+        std::set<LONG> ids;
+    };
+    auto starBox = [&](bool fresh) {
+        Star out;
+        ZE_STREAM q = stream_;
+        if ((fresh || q == nullptr) && ZE_stream_create(c_, &q) != 0) {
+            ADD_FAILURE() << "no stream";
+            return out;
+        }
+        if (!fresh)
+            stream_ = q;
+        ZE_FILTER f{};
+        boxFilter(kTable, ZE_ENVELOPE{-109.81, 45.99, -109.54, 46.06}, ref_, SM_ENVP, &f);
+        const WCHAR* star[] = {u"*"};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kTable)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        out.rc = ZE_stream_queryW(q, 1, star, &construct);
+        if (out.rc == 0)
+            out.rc = ZE_stream_set_spatial_constraintsW(q, 2, FALSE, 1, &f);
+        if (out.rc == 0)
+            out.rc = ZE_stream_execute(q);
+        if (out.rc == 0)
+            out.rc = ZE_stream_num_result_columns(q, &out.columns);
+        SHORT idColumn = 0;
+        for (SHORT i = 1; out.rc == 0 && i <= out.columns; ++i) {
+            ZE_COLUMN_DEFW d{};
+            EXPECT_EQ(ZE_stream_describe_columnW(q, i, &d), 0);
+            std::u16string name = d.column_name;
+            for (char16_t& ch : name)
+                ch = ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch;
+            if (name == u"ID")
+                idColumn = i;
+        }
+        EXPECT_TRUE(out.rc != 0 || idColumn > 0);
+        while (out.rc == 0 && (out.rc = ZE_stream_fetch(q)) == 0) {
+            LONG id = -1;
+            EXPECT_EQ(ZE_stream_get_integer(q, idColumn, &id), 0);
+            EXPECT_TRUE(out.ids.insert(id).second) << "row " << id << " read twice";
+        }
+        EXPECT_EQ(ZE_stream_close(q, TRUE), 0);
+        if (fresh)
+            ZE_stream_free(q);
+        ZE_shape_free(f.shape);
+        return out;
+    };
+    SHORT columns = 0;
+    for (bool fresh : {false, true, false}) {
+        const Star r = starBox(fresh);
+        EXPECT_EQ(r.rc, ZE_FINISHED);
+        EXPECT_EQ(r.ids, squares);
+        EXPECT_GE(r.columns, 3); // ID, VAL and the shapes
+        columns = r.columns;
+    }
+    const std::pair<const char*, const WCHAR*> adds[] = {{"added by this connection", u"NOTE"},
+                                                         {"added by the other", u"MORE"}};
+    for (const auto& [name, column] : adds) {
+        SCOPED_TRACE(name);
+        const ZE_COLUMN_DEFW text = zelclient::columnDef(column, ZE_STRING_TYPE, 12, 0, 1);
+        if (std::u16string(column) == u"MORE") {
+            OnOther on(this);
+            ASSERT_EQ(ZE_table_add_columnW(c_, kTable, &text), 0);
+            waitPastStampInterval();
+        } else {
+            ASSERT_EQ(ZE_table_add_columnW(c_, kTable, &text), 0);
+        }
+        ++columns;
+        for (bool fresh : {false, true, false}) {
+            const Star r = starBox(fresh);
+            EXPECT_EQ(r.rc, ZE_FINISHED) << (fresh ? "fresh stream" : "kept stream");
+            EXPECT_EQ(r.ids, squares);
+            EXPECT_EQ(r.columns, columns);
+        }
+    }
+}
+
 // The same stream defines its box again with another where clause or
 // another column list, and again with one it had before: each box reads
 // the rows and columns its own definition asks.
