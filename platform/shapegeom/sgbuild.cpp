@@ -463,6 +463,150 @@ size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128&
     return kept;
 }
 
+// Visits each pair of stretches k < l (of `count`, runAt(k) giving one)
+// whose bounds meet, once each, in no particular order; visit(k, l) gives
+// false to stop. False when stopped.
+//
+// The stretches of a ring follow its line, so that most pairs that overlap
+// in x lie far apart in y (a sweep in x meets some twenty for each pair
+// whose bounds meet, on a coast): pairs are found in a grid of square cells
+// over their bounds, cells about twice as wide as a stretch, each pair in
+// the cell of the low corner of the two bounds' overlap. Few stretches, or
+// stretches long enough to fill many cells, are swept in order of their
+// lowest x instead, while their bounds meet in x. (The visits must not
+// come back here: the lists are the thread's.)
+template <class RunAt, class Visit> bool forRunsThatMeet(size_t count, RunAt runAt, Visit visit) {
+    struct Scratch {
+        std::vector<uint32_t> start, fill, items;
+        std::vector<std::pair<int64_t, uint32_t>> keys;
+    };
+    thread_local Scratch scratch;
+    // (Lists grown for a huge shape are not kept.)
+    struct Trim {
+        ~Trim() {
+            constexpr size_t kKept = size_t(1) << 20;
+            if (scratch.start.capacity() > kKept || scratch.fill.capacity() > kKept ||
+                scratch.items.capacity() > kKept || scratch.keys.capacity() > kKept)
+                scratch = Scratch();
+        }
+    } trim;
+    constexpr size_t kFewRuns = 48, kEntriesPerRun = 6, kCellsPerRun = 16;
+    bool gridded = count >= kFewRuns && count <= UINT32_MAX / (2 * kEntriesPerRun);
+    int64_t x0 = 0, y0 = 0;
+    unsigned shift = 0;
+    uint64_t columns = 0;
+    if (gridded) {
+        int64_t x1 = runAt(0).maxx, y1 = runAt(0).maxy;
+        x0 = runAt(0).minx;
+        y0 = runAt(0).miny;
+        for (size_t k = 1; k < count; ++k) {
+            const MonotoneRun& run = runAt(k);
+            x0 = std::min(x0, run.minx);
+            y0 = std::min(y0, run.miny);
+            x1 = std::max(x1, run.maxx);
+            y1 = std::max(y1, run.maxy);
+        }
+        const uint64_t w = static_cast<uint64_t>(x1) - static_cast<uint64_t>(x0);
+        const uint64_t h = static_cast<uint64_t>(y1) - static_cast<uint64_t>(y0);
+        // Cells a power of two wide, about twice a stretch's mean extent (a
+        // stretch then covers a few), and no more than kCellsPerRun cells
+        // for each stretch in all.
+        unsigned __int128 extents = 0;
+        for (size_t k = 0; k < count; ++k) {
+            const MonotoneRun& run = runAt(k);
+            extents += std::max(static_cast<uint64_t>(run.maxx) - static_cast<uint64_t>(run.minx),
+                                static_cast<uint64_t>(run.maxy) - static_cast<uint64_t>(run.miny));
+        }
+        const uint64_t extent = static_cast<uint64_t>(extents / count);
+        while (shift < 63 && (uint64_t(1) << shift) < 2 * extent)
+            ++shift;
+        const uint64_t most = kCellsPerRun * count;
+        auto tooMany = [&](unsigned sh) {
+            const uint64_t across = (w >> sh) + 1, down = (h >> sh) + 1;
+            return across > most || down > most / across;
+        };
+        while (shift < 63 && tooMany(shift))
+            ++shift;
+        columns = (w >> shift) + 1;
+        const size_t cells = static_cast<size_t>(columns * ((h >> shift) + 1));
+        // The cells each stretch covers, counted; too many in all, the sweep.
+        scratch.start.assign(cells + 1, 0);
+        uint32_t* start = scratch.start.data();
+        size_t entries = 0;
+        for (size_t k = 0; k < count && gridded; ++k) {
+            const MonotoneRun& run = runAt(k);
+            const uint64_t cx0 = (static_cast<uint64_t>(run.minx) - x0) >> shift;
+            const uint64_t cx1 = (static_cast<uint64_t>(run.maxx) - x0) >> shift;
+            const uint64_t cy0 = (static_cast<uint64_t>(run.miny) - y0) >> shift;
+            const uint64_t cy1 = (static_cast<uint64_t>(run.maxy) - y0) >> shift;
+            const uint64_t across = cx1 - cx0 + 1, down = cy1 - cy0 + 1;
+            const uint64_t budget = kEntriesPerRun * count - entries;
+            if (across > budget || down > budget / across) {
+                gridded = false;
+                break;
+            }
+            entries += across * down;
+            for (uint64_t cy = cy0; cy <= cy1; ++cy)
+                for (uint64_t cx = cx0; cx <= cx1; ++cx)
+                    ++start[cy * columns + cx + 1];
+        }
+        if (gridded) {
+            for (size_t c = 0; c < cells; ++c)
+                start[c + 1] += start[c];
+            scratch.items.resize(entries);
+            uint32_t* items = scratch.items.data();
+            scratch.fill.assign(start, start + cells);
+            uint32_t* fill = scratch.fill.data();
+            // Each stretch is met with the stretches of its cells that came
+            // before it, then joins them.
+            for (size_t k = 0; k < count; ++k) {
+                const MonotoneRun& b = runAt(k);
+                const uint64_t cx0 = (static_cast<uint64_t>(b.minx) - x0) >> shift;
+                const uint64_t cx1 = (static_cast<uint64_t>(b.maxx) - x0) >> shift;
+                const uint64_t cy0 = (static_cast<uint64_t>(b.miny) - y0) >> shift;
+                const uint64_t cy1 = (static_cast<uint64_t>(b.maxy) - y0) >> shift;
+                for (uint64_t cy = cy0; cy <= cy1; ++cy)
+                    for (uint64_t cx = cx0; cx <= cx1; ++cx) {
+                        const uint64_t c = cy * columns + cx;
+                        for (uint32_t i = start[c]; i < fill[c]; ++i) {
+                            const MonotoneRun& a = runAt(items[i]);
+                            if (runsApart(a, b))
+                                continue;
+                            // The pair's own cell: the low corner of their overlap.
+                            const uint64_t ox =
+                                (static_cast<uint64_t>(std::max(a.minx, b.minx)) - x0) >> shift;
+                            const uint64_t oy =
+                                (static_cast<uint64_t>(std::max(a.miny, b.miny)) - y0) >> shift;
+                            if (oy * columns + ox == c && !visit(items[i], k))
+                                return false;
+                        }
+                        items[fill[c]++] = static_cast<uint32_t>(k);
+                    }
+            }
+            return true;
+        }
+    }
+    // The sweep: stretches by lowest x, while their bounds meet in x.
+    std::vector<std::pair<int64_t, uint32_t>>& keys = scratch.keys;
+    keys.resize(count);
+    for (size_t k = 0; k < count; ++k)
+        keys[k] = {runAt(k).minx, static_cast<uint32_t>(k)};
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 0; k < count; ++k) {
+        const MonotoneRun& a = runAt(keys[k].second);
+        for (size_t l = k + 1; l < count && keys[l].first <= a.maxx; ++l) {
+            const MonotoneRun& b = runAt(keys[l].second);
+            if (b.maxy < a.miny || a.maxy < b.miny)
+                continue;
+            const uint32_t i = std::min(keys[k].second, keys[l].second);
+            const uint32_t j = std::max(keys[k].second, keys[l].second);
+            if (!visit(i, j))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Whether a closed ring of n edges of distinct consecutive points (at least
 // three), cut into its monotone stretches `runs`, is simple: edges that
 // follow each other share only their common vertex, others nothing (a ring
@@ -476,27 +620,9 @@ size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128&
 bool runsAreSimple(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
     if (n < 3)
         return false;
-    // The order by lowest x, sorted as small keys.
-    struct Key {
-        int64_t minx;
-        size_t run;
-    };
-    thread_local std::vector<Key> keys;
-    keys.resize(runs.size());
-    for (size_t k = 0; k < runs.size(); ++k)
-        keys[k] = {runs[k].minx, k};
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.minx < b.minx; });
-    for (size_t k = 0; k < keys.size(); ++k) {
-        const MonotoneRun& a = runs[keys[k].run];
-        for (size_t l = k + 1; l < keys.size() && keys[l].minx <= a.maxx; ++l) {
-            const MonotoneRun& b = runs[keys[l].run];
-            if (b.maxy < a.miny || a.maxy < b.miny)
-                continue;
-            if (runsClash(r, n, a, b))
-                return false;
-        }
-    }
-    return true;
+    return forRunsThatMeet(
+        runs.size(), [&runs](size_t k) -> const MonotoneRun& { return runs[k]; },
+        [&](size_t k, size_t l) { return !runsClash(r, n, runs[k], runs[l]); });
 }
 
 bool ringIsSimple(const Ring& r) {
@@ -518,10 +644,19 @@ bool walkMeetingEdges(const SysPoint* r, const MonotoneRun& a, const SysPoint* q
         return true;
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
-        for (size_t i = a.first; i < a.last; ++i)
-            for (size_t j = b.first; j < b.last; ++j)
-                if (segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]) && !visit(i, j))
+        // Each pair whose bounds meet.
+        for (size_t i = a.first; i < a.last; ++i) {
+            const int64_t x0 = std::min(r[i].x, r[i + 1].x), x1 = std::max(r[i].x, r[i + 1].x);
+            const int64_t y0 = std::min(r[i].y, r[i + 1].y), y1 = std::max(r[i].y, r[i + 1].y);
+            for (size_t j = b.first; j < b.last; ++j) {
+                const SysPoint &c = q[j], &d = q[j + 1];
+                if ((c.x < x0 && d.x < x0) || (c.x > x1 && d.x > x1) || (c.y < y0 && d.y < y0) ||
+                    (c.y > y1 && d.y > y1))
+                    continue;
+                if (segmentsMeet(r[i], r[i + 1], c, d) && !visit(i, j))
                     return false;
+            }
+        }
         return true;
     }
     if (la >= lb) {
@@ -1146,19 +1281,16 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
     if (!h)
         return SG_FAILURE;
     std::vector<RingInfo> rings;
+    rings.reserve(in.starts.size());
     const bool extra = in.hasZ || in.hasM;
-    std::vector<MonotoneRun> runs;
-    // Every ring's stretches, for the test whether two rings meet.
-    struct Stretch {
-        MonotoneRun run;
-        uint32_t ring;
-    };
-    std::vector<Stretch> stretches;
     for (size_t p = 0; p < in.starts.size(); ++p) {
         RingInfo r;
         // The ring's points without consecutive repeats (their indexes kept
-        // only for Z and measures).
+        // only for Z and measures), and its stretches (about one for every
+        // three points of a coast).
         const int32_t first = in.starts[p], end = in.partEnd(p);
+        std::vector<MonotoneRun>& runs = r.runs;
+        runs.reserve(static_cast<size_t>(end - first) / 2 + 2);
         if (extra) {
             r.pts.reserve(static_cast<size_t>(end - first) + 1);
             r.idx.reserve(static_cast<size_t>(end - first) + 1);
@@ -1203,9 +1335,6 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         }
         // Whether the ring is simple is found with the sweep of all rings'
         // stretches below (a lone ring's by itself).
-        r.runs = runs;
-        for (const MonotoneRun& run : runs)
-            stretches.push_back({run, static_cast<uint32_t>(rings.size())});
         rings.push_back(std::move(r));
     }
     if (rings.empty())
@@ -1239,14 +1368,26 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
             r.prepared.reset(GEOSPrepare_r(h, r.poly.get()));
         return r.prepared.get();
     };
-    // The pairs of rings with a point in common, exact on the grid
-    // (stretches in order of their lowest x while their bounds meet). Simple
-    // rings apart are each inside the other or outside it, which one vertex
-    // tells; only the pairs that meet are compared whole. Rings none of
-    // which meet another nest into a valid polygon whatever their number,
-    // without the engine's validity check.
-    std::sort(stretches.begin(), stretches.end(),
-              [](const Stretch& a, const Stretch& b) { return a.run.minx < b.run.minx; });
+    // The pairs of rings with a point in common, exact on the grid (the
+    // pairs of stretches whose bounds meet). Simple rings apart are each
+    // inside the other or outside it, which one vertex tells; only the
+    // pairs that meet are compared whole. Rings none of which meet another
+    // nest into a valid polygon whatever their number, without the engine's
+    // validity check.
+    struct Stretch {
+        const MonotoneRun* run;
+        uint32_t ring;
+    };
+    std::vector<Stretch> stretches;
+    {
+        size_t all = 0;
+        for (const RingInfo& r : rings)
+            all += r.runs.size();
+        stretches.reserve(all);
+        for (size_t k = 0; k < rings.size(); ++k)
+            for (const MonotoneRun& run : rings[k].runs)
+                stretches.push_back({&run, static_cast<uint32_t>(k)});
+    }
     std::vector<uint64_t> meeting; // (smaller ring << 32) | larger ring, sorted
     auto pairKey = [](uint32_t a, uint32_t b) {
         return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
@@ -1258,36 +1399,36 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
     // that rings which only touch are placed and checked exactly.
     std::vector<EdgeContact> contacts;
     bool gathering = byVertex;
-    for (size_t k = 0; k < stretches.size(); ++k)
-        for (size_t l = k + 1;
-             l < stretches.size() && stretches[l].run.minx <= stretches[k].run.maxx; ++l) {
+    const bool simple = forRunsThatMeet(
+        stretches.size(),
+        [&stretches](size_t k) -> const MonotoneRun& { return *stretches[k].run; },
+        [&](size_t k, size_t l) {
             const Stretch &a = stretches[k], &b = stretches[l];
-            if (a.run.maxy < b.run.miny || b.run.maxy < a.run.miny)
-                continue;
             if (a.ring == b.ring) {
                 // Two stretches of one ring: the ring's simplicity.
                 const Ring& r = rings[a.ring].pts;
-                if (runsClash(r.data(), r.size() - 1, a.run, b.run))
-                    return SG_SELF_INTERSECTING;
-                continue;
+                return !runsClash(r.data(), r.size() - 1, *a.run, *b.run);
             }
             const SysPoint *ra = rings[a.ring].pts.data(), *rb = rings[b.ring].pts.data();
             bool met = false;
             if (gathering) {
                 const size_t had = contacts.size();
-                gathering = runsContacts(ra, a.run, a.ring, rb, b.run, b.ring, contacts);
+                gathering = runsContacts(ra, *a.run, a.ring, rb, *b.run, b.ring, contacts);
                 met = contacts.size() > had;
             }
             if (!gathering && !met) {
                 if (meets(a.ring, b.ring))
-                    continue;
-                met = runsMeet(ra, a.run, rb, b.run);
+                    return true;
+                met = runsMeet(ra, *a.run, rb, *b.run);
             }
             if (met && !meets(a.ring, b.ring)) {
                 const uint64_t key = pairKey(a.ring, b.ring);
                 meeting.insert(std::upper_bound(meeting.begin(), meeting.end(), key), key);
             }
-        }
+            return true;
+        });
+    if (!simple)
+        return SG_SELF_INTERSECTING;
     stretches = {};
     const bool apart = meeting.empty();
     // Rings that only touch, at points, none crossing another there, nest
