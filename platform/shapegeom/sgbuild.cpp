@@ -333,6 +333,15 @@ __attribute__((noinline)) void pushRun(std::vector<MonotoneRun>& runs, const Sys
     runs.push_back(monotoneRun(r, first, last));
 }
 
+// Whether edge cd lies wholly beyond the bounds x0..x1, y0..y1 of another
+// edge on some side (tested without a branch for each side: which side,
+// if any, is anyone's guess in the loops over a few edges).
+inline bool edgeBoundsApart(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const SysPoint& c,
+                            const SysPoint& d) {
+    return ((c.x < x0) & (d.x < x0)) | ((c.x > x1) & (d.x > x1)) | ((c.y < y0) & (d.y < y0)) |
+           ((c.y > y1) & (d.y > y1));
+}
+
 bool runsApart(const MonotoneRun& a, const MonotoneRun& b) {
     return a.maxx < b.minx || b.maxx < a.minx || a.maxy < b.miny || b.maxy < a.miny;
 }
@@ -367,8 +376,7 @@ bool runsClash(const SysPoint* r, size_t n, const MonotoneRun& a, const Monotone
             const int64_t y0 = std::min(r[i].y, r[i + 1].y), y1 = std::max(r[i].y, r[i + 1].y);
             for (size_t j = b.first; j < b.last; ++j) {
                 const SysPoint &c = r[j], &d = r[j + 1];
-                if ((c.x < x0 && d.x < x0) || (c.x > x1 && d.x > x1) || (c.y < y0 && d.y < y0) ||
-                    (c.y > y1 && d.y > y1))
+                if (edgeBoundsApart(x0, y0, x1, y1, c, d))
                     continue;
                 if (edgesClash(r, n, std::min(i, j), std::max(i, j)))
                     return true;
@@ -476,8 +484,15 @@ size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128&
 // lowest x instead, while their bounds meet in x. (The visits must not
 // come back here: the lists are the thread's.)
 template <class RunAt, class Visit> bool forRunsThatMeet(size_t count, RunAt runAt, Visit visit) {
+    // A cell's entry: a stretch's bounds and its number, so that a cell's
+    // stretches are read in a row.
+    struct Entry {
+        int64_t minx, miny, maxx, maxy;
+        size_t run;
+    };
     struct Scratch {
-        std::vector<uint32_t> start, fill, items;
+        std::vector<uint32_t> start, fill;
+        std::vector<Entry> items;
         std::vector<std::pair<int64_t, uint32_t>> keys;
     };
     thread_local Scratch scratch;
@@ -539,13 +554,13 @@ template <class RunAt, class Visit> bool forRunsThatMeet(size_t count, RunAt run
             const uint64_t cx1 = (static_cast<uint64_t>(run.maxx) - x0) >> shift;
             const uint64_t cy0 = (static_cast<uint64_t>(run.miny) - y0) >> shift;
             const uint64_t cy1 = (static_cast<uint64_t>(run.maxy) - y0) >> shift;
-            const uint64_t across = cx1 - cx0 + 1, down = cy1 - cy0 + 1;
-            const uint64_t budget = kEntriesPerRun * count - entries;
-            if (across > budget || down > budget / across) {
+            const unsigned __int128 covered =
+                static_cast<unsigned __int128>(cx1 - cx0 + 1) * (cy1 - cy0 + 1);
+            if (covered > kEntriesPerRun * count - entries) {
                 gridded = false;
                 break;
             }
-            entries += across * down;
+            entries += static_cast<size_t>(covered);
             for (uint64_t cy = cy0; cy <= cy1; ++cy)
                 for (uint64_t cx = cx0; cx <= cx1; ++cx)
                     ++start[cy * columns + cx + 1];
@@ -554,13 +569,14 @@ template <class RunAt, class Visit> bool forRunsThatMeet(size_t count, RunAt run
             for (size_t c = 0; c < cells; ++c)
                 start[c + 1] += start[c];
             scratch.items.resize(entries);
-            uint32_t* items = scratch.items.data();
+            Entry* items = scratch.items.data();
             scratch.fill.assign(start, start + cells);
             uint32_t* fill = scratch.fill.data();
             // Each stretch is met with the stretches of its cells that came
             // before it, then joins them.
             for (size_t k = 0; k < count; ++k) {
-                const MonotoneRun& b = runAt(k);
+                const MonotoneRun& run = runAt(k);
+                const Entry b{run.minx, run.miny, run.maxx, run.maxy, k};
                 const uint64_t cx0 = (static_cast<uint64_t>(b.minx) - x0) >> shift;
                 const uint64_t cx1 = (static_cast<uint64_t>(b.maxx) - x0) >> shift;
                 const uint64_t cy0 = (static_cast<uint64_t>(b.miny) - y0) >> shift;
@@ -568,19 +584,20 @@ template <class RunAt, class Visit> bool forRunsThatMeet(size_t count, RunAt run
                 for (uint64_t cy = cy0; cy <= cy1; ++cy)
                     for (uint64_t cx = cx0; cx <= cx1; ++cx) {
                         const uint64_t c = cy * columns + cx;
-                        for (uint32_t i = start[c]; i < fill[c]; ++i) {
-                            const MonotoneRun& a = runAt(items[i]);
-                            if (runsApart(a, b))
+                        for (uint32_t i = start[c], end = fill[c]; i < end; ++i) {
+                            const Entry& a = items[i];
+                            if (a.maxx < b.minx || b.maxx < a.minx || a.maxy < b.miny ||
+                                b.maxy < a.miny)
                                 continue;
                             // The pair's own cell: the low corner of their overlap.
                             const uint64_t ox =
                                 (static_cast<uint64_t>(std::max(a.minx, b.minx)) - x0) >> shift;
                             const uint64_t oy =
                                 (static_cast<uint64_t>(std::max(a.miny, b.miny)) - y0) >> shift;
-                            if (oy * columns + ox == c && !visit(items[i], k))
+                            if (oy * columns + ox == c && !visit(a.run, k))
                                 return false;
                         }
-                        items[fill[c]++] = static_cast<uint32_t>(k);
+                        items[fill[c]++] = b;
                     }
             }
             return true;
@@ -650,8 +667,7 @@ bool walkMeetingEdges(const SysPoint* r, const MonotoneRun& a, const SysPoint* q
             const int64_t y0 = std::min(r[i].y, r[i + 1].y), y1 = std::max(r[i].y, r[i + 1].y);
             for (size_t j = b.first; j < b.last; ++j) {
                 const SysPoint &c = q[j], &d = q[j + 1];
-                if ((c.x < x0 && d.x < x0) || (c.x > x1 && d.x > x1) || (c.y < y0 && d.y < y0) ||
-                    (c.y > y1 && d.y > y1))
+                if (edgeBoundsApart(x0, y0, x1, y1, c, d))
                     continue;
                 if (segmentsMeet(r[i], r[i + 1], c, d) && !visit(i, j))
                     return false;
@@ -747,8 +763,7 @@ bool runsOnlyCross(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, c
             const int64_t y0 = std::min(p0.y, p1.y), y1 = std::max(p0.y, p1.y);
             for (size_t j = b.first; j < b.last; ++j) {
                 const SysPoint &c = q[j], &d = q[j + 1];
-                if ((c.x < x0 && d.x < x0) || (c.x > x1 && d.x > x1) || (c.y < y0 && d.y < y0) ||
-                    (c.y > y1 && d.y > y1))
+                if (edgeBoundsApart(x0, y0, x1, y1, c, d))
                     continue;
                 const int t1 = gridTurn(p0, p1, c), t2 = gridTurn(p0, p1, d);
                 const int t3 = gridTurn(c, d, p0), t4 = gridTurn(c, d, p1);
