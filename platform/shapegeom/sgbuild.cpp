@@ -586,9 +586,9 @@ template <class RunAt, class Visit> bool forRunsThatMeet(size_t count, RunAt run
                         const uint64_t c = cy * columns + cx;
                         for (uint32_t i = start[c], end = fill[c]; i < end; ++i) {
                             const Entry& a = items[i];
-                            if (a.maxx < b.minx || b.maxx < a.minx || a.maxy < b.miny ||
-                                b.maxy < a.miny)
-                                continue;
+                            if ((a.maxx < b.minx) | (b.maxx < a.minx) | (a.maxy < b.miny) |
+                                (b.maxy < a.miny))
+                                continue; // (one branch: which side is anyone's guess)
                             // The pair's own cell: the low corner of their overlap.
                             const uint64_t ox =
                                 (static_cast<uint64_t>(std::max(a.minx, b.minx)) - x0) >> shift;
