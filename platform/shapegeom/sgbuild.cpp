@@ -1621,6 +1621,19 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         }
     }
     setEntity(s, SG_SHAPE_AREA);
+    // The record's bounds are its rings'.
+    SgEngineCache& found = s.engine;
+    found.hasBounds = true;
+    found.minx = rings[0].minx;
+    found.miny = rings[0].miny;
+    found.maxx = rings[0].maxx;
+    found.maxy = rings[0].maxy;
+    for (const RingInfo& r : rings) {
+        found.minx = std::min(found.minx, r.minx);
+        found.miny = std::min(found.miny, r.miny);
+        found.maxx = std::max(found.maxx, r.maxx);
+        found.maxy = std::max(found.maxy, r.maxy);
+    }
     // Rings apart are valid as nested (above), and so are rings that only
     // touch with no loop of touches; other rings that meet take the
     // engine's check.

@@ -650,6 +650,12 @@ TEST(SgShapeGeneratePolygon, NestsTheRingsOfALongCoastWhateverTheirTouches) {
             EXPECT_EQ(containsPoint(s, p.x, p.y), p.inside) << p.x << " " << p.y;
         Shape checked(r);
         ASSERT_EQ(SgShapeDuplicate(s, checked), SG_SUCCESS);
+        // The envelope the build found on the way is the copy's, read from
+        // its points.
+        int64_t built[4] = {0}, read[4] = {1};
+        ASSERT_EQ(SgsNvelop(s, built), SG_SUCCESS);
+        ASSERT_EQ(SgsNvelop(checked, read), SG_SUCCESS);
+        EXPECT_TRUE(std::equal(built, built + 4, read));
         EXPECT_EQ(SgsShapeVerify(checked), SG_SUCCESS);
         EXPECT_EQ(toWkt(s), toWkt(checked));
     }
