@@ -342,6 +342,22 @@ inline bool edgeBoundsApart(int64_t x0, int64_t y0, int64_t x1, int64_t y1, cons
            ((c.y > y1) & (d.y > y1));
 }
 
+// Whether stop(i, j) holds for some edge i of stretch a of ring r and edge
+// j of stretch b of ring q whose bounds meet (asked in order, until it
+// does).
+template <class Stop>
+bool anyEdgesWhoseBoundsMeet(const SysPoint* r, const MonotoneRun& a, const SysPoint* q,
+                             const MonotoneRun& b, Stop stop) {
+    for (size_t i = a.first; i < a.last; ++i) {
+        const int64_t x0 = std::min(r[i].x, r[i + 1].x), x1 = std::max(r[i].x, r[i + 1].x);
+        const int64_t y0 = std::min(r[i].y, r[i + 1].y), y1 = std::max(r[i].y, r[i + 1].y);
+        for (size_t j = b.first; j < b.last; ++j)
+            if (!edgeBoundsApart(x0, y0, x1, y1, q[j], q[j + 1]) && stop(i, j))
+                return true;
+    }
+    return false;
+}
+
 bool runsApart(const MonotoneRun& a, const MonotoneRun& b) {
     return a.maxx < b.minx || b.maxx < a.minx || a.maxy < b.miny || b.maxy < a.miny;
 }
@@ -371,18 +387,9 @@ bool runsClash(const SysPoint* r, size_t n, const MonotoneRun& a, const Monotone
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
         // Few edges left: each pair whose bounds meet, without halving further.
-        for (size_t i = a.first; i < a.last; ++i) {
-            const int64_t x0 = std::min(r[i].x, r[i + 1].x), x1 = std::max(r[i].x, r[i + 1].x);
-            const int64_t y0 = std::min(r[i].y, r[i + 1].y), y1 = std::max(r[i].y, r[i + 1].y);
-            for (size_t j = b.first; j < b.last; ++j) {
-                const SysPoint &c = r[j], &d = r[j + 1];
-                if (edgeBoundsApart(x0, y0, x1, y1, c, d))
-                    continue;
-                if (edgesClash(r, n, std::min(i, j), std::max(i, j)))
-                    return true;
-            }
-        }
-        return false;
+        return anyEdgesWhoseBoundsMeet(r, a, r, b, [&](size_t i, size_t j) {
+            return edgesClash(r, n, std::min(i, j), std::max(i, j));
+        });
     }
     if (la >= lb) {
         const size_t mid = a.first + la / 2;
@@ -661,19 +668,9 @@ bool walkMeetingEdges(const SysPoint* r, const MonotoneRun& a, const SysPoint* q
         return true;
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
-        // Each pair whose bounds meet.
-        for (size_t i = a.first; i < a.last; ++i) {
-            const int64_t x0 = std::min(r[i].x, r[i + 1].x), x1 = std::max(r[i].x, r[i + 1].x);
-            const int64_t y0 = std::min(r[i].y, r[i + 1].y), y1 = std::max(r[i].y, r[i + 1].y);
-            for (size_t j = b.first; j < b.last; ++j) {
-                const SysPoint &c = q[j], &d = q[j + 1];
-                if (edgeBoundsApart(x0, y0, x1, y1, c, d))
-                    continue;
-                if (segmentsMeet(r[i], r[i + 1], c, d) && !visit(i, j))
-                    return false;
-            }
-        }
-        return true;
+        return !anyEdgesWhoseBoundsMeet(r, a, q, b, [&](size_t i, size_t j) {
+            return segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]) && !visit(i, j);
+        });
     }
     if (la >= lb) {
         const size_t mid = a.first + la / 2;
@@ -757,26 +754,18 @@ bool runsOnlyCross(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, c
         return true;
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
-        for (size_t i = a.first; i < a.last; ++i) {
-            const SysPoint &p0 = r[i], &p1 = r[i + 1];
-            const int64_t x0 = std::min(p0.x, p1.x), x1 = std::max(p0.x, p1.x);
-            const int64_t y0 = std::min(p0.y, p1.y), y1 = std::max(p0.y, p1.y);
-            for (size_t j = b.first; j < b.last; ++j) {
-                const SysPoint &c = q[j], &d = q[j + 1];
-                if (edgeBoundsApart(x0, y0, x1, y1, c, d))
-                    continue;
-                const int t1 = gridTurn(p0, p1, c), t2 = gridTurn(p0, p1, d);
-                const int t3 = gridTurn(c, d, p0), t4 = gridTurn(c, d, p1);
-                if (t1 * t2 < 0 && t3 * t4 < 0) {
-                    ++crossings;
-                    continue;
-                }
-                if ((t1 == 0 && onSegment(p0, p1, c)) || (t2 == 0 && onSegment(p0, p1, d)) ||
-                    (t3 == 0 && onSegment(c, d, p0)) || (t4 == 0 && onSegment(c, d, p1)))
-                    return false;
+        // Stopped by two edges that meet other than by crossing.
+        return !anyEdgesWhoseBoundsMeet(r, a, q, b, [&](size_t i, size_t j) {
+            const SysPoint &p0 = r[i], &p1 = r[i + 1], &c = q[j], &d = q[j + 1];
+            const int t1 = gridTurn(p0, p1, c), t2 = gridTurn(p0, p1, d);
+            const int t3 = gridTurn(c, d, p0), t4 = gridTurn(c, d, p1);
+            if (t1 * t2 < 0 && t3 * t4 < 0) {
+                ++crossings;
+                return false;
             }
-        }
-        return true;
+            return (t1 == 0 && onSegment(p0, p1, c)) || (t2 == 0 && onSegment(p0, p1, d)) ||
+                   (t3 == 0 && onSegment(c, d, p0)) || (t4 == 0 && onSegment(c, d, p1));
+        });
     }
     if (la >= lb) {
         const size_t mid = a.first + la / 2;

@@ -39,6 +39,24 @@ GEOSGeometry* enginePolygon(GEOSContextHandle_t h, const Pts& ring) {
     return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
 }
 
+// Builds the rings into s, checking the answer; whether a polygon was built.
+bool buildsAs(SG_SHAPE s, const std::vector<Pts>& rings, int rc) {
+    const int got = makePolygon(s, rings);
+    EXPECT_EQ(got, rc) << SgErrorCodeName(got);
+    return got == SG_SUCCESS && rc == SG_SUCCESS;
+}
+
+// Checks a built polygon's parts, rings and area, and that a copy passes
+// the library's check; the copy, for more checks of the caller's.
+void expectPolygon(SG_SHAPE s, SG_SHAPE copy, int32_t parts, int32_t subparts, double area) {
+    const ReadBack rb = readBack(s);
+    EXPECT_EQ(static_cast<int32_t>(rb.parts.size()), parts);
+    EXPECT_EQ(static_cast<int32_t>(rb.subparts.size()), subparts);
+    EXPECT_DOUBLE_EQ(sgtest::area(s), area);
+    ASSERT_EQ(SgShapeDuplicate(s, copy), SG_SUCCESS);
+    EXPECT_EQ(SgsShapeVerify(copy), SG_SUCCESS);
+}
+
 } // namespace
 
 // Rings given in any orientation are nested by containment, then stored
@@ -463,18 +481,9 @@ TEST(SgShapeGeneratePolygon, TouchingRingsCutAnInteriorOnlyByALoop) {
     CoordRef r(-20, -20, 20, 20);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Shape s(r);
-        const int rc = makePolygon(s, c.rings);
-        ASSERT_EQ(rc, c.rc) << SgErrorCodeName(rc);
-        if (c.rc != SG_SUCCESS)
-            continue;
-        ReadBack rb = readBack(s);
-        EXPECT_EQ(static_cast<int32_t>(rb.parts.size()), c.parts);
-        EXPECT_EQ(static_cast<int32_t>(rb.subparts.size()), c.subparts);
-        EXPECT_DOUBLE_EQ(area(s), c.area);
-        Shape checked(r);
-        ASSERT_EQ(SgShapeDuplicate(s, checked), SG_SUCCESS);
-        EXPECT_EQ(SgsShapeVerify(checked), SG_SUCCESS);
+        Shape s(r), checked(r);
+        if (buildsAs(s, c.rings, c.rc))
+            expectPolygon(s, checked, c.parts, c.subparts, c.area);
     }
 }
 
@@ -636,27 +645,19 @@ TEST(SgShapeGeneratePolygon, NestsTheRingsOfALongCoastWhateverTheirTouches) {
     CoordRef r(-200, -200, 1200, 1200);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Shape s(r);
-        const int rc = makePolygon(s, c.rings);
-        ASSERT_EQ(rc, c.rc) << SgErrorCodeName(rc);
-        if (c.rc != SG_SUCCESS)
+        Shape s(r), checked(r);
+        if (!buildsAs(s, c.rings, c.rc))
             continue;
-        ReadBack rb = readBack(s);
-        EXPECT_EQ(static_cast<int32_t>(rb.parts.size()), c.parts);
-        EXPECT_EQ(static_cast<int32_t>(rb.subparts.size()), c.subparts);
-        EXPECT_EQ(static_cast<int32_t>(rb.pts.size()), c.points);
-        EXPECT_DOUBLE_EQ(area(s), c.area);
+        expectPolygon(s, checked, c.parts, c.subparts, c.area);
+        EXPECT_EQ(numPoints(s), c.points);
         for (const Probe& p : c.probes)
             EXPECT_EQ(containsPoint(s, p.x, p.y), p.inside) << p.x << " " << p.y;
-        Shape checked(r);
-        ASSERT_EQ(SgShapeDuplicate(s, checked), SG_SUCCESS);
         // The envelope the build found on the way is the copy's, read from
         // its points.
         int64_t built[4] = {0}, read[4] = {1};
         ASSERT_EQ(SgsNvelop(s, built), SG_SUCCESS);
         ASSERT_EQ(SgsNvelop(checked, read), SG_SUCCESS);
         EXPECT_TRUE(std::equal(built, built + 4, read));
-        EXPECT_EQ(SgsShapeVerify(checked), SG_SUCCESS);
         EXPECT_EQ(toWkt(s), toWkt(checked));
     }
 }
