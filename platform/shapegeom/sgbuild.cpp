@@ -333,6 +333,31 @@ __attribute__((noinline)) void pushRun(std::vector<MonotoneRun>& runs, const Sys
     runs.push_back(monotoneRun(r, first, last));
 }
 
+// Whether edge cd lies wholly beyond the bounds x0..x1, y0..y1 of another
+// edge on some side (tested without a branch for each side: which side,
+// if any, is anyone's guess in the loops over a few edges).
+inline bool edgeBoundsApart(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const SysPoint& c,
+                            const SysPoint& d) {
+    return ((c.x < x0) & (d.x < x0)) | ((c.x > x1) & (d.x > x1)) | ((c.y < y0) & (d.y < y0)) |
+           ((c.y > y1) & (d.y > y1));
+}
+
+// Whether stop(i, j) holds for some edge i of stretch a of ring r and edge
+// j of stretch b of ring q whose bounds meet (asked in order, until it
+// does).
+template <class Stop>
+bool anyEdgesWhoseBoundsMeet(const SysPoint* r, const MonotoneRun& a, const SysPoint* q,
+                             const MonotoneRun& b, Stop stop) {
+    for (size_t i = a.first; i < a.last; ++i) {
+        const int64_t x0 = std::min(r[i].x, r[i + 1].x), x1 = std::max(r[i].x, r[i + 1].x);
+        const int64_t y0 = std::min(r[i].y, r[i + 1].y), y1 = std::max(r[i].y, r[i + 1].y);
+        for (size_t j = b.first; j < b.last; ++j)
+            if (!edgeBoundsApart(x0, y0, x1, y1, q[j], q[j + 1]) && stop(i, j))
+                return true;
+    }
+    return false;
+}
+
 bool runsApart(const MonotoneRun& a, const MonotoneRun& b) {
     return a.maxx < b.minx || b.maxx < a.minx || a.maxy < b.miny || b.maxy < a.miny;
 }
@@ -362,19 +387,9 @@ bool runsClash(const SysPoint* r, size_t n, const MonotoneRun& a, const Monotone
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
         // Few edges left: each pair whose bounds meet, without halving further.
-        for (size_t i = a.first; i < a.last; ++i) {
-            const int64_t x0 = std::min(r[i].x, r[i + 1].x), x1 = std::max(r[i].x, r[i + 1].x);
-            const int64_t y0 = std::min(r[i].y, r[i + 1].y), y1 = std::max(r[i].y, r[i + 1].y);
-            for (size_t j = b.first; j < b.last; ++j) {
-                const SysPoint &c = r[j], &d = r[j + 1];
-                if ((c.x < x0 && d.x < x0) || (c.x > x1 && d.x > x1) || (c.y < y0 && d.y < y0) ||
-                    (c.y > y1 && d.y > y1))
-                    continue;
-                if (edgesClash(r, n, std::min(i, j), std::max(i, j)))
-                    return true;
-            }
-        }
-        return false;
+        return anyEdgesWhoseBoundsMeet(r, a, r, b, [&](size_t i, size_t j) {
+            return edgesClash(r, n, std::min(i, j), std::max(i, j));
+        });
     }
     if (la >= lb) {
         const size_t mid = a.first + la / 2;
@@ -463,6 +478,159 @@ size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128&
     return kept;
 }
 
+// Visits each pair of stretches k < l (of `count`, runAt(k) giving one)
+// whose bounds meet, once each, in no particular order; visit(k, l) gives
+// false to stop. False when stopped.
+//
+// The stretches of a ring follow its line, so that most pairs that overlap
+// in x lie far apart in y (a sweep in x meets some twenty for each pair
+// whose bounds meet, on a coast): pairs are found in a grid of square cells
+// over their bounds, cells about twice as wide as a stretch, each pair in
+// the cell of the low corner of the two bounds' overlap. Few stretches, or
+// stretches long enough to fill many cells, are swept in order of their
+// lowest x instead, while their bounds meet in x. (The visits must not
+// come back here: the lists are the thread's.)
+template <class RunAt, class Visit> bool forRunsThatMeet(size_t count, RunAt runAt, Visit visit) {
+    // A cell's entry: a stretch's bounds and its number, so that a cell's
+    // stretches are read in a row.
+    struct Entry {
+        int64_t minx, miny, maxx, maxy;
+        size_t run;
+    };
+    struct Scratch {
+        std::vector<uint32_t> start, fill;
+        std::vector<Entry> items;
+        std::vector<std::pair<int64_t, uint32_t>> keys;
+    };
+    thread_local Scratch scratch;
+    // (Lists grown for a huge shape are not kept.)
+    struct Trim {
+        ~Trim() {
+            constexpr size_t kKept = size_t(1) << 20;
+            if (scratch.start.capacity() > kKept || scratch.fill.capacity() > kKept ||
+                scratch.items.capacity() > kKept || scratch.keys.capacity() > kKept)
+                scratch = Scratch();
+        }
+    } trim;
+    constexpr size_t kFewRuns = 48, kEntriesPerRun = 6, kCellsPerRun = 16;
+    bool gridded = count >= kFewRuns && count <= UINT32_MAX / (2 * kEntriesPerRun);
+    int64_t x0 = 0, y0 = 0;
+    unsigned shift = 0;
+    uint64_t columns = 0;
+    if (gridded) {
+        int64_t x1 = runAt(0).maxx, y1 = runAt(0).maxy;
+        x0 = runAt(0).minx;
+        y0 = runAt(0).miny;
+        for (size_t k = 1; k < count; ++k) {
+            const MonotoneRun& run = runAt(k);
+            x0 = std::min(x0, run.minx);
+            y0 = std::min(y0, run.miny);
+            x1 = std::max(x1, run.maxx);
+            y1 = std::max(y1, run.maxy);
+        }
+        const uint64_t w = static_cast<uint64_t>(x1) - static_cast<uint64_t>(x0);
+        const uint64_t h = static_cast<uint64_t>(y1) - static_cast<uint64_t>(y0);
+        // Cells a power of two wide, about twice a stretch's mean extent (a
+        // stretch then covers a few), and no more than kCellsPerRun cells
+        // for each stretch in all.
+        unsigned __int128 extents = 0;
+        for (size_t k = 0; k < count; ++k) {
+            const MonotoneRun& run = runAt(k);
+            extents += std::max(static_cast<uint64_t>(run.maxx) - static_cast<uint64_t>(run.minx),
+                                static_cast<uint64_t>(run.maxy) - static_cast<uint64_t>(run.miny));
+        }
+        const uint64_t extent = static_cast<uint64_t>(extents / count);
+        while (shift < 63 && (uint64_t(1) << shift) < 2 * extent)
+            ++shift;
+        const uint64_t most = kCellsPerRun * count;
+        auto tooMany = [&](unsigned sh) {
+            const uint64_t across = (w >> sh) + 1, down = (h >> sh) + 1;
+            return across > most || down > most / across;
+        };
+        while (shift < 63 && tooMany(shift))
+            ++shift;
+        columns = (w >> shift) + 1;
+        const size_t cells = static_cast<size_t>(columns * ((h >> shift) + 1));
+        // The cells each stretch covers, counted; too many in all, the sweep.
+        scratch.start.assign(cells + 1, 0);
+        uint32_t* start = scratch.start.data();
+        size_t entries = 0;
+        for (size_t k = 0; k < count && gridded; ++k) {
+            const MonotoneRun& run = runAt(k);
+            const uint64_t cx0 = (static_cast<uint64_t>(run.minx) - x0) >> shift;
+            const uint64_t cx1 = (static_cast<uint64_t>(run.maxx) - x0) >> shift;
+            const uint64_t cy0 = (static_cast<uint64_t>(run.miny) - y0) >> shift;
+            const uint64_t cy1 = (static_cast<uint64_t>(run.maxy) - y0) >> shift;
+            const unsigned __int128 covered =
+                static_cast<unsigned __int128>(cx1 - cx0 + 1) * (cy1 - cy0 + 1);
+            if (covered > kEntriesPerRun * count - entries) {
+                gridded = false;
+                break;
+            }
+            entries += static_cast<size_t>(covered);
+            for (uint64_t cy = cy0; cy <= cy1; ++cy)
+                for (uint64_t cx = cx0; cx <= cx1; ++cx)
+                    ++start[cy * columns + cx + 1];
+        }
+        if (gridded) {
+            for (size_t c = 0; c < cells; ++c)
+                start[c + 1] += start[c];
+            scratch.items.resize(entries);
+            Entry* items = scratch.items.data();
+            scratch.fill.assign(start, start + cells);
+            uint32_t* fill = scratch.fill.data();
+            // Each stretch is met with the stretches of its cells that came
+            // before it, then joins them.
+            for (size_t k = 0; k < count; ++k) {
+                const MonotoneRun& run = runAt(k);
+                const Entry b{run.minx, run.miny, run.maxx, run.maxy, k};
+                const uint64_t cx0 = (static_cast<uint64_t>(b.minx) - x0) >> shift;
+                const uint64_t cx1 = (static_cast<uint64_t>(b.maxx) - x0) >> shift;
+                const uint64_t cy0 = (static_cast<uint64_t>(b.miny) - y0) >> shift;
+                const uint64_t cy1 = (static_cast<uint64_t>(b.maxy) - y0) >> shift;
+                for (uint64_t cy = cy0; cy <= cy1; ++cy)
+                    for (uint64_t cx = cx0; cx <= cx1; ++cx) {
+                        const uint64_t c = cy * columns + cx;
+                        for (uint32_t i = start[c], end = fill[c]; i < end; ++i) {
+                            const Entry& a = items[i];
+                            if ((a.maxx < b.minx) | (b.maxx < a.minx) | (a.maxy < b.miny) |
+                                (b.maxy < a.miny))
+                                continue; // (one branch: which side is anyone's guess)
+                            // The pair's own cell: the low corner of their overlap.
+                            const uint64_t ox =
+                                (static_cast<uint64_t>(std::max(a.minx, b.minx)) - x0) >> shift;
+                            const uint64_t oy =
+                                (static_cast<uint64_t>(std::max(a.miny, b.miny)) - y0) >> shift;
+                            if (oy * columns + ox == c && !visit(a.run, k))
+                                return false;
+                        }
+                        items[fill[c]++] = b;
+                    }
+            }
+            return true;
+        }
+    }
+    // The sweep: stretches by lowest x, while their bounds meet in x.
+    std::vector<std::pair<int64_t, uint32_t>>& keys = scratch.keys;
+    keys.resize(count);
+    for (size_t k = 0; k < count; ++k)
+        keys[k] = {runAt(k).minx, static_cast<uint32_t>(k)};
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 0; k < count; ++k) {
+        const MonotoneRun& a = runAt(keys[k].second);
+        for (size_t l = k + 1; l < count && keys[l].first <= a.maxx; ++l) {
+            const MonotoneRun& b = runAt(keys[l].second);
+            if (b.maxy < a.miny || a.maxy < b.miny)
+                continue;
+            const uint32_t i = std::min(keys[k].second, keys[l].second);
+            const uint32_t j = std::max(keys[k].second, keys[l].second);
+            if (!visit(i, j))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Whether a closed ring of n edges of distinct consecutive points (at least
 // three), cut into its monotone stretches `runs`, is simple: edges that
 // follow each other share only their common vertex, others nothing (a ring
@@ -476,27 +644,9 @@ size_t tidyPlainRing(const SysPoint* from, size_t count, SysPoint* to, __int128&
 bool runsAreSimple(const SysPoint* r, size_t n, std::vector<MonotoneRun>& runs) {
     if (n < 3)
         return false;
-    // The order by lowest x, sorted as small keys.
-    struct Key {
-        int64_t minx;
-        size_t run;
-    };
-    thread_local std::vector<Key> keys;
-    keys.resize(runs.size());
-    for (size_t k = 0; k < runs.size(); ++k)
-        keys[k] = {runs[k].minx, k};
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.minx < b.minx; });
-    for (size_t k = 0; k < keys.size(); ++k) {
-        const MonotoneRun& a = runs[keys[k].run];
-        for (size_t l = k + 1; l < keys.size() && keys[l].minx <= a.maxx; ++l) {
-            const MonotoneRun& b = runs[keys[l].run];
-            if (b.maxy < a.miny || a.maxy < b.miny)
-                continue;
-            if (runsClash(r, n, a, b))
-                return false;
-        }
-    }
-    return true;
+    return forRunsThatMeet(
+        runs.size(), [&runs](size_t k) -> const MonotoneRun& { return runs[k]; },
+        [&](size_t k, size_t l) { return !runsClash(r, n, runs[k], runs[l]); });
 }
 
 bool ringIsSimple(const Ring& r) {
@@ -518,11 +668,9 @@ bool walkMeetingEdges(const SysPoint* r, const MonotoneRun& a, const SysPoint* q
         return true;
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
-        for (size_t i = a.first; i < a.last; ++i)
-            for (size_t j = b.first; j < b.last; ++j)
-                if (segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]) && !visit(i, j))
-                    return false;
-        return true;
+        return !anyEdgesWhoseBoundsMeet(r, a, q, b, [&](size_t i, size_t j) {
+            return segmentsMeet(r[i], r[i + 1], q[j], q[j + 1]) && !visit(i, j);
+        });
     }
     if (la >= lb) {
         const size_t mid = a.first + la / 2;
@@ -606,27 +754,18 @@ bool runsOnlyCross(const SysPoint* r, const MonotoneRun& a, const SysPoint* q, c
         return true;
     const size_t la = a.last - a.first, lb = b.last - b.first;
     if (la * lb <= 16) {
-        for (size_t i = a.first; i < a.last; ++i) {
-            const SysPoint &p0 = r[i], &p1 = r[i + 1];
-            const int64_t x0 = std::min(p0.x, p1.x), x1 = std::max(p0.x, p1.x);
-            const int64_t y0 = std::min(p0.y, p1.y), y1 = std::max(p0.y, p1.y);
-            for (size_t j = b.first; j < b.last; ++j) {
-                const SysPoint &c = q[j], &d = q[j + 1];
-                if ((c.x < x0 && d.x < x0) || (c.x > x1 && d.x > x1) || (c.y < y0 && d.y < y0) ||
-                    (c.y > y1 && d.y > y1))
-                    continue;
-                const int t1 = gridTurn(p0, p1, c), t2 = gridTurn(p0, p1, d);
-                const int t3 = gridTurn(c, d, p0), t4 = gridTurn(c, d, p1);
-                if (t1 * t2 < 0 && t3 * t4 < 0) {
-                    ++crossings;
-                    continue;
-                }
-                if ((t1 == 0 && onSegment(p0, p1, c)) || (t2 == 0 && onSegment(p0, p1, d)) ||
-                    (t3 == 0 && onSegment(c, d, p0)) || (t4 == 0 && onSegment(c, d, p1)))
-                    return false;
+        // Stopped by two edges that meet other than by crossing.
+        return !anyEdgesWhoseBoundsMeet(r, a, q, b, [&](size_t i, size_t j) {
+            const SysPoint &p0 = r[i], &p1 = r[i + 1], &c = q[j], &d = q[j + 1];
+            const int t1 = gridTurn(p0, p1, c), t2 = gridTurn(p0, p1, d);
+            const int t3 = gridTurn(c, d, p0), t4 = gridTurn(c, d, p1);
+            if (t1 * t2 < 0 && t3 * t4 < 0) {
+                ++crossings;
+                return false;
             }
-        }
-        return true;
+            return (t1 == 0 && onSegment(p0, p1, c)) || (t2 == 0 && onSegment(p0, p1, d)) ||
+                   (t3 == 0 && onSegment(c, d, p0)) || (t4 == 0 && onSegment(c, d, p1));
+        });
     }
     if (la >= lb) {
         const size_t mid = a.first + la / 2;
@@ -1146,19 +1285,16 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
     if (!h)
         return SG_FAILURE;
     std::vector<RingInfo> rings;
+    rings.reserve(in.starts.size());
     const bool extra = in.hasZ || in.hasM;
-    std::vector<MonotoneRun> runs;
-    // Every ring's stretches, for the test whether two rings meet.
-    struct Stretch {
-        MonotoneRun run;
-        uint32_t ring;
-    };
-    std::vector<Stretch> stretches;
     for (size_t p = 0; p < in.starts.size(); ++p) {
         RingInfo r;
         // The ring's points without consecutive repeats (their indexes kept
-        // only for Z and measures).
+        // only for Z and measures), and its stretches (about one for every
+        // three points of a coast).
         const int32_t first = in.starts[p], end = in.partEnd(p);
+        std::vector<MonotoneRun>& runs = r.runs;
+        runs.reserve(static_cast<size_t>(end - first) / 2 + 2);
         if (extra) {
             r.pts.reserve(static_cast<size_t>(end - first) + 1);
             r.idx.reserve(static_cast<size_t>(end - first) + 1);
@@ -1203,9 +1339,6 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         }
         // Whether the ring is simple is found with the sweep of all rings'
         // stretches below (a lone ring's by itself).
-        r.runs = runs;
-        for (const MonotoneRun& run : runs)
-            stretches.push_back({run, static_cast<uint32_t>(rings.size())});
         rings.push_back(std::move(r));
     }
     if (rings.empty())
@@ -1239,14 +1372,26 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
             r.prepared.reset(GEOSPrepare_r(h, r.poly.get()));
         return r.prepared.get();
     };
-    // The pairs of rings with a point in common, exact on the grid
-    // (stretches in order of their lowest x while their bounds meet). Simple
-    // rings apart are each inside the other or outside it, which one vertex
-    // tells; only the pairs that meet are compared whole. Rings none of
-    // which meet another nest into a valid polygon whatever their number,
-    // without the engine's validity check.
-    std::sort(stretches.begin(), stretches.end(),
-              [](const Stretch& a, const Stretch& b) { return a.run.minx < b.run.minx; });
+    // The pairs of rings with a point in common, exact on the grid (the
+    // pairs of stretches whose bounds meet). Simple rings apart are each
+    // inside the other or outside it, which one vertex tells; only the
+    // pairs that meet are compared whole. Rings none of which meet another
+    // nest into a valid polygon whatever their number, without the engine's
+    // validity check.
+    struct Stretch {
+        const MonotoneRun* run;
+        uint32_t ring;
+    };
+    std::vector<Stretch> stretches;
+    {
+        size_t all = 0;
+        for (const RingInfo& r : rings)
+            all += r.runs.size();
+        stretches.reserve(all);
+        for (size_t k = 0; k < rings.size(); ++k)
+            for (const MonotoneRun& run : rings[k].runs)
+                stretches.push_back({&run, static_cast<uint32_t>(k)});
+    }
     std::vector<uint64_t> meeting; // (smaller ring << 32) | larger ring, sorted
     auto pairKey = [](uint32_t a, uint32_t b) {
         return a < b ? (uint64_t(a) << 32) | b : (uint64_t(b) << 32) | a;
@@ -1258,36 +1403,36 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
     // that rings which only touch are placed and checked exactly.
     std::vector<EdgeContact> contacts;
     bool gathering = byVertex;
-    for (size_t k = 0; k < stretches.size(); ++k)
-        for (size_t l = k + 1;
-             l < stretches.size() && stretches[l].run.minx <= stretches[k].run.maxx; ++l) {
+    const bool simple = forRunsThatMeet(
+        stretches.size(),
+        [&stretches](size_t k) -> const MonotoneRun& { return *stretches[k].run; },
+        [&](size_t k, size_t l) {
             const Stretch &a = stretches[k], &b = stretches[l];
-            if (a.run.maxy < b.run.miny || b.run.maxy < a.run.miny)
-                continue;
             if (a.ring == b.ring) {
                 // Two stretches of one ring: the ring's simplicity.
                 const Ring& r = rings[a.ring].pts;
-                if (runsClash(r.data(), r.size() - 1, a.run, b.run))
-                    return SG_SELF_INTERSECTING;
-                continue;
+                return !runsClash(r.data(), r.size() - 1, *a.run, *b.run);
             }
             const SysPoint *ra = rings[a.ring].pts.data(), *rb = rings[b.ring].pts.data();
             bool met = false;
             if (gathering) {
                 const size_t had = contacts.size();
-                gathering = runsContacts(ra, a.run, a.ring, rb, b.run, b.ring, contacts);
+                gathering = runsContacts(ra, *a.run, a.ring, rb, *b.run, b.ring, contacts);
                 met = contacts.size() > had;
             }
             if (!gathering && !met) {
                 if (meets(a.ring, b.ring))
-                    continue;
-                met = runsMeet(ra, a.run, rb, b.run);
+                    return true;
+                met = runsMeet(ra, *a.run, rb, *b.run);
             }
             if (met && !meets(a.ring, b.ring)) {
                 const uint64_t key = pairKey(a.ring, b.ring);
                 meeting.insert(std::upper_bound(meeting.begin(), meeting.end(), key), key);
             }
-        }
+            return true;
+        });
+    if (!simple)
+        return SG_SELF_INTERSECTING;
     stretches = {};
     const bool apart = meeting.empty();
     // Rings that only touch, at points, none crossing another there, nest
@@ -1465,6 +1610,19 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         }
     }
     setEntity(s, SG_SHAPE_AREA);
+    // The record's bounds are its rings'.
+    SgEngineCache& found = s.engine;
+    found.hasBounds = true;
+    found.minx = rings[0].minx;
+    found.miny = rings[0].miny;
+    found.maxx = rings[0].maxx;
+    found.maxy = rings[0].maxy;
+    for (const RingInfo& r : rings) {
+        found.minx = std::min(found.minx, r.minx);
+        found.miny = std::min(found.miny, r.miny);
+        found.maxx = std::max(found.maxx, r.maxx);
+        found.maxy = std::max(found.maxy, r.maxy);
+    }
     // Rings apart are valid as nested (above), and so are rings that only
     // touch with no loop of touches; other rings that meet take the
     // engine's check.

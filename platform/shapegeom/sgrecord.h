@@ -120,8 +120,8 @@ bool sameGrid(const SgCoordRefRec& a, const SgCoordRefRec& b);
 // that the form made later runs the ring the way the caller gave it, against
 // the record's (as the form made at once did).
 //
-// The builder of a polygon of one ring also leaves the ring's grid bounds
-// here (`hasBounds`), found on the way, for tests against prepared shapes.
+// The builder of a polygon also leaves its grid bounds here (`hasBounds`),
+// found on the way, for tests against prepared shapes and for its envelope.
 struct SgEngineCache {
     std::shared_ptr<void> geometry;
     bool reversed = false;

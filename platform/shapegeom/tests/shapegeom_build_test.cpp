@@ -39,6 +39,24 @@ GEOSGeometry* enginePolygon(GEOSContextHandle_t h, const Pts& ring) {
     return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
 }
 
+// Builds the rings into s, checking the answer; whether a polygon was built.
+bool buildsAs(SG_SHAPE s, const std::vector<Pts>& rings, int rc) {
+    const int got = makePolygon(s, rings);
+    EXPECT_EQ(got, rc) << SgErrorCodeName(got);
+    return got == SG_SUCCESS && rc == SG_SUCCESS;
+}
+
+// Checks a built polygon's parts, rings and area, and that a copy passes
+// the library's check; the copy, for more checks of the caller's.
+void expectPolygon(SG_SHAPE s, SG_SHAPE copy, int32_t parts, int32_t subparts, double area) {
+    const ReadBack rb = readBack(s);
+    EXPECT_EQ(static_cast<int32_t>(rb.parts.size()), parts);
+    EXPECT_EQ(static_cast<int32_t>(rb.subparts.size()), subparts);
+    EXPECT_DOUBLE_EQ(sgtest::area(s), area);
+    ASSERT_EQ(SgShapeDuplicate(s, copy), SG_SUCCESS);
+    EXPECT_EQ(SgsShapeVerify(copy), SG_SUCCESS);
+}
+
 } // namespace
 
 // Rings given in any orientation are nested by containment, then stored
@@ -463,18 +481,184 @@ TEST(SgShapeGeneratePolygon, TouchingRingsCutAnInteriorOnlyByALoop) {
     CoordRef r(-20, -20, 20, 20);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Shape s(r);
-        const int rc = makePolygon(s, c.rings);
-        ASSERT_EQ(rc, c.rc) << SgErrorCodeName(rc);
-        if (c.rc != SG_SUCCESS)
+        Shape s(r), checked(r);
+        if (buildsAs(s, c.rings, c.rc))
+            expectPolygon(s, checked, c.parts, c.subparts, c.area);
+    }
+}
+
+namespace {
+
+// A coast of some four hundred stretches: the square 0 to 1000 clockwise
+// from (0, 0), its south side a saw of 100 teeth back to x 0 (points 5
+// apart, at y 0 and tips at y 20 where x is an odd multiple of 5).
+Pts sawCoast() {
+    Pts p = {{0, 0}, {0, 1000}, {1000, 1000}};
+    for (int k = 0; k <= 200; ++k)
+        p.push_back({1000.0 - 5 * k, k % 2 ? 20.0 : 0.0});
+    return p;
+}
+
+Pts reversed(Pts p) {
+    std::reverse(p.begin(), p.end());
+    return p;
+}
+
+} // namespace
+
+// Polygons whose rings have many stretches (found meeting by the grid of
+// cells, or by the sweep when one stretch spans the shape): each touch,
+// spike, repeat, collinear run and order of the points takes the answer a
+// small polygon of the same make takes, and what is built holds the points
+// it should.
+TEST(SgShapeGeneratePolygon, NestsTheRingsOfALongCoastWhateverTheirTouches) {
+    const Pts coast = sawCoast();
+    const double land = -signedArea(coast);
+    ASSERT_DOUBLE_EQ(land, 1000.0 * 1000 - 100 * 100);
+    const Pts tipHole = {{505, 20}, {525, 60}, {485, 60}, {505, 20}};
+    Pts spiked = coast;
+    spiked.insert(spiked.begin() + 2, {{500, 1000}, {500, 1100}, {500, 1000}});
+    Pts doubled, collinear = {{0, 0}};
+    for (const SG_POINT& q : coast) {
+        doubled.push_back(q);
+        doubled.push_back(q);
+    }
+    for (int k = 1; k <= 100; ++k)
+        collinear.push_back({0, 10.0 * k}); // the west side point by point
+    collinear.insert(collinear.end(), coast.begin() + 2, coast.end());
+    Pts crossed = coast;
+    std::swap(crossed[100], crossed[102]); // two tips swapped: their teeth cross
+    // The coast from the middle of its saw, counter-clockwise.
+    Pts turned(coast.begin() + 100, coast.end() - 1);
+    turned.insert(turned.end(), coast.begin(), coast.begin() + 101);
+    turned = reversed(turned);
+    // A west side climbing in steps of 5 from (0, 100) to (900, 1000), and
+    // a south side of a thousand teeth 1 apart and 1 high: one stretch
+    // nearly as wide and high as the whole shape, many cells across.
+    Pts stairs = {{0, 0}, {0, 100}};
+    for (int k = 1; k <= 180; ++k) {
+        stairs.push_back({5.0 * (k - 1), 100 + 5.0 * k});
+        stairs.push_back({5.0 * k, 100 + 5.0 * k});
+    }
+    stairs.push_back({1000, 1000});
+    for (int k = 0; k <= 1000; ++k)
+        stairs.push_back({1000.0 - k, k % 2 ? 1.0 : 0.0});
+    struct Probe {
+        double x, y;
+        bool inside;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Pts> rings;
+        int rc;
+        int32_t parts, subparts, points;
+        double area;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"holes and an island apart",
+         {coast, square(100, 100, 100), square(120, 120, 20), square(500, 500, 50, false)},
+         SG_SUCCESS,
+         2,
+         4,
+         219,
+         land - 10000 + 400 - 2500,
+         {{50, 500, true},
+          {150, 150, false},
+          {130, 130, true},
+          {525, 525, false},
+          {505, 5, false},
+          {510, 15, true}}},
+        {"the same given from the saw's middle, turned, holes first",
+         {square(120, 120, 20), square(500, 500, 50), square(100, 100, 100, false), turned},
+         SG_SUCCESS,
+         2,
+         4,
+         219,
+         land - 10000 + 400 - 2500,
+         {{50, 500, true}, {150, 150, false}, {130, 130, true}, {505, 5, false}}},
+        {"a hole touching the saw at a tip",
+         {coast, tipHole},
+         SG_SUCCESS,
+         1,
+         2,
+         208,
+         land - 800,
+         {{505, 40, false}, {505, 19, false}, {510, 21, true}, {540, 40, true}}},
+        {"a hole touching the saw at two tips",
+         {coast, {{505, 20}, {510, 40}, {515, 20}, {510, 30}, {505, 20}}},
+         SG_SHAPE_INTEGRITY_ERROR,
+         0,
+         0,
+         0,
+         0,
+         {}},
+        {"two holes touching at a corner",
+         {coast, square(300, 300, 50), square(350, 350, 50)},
+         SG_SUCCESS,
+         1,
+         3,
+         214,
+         land - 5000,
+         {{325, 325, false}, {375, 375, false}, {325, 375, true}}},
+        {"two holes touching each other and the saw in a loop",
+         {coast,
+          {{505, 20}, {520, 60}, {495, 60}, {505, 20}},
+          {{485, 20}, {495, 60}, {470, 60}, {485, 20}}},
+         SG_SHAPE_INTEGRITY_ERROR,
+         0,
+         0,
+         0,
+         0,
+         {}},
+        {"a hole across the saw",
+         {coast, square(600, 10, 20)},
+         SG_POLY_SHELLS_OVERLAP,
+         0,
+         0,
+         0,
+         0,
+         {}},
+        {"a spike on the north side", {spiked}, SG_SELF_INTERSECTING, 0, 0, 0, 0, {}},
+        {"two of the saw's tips swapped", {crossed}, SG_SELF_INTERSECTING, 0, 0, 0, 0, {}},
+        {"every point repeated", {doubled}, SG_SUCCESS, 1, 1, 204, land, {{505, 5, false}}},
+        {"the west side point by point",
+         {collinear},
+         SG_SUCCESS,
+         1,
+         1,
+         303,
+         land,
+         {{1, 500, true}, {-1, 500, false}}},
+        {"a west side in steps, with a hole",
+         {stairs, square(700, 100, 50)},
+         SG_SUCCESS,
+         1,
+         2,
+         1369,
+         -signedArea(stairs) - 2500,
+         {{900, 500, true},
+          {100, 500, false},
+          {725, 125, false},
+          {503, 598, true},
+          {497, 602, false}}},
+    };
+    CoordRef r(-200, -200, 1200, 1200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape s(r), checked(r);
+        if (!buildsAs(s, c.rings, c.rc))
             continue;
-        ReadBack rb = readBack(s);
-        EXPECT_EQ(static_cast<int32_t>(rb.parts.size()), c.parts);
-        EXPECT_EQ(static_cast<int32_t>(rb.subparts.size()), c.subparts);
-        EXPECT_DOUBLE_EQ(area(s), c.area);
-        Shape checked(r);
-        ASSERT_EQ(SgShapeDuplicate(s, checked), SG_SUCCESS);
-        EXPECT_EQ(SgsShapeVerify(checked), SG_SUCCESS);
+        expectPolygon(s, checked, c.parts, c.subparts, c.area);
+        EXPECT_EQ(numPoints(s), c.points);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(containsPoint(s, p.x, p.y), p.inside) << p.x << " " << p.y;
+        // The envelope the build found on the way is the copy's, read from
+        // its points.
+        int64_t built[4] = {0}, read[4] = {1};
+        ASSERT_EQ(SgsNvelop(s, built), SG_SUCCESS);
+        ASSERT_EQ(SgsNvelop(checked, read), SG_SUCCESS);
+        EXPECT_TRUE(std::equal(built, built + 4, read));
+        EXPECT_EQ(toWkt(s), toWkt(checked));
     }
 }
 
