@@ -104,6 +104,23 @@ std::vector<std::vector<std::pair<double, double>>> pathsOf(IOruFeatureGeometry*
     return out;
 }
 
+// The row's shape: the street's parts as the shapefile has them.
+void expectStreetShape(IOruRow* row, const zeltest::Street& street) {
+    SCOPED_TRACE(street.record);
+    TOruRef<IOruFeature> f = oruQuery<IOruFeature>(row, ORU_IID_FEATURE);
+    TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
+    ASSERT_TRUE(g);
+    const auto paths = pathsOf(g.get());
+    ASSERT_EQ(paths.size(), street.parts.size());
+    for (size_t p = 0; p < paths.size(); ++p) {
+        ASSERT_EQ(paths[p].size(), street.parts[p].size());
+        for (size_t k = 0; k < paths[p].size(); ++k) {
+            EXPECT_NEAR(paths[p][k].first, street.parts[p][k].first, 1e-6);
+            EXPECT_NEAR(paths[p][k].second, street.parts[p][k].second, 1e-6);
+        }
+    }
+}
+
 // The line class of a loaded table's layer (one reference), or null.
 IOruFeatureClass* linesOf(CZelWorkspaceImpl* ws, const char16_t* table = kTable) {
     TOruRef<IOruDataset> ds(ws->getDataset(table));
@@ -254,18 +271,7 @@ TEST_F(ZelStreets, SearchesGiveTheShapefilesRows) {
             EXPECT_TRUE(seen.insert(id).second) << id << " twice";
             EXPECT_EQ(text(r.get(), "FULLNAME"), it->second->fullname) << id;
             EXPECT_EQ(text(r.get(), "ZIPL"), it->second->zipl) << id;
-            TOruRef<IOruFeature> f = oruQuery<IOruFeature>(r.get(), ORU_IID_FEATURE);
-            TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
-            ASSERT_TRUE(g) << id;
-            const auto paths = pathsOf(g.get());
-            ASSERT_EQ(paths.size(), it->second->parts.size()) << id;
-            for (size_t p = 0; p < paths.size(); ++p) {
-                ASSERT_EQ(paths[p].size(), it->second->parts[p].size()) << id;
-                for (size_t k = 0; k < paths[p].size(); ++k) {
-                    EXPECT_NEAR(paths[p][k].first, it->second->parts[p][k].first, 1e-6) << id;
-                    EXPECT_NEAR(paths[p][k].second, it->second->parts[p][k].second, 1e-6) << id;
-                }
-            }
+            expectStreetShape(r.get(), *it->second);
         }
         EXPECT_TRUE(cursor->isValid());
         EXPECT_EQ(seen.size(), want.size());
@@ -357,18 +363,7 @@ TEST(CZelWorkspaceImpl, TextsOfEveryLengthComeAsStored) {
             got[id] = bare;
             const zeltest::Street& street = zeltest::streets().at(static_cast<size_t>(id - 1));
             EXPECT_EQ(value(r.get(), "ZIPL"), street.zipl.empty() ? "<none>" : street.zipl) << id;
-            TOruRef<IOruFeature> f = oruQuery<IOruFeature>(r.get(), ORU_IID_FEATURE);
-            TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
-            ASSERT_TRUE(g) << id;
-            const auto paths = pathsOf(g.get());
-            ASSERT_EQ(paths.size(), street.parts.size()) << id;
-            for (size_t p = 0; p < paths.size(); ++p) {
-                ASSERT_EQ(paths[p].size(), street.parts[p].size()) << id;
-                for (size_t k = 0; k < paths[p].size(); ++k) {
-                    EXPECT_NEAR(paths[p][k].first, street.parts[p][k].first, 1e-6) << id;
-                    EXPECT_NEAR(paths[p][k].second, street.parts[p][k].second, 1e-6) << id;
-                }
-            }
+            expectStreetShape(r.get(), street);
         }
         EXPECT_EQ(got, want);
     }
