@@ -5,6 +5,11 @@ COruZELRowImpl::COruZELRowImpl(const IOruFieldCollection& fields,
                                std::shared_ptr<ZelRowNameIndex> names)
     : COruRowImpl(fields, values), m_table(table), m_names(std::move(names)) {}
 
+COruZELRowImpl::COruZELRowImpl(const IOruFieldCollection& fields,
+                               const COruVariantCollection& values,
+                               std::shared_ptr<ZelRowNameIndex> names)
+    : COruRowImpl(fields, values), m_names(std::move(names)), m_namesOwnTable(m_names != nullptr) {}
+
 int COruZELRowImpl::find(const COruUString& name) const {
     // Asked for each feature a map draws (its class, its label): the rows
     // of one search answer a name alike, found once (names compared as they
@@ -30,16 +35,16 @@ int COruZELRowImpl::lookUp(const COruUString& name) const {
     static const char16_t kIdWord[] = u"#ID#";
     if (name.length() == 4 && name.compare(kIdWord, 4) == 0) {
         const COruUString wanted =
-            m_rowIdColumn.isEmpty() ? COruUString(u"ZE_ROW_ID") : m_rowIdColumn;
+            rowIdColumn().isEmpty() ? COruUString(u"ZE_ROW_ID") : rowIdColumn();
         return findNamed(wanted);
     }
     return findNamed(name);
 }
 
 int COruZELRowImpl::findNamed(const COruUString& wanted) const {
-    if (wanted.indexOf(u'.') >= 0 || m_table.isEmpty())
+    if (wanted.indexOf(u'.') >= 0 || table().isEmpty())
         return COruRowImpl::find(wanted);
-    COruUString qualified(m_table);
+    COruUString qualified(table());
     qualified.append(u'.');
     qualified.append(wanted);
     const int at = COruRowImpl::find(qualified);

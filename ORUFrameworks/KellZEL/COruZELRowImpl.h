@@ -12,6 +12,10 @@
 // and so the answers). Read and filled by the one thread that reads the
 // cursor's rows.
 struct ZelRowNameIndex {
+    // The table name bare names are qualified with (empty: none) and the
+    // row-id column, for the rows made from the index alone.
+    COruUString table;
+    COruUString rowIdColumn;
     std::vector<std::pair<COruUString, int>> known;
     static constexpr size_t kMaxNames = 16;
 };
@@ -24,6 +28,10 @@ class COruZELRowImpl : public COruRowImpl {
   public:
     COruZELRowImpl(const IOruFieldCollection& fields, const COruVariantCollection& values,
                    const COruUString& table, std::shared_ptr<ZelRowNameIndex> names = nullptr);
+    // A row of a search: its table name and row-id column are the index's,
+    // not copied into each row.
+    COruZELRowImpl(const IOruFieldCollection& fields, const COruVariantCollection& values,
+                   std::shared_ptr<ZelRowNameIndex> names);
 
     void setRowIDColumnName(const COruUString& name) { m_rowIdColumn = name; }
     int find(const COruUString& name) const override;
@@ -31,8 +39,13 @@ class COruZELRowImpl : public COruRowImpl {
   private:
     int lookUp(const COruUString& name) const;
     int findNamed(const COruUString& wanted) const;
+    const COruUString& table() const { return m_namesOwnTable ? m_names->table : m_table; }
+    const COruUString& rowIdColumn() const {
+        return m_namesOwnTable ? m_names->rowIdColumn : m_rowIdColumn;
+    }
 
     COruUString m_table;
     COruUString m_rowIdColumn;
     std::shared_ptr<ZelRowNameIndex> m_names;
+    bool m_namesOwnTable = false;
 };

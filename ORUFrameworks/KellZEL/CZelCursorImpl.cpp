@@ -50,6 +50,12 @@ std::u16string zelText(const COruUString& s) {
     return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
 }
 
+// A read-only view of a terminated text (up to its first 0) for a copy to
+// be made from: no copy of its own.
+COruUString zelTextView(const char16_t* text) {
+    return COruUString(1, const_cast<char16_t*>(text), -1);
+}
+
 // The part after the last '.'.
 std::u16string zelBareName(const std::u16string& name) {
     size_t dot = name.rfind(u'.');
@@ -581,6 +587,9 @@ bool CZelCursorImpl::describeColumns() {
     // The rows' names are looked up for these fields.
     try {
         m_rowNames = std::make_shared<ZelRowNameIndex>();
+        if (m_workspace->isZELforCoverages() == 0)
+            m_rowNames->table = m_table->getName();
+        m_rowNames->rowIdColumn = m_table->getRowIdColumn();
     } catch (...) {
         m_rowNames.reset();
     }
@@ -764,15 +773,16 @@ void CZelCursorImpl::performQuery() {
                 }
                 case 12: {
                     const char16_t* text = nullptr;
+                    // The variant makes the text's one copy.
                     if (v.getValue(text))
-                        variant.reset(new COruVariant(COruUString(text)));
+                        variant.reset(new COruVariant(zelTextView(text)));
                     break;
                 }
                 case 13:
                 case 15: {
                     std::u16string text;
                     if (v.getValue(text))
-                        variant.reset(new COruVariant(COruUString(text.c_str())));
+                        variant.reset(new COruVariant(zelTextView(text.c_str())));
                     break;
                 }
                 case 91: {
@@ -795,18 +805,26 @@ void CZelCursorImpl::performQuery() {
         }
         if (!keep)
             continue;
-        const bool coverage = m_workspace->isZELforCoverages() != 0;
-        TOruRef<COruZELRowImpl> row(
-            new COruZELRowImpl(*m_fields.get(), *values.get(),
-                               coverage ? COruUString() : m_table->getName(), m_rowNames));
+        TOruRef<COruZELRowImpl> row(makeRow(*values.get()));
         if (!row)
             return;
-        row->setRowIDColumnName(m_table->getRowIdColumn());
         m_current.reset(new COruFeatureImpl(row.get(), geometry.get()));
         if (m_recordId >= 0)
             m_atEnd = true;
         return;
     }
+}
+
+COruZELRowImpl* CZelCursorImpl::makeRow(const COruVariantCollection& values) const {
+    // The rows of a search share their table name and row-id column.
+    if (m_rowNames)
+        return new COruZELRowImpl(*m_fields.get(), values, m_rowNames);
+    const bool coverage = m_workspace->isZELforCoverages() != 0;
+    COruZELRowImpl* row =
+        new COruZELRowImpl(*m_fields.get(), values, coverage ? COruUString() : m_table->getName());
+    if (row)
+        row->setRowIDColumnName(m_table->getRowIdColumn());
+    return row;
 }
 
 int CZelCursorImpl::takeShape(short column, TOruRef<IOruFeatureGeometry>& geometry) {

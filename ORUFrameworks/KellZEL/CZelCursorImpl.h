@@ -15,6 +15,8 @@
 
 struct ZE_POINT;
 
+class COruVariantCollection;
+class COruZELRowImpl;
 class CZelTableImpl;
 struct ZelRowNameIndex;
 class CZelValue;
@@ -83,6 +85,8 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
 
     void init();
     bool hasSpatialFilters() const;
+    // A row of the current search over the values read.
+    COruZELRowImpl* makeRow(const COruVariantCollection& values) const;
     // The shape of the current row in `column`, converted, tested against
     // the filters and finished: 1 the row stays, 0 it is passed over, -1
     // the cursor failed.

@@ -835,52 +835,65 @@ int ZES_calc_notransmit_fields(ZE_SHAPE s) {
     if (s == nullptr)
         return ZE_INVALID_SHAPE_OBJECT;
     ZE_INT64 env[4] = {0, 0, 0, 0};
-    bool any = false;
     ZE_INT64 zr[2] = {0, 0}, mr[2] = {0, 0};
     long double len = 0, area2 = 0, ring2 = 0;
-    LONG start = -1;
-    LONG count = s->pts != nullptr ? s->numofpts : 0;
-    for (LONG i = 0; i <= count; ++i) {
-        bool sep = i == count ||
-                   (s->pts[2 * i] == ZES_PART_SEPARATOR && s->pts[2 * i + 1] == ZES_PART_SEPARATOR);
-        if (sep) {
+    const LONG count = s->pts != nullptr ? s->numofpts : 0;
+    const ZE_INT64* pts = s->pts;
+    auto separator = [pts](LONG i) {
+        return pts[2 * i] == ZES_PART_SEPARATOR && pts[2 * i + 1] == ZES_PART_SEPARATOR;
+    };
+    // The ranges start at the first point that is not a separator.
+    LONG first = 0;
+    while (first < count && separator(first))
+        ++first;
+    if (first < count) {
+        env[0] = env[2] = pts[2 * first];
+        env[1] = env[3] = pts[2 * first + 1];
+    }
+    // One pass over the points for the envelope, the length and the rings'
+    // doubled areas (summed ring by ring, in the points' order); the Z and
+    // measure ranges in passes of their own.
+    // (Each coordinate is converted once: a 64-bit integer is exact in a
+    // long double.)
+    bool previous = false;
+    long double px = 0, py = 0;
+    for (LONG i = first; i < count; ++i) {
+        const ZE_INT64 x = pts[2 * i], y = pts[2 * i + 1];
+        if (x == ZES_PART_SEPARATOR && y == ZES_PART_SEPARATOR) {
             area2 += ring2;
             ring2 = 0;
-            start = -1;
+            previous = false;
             continue;
-        }
-        ZE_INT64 x = s->pts[2 * i], y = s->pts[2 * i + 1];
-        if (!any) {
-            env[0] = env[2] = x;
-            env[1] = env[3] = y;
-            if (s->z)
-                zr[0] = zr[1] = s->z[i];
-            if (s->m)
-                mr[0] = mr[1] = s->m[i];
-            any = true;
         }
         env[0] = x < env[0] ? x : env[0];
         env[1] = y < env[1] ? y : env[1];
         env[2] = x > env[2] ? x : env[2];
         env[3] = y > env[3] ? y : env[3];
-        if (s->z) {
-            zr[0] = s->z[i] < zr[0] ? s->z[i] : zr[0];
-            zr[1] = s->z[i] > zr[1] ? s->z[i] : zr[1];
-        }
-        if (s->m) {
-            mr[0] = s->m[i] < mr[0] ? s->m[i] : mr[0];
-            mr[1] = s->m[i] > mr[1] ? s->m[i] : mr[1];
-        }
-        if (start >= 0) {
-            long double dx = static_cast<long double>(x) - s->pts[2 * (i - 1)];
-            long double dy = static_cast<long double>(y) - s->pts[2 * (i - 1) + 1];
+        const long double lx = static_cast<long double>(x), ly = static_cast<long double>(y);
+        if (previous) {
+            const long double dx = lx - px;
+            const long double dy = ly - py;
             len += std::sqrt(dx * dx + dy * dy);
-            ring2 += static_cast<long double>(s->pts[2 * (i - 1)]) * y -
-                     static_cast<long double>(x) * s->pts[2 * (i - 1) + 1];
-        } else {
-            start = i;
+            ring2 += px * ly - lx * py;
         }
+        previous = true;
+        px = lx;
+        py = ly;
     }
+    area2 += ring2;
+    auto range = [&](const ZE_INT64* v, ZE_INT64* out) {
+        if (v == nullptr || first >= count)
+            return;
+        out[0] = out[1] = v[first];
+        for (LONG i = first + 1; i < count; ++i) {
+            if (separator(i))
+                continue;
+            out[0] = v[i] < out[0] ? v[i] : out[0];
+            out[1] = v[i] > out[1] ? v[i] : out[1];
+        }
+    };
+    range(s->z, zr);
+    range(s->m, mr);
     std::memcpy(s->envelope, env, sizeof env);
     std::memcpy(s->zrange, zr, sizeof zr);
     std::memcpy(s->mrange, mr, sizeof mr);

@@ -104,6 +104,23 @@ std::vector<std::vector<std::pair<double, double>>> pathsOf(IOruFeatureGeometry*
     return out;
 }
 
+// The row's shape: the street's parts as the shapefile has them.
+void expectStreetShape(IOruRow* row, const zeltest::Street& street) {
+    SCOPED_TRACE(street.record);
+    TOruRef<IOruFeature> f = oruQuery<IOruFeature>(row, ORU_IID_FEATURE);
+    TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
+    ASSERT_TRUE(g);
+    const auto paths = pathsOf(g.get());
+    ASSERT_EQ(paths.size(), street.parts.size());
+    for (size_t p = 0; p < paths.size(); ++p) {
+        ASSERT_EQ(paths[p].size(), street.parts[p].size());
+        for (size_t k = 0; k < paths[p].size(); ++k) {
+            EXPECT_NEAR(paths[p][k].first, street.parts[p][k].first, 1e-6);
+            EXPECT_NEAR(paths[p][k].second, street.parts[p][k].second, 1e-6);
+        }
+    }
+}
+
 // The line class of a loaded table's layer (one reference), or null.
 IOruFeatureClass* linesOf(CZelWorkspaceImpl* ws, const char16_t* table = kTable) {
     TOruRef<IOruDataset> ds(ws->getDataset(table));
@@ -254,18 +271,7 @@ TEST_F(ZelStreets, SearchesGiveTheShapefilesRows) {
             EXPECT_TRUE(seen.insert(id).second) << id << " twice";
             EXPECT_EQ(text(r.get(), "FULLNAME"), it->second->fullname) << id;
             EXPECT_EQ(text(r.get(), "ZIPL"), it->second->zipl) << id;
-            TOruRef<IOruFeature> f = oruQuery<IOruFeature>(r.get(), ORU_IID_FEATURE);
-            TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
-            ASSERT_TRUE(g) << id;
-            const auto paths = pathsOf(g.get());
-            ASSERT_EQ(paths.size(), it->second->parts.size()) << id;
-            for (size_t p = 0; p < paths.size(); ++p) {
-                ASSERT_EQ(paths[p].size(), it->second->parts[p].size()) << id;
-                for (size_t k = 0; k < paths[p].size(); ++k) {
-                    EXPECT_NEAR(paths[p][k].first, it->second->parts[p][k].first, 1e-6) << id;
-                    EXPECT_NEAR(paths[p][k].second, it->second->parts[p][k].second, 1e-6) << id;
-                }
-            }
+            expectStreetShape(r.get(), *it->second);
         }
         EXPECT_TRUE(cursor->isValid());
         EXPECT_EQ(seen.size(), want.size());
@@ -280,6 +286,86 @@ TEST_F(ZelStreets, SearchesGiveTheShapefilesRows) {
         TOruRef<IOruRow> one(lines->getRecord(static_cast<unsigned long>(first), u"ID FULLNAME"));
         ASSERT_TRUE(one);
         EXPECT_EQ(text(one.get(), "FULLNAME"), want.begin()->second->fullname);
+    }
+}
+
+// Texts of every length come as they are stored, each row's its own: the
+// empty text, one character, the lengths around the ones a string keeps in
+// place, the column's whole size, characters beyond Latin and a missing
+// value; each row found by its bare, qualified and row-id names, on the
+// first search and again on the next (the rows of a search share their
+// table's name).
+TEST(CZelWorkspaceImpl, TextsOfEveryLengthComeAsStored) {
+    ZEL_NEED_INSTANCE();
+    const char16_t table[] = u"KZ_TEXTS";
+    zeltest::loadStreets(table);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    zeltest::Instance& instance = zeltest::Instance::get();
+    // The column holds 100 characters; a missing value and the empty text
+    // come as no value.
+    auto repeated = [](const std::string& unit, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += unit;
+        return out;
+    };
+    const struct {
+        long id;
+        std::string sql;
+        std::string want; // "<none>": no value
+    } cases[] = {
+        {1, "''", "<none>"},
+        {2, "'a'", "a"},
+        {3, "repeat('b', 26)", std::string(26, 'b')},
+        {4, "repeat('c', 27)", std::string(27, 'c')},
+        {5, "repeat('d', 28)", std::string(28, 'd')},
+        {6, "repeat('e', 63)", std::string(63, 'e')},
+        {7, "repeat('f', 99)", std::string(99, 'f')},
+        {8, "repeat('g', 100)", std::string(100, 'g')},
+        {9, "U&'Caf\\00e9 ' || repeat(U&'\\00fc', 30)", "Caf\xc3\xa9 " + repeated("\xc3\xbc", 30)},
+        {10, "U&'\\5317\\4eac \\+01F600'", "\xe5\x8c\x97\xe4\xba\xac \xf0\x9f\x98\x80"},
+        {11, "NULL", "<none>"},
+    };
+    std::map<long, std::string> want;
+    for (const auto& c : cases) {
+        want[c.id] = c.want;
+        ASSERT_TRUE(instance.run("UPDATE zel.kz_texts SET fullname = " + c.sql +
+                                 " WHERE id = " + std::to_string(c.id)));
+    }
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    TOruRef<IOruFeatureClass> lines(linesOf(ws.get(), table));
+    ASSERT_TRUE(lines);
+    auto value = [](IOruRow* row, const char* name) {
+        const int at = row->find(u(name));
+        TOruRef<COruVariant> v(at >= 0 ? row->getValue(at) : nullptr);
+        return v ? v->toString().toUTF8() : std::string("<none>");
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        TOruRef<COruQueryImpl> q(new COruQueryImpl(u"ID FULLNAME ZIPL #SHAPE#", u"ID <= 11", u""));
+        TOruRef<IOruCursor> cursor(lines->search(q.get()));
+        ASSERT_TRUE(cursor && cursor->isValid());
+        // Every row held to the search's end, as a map holds its labelled
+        // features: each keeps its own values.
+        std::vector<TOruRef<IOruRow>> held;
+        for (IOruRow* r = cursor->next(); r; r = cursor->next())
+            held.emplace_back(r);
+        EXPECT_TRUE(cursor->isValid());
+        std::map<long, std::string> got;
+        for (const TOruRef<IOruRow>& r : held) {
+            const long id = number(r.get(), "ID");
+            EXPECT_EQ(number(r.get(), "#ID#"), id);
+            EXPECT_EQ(number(r.get(), "KZ_TEXTS.ID"), id);
+            const std::string bare = value(r.get(), "FULLNAME");
+            EXPECT_EQ(value(r.get(), "KZ_TEXTS.FULLNAME"), bare) << id;
+            EXPECT_EQ(value(r.get(), "NOSUCH"), "<none>") << id;
+            got[id] = bare;
+            const zeltest::Street& street = zeltest::streets().at(static_cast<size_t>(id - 1));
+            EXPECT_EQ(value(r.get(), "ZIPL"), street.zipl.empty() ? "<none>" : street.zipl) << id;
+            expectStreetShape(r.get(), street);
+        }
+        EXPECT_EQ(got, want);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -643,6 +644,150 @@ TEST(ZelCompressedFeature, PackedPointsAreTheBuffersPointsByteForByte) {
     EXPECT_FALSE(ZES_comp_points_are(plain->s, packed.data(), packed.size(), n));
     ShapeHolder empty;
     EXPECT_FALSE(ZES_comp_points_are(empty.s, packed.data(), packed.size(), n));
+}
+
+namespace {
+
+// The fields a shape's points give, worked out point by point as plainly as
+// they are defined: the envelope and the Z and measure ranges of the points
+// that are not separators, the parts' lengths and the rings' areas (each
+// ring's doubled area summed in long double), in the reference's units.
+struct PlainFields {
+    ZE_INT64 env[4] = {0, 0, 0, 0}, zr[2] = {0, 0}, mr[2] = {0, 0};
+    double length = 0, area = 0;
+};
+PlainFields plainFields(const _ZE_ShapeRecord& s, double units) {
+    PlainFields f;
+    bool any = false;
+    long double len = 0, area2 = 0, ring2 = 0;
+    LONG start = -1;
+    for (LONG i = 0; i <= s.numofpts; ++i) {
+        if (i == s.numofpts ||
+            (s.pts[2 * i] == ZES_PART_SEPARATOR && s.pts[2 * i + 1] == ZES_PART_SEPARATOR)) {
+            area2 += ring2;
+            ring2 = 0;
+            start = -1;
+            continue;
+        }
+        const ZE_INT64 x = s.pts[2 * i], y = s.pts[2 * i + 1];
+        if (!any) {
+            f.env[0] = f.env[2] = x;
+            f.env[1] = f.env[3] = y;
+            if (s.z)
+                f.zr[0] = f.zr[1] = s.z[i];
+            if (s.m)
+                f.mr[0] = f.mr[1] = s.m[i];
+            any = true;
+        }
+        f.env[0] = std::min(f.env[0], x);
+        f.env[1] = std::min(f.env[1], y);
+        f.env[2] = std::max(f.env[2], x);
+        f.env[3] = std::max(f.env[3], y);
+        if (s.z)
+            f.zr[0] = std::min(f.zr[0], s.z[i]), f.zr[1] = std::max(f.zr[1], s.z[i]);
+        if (s.m)
+            f.mr[0] = std::min(f.mr[0], s.m[i]), f.mr[1] = std::max(f.mr[1], s.m[i]);
+        if (start >= 0) {
+            const long double dx = static_cast<long double>(x) - s.pts[2 * (i - 1)];
+            const long double dy = static_cast<long double>(y) - s.pts[2 * (i - 1) + 1];
+            len += std::sqrt(dx * dx + dy * dy);
+            ring2 += static_cast<long double>(s.pts[2 * (i - 1)]) * y -
+                     static_cast<long double>(x) * s.pts[2 * (i - 1) + 1];
+        } else {
+            start = i;
+        }
+    }
+    const int kind = s.entity & 0xff;
+    f.length = kind == ZE_POINT_SHAPE || kind == ZE_NIL_SHAPE ? 0.0 : double(len / units);
+    f.area = kind == ZE_AREA_SHAPE ? std::fabs(double(area2 / 2)) / units / units : 0.0;
+    return f;
+}
+
+} // namespace
+
+TEST(ZelShapeFields, EnvelopeLengthAndAreaAreThoseOfThePointsOneByOne) {
+    const ZE_INT64 S = ZES_PART_SEPARATOR;
+    const struct Case {
+        const char* what;
+        LONG entity;
+        std::vector<ZE_INT64> xy;
+        bool z, m;
+        double units; // 0: the shape's own reference
+    } cases[] = {
+        {"a point", ZE_POINT_SHAPE, {5, -7}, false, false, 0},
+        {"points", ZE_MULTI_POINT_SHAPE, {5, -7, 9, 3, -2, 8}, true, false, 1000},
+        {"a line", ZE_LINE_SHAPE, {0, 0, 3, 4, 3, 10, -5, 10}, false, true, 0},
+        {"a line of far points",
+         ZE_LINE_SHAPE,
+         {(ZE_INT64(1) << 53) + 1, 7, -(ZE_INT64(1) << 53) - 3, (ZE_INT64(1) << 40) + 5, 11, 13},
+         true,
+         true,
+         1e6},
+        {"parts", ZE_MULTI_LINE_SHAPE, {0, 0, 1, 1, S, S, 10, 10, 12, 9, 15, 20}, true, true, 250},
+        {"separators first, twice and last",
+         ZE_MULTI_LINE_SHAPE,
+         {S, S, 4, 4, 6, 1, S, S, S, S, -3, 2, 8, 8, S, S},
+         true,
+         true,
+         3},
+        {"a ring", ZE_AREA_SHAPE, {0, 0, 10, 0, 10, 10, 0, 10, 0, 0}, false, false, 1000000},
+        {"a ring and its hole",
+         ZE_AREA_SHAPE,
+         {0, 0, 100, 0, 100, 100, 0, 100, 0, 0, S, S, 20, 20, 20, 40, 40, 40, 40, 20, 20, 20},
+         true,
+         true,
+         7},
+        {"two rings",
+         ZE_AREA_SHAPE,
+         {0, 0, 3, 0, 3, 3, 0, 0, S, S, -9, -9, -1, -9, -1, -1, -9, -9},
+         false,
+         true,
+         0},
+        {"only separators", ZE_MULTI_LINE_SHAPE, {S, S, S, S}, true, true, 10},
+        {"no points", ZE_NIL_SHAPE, {}, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SG_COORDREF ref = nullptr;
+        if (c.units > 0) {
+            ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+            ASSERT_EQ(SgCoordRefSetXY(ref, -400, -400, c.units), 0);
+        }
+        ShapeHolder h(ref);
+        ZE_SHAPE s = h.s;
+        const LONG n = static_cast<LONG>(c.xy.size() / 2);
+        ASSERT_EQ(ZES_shape_allocate(s, n > 0 ? n : 1, c.z, c.m), 0);
+        s->numofpts = n;
+        std::copy(c.xy.begin(), c.xy.end(), s->pts);
+        for (LONG i = 0; i < n; ++i) {
+            if (c.z)
+                s->z[i] = (i * 37) % 11 - 5;
+            if (c.m)
+                s->m[i] = 1000 - (i * 53) % 17;
+        }
+        s->entity = static_cast<SHORT>(c.entity);
+        ASSERT_EQ(ZES_calc_notransmit_fields(s), 0);
+        double fx = 0, fy = 0, units = 1;
+        ASSERT_EQ(SgCoordRefGetXY(s->coordref, &fx, &fy, &units), 0);
+        if (c.units > 0) {
+            EXPECT_EQ(units, c.units);
+        }
+        const PlainFields want = plainFields(*s, units);
+        EXPECT_EQ(std::vector<ZE_INT64>(s->envelope, s->envelope + 4),
+                  std::vector<ZE_INT64>(want.env, want.env + 4));
+        EXPECT_EQ(std::vector<ZE_INT64>(s->zrange, s->zrange + 2),
+                  std::vector<ZE_INT64>(want.zr, want.zr + 2));
+        EXPECT_EQ(std::vector<ZE_INT64>(s->mrange, s->mrange + 2),
+                  std::vector<ZE_INT64>(want.mr, want.mr + 2));
+        // Bit for bit.
+        EXPECT_EQ(std::memcmp(&s->length, &want.length, sizeof want.length), 0)
+            << s->length << " against " << want.length;
+        EXPECT_EQ(std::memcmp(&s->area, &want.area, sizeof want.area), 0)
+            << s->area << " against " << want.area;
+        if (ref)
+            SgCoordRefFree(ref);
+    }
+    EXPECT_EQ(ZES_calc_notransmit_fields(nullptr), ZE_INVALID_SHAPE_OBJECT);
 }
 
 TEST(ZelShapeWire, ShapeHeaderAndPointsByHand) {
