@@ -68,6 +68,9 @@ inline bool binaryInteger(unsigned typeOid, const char* v, size_t n, int64_t& ou
     }
 }
 
+// A 64-bit integer as PostgreSQL's binary form of int8: 8 bytes at out,
+// the most significant first.
+void putBinaryInt8(int64_t value, char out[8]);
 // A 64-bit integer's text (an optional minus and decimal digits, nothing
 // else) as PostgreSQL's binary form of int8, 8 bytes at out; false when the
 // text is not such a number or does not fit.

@@ -2416,16 +2416,12 @@ bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,
         if (types[i] == kInt8 && row[i].kind == ParamKind::Int && !row[i].null) {
             if (ints.empty())
                 ints.resize(8 * np);
-            if (row[i].whole) {
-                uint64_t v = static_cast<uint64_t>(row[i].wholeValue);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-                v = __builtin_bswap64(v); // network order
-#endif
-                std::memcpy(&ints[8 * i], &v, 8);
-                vals[i] = &ints[8 * i];
-                lens[i] = 8;
-                fmts[i] = 1;
-            } else if (binaryInt8(row[i].data, &ints[8 * i])) {
+            bool binary = true;
+            if (row[i].whole)
+                putBinaryInt8(row[i].wholeValue, &ints[8 * i]);
+            else
+                binary = binaryInt8(row[i].data, &ints[8 * i]);
+            if (binary) {
                 vals[i] = &ints[8 * i];
                 lens[i] = 8;
                 fmts[i] = 1;

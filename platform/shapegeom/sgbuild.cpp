@@ -551,16 +551,22 @@ template <class RunAt, class Visit> bool forRunsThatMeet(size_t count, RunAt run
             ++shift;
         columns = (w >> shift) + 1;
         const size_t cells = static_cast<size_t>(columns * ((h >> shift) + 1));
+        // The columns and rows of the cells a stretch's bounds cover.
+        struct Cells {
+            uint64_t cx0, cx1, cy0, cy1;
+        };
+        auto cellsOf = [&](const MonotoneRun& run) {
+            return Cells{(static_cast<uint64_t>(run.minx) - x0) >> shift,
+                         (static_cast<uint64_t>(run.maxx) - x0) >> shift,
+                         (static_cast<uint64_t>(run.miny) - y0) >> shift,
+                         (static_cast<uint64_t>(run.maxy) - y0) >> shift};
+        };
         // The cells each stretch covers, counted; too many in all, the sweep.
         scratch.start.assign(cells + 1, 0);
         uint32_t* start = scratch.start.data();
         size_t entries = 0;
         for (size_t k = 0; k < count && gridded; ++k) {
-            const MonotoneRun& run = runAt(k);
-            const uint64_t cx0 = (static_cast<uint64_t>(run.minx) - x0) >> shift;
-            const uint64_t cx1 = (static_cast<uint64_t>(run.maxx) - x0) >> shift;
-            const uint64_t cy0 = (static_cast<uint64_t>(run.miny) - y0) >> shift;
-            const uint64_t cy1 = (static_cast<uint64_t>(run.maxy) - y0) >> shift;
+            const auto [cx0, cx1, cy0, cy1] = cellsOf(runAt(k));
             const unsigned __int128 covered =
                 static_cast<unsigned __int128>(cx1 - cx0 + 1) * (cy1 - cy0 + 1);
             if (covered > kEntriesPerRun * count - entries) {
@@ -584,10 +590,7 @@ template <class RunAt, class Visit> bool forRunsThatMeet(size_t count, RunAt run
             for (size_t k = 0; k < count; ++k) {
                 const MonotoneRun& run = runAt(k);
                 const Entry b{run.minx, run.miny, run.maxx, run.maxy, k};
-                const uint64_t cx0 = (static_cast<uint64_t>(b.minx) - x0) >> shift;
-                const uint64_t cx1 = (static_cast<uint64_t>(b.maxx) - x0) >> shift;
-                const uint64_t cy0 = (static_cast<uint64_t>(b.miny) - y0) >> shift;
-                const uint64_t cy1 = (static_cast<uint64_t>(b.maxy) - y0) >> shift;
+                const auto [cx0, cx1, cy0, cy1] = cellsOf(run);
                 for (uint64_t cy = cy0; cy <= cy1; ++cy)
                     for (uint64_t cx = cx0; cx <= cx1; ++cx) {
                         const uint64_t c = cy * columns + cx;
@@ -1354,11 +1357,7 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
         appendRing(s, in, only, reversed);
         setEntity(s, SG_SHAPE_AREA);
         s.engine.reversed = reversed;
-        s.engine.hasBounds = true;
-        s.engine.minx = only.minx;
-        s.engine.miny = only.miny;
-        s.engine.maxx = only.maxx;
-        s.engine.maxy = only.maxy;
+        s.engine.setBounds(only.minx, only.miny, only.maxx, only.maxy);
         return SG_SUCCESS;
     }
     // A ring's engine polygon, made for the rings compared whole.
@@ -1611,18 +1610,14 @@ int buildPolygonAs(const Snapped& in, SgShapeRec& s, bool byVertex) {
     }
     setEntity(s, SG_SHAPE_AREA);
     // The record's bounds are its rings'.
-    SgEngineCache& found = s.engine;
-    found.hasBounds = true;
-    found.minx = rings[0].minx;
-    found.miny = rings[0].miny;
-    found.maxx = rings[0].maxx;
-    found.maxy = rings[0].maxy;
+    int64_t x0 = rings[0].minx, y0 = rings[0].miny, x1 = rings[0].maxx, y1 = rings[0].maxy;
     for (const RingInfo& r : rings) {
-        found.minx = std::min(found.minx, r.minx);
-        found.miny = std::min(found.miny, r.miny);
-        found.maxx = std::max(found.maxx, r.maxx);
-        found.maxy = std::max(found.maxy, r.maxy);
+        x0 = std::min(x0, r.minx);
+        y0 = std::min(y0, r.miny);
+        x1 = std::max(x1, r.maxx);
+        y1 = std::max(y1, r.maxy);
     }
+    s.engine.setBounds(x0, y0, x1, y1);
     // Rings apart are valid as nested (above), and so are rings that only
     // touch with no loop of touches; other rings that meet take the
     // engine's check.
@@ -1828,18 +1823,16 @@ int generateOneRing(const SgCoordRefRec& cr, int32_t pointCount, const SG_POINT*
             target.pts.assign(buf, buf + kept);
         release();
     }
-    SgEngineCache& found = target.engine;
-    found.clear();
-    found.reversed = reversed;
-    found.hasBounds = true;
-    found.minx = found.maxx = target.pts[0].x;
-    found.miny = found.maxy = target.pts[0].y;
+    int64_t x0 = target.pts[0].x, y0 = target.pts[0].y, x1 = x0, y1 = y0;
     for (const MonotoneRun& run : scratch.runs) {
-        found.minx = std::min(found.minx, run.minx);
-        found.miny = std::min(found.miny, run.miny);
-        found.maxx = std::max(found.maxx, run.maxx);
-        found.maxy = std::max(found.maxy, run.maxy);
+        x0 = std::min(x0, run.minx);
+        y0 = std::min(y0, run.miny);
+        x1 = std::max(x1, run.maxx);
+        y1 = std::max(y1, run.maxy);
     }
+    target.engine.clear();
+    target.engine.reversed = reversed;
+    target.engine.setBounds(x0, y0, x1, y1);
     target.parts.assign(1, 0);
     target.subparts.assign(1, 0);
     target.z.clear();

@@ -11,24 +11,8 @@ namespace sg {
 struct GridBounds {
     int64_t minx = 0, miny = 0, maxx = -1, maxy = -1; // none: empty
     explicit GridBounds(const SgShapeRec& s) {
-        if (s.pts.empty())
-            return;
-        if (s.engine.hasBounds) {
-            // Found while the shape was built.
-            minx = s.engine.minx;
-            miny = s.engine.miny;
-            maxx = s.engine.maxx;
-            maxy = s.engine.maxy;
-            return;
-        }
-        minx = maxx = s.pts[0].x;
-        miny = maxy = s.pts[0].y;
-        for (const SysPoint& q : s.pts) {
-            minx = std::min(minx, q.x);
-            maxx = std::max(maxx, q.x);
-            miny = std::min(miny, q.y);
-            maxy = std::max(maxy, q.y);
-        }
+        if (!s.pts.empty())
+            gridBoundsOf(s, minx, miny, maxx, maxy);
     }
     bool apart(const GridBounds& o) const {
         return maxx < o.minx || o.maxx < minx || maxy < o.miny || o.maxy < miny;

@@ -4,6 +4,7 @@
 
 #include "shapegeom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -138,6 +139,19 @@ struct SgEngineCache {
         reversed = false;
         hasBounds = false;
     }
+    void setBounds(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        hasBounds = true;
+        minx = x0;
+        miny = y0;
+        maxx = x1;
+        maxy = y1;
+    }
+    // The bounds another cache keeps, if it keeps any (a copy of a record
+    // takes nothing else of its cache).
+    void takeBounds(const SgEngineCache& o) {
+        if (o.hasBounds)
+            setBounds(o.minx, o.miny, o.maxx, o.maxy);
+    }
     SgEngineCache(SgEngineCache&&) noexcept = default;
     SgEngineCache& operator=(SgEngineCache&&) noexcept = default;
 };
@@ -178,6 +192,27 @@ struct SgShapeRec {
 };
 
 namespace sg {
+
+// The grid bounds of a shape of at least one point: those its builder kept,
+// else its points'.
+inline void gridBoundsOf(const SgShapeRec& s, int64_t& minx, int64_t& miny, int64_t& maxx,
+                         int64_t& maxy) {
+    if (s.engine.hasBounds) {
+        minx = s.engine.minx;
+        miny = s.engine.miny;
+        maxx = s.engine.maxx;
+        maxy = s.engine.maxy;
+        return;
+    }
+    minx = maxx = s.pts[0].x;
+    miny = maxy = s.pts[0].y;
+    for (const SysPoint& q : s.pts) {
+        minx = std::min(minx, q.x);
+        maxx = std::max(maxx, q.x);
+        miny = std::min(miny, q.y);
+        maxy = std::max(maxy, q.y);
+    }
+}
 
 // Handle checks: SG_SUCCESS or the code for a bad handle.
 inline int checkShape(const SgShapeRec* s) {

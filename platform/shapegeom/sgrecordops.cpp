@@ -210,23 +210,7 @@ int SgsNvelop(SG_SHAPE shape, int64_t* stored) {
         return SG_INVALID_POINTER;
     if (shape->isNil())
         return SG_INVALID_SHAPE;
-    const SgEngineCache& found = shape->engine;
-    int64_t x0 = found.minx, x1 = found.maxx, y0 = found.miny, y1 = found.maxy;
-    if (!found.hasBounds) {
-        // (Not found while the shape was built.)
-        x0 = x1 = shape->pts[0].x;
-        y0 = y1 = shape->pts[0].y;
-        for (const SysPoint& p : shape->pts) {
-            x0 = std::min(x0, p.x);
-            x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y);
-            y1 = std::max(y1, p.y);
-        }
-    }
-    stored[0] = x0;
-    stored[1] = y0;
-    stored[2] = x1;
-    stored[3] = y1;
+    gridBoundsOf(*shape, stored[0], stored[1], stored[2], stored[3]);
     shape->flags |= kRoExtent;
     return SG_SUCCESS;
 }

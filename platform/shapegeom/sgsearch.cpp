@@ -424,15 +424,8 @@ int SgSearchCreate(SG_SHAPE filter, int32_t method, SG_SEARCH* search) {
         std::unique_ptr<SgSearchRec> s(new SgSearchRec());
         s->method = method;
         s->shape = *filter;
-        if (filter->engine.hasBounds) {
-            // The copy takes the filter's bounds along (not its engine form).
-            SgEngineCache& found = s->shape.engine;
-            found.hasBounds = true;
-            found.minx = filter->engine.minx;
-            found.miny = filter->engine.miny;
-            found.maxx = filter->engine.maxx;
-            found.maxy = filter->engine.maxy;
-        }
+        // The copy takes the filter's bounds along (not its engine form).
+        s->shape.engine.takeBounds(filter->engine);
         if (!s->shape.isNil()) {
             if (int rc = SgsNvelop(&s->shape, s->envelope))
                 return rc;
