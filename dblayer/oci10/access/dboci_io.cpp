@@ -44,6 +44,16 @@ bool sdaTagged(const DB_SDA_DEF* sda) {
     return sda && std::memcmp(sda->tag, kSdaTag, sizeof kSdaTag) == 0;
 }
 
+// The counts of a freed descriptor.
+void sdaClearCounts(DB_SDA_DEF* sda) {
+    sda->nbnd_cols = sda->nbnd_alloc = sda->nbnd_names = 0;
+    sda->ndfn_cols = sda->ndfn_alloc = 0;
+    sda->names_fixed = 0;
+    sda->status = 0;
+    sda->rpc = 0;
+    sda->rpc_counted = 0;
+}
+
 DB_SessionTrace* ociTrace(_DB_ConnectionRecord* conn) {
     return conn ? static_cast<DB_SessionTrace*>(conn->trace) : nullptr;
 }
@@ -791,6 +801,15 @@ int db_sda_free_stmt(DB_SDA_DEF* sda) {
 int db_sda_free(DB_SDA_DEF* sda) {
     if (!sdaTagged(sda))
         return 1;
+    // Most of a stream's descriptors hold nothing at its close: only their
+    // counts are cleared (the same record the full road leaves).
+    const DB_SDA_RETURNING& held = sda->returning;
+    if (!sda->bindhp && !sda->bind_names && !sda->dfnhp && !sda->stmthp && !sda->errhp &&
+        !sda->sql_text && !held.values && !held.indicators && !held.lengths && !held.rcodes) {
+        sda->returning = DB_SDA_RETURNING();
+        sdaClearCounts(sda);
+        return 0;
+    }
     for (int32_t i = 0; i < sda->nbnd_alloc; ++i) {
         delete sda->bindhp[i].dynamic;
         releaseObjectRows(sda->bindhp[i].rows);
@@ -817,12 +836,7 @@ int db_sda_free(DB_SDA_DEF* sda) {
     // The saved text goes whether or not tracing is still on.
     std::free(sda->sql_text);
     sda->sql_text = nullptr;
-    sda->nbnd_cols = sda->nbnd_alloc = sda->nbnd_names = 0;
-    sda->ndfn_cols = sda->ndfn_alloc = 0;
-    sda->names_fixed = 0;
-    sda->status = 0;
-    sda->rpc = 0;
-    sda->rpc_counted = 0;
+    sdaClearCounts(sda);
     return 0;
 }
 

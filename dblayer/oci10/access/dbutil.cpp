@@ -35,27 +35,36 @@ enum { BIND_NAME_BYTES = 16 }; // ":s", any int and the terminator
 
 // ---- Identifiers
 
+// ASCII is judged here: its letters are A-Z and a-z, its digits 0-9, as the
+// character database has them (names are mostly ASCII).
+bool is_ascii_letter(UChar32 c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
 bool is_letter(UChar32 c) {
+    if (c < 0x80)
+        return is_ascii_letter(c);
     return c <= 0xFFFF ? ZES_wisalpha(static_cast<WCHAR>(c)) != 0 : u_isalpha(c) != 0;
 }
 
 bool is_letter_or_digit(UChar32 c) {
+    if (c < 0x80)
+        return is_ascii_letter(c) || (c >= u'0' && c <= u'9');
     return c <= 0xFFFF ? ZES_wisalnum(static_cast<WCHAR>(c)) != 0 : u_isalnum(c) != 0;
 }
 
+// The units past the first that a name may hold besides letters and digits.
+bool is_name_mark(UChar32 c) {
+    return c == u'_' || c == u'$' || c == u'@' || c == u'#' || c == u'.';
+}
+
+inline bool is_ascii_name_char(WCHAR c) {
+    return is_ascii_letter(c) || (c >= u'0' && c <= u'9') || is_name_mark(c);
+}
+
 bool is_name_char(UChar32 c) {
-    if (is_letter_or_digit(c))
+    if (is_letter_or_digit(c) || is_name_mark(c))
         return true;
-    switch (c) {
-    case u'_':
-    case u'$':
-    case u'@':
-    case u'#':
-    case u'.':
-        return true;
-    default:
-        break;
-    }
     return (c >= 0x0E01 && c <= 0x0E7F) || (c >= 0x200B && c <= 0x200F) ||
            (c >= 0x202A && c <= 0x202E);
 }
@@ -289,8 +298,13 @@ int DB_check_identifier(_DB_ConnectionRecord* conn, const WCHAR* name) {
     if (first != u'_' && !is_letter(first))
         return ZE_INVALID_IDENTIFIER;
     for (size_t i = width; name[i]; i += width) {
-        if (!is_name_char(code_point_at(name, i, &width)))
+        if (name[i] < 0x80) {
+            width = 1;
+            if (!is_ascii_name_char(name[i]))
+                return ZE_INVALID_IDENTIFIER;
+        } else if (!is_name_char(code_point_at(name, i, &width))) {
             return ZE_INVALID_IDENTIFIER;
+        }
     }
     return 0;
 }

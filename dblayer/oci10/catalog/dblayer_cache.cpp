@@ -3,6 +3,8 @@
 // LAYERS at which it was read.
 #include "dblayer_cache.h"
 
+#include <unicode/uloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -104,6 +106,49 @@ DB_LayerCache* cacheOf(_DB_ConnectionRecord* conn) {
         db_layers_cache_create(conn, 0);
     DB_LayerCache* c = conn->layer_cache;
     return c != nullptr && c->slots != nullptr && c->blocks > 0 ? c : nullptr;
+}
+
+// Copies a text into a slot of `units` (terminator included): false when
+// it does not fit.
+bool keepText(WCHAR* slot, size_t units, const WCHAR* text) {
+    const size_t n = ZES_wstrlen(text);
+    if (n >= units)
+        return false;
+    std::memcpy(slot, text, (n + 1) * sizeof(WCHAR));
+    return true;
+}
+
+// db_parse_table_name of a look-up by table name, through the parts of the
+// last name split when the name, the default owner and the locale are the
+// same.
+void splitTableName(_DB_ConnectionRecord* conn, DB_LayerCache* c, const WCHAR* table,
+                    const WCHAR* default_owner, WCHAR* database, WCHAR* owner, WCHAR* name) {
+    DB_LayerNameParts& k = c->last_name;
+    const char* client = DB_instance_client_locale(conn);
+    const char* locale = client != nullptr && client[0] != 0 ? client : uloc_getDefault();
+    if (locale == nullptr)
+        locale = "";
+    if (k.kept != 0 && (default_owner != nullptr) == (k.with_default_owner != 0) &&
+        ZES_wstrcmp(k.text, table) == 0 &&
+        (default_owner == nullptr || ZES_wstrcmp(k.default_owner, default_owner) == 0) &&
+        std::strcmp(k.locale, locale) == 0) {
+        std::memcpy(database, k.database, sizeof k.database);
+        std::memcpy(owner, k.owner, sizeof k.owner);
+        std::memcpy(name, k.table, sizeof k.table);
+        return;
+    }
+    db_parse_table_name(conn, table, default_owner, database, owner, name);
+    k.kept = 0;
+    if (!keepText(k.text, DB_OWNER_UNITS + DB_TABLE_UNITS + 2, table) ||
+        (default_owner != nullptr && !keepText(k.default_owner, DB_OWNER_UNITS, default_owner)) ||
+        std::strlen(locale) >= sizeof k.locale)
+        return;
+    std::strcpy(k.locale, locale);
+    k.with_default_owner = default_owner != nullptr ? 1 : 0;
+    std::memcpy(k.database, database, sizeof k.database);
+    std::memcpy(k.owner, owner, sizeof k.owner);
+    std::memcpy(k.table, name, sizeof k.table);
+    k.kept = 1;
 }
 
 bool stale(_DB_ConnectionRecord* conn, DB_LayerCache* c, int32_t i) {
@@ -406,12 +451,11 @@ int DB_layer_get_info_by_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord
         column[31] = 0;
         UPPERCASE(conn, column, DB_OWNER_UNITS);
     }
-    int rc = db_parse_table_name(conn, table, default_owner, database, owner, name);
-    if (rc != 0)
-        return rc;
     DB_LayerCache* c = cacheOf(conn);
     if (c == nullptr)
         return -1;
+    splitTableName(conn, c, table, default_owner, database, owner, name);
+    int rc = 0;
     for (int32_t i = 0; i < c->used; ++i) {
         _ZE_LayerRecord* e = c->slots[i];
         if (e->layer_id == -1 || !sameName(conn, e->database, database) ||

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "zeldb_catalog.h"
+#include "zeldb_codes.h"
 
 #include <cstdint>
 
@@ -22,12 +23,27 @@ struct _DB_StreamRecord;
 struct _ZE_LayerRecord;
 
 // The cache (kept by the connection record, field layer_cache).
+// The parts of the last table name a look-up by table name split: a split
+// depends only on the name, the default owner and the locale the names are
+// upper-cased in, which the parts are kept with.
+struct DB_LayerNameParts {
+    int32_t kept; // 1 once the fields below hold a split
+    int32_t with_default_owner;
+    WCHAR text[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
+    WCHAR default_owner[DB_OWNER_UNITS];
+    char locale[64];
+    WCHAR database[DB_OWNER_UNITS];
+    WCHAR owner[DB_OWNER_UNITS + 2];
+    WCHAR table[DB_TABLE_UNITS + 2];
+};
+
 struct DB_LayerCache {
     int32_t used;            // slots in use: entries live in slots 0 .. used-1
     _ZE_LayerRecord** slots; // the entries (a free slot has layer_id -1)
     int32_t capacity;        // length of slots
     int32_t blocks;          // blocks of five records allocated
     int32_t* stamps;         // time of last modification per record (5 x blocks)
+    DB_LayerNameParts last_name;
 };
 
 // Engine codes of the layer lookups.

@@ -2,6 +2,7 @@
 // VARNUM numbers, release texts and the connection's flags.
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,22 @@ TEST(DbUtilIdentifier, RegularNamesPassOthersAreRefused) {
     // No length limit.
     std::u16string longName(5000, u'A');
     EXPECT_EQ(DB_check_identifier(&conn, longName.c_str()), 0);
+}
+
+// Every ASCII unit first in a name and after a letter is judged as the
+// character database's classes judge it (letters first; letters, digits
+// and _ $ @ # . after).
+TEST(DbUtilIdentifier, AsciiUnitsAreJudgedByTheirCharacterClasses) {
+    _DB_ConnectionRecord conn{};
+    for (char16_t c = 1; c < 0x80; ++c) {
+        const bool letter = u_isalpha(c) != 0;
+        const bool follows =
+            u_isalnum(c) != 0 || std::strchr("_$@#.", static_cast<char>(c)) != nullptr;
+        const char16_t first[] = {c, u'A', 0};
+        const char16_t after[] = {u'A', c, 0};
+        EXPECT_EQ(DB_check_identifier(&conn, first), letter || c == u'_' ? 0 : -322) << int(c);
+        EXPECT_EQ(DB_check_identifier(&conn, after), follows ? 0 : -322) << int(c);
+    }
 }
 
 TEST(DbUtilIdentifier, NamesCompareWithoutCase) {

@@ -220,6 +220,51 @@ TEST(LayerCache, LookupsByTableSlotsAndTheEnumeration) {
     db_layer_record_free_coordrefs(&rec);
 }
 
+// A name looked up again is split again when the default owner or the
+// locale of the names' upper-casing differs from its last look-up's.
+TEST(LayerCache, ATableNameIsReadWithTheOwnerAndLocaleOfEachLookup) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    layerTables(c);
+    ASSERT_EQ((layerRow(1, "ZEL", "T1", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ((layerRow(2, "ZEL", "TI", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ((layerRow(3, "BOB", "T1", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    Tlm::value = 1000;
+    c->server_link.layer_get_time_of_last_DDL = reinterpret_cast<DB_ServerCallback>(&Tlm::get);
+    struct Case {
+        const char16_t* table;
+        const char16_t* owner;
+        const char* locale;
+        int rc;
+        int layer;
+    };
+    const Case cases[] = {
+        {u"t1", u"ZEL", "", 0, 1},
+        {u"t1", u"ZEL", "", 0, 1},
+        // Bob's table of the same name (which zel may not read).
+        {u"t1", u"BOB", "", DB_LAYER_NO_ACCESS, 0},
+        {u"t1", u"ZEL", "", 0, 1},
+        {u"ti", u"ZEL", "en", 0, 2},
+        // Turkish upper-cases a dotted i to a dotted capital: no such table.
+        {u"ti", u"ZEL", "tr", DB_LAYER_NOEXIST, 0},
+        {u"ti", u"ZEL", "en", 0, 2},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& k = cases[i];
+        c->server_link.client_locale = k.locale;
+        _ZE_LayerRecord* l = nullptr;
+        const int rc =
+            DB_layer_get_info_by_table_name(c.get(), nullptr, k.table, nullptr, k.owner, &l);
+        EXPECT_EQ(rc, k.rc) << "case " << i;
+        if (rc == 0 && k.rc == 0) {
+            ASSERT_NE(l, nullptr);
+            EXPECT_EQ(l->layer_id, k.layer) << "case " << i;
+        }
+    }
+    c->server_link.client_locale = nullptr;
+}
+
 TEST(LayerCache, ALayerTheUserMayNotSelectIsNotCached) {
     ORA_NEED_PG();
     CatalogLayer owner, reader;
