@@ -218,6 +218,18 @@ class ClSearch : public ClStreamFixture {
         }
     }
 
+    // The 1:110m Natural Earth countries' layer in degrees and their
+    // library shapes, loaded through one insert stream.
+    void countriesLayer(std::vector<shptest::Shape>* countries, Loaded* l) {
+        *countries = shptest::readShapes(
+            shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+        ASSERT_GT(countries->size(), 150u);
+        ASSERT_NO_FATAL_FAILURE(useDegrees());
+        buildShapes(*countries, ref_, l);
+        ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
+        ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, *l, 0, countries->size()));
+    }
+
     // The shapes [from, to) of `l` through one buffered insert stream of
     // `c`; shape i gets id i + 1 (shapes the library refused are left out).
     void load(ZE_CONNECTION c, const char16_t* table, const Loaded& l, size_t from, size_t to) {
@@ -881,14 +893,9 @@ TEST_F(ClSearch, APolygonFilterSearchedAgainAndAChangedOneEachFindTheirOwnRows) 
 // record gives. The rows of the others are the library's over every
 // loaded shape, with the ids alone read or the shapes too.
 TEST_F(ClSearch, EqualSearchesByAFeaturesPointsInAnyFormOrByPointsThatCrossThemselves) {
-    const std::vector<shptest::Shape> countries = shptest::readShapes(
-        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
-    ASSERT_GT(countries.size(), 150u);
-    ASSERT_NO_FATAL_FAILURE(useDegrees());
+    std::vector<shptest::Shape> countries;
     Loaded l;
-    buildShapes(countries, ref_, &l);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
-    ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+    ASSERT_NO_FATAL_FAILURE(countriesLayer(&countries, &l));
     filters_.reserve(256); // the cases point at their filters
     // A country of one ring and one of several rings without holes, each
     // of 64 points or more.
@@ -1100,14 +1107,9 @@ std::set<LONG> postgisRelated(const Loaded& l, SG_SHAPE filter, const std::strin
 // that hold for shapes apart. The rows equal what PostGIS relates by the
 // same pattern; a text that is no pattern is refused.
 TEST_F(ClSearch, CountriesFoundByARelationTextEqualPostgisRelate) {
-    const std::vector<shptest::Shape> countries = shptest::readShapes(
-        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
-    ASSERT_GT(countries.size(), 150u);
-    ASSERT_NO_FATAL_FAILURE(useDegrees());
+    std::vector<shptest::Shape> countries;
     Loaded l;
-    buildShapes(countries, ref_, &l);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
-    ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+    ASSERT_NO_FATAL_FAILURE(countriesLayer(&countries, &l));
     size_t pick = countries.size() / 2;
     while (l.shapes[pick] == nullptr)
         ++pick;
