@@ -484,6 +484,9 @@ struct BuiltFilter {
     SG_COORDREF coordref = nullptr;
     SG_SHAPE shape = nullptr;
     bool checked = false; // the shape's check passed
+    // No shape kept: a search proved the record valid (a candidate stored
+    // with its points), and packed holds its points.
+    bool proven = false;
     ZE_INT64 envelope[4] = {0, 0, 0, 0};
     // The shape's stored points as a compressed buffer holds them, made at
     // the first ask (ZES_built_filter_packed).
@@ -547,11 +550,38 @@ BuiltFilter* keptFor(const _ZE_ShapeRecord* r) {
     return nullptr;
 }
 
+// The record's type, points and coordinate reference copied into b
+// (false when the reference cannot be).
+bool recordOf(const _ZE_ShapeRecord* record, BuiltFilter& b) {
+    const size_t n = size_t(record->numofpts);
+    b.entity = record->entity;
+    b.pts.assign(record->pts, record->pts + 2 * n);
+    if (record->z)
+        b.z.assign(record->z, record->z + n);
+    if (record->m)
+        b.m.assign(record->m, record->m + n);
+    return SgCoordRefCreate(&b.coordref) == 0 &&
+           SgCoordRefDuplicate(record->coordref, b.coordref) == 0;
+}
+
+// b kept first, the oldest going while the filters are too many.
+void keepFirst(const _ZE_ShapeRecord* record, BuiltFilter& b) {
+    auto& kept = builtFilters.kept;
+    while (!kept.empty() && (kept.size() == kBuiltFilters ||
+                             builtFilters.points + record->numofpts > kKeptPointsInAll)) {
+        builtFilters.points -= LONG(kept.back().pts.size() / 2);
+        BuiltFilters::release(kept.back());
+        kept.pop_back();
+    }
+    kept.insert(kept.begin(), std::move(b));
+    builtFilters.points += record->numofpts;
+}
+
 } // namespace
 
 SG_SHAPE ZES_built_filter_copy(const _ZE_ShapeRecord* record, ZE_INT64* checked_envelope) {
     BuiltFilter* b = keptFor(record);
-    if (b == nullptr || (checked_envelope != nullptr && !b->checked))
+    if (b == nullptr || b->shape == nullptr || (checked_envelope != nullptr && !b->checked))
         return nullptr;
     SG_SHAPE copy = nullptr;
     if (SgShapeCreate(record->coordref, &copy) != 0)
@@ -573,7 +603,14 @@ void ZES_built_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built,
     if (!keepable(record) || built == nullptr)
         return;
     if (BuiltFilter* b = keptFor(record)) {
-        // The same build: only what the check found is new.
+        // A proven record's shape is new; else the same build: only what
+        // the check found is new.
+        if (b->shape == nullptr && (SgShapeCreate(record->coordref, &b->shape) != 0 ||
+                                    SgShapeDuplicate(built, b->shape) != 0)) {
+            if (b->shape != nullptr)
+                SgShapeFree(b->shape);
+            b->shape = nullptr;
+        }
         if (checked_envelope != nullptr && !b->checked) {
             b->checked = true;
             std::memcpy(b->envelope, checked_envelope, sizeof b->envelope);
@@ -582,37 +619,58 @@ void ZES_built_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built,
     }
     BuiltFilter b;
     try {
-        const size_t n = size_t(record->numofpts);
-        b.entity = record->entity;
-        b.pts.assign(record->pts, record->pts + 2 * n);
-        if (record->z)
-            b.z.assign(record->z, record->z + n);
-        if (record->m)
-            b.m.assign(record->m, record->m + n);
         if (checked_envelope != nullptr) {
             b.checked = true;
             std::memcpy(b.envelope, checked_envelope, sizeof b.envelope);
         }
-        if (SgCoordRefCreate(&b.coordref) != 0)
-            return;
-        if (SgCoordRefDuplicate(record->coordref, b.coordref) != 0 ||
-            SgShapeCreate(record->coordref, &b.shape) != 0 ||
+        if (!recordOf(record, b) || SgShapeCreate(record->coordref, &b.shape) != 0 ||
             SgShapeDuplicate(built, b.shape) != 0) {
             BuiltFilters::release(b);
             return;
         }
-        auto& kept = builtFilters.kept;
-        while (!kept.empty() && (kept.size() == kBuiltFilters ||
-                                 builtFilters.points + record->numofpts > kKeptPointsInAll)) {
-            builtFilters.points -= LONG(kept.back().pts.size() / 2);
-            BuiltFilters::release(kept.back());
-            kept.pop_back();
-        }
-        kept.insert(kept.begin(), std::move(b));
-        builtFilters.points += record->numofpts;
+        keepFirst(record, b);
     } catch (...) {
         BuiltFilters::release(b);
     }
+}
+
+void ZES_proven_filter_keep(const _ZE_ShapeRecord* record, const ZE_INT64 envelope[4],
+                            const unsigned char* packed, size_t length) {
+    if (!keepable(record) || envelope == nullptr || keptFor(record) != nullptr)
+        return;
+    BuiltFilter b;
+    try {
+        b.proven = true;
+        std::memcpy(b.envelope, envelope, sizeof b.envelope);
+        if (packed != nullptr)
+            b.packed.assign(packed, packed + length);
+        b.packedCount = record->numofpts;
+        if (!recordOf(record, b)) {
+            BuiltFilters::release(b);
+            return;
+        }
+        keepFirst(record, b);
+    } catch (...) {
+        BuiltFilters::release(b);
+    }
+}
+
+bool ZES_proven_filter_find(const _ZE_ShapeRecord* record, ZE_INT64 envelope[4],
+                            unsigned char** packed, size_t* length) {
+    const BuiltFilter* b = keptFor(record);
+    if (b == nullptr || !b->proven || b->packedCount != record->numofpts)
+        return false;
+    unsigned char* bytes = nullptr;
+    if (!b->packed.empty()) {
+        bytes = static_cast<unsigned char*>(ZES_malloc(b->packed.size()));
+        if (bytes == nullptr)
+            return false;
+        std::memcpy(bytes, b->packed.data(), b->packed.size());
+    }
+    std::memcpy(envelope, b->envelope, sizeof b->envelope);
+    *packed = bytes;
+    *length = b->packed.size();
+    return true;
 }
 
 namespace {
@@ -685,6 +743,119 @@ int ZES_built_filter_packed(const _ZE_ShapeRecord* record, SG_SHAPE built, unsig
 
 void ZES_built_filters_drop() {
     builtFilters.clear();
+}
+
+namespace {
+
+struct WaitingFilter {
+    const _ZE_ShapeRecord* record;
+    bool taken;
+};
+thread_local std::vector<WaitingFilter> waitingFilters;
+
+WaitingFilter* waitingOf(const _ZE_ShapeRecord* record) {
+    for (WaitingFilter& w : waitingFilters)
+        if (w.record == record)
+            return &w;
+    return nullptr;
+}
+
+// The record's entry, added when there is none (null without room).
+WaitingFilter* waitingEntry(const _ZE_ShapeRecord* record) {
+    if (WaitingFilter* w = waitingOf(record))
+        return w;
+    try {
+        waitingFilters.push_back({record, false});
+    } catch (...) {
+        return nullptr;
+    }
+    return &waitingFilters.back();
+}
+
+} // namespace
+
+void ZES_waiting_filter_offer(const _ZE_ShapeRecord* record) {
+    waitingEntry(record); // without room the layer looks at the points itself
+}
+
+bool ZES_waiting_filter_offered(const _ZE_ShapeRecord* record) {
+    return waitingOf(record) != nullptr;
+}
+
+void ZES_waiting_filter_note(const _ZE_ShapeRecord* record) {
+    // Without room the server builds an offered filter itself.
+    if (WaitingFilter* w = waitingEntry(record))
+        w->taken = true;
+}
+
+bool ZES_waiting_filter_taken(const _ZE_ShapeRecord* record) {
+    const WaitingFilter* w = waitingOf(record);
+    return w != nullptr && w->taken;
+}
+
+void ZES_waiting_filters_drop(bool taken_only) {
+    if (!taken_only)
+        waitingFilters.clear();
+    else
+        waitingFilters.erase(std::remove_if(waitingFilters.begin(), waitingFilters.end(),
+                                            [](const WaitingFilter& w) { return w.taken; }),
+                             waitingFilters.end());
+}
+
+bool ZES_area_in_stored_form(const _ZE_ShapeRecord* r, ZE_INT64 envelope[4]) {
+    if (r == nullptr || envelope == nullptr || (r->entity & 0xff) != ZE_AREA_SHAPE ||
+        r->pts == nullptr || r->z != nullptr || r->m != nullptr || r->numofpts <= 0)
+        return false;
+    constexpr ZE_INT64 kSeparator = ZES_PART_SEPARATOR;
+    const ZE_INT64* p = r->pts;
+    const ZE_INT64* const end = p + 2 * size_t(r->numofpts);
+    ZE_INT64 e[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    bool first = true;
+    for (;;) {
+        // One ring, from p to the next pair of separators or the end.
+        const ZE_INT64 x0 = p[0], y0 = p[1];
+        if (x0 == kSeparator && y0 == kSeparator)
+            return false; // no ring between two separators
+        ZE_INT64 px = x0, py = y0;
+        // Twice the ring's area (negative when clockwise), in wrapping
+        // arithmetic: exact while the points stay within 2^46 of zero
+        // (checked below on the envelope), for any count of points.
+        unsigned __int128 sum = 0;
+        const ZE_INT64* q = p + 2;
+        for (; q < end; q += 2) {
+            const ZE_INT64 x = q[0], y = q[1];
+            if (x == kSeparator && y == kSeparator)
+                break;
+            if (x == px && y == py)
+                return false;
+            e[0] = x < e[0] ? x : e[0];
+            e[1] = y < e[1] ? y : e[1];
+            e[2] = x > e[2] ? x : e[2];
+            e[3] = y > e[3] ? y : e[3];
+            const auto dx = static_cast<ZE_INT64>(static_cast<uint64_t>(x) - uint64_t(px));
+            const auto sy = static_cast<ZE_INT64>(static_cast<uint64_t>(py) + uint64_t(y) -
+                                                  2 * static_cast<uint64_t>(y0));
+            sum -= static_cast<unsigned __int128>(static_cast<__int128>(dx) * sy);
+            px = x;
+            py = y;
+        }
+        // Closed (the first point is the last, and so in the envelope),
+        // four points or more, an area, a shell first.
+        const auto area2 = static_cast<__int128>(sum);
+        if (q - p < 8 || px != x0 || py != y0 || area2 == 0 || (area2 > 0 && first))
+            return false;
+        first = false;
+        if (q >= end)
+            break;
+        p = q + 2;
+        if (p >= end)
+            return false; // a separator with no ring after it
+    }
+    constexpr ZE_INT64 kExact = ZE_INT64(1) << 46;
+    if (e[0] < -kExact || e[1] < -kExact || e[2] > kExact || e[3] > kExact)
+        return false;
+    std::memcpy(envelope, e, sizeof e);
+    return true;
 }
 
 // ---- Variable-length integers -------------------------------------------------------

@@ -141,6 +141,16 @@ SG_SHAPE ZES_built_filter_copy(const _ZE_ShapeRecord* record, ZE_INT64* checked_
 void ZES_built_filter_keep(const _ZE_ShapeRecord* record, SG_SHAPE built,
                            const ZE_INT64* checked_envelope);
 void ZES_built_filters_drop();
+// A record a search proved valid (a candidate stored with exactly its
+// points, which the engine checked when it stored them), kept among the
+// thread's built filters without a shape: its envelope and its points as
+// a compressed buffer holds them (packed null: not packed). Find gives a
+// copy of the bytes (the caller frees it with ZES_free; null when none were
+// kept) and the envelope of such a record kept before, or false.
+void ZES_proven_filter_keep(const _ZE_ShapeRecord* record, const ZE_INT64 envelope[4],
+                            const unsigned char* packed, size_t length);
+bool ZES_proven_filter_find(const _ZE_ShapeRecord* record, ZE_INT64 envelope[4],
+                            unsigned char** packed, size_t* length);
 // The stored points of a filter's built shape (built: the shape built for
 // the record) as a compressed buffer holds them (ZES_pack_points of the
 // shape's points on its grid, its rings parted by separators), for tests
@@ -151,6 +161,32 @@ void ZES_built_filters_drop();
 // engine code.
 int ZES_built_filter_packed(const _ZE_ShapeRecord* record, SG_SHAPE built, unsigned char** bytes,
                             size_t* length, LONG* count);
+
+// The filters a database layer's search set up in this thread left
+// waiting for their build (its search builds them, with their refusal,
+// unless a candidate proves them), by record. The per-connection server
+// offers a filter it did not build, its points found in the stored form
+// (ZES_area_in_stored_form) and its envelope theirs; the layer takes an
+// offered one without looking at its points again, or notes one it found
+// in that form itself; the server asks whether the layer took a filter it
+// offered (a layer that builds its filters itself takes none), and drops
+// the notes once the layer has the filters (with taken_only, the layer
+// drops the notes of its earlier set-ups, leaving the offers).
+void ZES_waiting_filter_offer(const _ZE_ShapeRecord* record);
+bool ZES_waiting_filter_offered(const _ZE_ShapeRecord* record);
+void ZES_waiting_filter_note(const _ZE_ShapeRecord* record);
+bool ZES_waiting_filter_taken(const _ZE_ShapeRecord* record);
+void ZES_waiting_filters_drop(bool taken_only = false);
+
+// Whether an area record's points are in the form the shape library
+// stores its polygons (no Z values or measures; rings parted by one pair
+// of separators, each closed, of four points or more, no point repeated
+// next to itself, of an area other than zero; clockwise shells, each
+// followed by its counter-clockwise holes, the first ring a shell), with
+// the envelope of its points in *envelope. A build of such a record drops
+// no ring, so the envelope is the built shape's whenever the build
+// succeeds. False (the envelope unset) for any other record.
+bool ZES_area_in_stored_form(const _ZE_ShapeRecord* record, ZE_INT64 envelope[4]);
 
 // ---- Variable-length integers ------------------------------------------------
 

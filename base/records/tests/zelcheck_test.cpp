@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "projeng.h"
+#include "zelalloc.h"
 #include "zelcheck.h"
 #include "zelconninfo.h"
 #include "zelerror.h"
@@ -398,6 +400,14 @@ TEST(ZelCheck, StoredPolygonsComeBackAsBuilt) {
                 EXPECT_TRUE(zckReadBack(direct) == zckReadBack(built));
             }
             SgShapeFree(direct);
+            // The record's own form is the stored form the search's equal
+            // filters look for, its envelope the built shape's.
+            ZE_INT64 envelope[4] = {0, 0, 0, 0}, builtEnvelope[4] = {1, 1, 1, 1};
+            EXPECT_EQ(ZES_area_in_stored_form(shape, envelope), change == kAsStored);
+            if (change == kAsStored) {
+                ASSERT_EQ(SgsNvelop(built, builtEnvelope), 0);
+                EXPECT_EQ(std::memcmp(envelope, builtEnvelope, sizeof envelope), 0);
+            }
             const int rc = ZES_shape_to_sg(shape, fresh);
             EXPECT_EQ(ZES_stored_shape_to_sg(shape, stored), rc);
             const ZckReadBack a = zckReadBack(stored), b = zckReadBack(fresh);
@@ -417,4 +427,113 @@ TEST(ZelCheck, StoredPolygonsComeBackAsBuilt) {
             SgShapeFree(stored);
             SgShapeFree(fresh);
         }
+}
+
+// Points in the stored form: the record of a polygon the library built,
+// and not a record changed from it (a point repeated, a ring of no area,
+// a hole before its shell, points beyond the exact reach, Z values, a
+// line). A record the library's search proved is kept by its points: its
+// envelope and packed points are found again for the same points only,
+// and it gives no built shape until one is kept for it.
+TEST(ZelCheck, AreasInTheStoredFormAndProvenFilters) {
+    ZckRef r(1000);
+    // A square shell with a square hole, 64 points in all (the shortest
+    // record the thread's filters keep), on the grid of r.
+    std::vector<SG_POINT> pts;
+    for (int i = 0; i <= 40; ++i) // the shell, clockwise: up the left side first
+        pts.push_back(i <= 10   ? SG_POINT{0, double(i)}
+                      : i <= 20 ? SG_POINT{double(i - 10), 10}
+                      : i <= 30 ? SG_POINT{10, double(30 - i)}
+                                : SG_POINT{double(40 - i), 0});
+    const int32_t hole = int32_t(pts.size());
+    for (int i = 0; i <= 21; ++i) // the hole, counter-clockwise
+        pts.push_back(i <= 7    ? SG_POINT{2 + i * 0.5, 2}
+                      : i <= 14 ? SG_POINT{5.5, 2 + (i - 7) * 0.5}
+                                : SG_POINT{5.5 - (i - 14) * 0.5, 5.5});
+    pts.back() = pts[size_t(hole)];
+    const int32_t offsets[] = {0, hole};
+    SG_SHAPE built = nullptr;
+    ASSERT_EQ(SgShapeCreate(r.ref, &built), 0);
+    ASSERT_EQ(SgShapeGeneratePolygon(int32_t(pts.size()), 2, offsets, pts.data(), nullptr, nullptr,
+                                     built),
+              0);
+    ZE_SHAPE shape = nullptr;
+    ASSERT_EQ(ZES_shape_create(r.ref, &shape), 0);
+    ASSERT_EQ(ZES_shape_from_sg(built, shape), 0);
+    ASSERT_GE(shape->numofpts, 64);
+    ZE_INT64 envelope[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(ZES_area_in_stored_form(shape, envelope));
+    ZE_INT64 want[4] = {0, 0, 0, 0};
+    ASSERT_EQ(SgsNvelop(built, want), 0);
+    EXPECT_EQ(std::memcmp(envelope, want, sizeof want), 0);
+    const std::vector<ZE_INT64> kept(shape->pts, shape->pts + 2 * shape->numofpts);
+    const LONG separator =
+        LONG(std::find(kept.begin(), kept.end(), ZE_INT64(ZES_PART_SEPARATOR)) - kept.begin()) / 2;
+    const struct {
+        const char* what;
+        void (*change)(ZE_INT64* xy, LONG separator, LONG count);
+    } changes[] = {
+        {"a point repeated",
+         [](ZE_INT64* xy, LONG, LONG) {
+             xy[4] = xy[2];
+             xy[5] = xy[3];
+         }},
+        {"a ring of no area",
+         [](ZE_INT64* xy, LONG separator, LONG count) {
+             for (LONG k = separator + 1; k < count; ++k)
+                 xy[2 * k + 1] = xy[2 * (separator + 1) + 1];
+         }},
+        {"the hole first",
+         [](ZE_INT64* xy, LONG separator, LONG count) {
+             std::vector<ZE_INT64> v(xy, xy + 2 * count);
+             std::vector<ZE_INT64> out(v.begin() + 2 * (separator + 1), v.end());
+             out.insert(out.end(), v.begin() + 2 * separator, v.begin() + 2 * (separator + 1));
+             out.insert(out.end(), v.begin(), v.begin() + 2 * separator);
+             std::copy(out.begin(), out.end(), xy);
+         }},
+        {"beyond the exact reach",
+         [](ZE_INT64* xy, LONG separator, LONG) {
+             for (LONG k = 0; k < separator; ++k)
+                 xy[2 * k] += ZE_INT64(1) << 47;
+         }},
+        {"the last ring open", [](ZE_INT64* xy, LONG, LONG count) { xy[2 * count - 2] += 1; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        std::copy(kept.begin(), kept.end(), shape->pts);
+        c.change(shape->pts, separator, shape->numofpts);
+        EXPECT_FALSE(ZES_area_in_stored_form(shape, envelope));
+    }
+    std::copy(kept.begin(), kept.end(), shape->pts);
+    shape->entity = ZE_LINE_SHAPE;
+    EXPECT_FALSE(ZES_area_in_stored_form(shape, envelope));
+    shape->entity = ZE_AREA_SHAPE;
+    ASSERT_TRUE(ZES_area_in_stored_form(shape, envelope));
+
+    // Kept as proven, found again by the same points alone.
+    ZES_built_filters_drop();
+    const unsigned char bytes[] = {1, 2, 3, 4, 5};
+    unsigned char* packed = nullptr;
+    size_t length = 0;
+    ZE_INT64 found[4] = {0, 0, 0, 0};
+    EXPECT_FALSE(ZES_proven_filter_find(shape, found, &packed, &length));
+    ZES_proven_filter_keep(shape, envelope, bytes, sizeof bytes);
+    ASSERT_TRUE(ZES_proven_filter_find(shape, found, &packed, &length));
+    EXPECT_EQ(std::vector<unsigned char>(packed, packed + length),
+              std::vector<unsigned char>(bytes, bytes + sizeof bytes));
+    EXPECT_EQ(std::memcmp(found, envelope, sizeof found), 0);
+    ZES_free(packed);
+    EXPECT_EQ(ZES_built_filter_copy(shape, nullptr), nullptr); // no shape kept
+    shape->pts[0] += 1;
+    EXPECT_FALSE(ZES_proven_filter_find(shape, found, &packed, &length));
+    shape->pts[0] -= 1;
+    // A build kept for the same points gives its shape from then on.
+    ZES_built_filter_keep(shape, built, nullptr);
+    SG_SHAPE copy = ZES_built_filter_copy(shape, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(zckReadBack(copy) == zckReadBack(built));
+    SgShapeFree(copy);
+    ZES_built_filters_drop();
+    ZES_shape_free(shape);
+    SgShapeFree(built);
 }

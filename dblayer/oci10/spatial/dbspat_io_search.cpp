@@ -103,16 +103,21 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     st->filters.count = count;
     st->filters.filters = filters;
     st->filters.calc_masks = value != 0 ? 1 : 0;
-    int rc = ZES_generate_feature_specs(count, filters, &st->filters.specs);
+    const int64_t* e = search_envelope;
+    const bool valid = e[2] >= e[0] && e[3] >= e[1];
+    st->is_search =
+        valid && !(s->layer && (s->layer->eflags & kSpatIoSearchNoSpatialIndex)) ? 1 : 0;
+    // An equal filter's build may wait for the search's candidates (its
+    // build runs, with its refusal, when the search does not prove it);
+    // the notes of the filters left waiting are this call's.
+    ZES_waiting_filters_drop(true);
+    int rc = ZES_generate_feature_specs(count, filters, &st->filters.specs,
+                                        st->is_search != 0 && value == 0);
     if (rc != 0) {
         if (rc == ZE_OUT_OF_SVMEM)
             st->filters.specs = nullptr;
         return rc;
     }
-    const int64_t* e = search_envelope;
-    const bool valid = e[2] >= e[0] && e[3] >= e[1];
-    st->is_search =
-        valid && !(s->layer && (s->layer->eflags & kSpatIoSearchNoSpatialIndex)) ? 1 : 0;
     if (valid) {
         for (int i = 0; i < 4; ++i) {
             s->search_bounds[i] = e[i];
@@ -165,6 +170,10 @@ int db_execute_search_queries(_DB_StreamRecord* stream) {
     if (rc != 0)
         return rc;
     st->storage = storage;
+    // Only the grid's search answers a filter waiting for its build.
+    if ((storage & (0x4000000 | 0x8000000 | 0x800000)) != 0 &&
+        (rc = db_filter_set_build_waiting(&st->filters, true)) != 0)
+        return rc;
     if (storage == 0x8000000) // SDO_GEOMETRY: the window search of dbsdo_search_run
         return db_sdo_search_execute(s);
     if (storage == 0x4000000) // ST_GEOMETRY: the envelope search of dbstgeom_search

@@ -1199,6 +1199,11 @@ int db_search_next_list(_DB_StreamRecord* s) {
     if (st->count > 0 && st->filters.count > 0)
         std::memset(st->masks, 0, size_t(st->count) * size_t(st->filters.count) * 4);
     int rc = db_get_spix_fidlist(s);
+    // The last candidate answered: a filter still waiting for its build
+    // that none proved is built now (its refusal is the search's).
+    if (rc == kSrchIoFinished || (rc == 0 && st->count == 0))
+        if (int built = db_filter_set_build_waiting(&st->filters))
+            return built;
     if (rc != 0)
         return rc;
     if (st->count == 0)

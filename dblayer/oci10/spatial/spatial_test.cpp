@@ -21,6 +21,8 @@ namespace {
 constexpr int kNotRelated = -1; // the mapped "not related" of the library
 constexpr int kNoMemory = -999;
 constexpr int32_t kMaskMethod = 6; // the comparison that fills result words
+// Filters of fewer points are built in about the time a comparison takes.
+constexpr LONG kWaitingFromPoints = 64;
 
 // The library's search of a spec for a method, made on first need.
 // (The result words have a search of their own.)
@@ -179,9 +181,142 @@ int boxTest(DB_FeatureSpec& spec, int32_t method, _ZE_ShapeRecord* feature, int 
     }
 }
 
+// The filter's library shape (the server's built and checked one, a copy
+// of this thread's build of the same record, or built, and so checked,
+// now), its type and envelope. 0 or the build's code.
+int buildSpec(DB_FeatureSpec& spec, SG_SHAPE built) {
+    const _ZE_ShapeRecord* shape = spec.shape;
+    spec.geometry = built;
+    if (spec.geometry == nullptr)
+        spec.geometry = ZES_built_filter_copy(shape, nullptr);
+    if (spec.geometry == nullptr) {
+        int rc = SgShapeCreate(shape->coordref, &spec.geometry);
+        if (rc != 0)
+            return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
+        rc = ZES_shape_to_sg(shape, spec.geometry);
+        if (rc != 0)
+            return rc;
+        ZES_built_filter_keep(shape, spec.geometry, nullptr);
+    }
+    SgShapeGetType(spec.geometry, &spec.type);
+    // A shape without points has an envelope that meets nothing.
+    if (SgsNvelop(spec.geometry, spec.envelope) != 0) {
+        spec.envelope[0] = spec.envelope[1] = INT64_MAX;
+        spec.envelope[2] = spec.envelope[3] = INT64_MIN;
+    }
+    return 0;
+}
+
+// A waiting filter built now: its packed points are those of the built
+// record from here on (made again at need).
+int buildWaiting(DB_FeatureSpec& spec) {
+    spec.waiting = 0;
+    ZES_free(spec.packed);
+    spec.packed = nullptr;
+    spec.packed_length = 0;
+    spec.packed_count = 0;
+    spec.packed_state = 0;
+    return buildSpec(spec, nullptr);
+}
+
+// The record's points of a waiting filter packed as a compressed buffer
+// holds them (where the worst case, ten bytes a value, has room, then kept
+// at their size): false without memory.
+bool packWaiting(DB_FeatureSpec& spec) {
+    const _ZE_ShapeRecord* r = spec.shape;
+    thread_local std::vector<unsigned char> room;
+    try {
+        room.resize(std::max(room.size(), 20 * size_t(r->numofpts)));
+    } catch (...) {
+        return false;
+    }
+    const ZE_INT64 origin[2] = {0, 0};
+    const size_t length =
+        size_t(ZES_pack_points(r->pts, r->numofpts, origin, room.data()) - room.data());
+    spec.packed = static_cast<unsigned char*>(ZES_malloc(length));
+    if (spec.packed == nullptr)
+        return false;
+    std::memcpy(spec.packed, room.data(), length);
+    spec.packed_length = length;
+    return true;
+}
+
+// An equal filter whose build may wait: the envelope of its record's
+// points (their packed form comes at need). False for any other filter.
+bool waitForBuild(const ZE_FILTER& f, DB_FeatureSpec& spec) {
+    const _ZE_ShapeRecord* r = f.shape;
+    if (f.method != SM_IDENTICAL || f.truth == 0 || r->coordref == nullptr ||
+        r->numofpts < kWaitingFromPoints)
+        return false;
+    if (ZES_proven_filter_find(r, spec.envelope, &spec.packed, &spec.packed_length)) {
+        spec.proven = 1; // a search of this thread proved it before
+    } else if (ZES_waiting_filter_offered(r)) {
+        // The server found the points in the stored form, their envelope
+        // the record's.
+        std::memcpy(spec.envelope, r->envelope, sizeof spec.envelope);
+    } else if (!ZES_area_in_stored_form(r, spec.envelope)) {
+        return false;
+    }
+    spec.packed_count = r->numofpts;
+    spec.waiting = 1;
+    ZES_waiting_filter_note(r);
+    return true;
+}
+
+// The exact test of a candidate against an equal filter still waiting for
+// its build: kBoxRelated when the candidate's stored points are the
+// filter's own (a feature stored on the layer's grid, not one of a raised
+// layer's former grid moved onto it), else the filter is built now and
+// kBoxUndecided leaves the candidate to the tests of the built shape; a
+// negative code when the build (or the candidate's uncompressing) fails.
+int waitingTest(DB_FeatureSpec& spec, _ZE_ShapeRecord* feature, int compressed,
+                const _ZE_LayerRecord* layer, bool unread, bool* unpacked) {
+    const _ZE_ShapeRecord* r = spec.shape;
+    const bool stored = !compressed || *unpacked ||
+                        (feature->comp != nullptr && feature->comp_size >= 8 &&
+                         !(layer != nullptr && feature->comp[4] == 0 &&
+                           (layer->layer_flags & ZE_LAYER_PRECISION_MIXED) != 0));
+    if (stored && (feature->entity & 0xff) == ZE_AREA_SHAPE &&
+        feature->numofpts == spec.packed_count && feature->coordref != nullptr &&
+        SgCoordRefIsEqual(feature->coordref, r->coordref)) {
+        bool own = false;
+        if (compressed && !*unpacked && unread && (spec.packed != nullptr || packWaiting(spec))) {
+            own = ZES_comp_points_are(feature, spec.packed, spec.packed_length, spec.packed_count);
+        } else {
+            if (compressed && !*unpacked) {
+                const int rc = ZES_feature_uncompress_points_of_layer(feature, layer);
+                if (rc != 0)
+                    return rc;
+                *unpacked = true;
+            }
+            own =
+                feature->pts != nullptr && feature->z == nullptr && feature->m == nullptr &&
+                feature->numofpts == r->numofpts &&
+                std::memcmp(feature->pts, r->pts, 2 * size_t(r->numofpts) * sizeof(ZE_INT64)) == 0;
+        }
+        if (own) {
+            if (spec.proven == 0)
+                ZES_proven_filter_keep(r, spec.envelope, spec.packed, spec.packed_length);
+            spec.proven = 1;
+            return kBoxRelated;
+        }
+    }
+    const int rc = buildWaiting(spec);
+    return rc != 0 ? rc : kBoxUndecided;
+}
+
+bool sameEnvelope(const int64_t* a, const int64_t* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
 } // namespace
 
 int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec** specs) {
+    return ZES_generate_feature_specs(count, filters, specs, false);
+}
+
+int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec** specs,
+                               bool may_wait) {
     *specs = nullptr;
     if (count <= 0)
         return 0;
@@ -195,29 +330,26 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
             return DB_INVALID_FILTER_TYPE;
         DB_FeatureSpec& spec = s[i];
         spec.shape = f.shape;
-        // A filter the server has built and checked comes built; any other
-        // is built (and so checked) here.
-        spec.geometry = ZES_checked_filter_take(f.shape);
-        if (spec.geometry == nullptr)
-            spec.geometry = ZES_built_filter_copy(f.shape, nullptr);
-        if (spec.geometry == nullptr) {
-            int rc = SgShapeCreate(f.shape->coordref, &spec.geometry);
-            if (rc != 0)
-                return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
-            rc = ZES_shape_to_sg(f.shape, spec.geometry);
-            if (rc != 0)
+        // A filter the server has built and checked comes built; an equal
+        // filter of stored points may wait for its build; any other is
+        // built (and so checked) here.
+        SG_SHAPE checked = ZES_checked_filter_take(f.shape);
+        if (checked != nullptr || !may_wait || !waitForBuild(f, spec))
+            if (int rc = buildSpec(spec, checked))
                 return rc;
-            ZES_built_filter_keep(f.shape, spec.geometry, nullptr);
-        }
-        SgShapeGetType(spec.geometry, &spec.type);
-        // A shape without points has an envelope that meets nothing.
-        if (SgsNvelop(spec.geometry, spec.envelope) != 0) {
-            spec.envelope[0] = spec.envelope[1] = INT64_MAX;
-            spec.envelope[2] = spec.envelope[3] = INT64_MIN;
-        }
         if (f.method == SM_CBM && (spec.relation = db_filter_relation_text(f, nullptr)) == nullptr)
             return DB_INVALID_FILTER_TYPE;
         spec.apart = ZES_filter_bounded_by_envelope(&f) ? 0 : 1;
+    }
+    return 0;
+}
+
+int db_filter_set_build_waiting(DB_FilterSet* set, bool with_proven) {
+    for (int f = 0; set != nullptr && set->specs != nullptr && f < set->count; ++f) {
+        DB_FeatureSpec& spec = set->specs[f];
+        if (spec.waiting != 0 && (with_proven || spec.proven == 0))
+            if (int rc = buildWaiting(spec))
+                return rc;
     }
     return 0;
 }
@@ -268,6 +400,12 @@ int ZES_test_envelopes(int count, const DB_Candidate candidates[], DB_FilterSet*
             masks[f] = 0;
             if (envelopeOnly)
                 continue;
+            if (spec.waiting != 0) {
+                // The same point set has the same envelope (a filter in
+                // the stored form keeps its points' at its build).
+                pass = sameEnvelope(cand.envelope, spec.envelope);
+                continue;
+            }
             SG_SEARCH search = nullptr;
             int rc = searchOf(spec, filter.method, &search);
             if (rc == 0) {
@@ -310,6 +448,17 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
             const ZE_FILTER& filter = set->filters[f];
             DB_FeatureSpec& spec = set->specs[f];
             const bool exact = filter.method > SM_ENVP_BY_GRID;
+            if (exact && masks[f] == 0 && spec.waiting != 0) {
+                const int r = waitingTest(spec, feature, compressed, layer, set->shape_unread != 0,
+                                          &unpacked);
+                if (r < 0)
+                    return r;
+                if (r == kBoxRelated) {
+                    if (envelopes != nullptr)
+                        std::memcpy(feature->envelope, envelopes[i], sizeof feature->envelope);
+                    continue; // equal: the filter's relation is true
+                }
+            }
             if (exact && masks[f] == 0 && set->calc_masks != 1 && !shaped) {
                 // A rectangle filter answers from the stored points alone.
                 int r = boxTest(spec, filter.method, feature, compressed, layer,

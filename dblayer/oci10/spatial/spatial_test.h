@@ -39,6 +39,17 @@ struct DB_FeatureSpec {
     size_t packed_length;
     LONG packed_count;
     int32_t packed_state; // 0 nothing yet, 2 the count alone, 1 packed, -1 none
+    // An equal filter whose points are in the library's stored form waits
+    // for its build (geometry null, the envelope its points'): a candidate
+    // whose stored points are the filter's own is equal to it and proves it
+    // valid (a feature the engine checked when it stored it), a candidate
+    // of another envelope is not equal to it; the first candidate that
+    // needs the built shape builds it, and so does the end of a search that
+    // proved nothing (db_filter_set_build_waiting), reporting what the
+    // build refuses. packed then holds the record's points as a compressed
+    // buffer holds them (made at need).
+    int32_t waiting; // 1 while the build waits
+    int32_t proven;  // a candidate's stored points were the filter's own
 };
 
 // The filters of a stream as the tests read them.
@@ -63,6 +74,15 @@ struct DB_Candidate {
 // shape filter, or the library's mapped code for a filter shape it cannot
 // take.
 int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec** specs);
+// The same, an equal filter (its relation true, no result words asked
+// for: calc_masks 0) in the stored form left waiting for its build when
+// may_wait.
+int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec** specs,
+                               bool may_wait);
+// Builds every filter of the set still waiting for its build that no
+// candidate proved (with_proven: every one still waiting): 0, or the
+// code of the first build that fails.
+int db_filter_set_build_waiting(DB_FilterSet* set, bool with_proven = false);
 // Frees each record's library objects and then the array (null ignored).
 void ZES_free_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec specs[]);
 // Frees the set's records and work shape and empties it.

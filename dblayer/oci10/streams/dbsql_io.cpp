@@ -494,6 +494,11 @@ int executeQuery(_DB_StreamRecord* s) {
     sqlIoClearErrors(s);
     if (db_stream_is_search(s))
         return db_execute_search_queries(s);
+    // Filters read by no search: one waiting for its build is built (and
+    // checked) here.
+    if (s->search != nullptr)
+        if (int rc = db_filter_set_build_waiting(&s->search->filters, true))
+            return rc;
     if (s->features_only && s->layer)
         return executeFeaturesOnly(s);
     // The parameters' current values, bound at every execution.

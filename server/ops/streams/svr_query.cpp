@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sgshapeops.h"
 #include "shapegeom.h"
@@ -485,6 +486,9 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
     return rc;
 }
 
+// Filters of fewer points are built in about the time a comparison takes.
+constexpr LONG kWaitingFromPoints = 64;
+
 // A shape filter as the search reads it: its shape checked with the
 // shape-geometry library (a peer's points are never trusted), its envelope
 // computed from its points, its coordinate reference the layer's. An
@@ -493,8 +497,15 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
 // stands); other shapes are checked after their build. A filter this
 // thread built and checked before (the same type, points and coordinate
 // reference) is taken from the thread's built filters instead: the same
-// build and check give the same shape and envelope.
-int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
+// build and check give the same shape and envelope. With may_wait, an
+// equal filter whose points are in the library's stored form is left to
+// the layer's search, which builds it (with its refusal) unless a
+// candidate stored with the filter's own points proves it valid: *waits
+// says so, and its envelope is its points' (the built shape's).
+int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f, bool may_wait = false,
+                    bool* waits = nullptr) {
+    if (waits != nullptr)
+        *waits = false;
     if (f->filter_type != ZE_SHAPE_FILTER)
         return ZE_INVALID_FILTER_TYPE;
     ZE_SHAPE shape = f->shape;
@@ -514,6 +525,14 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f) {
     if (built != nullptr) {
         std::memcpy(shape->envelope, envelope, sizeof envelope);
         ZES_checked_filter_keep(shape, built);
+        return 0;
+    }
+    if (may_wait && f->method == SM_IDENTICAL && f->truth != 0 &&
+        shape->numofpts >= kWaitingFromPoints && ZES_area_in_stored_form(shape, envelope)) {
+        std::memcpy(shape->envelope, envelope, sizeof envelope);
+        ZES_waiting_filter_offer(shape);
+        if (waits != nullptr)
+            *waits = true;
         return 0;
     }
     // Built before but not yet checked (by the layer), or built now.
@@ -650,7 +669,10 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
     // The filters' shapes the preparation below keeps for the layer go
     // once the layer has them (or the filters are refused).
     struct CheckedFilters {
-        ~CheckedFilters() { ZES_checked_filters_drop(); }
+        ~CheckedFilters() {
+            ZES_checked_filters_drop();
+            ZES_waiting_filters_drop();
+        }
     } checked;
     if (stream == nullptr || stream->dbStream == nullptr || stream->owner == nullptr)
         return SV_STREAM_NOT_FOUND;
@@ -671,8 +693,15 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
         rc = svFilterLayer(stream, filters, count, &layer);
     if (rc == 0)
         rc = svResolveIdFilters(stream, filters, count);
-    for (SHORT i = 0; rc == 0 && i < count; ++i)
-        rc = svPrepareFilter(layer, &filters[i]);
+    // An equal filter may wait for the search's candidates when no result
+    // words are asked for (built below when no search reads it).
+    std::vector<SHORT> waiting;
+    for (SHORT i = 0; rc == 0 && i < count; ++i) {
+        bool waits = false;
+        rc = svPrepareFilter(layer, &filters[i], stream->calcMasks == 0, &waits);
+        if (waits)
+            waiting.push_back(i);
+    }
     // The filters' search envelope. The database layer tests rows against
     // the filters only on the search road, so every search order is
     // analysed; filters that cannot drive a search (none is true) are
@@ -690,6 +719,18 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
             rc = 0;
         }
     }
+    // Filters no search will read (filters that cannot overlap, or a
+    // refusal) are built and checked now; a refusal of the build comes
+    // first, as it did before the analysis.
+    if (!waiting.empty() && (rc != 0 || no_rows != 0)) {
+        for (SHORT i : waiting) {
+            const int built = svPrepareFilter(layer, &filters[i]);
+            if (built != 0) {
+                rc = built;
+                break;
+            }
+        }
+    }
     if (rc != 0) {
         querySetStreamCode(stream, rc);
         return rc;
@@ -705,6 +746,18 @@ int set_spatial_constraints(_SV_StreamRecord* stream, SHORT search_order, SHORT 
         svDropFilters(stream);
         querySetStreamCode(stream, rc);
         return rc;
+    }
+    // A filter left waiting that the layer did not take (a layer that
+    // builds its filters itself) is built and checked now, as any other.
+    for (SHORT i : waiting) {
+        if (ZES_waiting_filter_taken(filters[i].shape))
+            continue;
+        rc = svPrepareFilter(layer, &filters[i]);
+        if (rc != 0) {
+            svDropFilters(stream);
+            querySetStreamCode(stream, rc);
+            return rc;
+        }
     }
     if (stream->query != nullptr)
         stream->query->emptyResult = no_rows != 0 ? 1 : 0;

@@ -218,6 +218,18 @@ class ClSearch : public ClStreamFixture {
         }
     }
 
+    // The 1:110m Natural Earth countries' layer in degrees and their
+    // library shapes, loaded through one insert stream.
+    void countriesLayer(std::vector<shptest::Shape>* countries, Loaded* l) {
+        *countries = shptest::readShapes(
+            shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
+        ASSERT_GT(countries->size(), 150u);
+        ASSERT_NO_FATAL_FAILURE(useDegrees());
+        buildShapes(*countries, ref_, l);
+        ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
+        ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, *l, 0, countries->size()));
+    }
+
     // The shapes [from, to) of `l` through one buffered insert stream of
     // `c`; shape i gets id i + 1 (shapes the library refused are left out).
     void load(ZE_CONNECTION c, const char16_t* table, const Loaded& l, size_t from, size_t to) {
@@ -872,6 +884,187 @@ TEST_F(ClSearch, APolygonFilterSearchedAgainAndAChangedOneEachFindTheirOwnRows) 
     }
 }
 
+// Equal searches by large polygons: by a stored feature's own points
+// (searched again too), by the same polygon from another first point or
+// with its rings in another order (still equal), by points of a stored
+// feature's envelope that make another polygon (not equal), and by points
+// that cross themselves, whether a stored feature's envelope is theirs or
+// none is: the build's refusal, its code what the library's build of the
+// record gives. The rows of the others are the library's over every
+// loaded shape, with the ids alone read or the shapes too.
+TEST_F(ClSearch, EqualSearchesByAFeaturesPointsInAnyFormOrByPointsThatCrossThemselves) {
+    std::vector<shptest::Shape> countries;
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(countriesLayer(&countries, &l));
+    filters_.reserve(256); // the cases point at their filters
+    // A country of one ring and one of several rings without holes, each
+    // of 64 points or more.
+    size_t single = SIZE_MAX, several = SIZE_MAX;
+    for (size_t i = 0; i < l.shapes.size(); ++i) {
+        int32_t parts = 0, rings = 0, n = 0;
+        if (l.shapes[i] == nullptr || SgShapeGetNumParts(l.shapes[i], &parts, &rings) != 0 ||
+            SgShapeGetNumPoints(l.shapes[i], 0, 0, &n) != 0 || n < 80)
+            continue;
+        if (rings == 1 && single == SIZE_MAX)
+            single = i;
+        if (rings >= 2 && parts == rings && several == SIZE_MAX)
+            several = i;
+    }
+    ASSERT_NE(single, SIZE_MAX);
+    ASSERT_NE(several, SIZE_MAX);
+    // The record's points, ring by ring.
+    using Rings = std::vector<std::vector<ZE_INT64>>;
+    auto ringsOf = [](const _ZE_ShapeRecord* r) {
+        Rings rings(1);
+        for (LONG k = 0; k < r->numofpts; ++k) {
+            if (r->pts[2 * k] == ZES_PART_SEPARATOR && r->pts[2 * k + 1] == ZES_PART_SEPARATOR) {
+                rings.emplace_back();
+                continue;
+            }
+            rings.back().push_back(r->pts[2 * k]);
+            rings.back().push_back(r->pts[2 * k + 1]);
+        }
+        return rings;
+    };
+    auto setRings = [](_ZE_ShapeRecord* r, const Rings& rings) {
+        LONG k = 0;
+        for (size_t i = 0; i < rings.size(); ++i) {
+            if (i > 0) {
+                r->pts[2 * k] = r->pts[2 * k + 1] = ZES_PART_SEPARATOR;
+                ++k;
+            }
+            for (size_t j = 0; j < rings[i].size(); ++j)
+                r->pts[2 * k + LONG(j)] = rings[i][j];
+            k += LONG(rings[i].size() / 2);
+        }
+        ASSERT_EQ(k, r->numofpts);
+        ASSERT_EQ(ZES_calc_notransmit_fields(r), 0);
+    };
+    // A filter of a loaded country's record changed by `change`; its
+    // library shape built from the record (none when the build refuses:
+    // *built gets the build's code).
+    auto changed = [&](const char* what, size_t country, auto change, int* built) -> Filter& {
+        Filter& f = copyOf(what, SM_IDENTICAL, true, l.shapes[country]);
+        Rings rings = ringsOf(f.shape);
+        change(rings);
+        setRings(f.shape, rings);
+        SgShapeFree(f.geometry);
+        f.geometry = nullptr;
+        EXPECT_EQ(SgShapeCreate(ref_, &f.geometry), 0);
+        *built = ZES_shape_to_sg(f.shape, f.geometry);
+        return f;
+    };
+    int rc = 0;
+    // Another first point of the first ring (closed again).
+    auto rotated = [](Rings& rings) {
+        std::vector<ZE_INT64>& r = rings[0];
+        std::vector<ZE_INT64> open(r.begin(), r.end() - 2);
+        std::rotate(open.begin(), open.begin() + 2 * 7, open.end());
+        open.push_back(open[0]);
+        open.push_back(open[1]);
+        r = open;
+    };
+    auto lastRingFirst = [](Rings& rings) {
+        std::rotate(rings.begin(), rings.end() - 1, rings.end());
+    };
+    // A vertex of the first ring within the envelope's sides: the first
+    // from `from` on whose x and y are no extreme of the ring's.
+    auto inner = [](const std::vector<ZE_INT64>& r, size_t from) {
+        ZE_INT64 e[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (size_t j = 0; j < r.size(); j += 2) {
+            e[0] = std::min(e[0], r[j]);
+            e[1] = std::min(e[1], r[j + 1]);
+            e[2] = std::max(e[2], r[j]);
+            e[3] = std::max(e[3], r[j + 1]);
+        }
+        size_t j = 2 * from;
+        while (j + 4 < r.size() &&
+               (r[j] == e[0] || r[j] == e[2] || r[j + 1] == e[1] || r[j + 1] == e[3] ||
+                r[j + 2] == e[0] || r[j + 2] == e[2] || r[j + 3] == e[1] || r[j + 3] == e[3]))
+            j += 2;
+        return j / 2;
+    };
+    struct Case {
+        Filter* f;
+        int code;    // 0, or the build's refusal
+        bool itself; // the country found
+    };
+    std::vector<Case> cases;
+    for (size_t country : {single, several}) {
+        Filter& own = copyOf("the stored points", SM_IDENTICAL, true, l.shapes[country]);
+        cases.push_back({&own, 0, true});
+        cases.push_back({&own, 0, true}); // again
+        int built = 0;
+        Filter& start = changed("another first point", country, rotated, &built);
+        ASSERT_EQ(built, 0);
+        cases.push_back({&start, 0, true});
+        if (country == several) {
+            Filter& order = changed("the last ring first", country, lastRingFirst, &built);
+            ASSERT_EQ(built, 0);
+            cases.push_back({&order, 0, true});
+        }
+        // A vertex moved by a unit inside the envelope: another polygon.
+        Filter& moved = changed(
+            "a vertex moved", country, [&](Rings& rings) { rings[0][2 * inner(rings[0], 3)] += 1; },
+            &built);
+        ASSERT_EQ(built, 0);
+        cases.push_back({&moved, 0, false});
+        // Two vertices inside the envelope swapped until the ring crosses
+        // itself; then the same moved by a unit east, an envelope no
+        // stored feature has.
+        Filter* crossing = nullptr;
+        for (size_t from = 1; crossing == nullptr && from < 40; ++from) {
+            Filter& f = changed(
+                "a ring crossing itself", country,
+                [&](Rings& rings) {
+                    std::vector<ZE_INT64>& r = rings[0];
+                    const size_t j = inner(r, from);
+                    std::swap(r[2 * j], r[2 * j + 2]);
+                    std::swap(r[2 * j + 1], r[2 * j + 3]);
+                },
+                &built);
+            ZE_INT64 envelope[4];
+            if (built != 0 && ZES_area_in_stored_form(f.shape, envelope)) {
+                crossing = &f;
+                cases.push_back({crossing, built, false});
+            }
+        }
+        ASSERT_NE(crossing, nullptr);
+        filters_.push_back(Filter{"a ring crossing itself, moved", SM_IDENTICAL, true});
+        Filter& apart = filters_.back();
+        ASSERT_EQ(ZE_shape_create(ref_, &apart.shape), 0);
+        ASSERT_EQ(ZES_shape_copy(crossing->shape, apart.shape), 0);
+        for (LONG k = 0; k < apart.shape->numofpts; ++k)
+            if (apart.shape->pts[2 * k] != ZES_PART_SEPARATOR)
+                apart.shape->pts[2 * k] += 1;
+        ASSERT_EQ(ZES_calc_notransmit_fields(apart.shape), 0);
+        ASSERT_EQ(SgShapeCreate(ref_, &apart.geometry), 0);
+        built = ZES_shape_to_sg(apart.shape, apart.geometry);
+        ASSERT_NE(built, 0);
+        cases.push_back({&apart, built, false});
+    }
+    for (const Read read : {Read::Ids, Read::IdsAndShapes}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.f->what) + ", " + readName(read));
+            std::map<LONG, ZE_SHAPE> got =
+                search(c_, kCountries, records(kCountries, {c.f}), 2, read, &rc);
+            std::set<LONG> ids;
+            for (auto& [id, shape] : got) {
+                ids.insert(id);
+                ZE_shape_free(shape);
+            }
+            EXPECT_EQ(rc, c.code);
+            if (c.code != 0) {
+                EXPECT_TRUE(ids.empty());
+                continue;
+            }
+            const std::set<LONG> want = bruteForce(l, {*c.f});
+            EXPECT_EQ(srchtest::idsText(ids), srchtest::idsText(want));
+            EXPECT_EQ(want.empty(), !c.itself);
+        }
+    }
+}
+
 // The ids among the loaded shapes that PostGIS relates to the filter shape
 // by the pattern (ST_Relate of the filter and the row, each as its
 // well-known text): the reference of a search by relation text. The
@@ -914,14 +1107,9 @@ std::set<LONG> postgisRelated(const Loaded& l, SG_SHAPE filter, const std::strin
 // that hold for shapes apart. The rows equal what PostGIS relates by the
 // same pattern; a text that is no pattern is refused.
 TEST_F(ClSearch, CountriesFoundByARelationTextEqualPostgisRelate) {
-    const std::vector<shptest::Shape> countries = shptest::readShapes(
-        shptest::sharedData("natural-earth-geopandas/110m/ne_110m_admin_0_countries.shp"));
-    ASSERT_GT(countries.size(), 150u);
-    ASSERT_NO_FATAL_FAILURE(useDegrees());
+    std::vector<shptest::Shape> countries;
     Loaded l;
-    buildShapes(countries, ref_, &l);
-    ASSERT_NO_FATAL_FAILURE(makeLayer(kCountries, {-180, -90, 180, 90}, 10));
-    ASSERT_NO_FATAL_FAILURE(load(c_, kCountries, l, 0, countries.size()));
+    ASSERT_NO_FATAL_FAILURE(countriesLayer(&countries, &l));
     size_t pick = countries.size() / 2;
     while (l.shapes[pick] == nullptr)
         ++pick;
