@@ -5,6 +5,7 @@
 
 #include "SqlTokens.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -761,6 +762,14 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell)
     }
 }
 
+bool StmtCore::textTarget(uint32_t col) const {
+    const DefineSlot& d = defines_[col];
+    const DefineSpec& s = d.spec;
+    return d.defined && !s.dynamic && !d.table && !d.objType && !s.locator && s.value &&
+           (s.type == ext::CHR || s.type == ext::STR || s.type == ext::VCS || s.type == ext::AFC ||
+            s.type == ext::LNG || s.type == ext::CLOB);
+}
+
 bool StmtCore::integerTarget(uint32_t col, IntTarget& t) const {
     const DefineSlot& d = defines_[col];
     const DefineSpec& s = d.spec;
@@ -859,6 +868,69 @@ int StmtCore::writeBytesDefine(uint32_t col, size_t r, uint32_t row) {
     return n < full ? 1406 : 0;
 }
 
+// Writes a value's text (its bytes in the session's form; known to be
+// plain ASCII when `ascii`, as a row id's is) into character define s at
+// fetch row `row`, in the define's character set. Returns 0 or 1406
+// (truncated).
+int StmtCore::writeTextDefine(const DefineSpec& s, const char* data, size_t size, uint32_t row,
+                              bool ascii) {
+    int16_t* ind = at(s.ind, s.indSkip, row);
+    uint16_t* rcode = at(s.rcode, s.rcodeSkip, row);
+    char* v = valueAt(s.value, s.valueSkip, s.size, row);
+    const size_t cap = static_cast<size_t>(s.size > 0 ? s.size : 0);
+    const bool u16 =
+        s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
+    // The value's bytes in the define's character set: text of plain
+    // ASCII (row ids, numbers, most names) widens as it is copied; other
+    // text is converted first.
+    ascii = u16 && (ascii || std::all_of(data, data + size, [](char ch) {
+                        return static_cast<unsigned char>(ch) < 0x80;
+                    }));
+    std::u16string wide;
+    if (u16 && !ascii)
+        wide = toUtf16(std::string_view(data, size));
+    const char* src = u16 && !ascii ? reinterpret_cast<const char*>(wide.data()) : data;
+    const size_t full = u16 && !ascii ? wide.size() * 2 : size * (u16 ? 2 : 1);
+    const size_t unit = u16 ? 2 : 1;
+    size_t room = cap;
+    char* dst = v;
+    if (s.type == ext::VCS) {
+        room = cap >= 2 ? cap - 2 : 0;
+        dst = v + 2;
+    } else if (s.type == ext::STR) {
+        room = cap >= unit ? cap - unit : 0;
+    }
+    room -= room % unit;
+    size_t n = full < room ? full : room;
+    if (ascii) {
+        for (size_t k = 0; k < n / 2; ++k) {
+            const char16_t w = static_cast<unsigned char>(data[k]);
+            std::memcpy(dst + 2 * k, &w, 2);
+        }
+    } else {
+        std::memcpy(dst, src, n);
+    }
+    if (s.type == ext::VCS) {
+        uint16_t n16 = static_cast<uint16_t>(n);
+        std::memcpy(v, &n16, 2);
+    } else if (s.type == ext::STR) {
+        std::memset(dst + n, 0, unit);
+    } else if (s.type == ext::AFC) {
+        for (size_t k = n; k + unit <= cap; k += unit) {
+            dst[k] = ' ';
+            if (unit == 2)
+                dst[k + 1] = 0;
+        }
+    }
+    const bool cut = n < full;
+    if (ind)
+        *ind = static_cast<int16_t>(!cut ? 0 : full > 32767 ? -2 : full);
+    putLength(s, row, !cut && s.type == ext::AFC ? cap - cap % unit : n);
+    if (rcode)
+        *rcode = cut ? 1406 : 0;
+    return cut ? 1406 : 0;
+}
+
 int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     DefineSlot& d = defines_[col];
     const DefineSpec& s = d.spec;
@@ -909,8 +981,6 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
         return 0;
     char* v = valueAt(s.value, s.valueSkip, s.size, row);
     const size_t cap = static_cast<size_t>(s.size > 0 ? s.size : 0);
-    const bool u16 =
-        s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
     auto setOk = [&](size_t n) {
         if (ind)
             *ind = 0;
@@ -934,54 +1004,8 @@ int StmtCore::writeDefine(uint32_t col, const Cell& c, uint32_t row) {
     case ext::VCS:
     case ext::AFC:
     case ext::LNG:
-    case ext::CLOB: {
-        // The value's bytes in the define's character set: text of plain
-        // ASCII (row ids, numbers, most names) widens as it is copied; other
-        // text is converted first.
-        bool ascii = u16;
-        for (size_t k = 0; ascii && k < c.data.size(); ++k)
-            ascii = static_cast<unsigned char>(c.data[k]) < 0x80;
-        std::u16string wide;
-        if (u16 && !ascii)
-            wide = toUtf16(c.data);
-        const char* src =
-            u16 && !ascii ? reinterpret_cast<const char*>(wide.data()) : c.data.data();
-        const size_t full = u16 && !ascii ? wide.size() * 2 : c.data.size() * (u16 ? 2 : 1);
-        const size_t unit = u16 ? 2 : 1;
-        size_t room = cap;
-        char* dst = v;
-        if (s.type == ext::VCS) {
-            room = cap >= 2 ? cap - 2 : 0;
-            dst = v + 2;
-        } else if (s.type == ext::STR) {
-            room = cap >= unit ? cap - unit : 0;
-        }
-        room -= room % unit;
-        size_t n = full < room ? full : room;
-        if (ascii) {
-            for (size_t k = 0; k < n / 2; ++k) {
-                const char16_t w = static_cast<unsigned char>(c.data[k]);
-                std::memcpy(dst + 2 * k, &w, 2);
-            }
-        } else {
-            std::memcpy(dst, src, n);
-        }
-        if (s.type == ext::VCS) {
-            uint16_t n16 = static_cast<uint16_t>(n);
-            std::memcpy(v, &n16, 2);
-        } else if (s.type == ext::STR) {
-            std::memset(dst + n, 0, unit);
-        } else if (s.type == ext::AFC) {
-            for (size_t k = n; k + unit <= cap; k += unit) {
-                dst[k] = ' ';
-                if (unit == 2)
-                    dst[k + 1] = 0;
-            }
-        }
-        if (n < full)
-            return setTrunc(full, n);
-        return setOk(s.type == ext::AFC ? cap - cap % unit : n);
-    }
+    case ext::CLOB:
+        return writeTextDefine(s, c.data.data(), c.data.size(), row);
     case ext::INT:
     case ext::UIN: {
         // A whole number within the define's range (what integer and
@@ -1525,9 +1549,14 @@ int StmtCore::fetchRows(uint32_t rows) {
                 intTargets_.push_back(target);
             }
     intVals_.resize(intCols_.size());
+    // The character defines, which take a row id's text from the source
+    // without a cell's copy (a search's row ids, one a row).
+    textCols_.assign(rs_.source ? defines_.size() : 0, 0);
+    for (size_t c = 0; c < textCols_.size(); ++c)
+        textCols_[c] = textTarget(static_cast<uint32_t>(c)) ? 1 : 0;
     // The counts the loop reads, held here (the values' writes would have
     // them read again for every cell); no define is added while it runs.
-    const size_t defined = defines_.size(), ints = intCols_.size();
+    const size_t defined = defines_.size(), ints = intCols_.size(), texts = textCols_.size();
     while (got < rows && cursor_ < total) {
         const size_t width = rs_.rowWidth(cursor_);
         curRow_ = cursor_;
@@ -1551,7 +1580,13 @@ int StmtCore::fetchRows(uint32_t rows) {
                         next = c;
                     continue;
                 }
-                int st = writeBytesDefine(static_cast<uint32_t>(c), cursor_, got);
+                int st = -1;
+                char rowId[kRowIdTextMax];
+                size_t n = 0;
+                if (c < texts && textCols_[c] && rs_.source->rowIdText(cursor_, c, rowId, n))
+                    st = writeTextDefine(defines_[c].spec, rowId, n, got, true);
+                else
+                    st = writeBytesDefine(static_cast<uint32_t>(c), cursor_, got);
                 if (st < 0)
                     st = writeDefine(static_cast<uint32_t>(c), rs_.at(cursor_, c, scratch_), got);
                 if (st == 1406)

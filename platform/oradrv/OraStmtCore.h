@@ -58,7 +58,15 @@ class RowSource {
     // (not null, not empty): a view into the source, valid while it lives;
     // false otherwise (the cell is then read through cell()).
     virtual bool bytes(size_t, size_t, const char*&, size_t&) const { return false; }
+    // The cell at row r, column c as a row id's text, "(block,item)",
+    // written into out (kRowIdTextMax bytes) where the source holds it as a
+    // row id (not null): its length into n; false otherwise (the cell is
+    // then read through cell()).
+    virtual bool rowIdText(size_t, size_t, char*, size_t&) const { return false; }
 };
+
+// The room a row id's text takes at most: "(4294967295,65535)".
+constexpr size_t kRowIdTextMax = 24;
 
 struct ResultSet {
     std::vector<ColumnDesc> cols;
@@ -221,6 +229,14 @@ class StmtCore : public OraStatement {
     // spell is set (see Param::whole).
     bool readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell = true);
     int writeDefine(uint32_t col, const Cell& c, uint32_t row);
+    // A value's text (size bytes at data; known to be plain ASCII when
+    // `ascii`) into character define s at fetch row `row`: 0, or 1406 when
+    // truncated.
+    int writeTextDefine(const DefineSpec& s, const char* data, size_t size, uint32_t row,
+                        bool ascii = false);
+    // Whether define `col` takes a row id's text as writeTextDefine writes
+    // it (a character define of a value, no object, table or locator).
+    bool textTarget(uint32_t col) const;
     bool readObjectParam(const BindSlot& b, uint32_t elem, Param& p);
     int writeObjectDefine(DefineSlot& d, const Cell& c, uint32_t col, uint32_t row);
     static bool defineNeedsRowId(const DefineSlot& d);
@@ -286,6 +302,9 @@ class StmtCore : public OraStatement {
     std::vector<uint32_t> intCols_;
     std::vector<IntTarget> intTargets_;
     std::vector<int64_t> intVals_;
+    // The character defines of a fetch, by column (1: see textTarget):
+    // their row ids are written from the source's text in place.
+    std::vector<uint8_t> textCols_;
 };
 
 } // namespace oradrv

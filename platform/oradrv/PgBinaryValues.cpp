@@ -158,15 +158,8 @@ bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out) {
     case kBinTid: {
         if (n != 6)
             return false;
-        // "(block,item)", written in place.
         char buf[24];
-        char* p = buf;
-        *p++ = '(';
-        p = std::to_chars(p, buf + sizeof buf, be32(v)).ptr;
-        *p++ = ',';
-        p = std::to_chars(p, buf + sizeof buf, be16(v + 4)).ptr;
-        *p++ = ')';
-        out.assign(buf, p);
+        out.assign(buf, binaryTidText(v, buf));
         return true;
     }
     case kBinNumeric:
@@ -174,6 +167,17 @@ bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out) {
     default:
         return false;
     }
+}
+
+size_t binaryTidText(const char* v, char* out) {
+    // "(block,item)", written in place.
+    char* p = out;
+    *p++ = '(';
+    p = std::to_chars(p, out + 23, be32(v)).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, out + 23, be16(v + 4)).ptr;
+    *p++ = ')';
+    return size_t(p - out);
 }
 
 bool binaryNumericInteger(const char* v, size_t n, int64_t& out) {

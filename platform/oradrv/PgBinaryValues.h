@@ -21,6 +21,10 @@ bool binaryReadable(unsigned typeOid);
 // would give it; false when the bytes are not a value of that type.
 bool binaryValue(unsigned typeOid, const char* v, size_t n, std::string& out);
 
+// A row id (tid) in binary form, the 6 bytes at v, as its text
+// "(block,item)" written at out (24 bytes are room for any): its length.
+size_t binaryTidText(const char* v, char* out);
+
 // The value of a numeric that is a whole number of at most 16 digits, in
 // binary form (n bytes at v); false for any other.
 bool binaryNumericInteger(const char* v, size_t n, int64_t& out);

@@ -296,11 +296,24 @@ class PgRows final : public RowSource {
         int row = 0;
         PGresult* res = locate(r, &row);
         const int col = static_cast<int>(c);
-        if (binaryType(res, col) != kBytea || PQgetisnull(res, row, col))
+        // A NULL has no bytes: it goes with the empty values through cell().
+        if (binaryType(res, col) != kBytea)
+            return false;
+        n = static_cast<size_t>(PQgetlength(res, row, col));
+        if (n == 0)
             return false;
         p = PQgetvalue(res, row, col);
-        n = static_cast<size_t>(PQgetlength(res, row, col));
-        return n > 0;
+        return true;
+    }
+    bool rowIdText(size_t r, size_t c, char* out, size_t& n) const override {
+        int row = 0;
+        PGresult* res = locate(r, &row);
+        const int col = static_cast<int>(c);
+        // A NULL has no bytes; a row id in binary has six.
+        if (binaryType(res, col) != kTid || PQgetlength(res, row, col) != 6)
+            return false;
+        n = binaryTidText(PQgetvalue(res, row, col), out);
+        return true;
     }
     void cell(size_t r, size_t c, Cell& out) const override {
         int row = 0;

@@ -2908,6 +2908,158 @@ TEST(PgOraDriver, ColumnsDescribeAsTheirResultOnEveryRun) {
 // binary form) gives each cell the value, indicator, length, code and error
 // of its first run (rows in text form), at the edges of each range, below
 // zero, with a fraction, NULL and past the define's range.
+// A query's row ids and bytes into defines of every character and binary
+// type, in either character set, at room to spare, exactly enough and too
+// little, with NULLs and empty values: each run after the first reads its
+// rows in binary form and gives what the first (text) run gave, byte for
+// byte, with the same indicators, lengths, codes and answers.
+TEST(PgOraDriver, RowIdsAndBytesReadTheSameOnEveryRun) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE rbcells (k NUMBER(4), b RAW(2000))"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO rbcells VALUES (1, NULL)"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO rbcells VALUES (2, HEXTORAW('00FF7F'))"), 0);
+    ASSERT_EQ(run(*s, "INSERT INTO rbcells VALUES (3, "
+                      "HEXTORAW('0102030405060708090A0B0C0D0E0F1011'))"),
+              0);
+    // The rows' ids as their text gives them.
+    std::vector<std::string> ids;
+    {
+        auto q = s->newStatement();
+        ASSERT_EQ(q->prepare(std::string_view("SELECT ROWIDTOCHAR(ROWID) FROM rbcells ORDER BY k")),
+                  kSuccess)
+            << q->error().text;
+        char text[3][32] = {};
+        uint16_t lens[3] = {};
+        DefineSpec d = defineOf(text, 32, ext::CHR, lens);
+        ASSERT_EQ(q->define(1, d), kSuccess);
+        ASSERT_EQ(q->execute(3, ExecMode::Default), kSuccess) << q->error().text;
+        for (int r = 0; r < 3; ++r)
+            ids.emplace_back(text[r], lens[r]);
+        ASSERT_EQ(ids[0].front(), '(') << ids[0];
+    }
+    const struct {
+        uint16_t type;
+        int32_t size; // bytes
+        Charset charset;
+        bool ind;
+    } defines[] = {{ext::STR, 48, Charset::Utf16, true},   {ext::STR, 48, Charset::Utf8, true},
+                   {ext::STR, 12, Charset::Utf16, true},   {ext::STR, 6, Charset::Utf8, true},
+                   {ext::STR, 8, Charset::Utf16, true},    {ext::CHR, 3, Charset::Utf8, true},
+                   {ext::CHR, 40, Charset::Utf16, true},   {ext::CHR, 5, Charset::Utf8, true},
+                   {ext::VCS, 40, Charset::Utf16, true},   {ext::VCS, 7, Charset::Utf16, true},
+                   {ext::AFC, 40, Charset::Utf16, true},   {ext::AFC, 30, Charset::Utf8, true},
+                   {ext::AFC, 9, Charset::Utf16, true},    {ext::LNG, 40, Charset::Session, true},
+                   {ext::STR, 48, Charset::Utf16, false},  {ext::BIN, 64, Charset::Session, true},
+                   {ext::BIN, 4, Charset::Session, true},  {ext::LBI, 16, Charset::Session, true},
+                   {ext::LBI, 64, Charset::Session, false}};
+    struct Read {
+        int rc = 0, code = 0;
+        int16_t ind[3] = {};
+        uint16_t len[3] = {}, rcode[3] = {};
+        unsigned char bytes[3][64] = {};
+        bool operator==(const Read& o) const {
+            return rc == o.rc && code == o.code && std::memcmp(ind, o.ind, sizeof ind) == 0 &&
+                   std::memcmp(len, o.len, sizeof len) == 0 &&
+                   std::memcmp(rcode, o.rcode, sizeof rcode) == 0 &&
+                   std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
+        }
+    };
+    for (const char* what : {"ROWID", "b", "CASE WHEN k = 2 THEN NULL ELSE ROWID END"})
+        for (const auto& d : defines) {
+            const size_t at = size_t(&d - defines);
+            // A text of its own: its first run reads the rows in text form.
+            const std::string sql = std::string("SELECT k, ") + what + " AS c" +
+                                    std::to_string(at) + " FROM rbcells ORDER BY k";
+            SCOPED_TRACE(sql + " into type " + std::to_string(d.type) + " of " +
+                         std::to_string(d.size) + " bytes" + (d.ind ? "" : " without indicator"));
+            auto q = s->newStatement();
+            ASSERT_EQ(q->prepare(std::string_view(sql)), kSuccess) << q->error().text;
+            std::vector<Read> runs(3);
+            for (Read& got : runs) {
+                std::memset(got.bytes, 0x5a, sizeof got.bytes);
+                for (int r = 0; r < 3; ++r)
+                    got.ind[r] = 77, got.len[r] = 77, got.rcode[r] = 77;
+                int32_t keys[3] = {};
+                ASSERT_EQ(q->define(1, defineOf(keys, 4, ext::INT)), kSuccess);
+                DefineSpec dv =
+                    defineOf(got.bytes, d.size, d.type, got.len, d.ind ? got.ind : nullptr);
+                dv.valueSkip = sizeof got.bytes[0];
+                dv.rcode = got.rcode;
+                dv.charset = d.charset;
+                ASSERT_EQ(q->define(2, dv), kSuccess);
+                got.rc = q->execute(3, ExecMode::Default);
+                got.code = got.rc == kSuccess ? 0 : q->error().code;
+            }
+            const Read& first = runs[0];
+            auto told = [](const Read& r) {
+                std::string t =
+                    "answer " + std::to_string(r.rc) + ", code " + std::to_string(r.code);
+                for (int k = 0; k < 3; ++k)
+                    t += "; row " + std::to_string(k) + ": ind " + std::to_string(r.ind[k]) +
+                         ", len " + std::to_string(r.len[k]) + ", code " +
+                         std::to_string(r.rcode[k]);
+                return t;
+            };
+            for (size_t pass = 1; pass < runs.size(); ++pass)
+                EXPECT_TRUE(runs[pass] == first)
+                    << "run " << pass << ": " << told(runs[pass]) << "\nfirst: " << told(first);
+            // What the first run gave, for the plain cases: a row id whole in
+            // UTF-16 and cut to the room of a short define; NULL bytes and
+            // bytes cut.
+            const bool rowIds = std::string(what) != "b";
+            if (rowIds && d.type == ext::STR && d.size == 48 && d.charset == Charset::Utf16 &&
+                d.ind) {
+                EXPECT_EQ(first.code, 0);
+                for (int r = 0; r < 3; ++r) {
+                    if (r == 1 && std::string(what) != "ROWID") {
+                        EXPECT_EQ(first.ind[r], -1);
+                        EXPECT_EQ(first.rcode[r], 1405);
+                        continue;
+                    }
+                    std::u16string wide;
+                    for (char ch : ids[size_t(r)])
+                        wide += char16_t(ch);
+                    EXPECT_EQ(first.ind[r], 0);
+                    EXPECT_EQ(first.len[r], wide.size() * 2);
+                    EXPECT_EQ(std::memcmp(first.bytes[r], wide.data(), wide.size() * 2), 0);
+                    EXPECT_EQ(first.bytes[r][wide.size() * 2], 0);
+                    EXPECT_EQ(first.bytes[r][wide.size() * 2 + 1], 0);
+                }
+            }
+            // (The first row's id is "(0,1)": five characters.)
+            if (rowIds && d.type == ext::STR && d.size == 12 && std::string(what) == "ROWID") {
+                EXPECT_EQ(first.rcode[0], 0); // the characters and the terminator, exactly
+                EXPECT_EQ(first.len[0], 10);
+                EXPECT_EQ(first.ind[0], 0);
+            }
+            if (rowIds && d.type == ext::STR && d.size == 8 && std::string(what) == "ROWID") {
+                EXPECT_EQ(first.rc, kSuccessWithInfo);
+                EXPECT_EQ(first.rcode[0], 1406);
+                EXPECT_EQ(first.len[0], 6); // three characters and the terminator's room
+                EXPECT_EQ(first.ind[0], int16_t(ids[0].size() * 2));
+                EXPECT_EQ(std::memcmp(first.bytes[0], u"(0,\0", 8), 0);
+            }
+            if (rowIds && !d.ind && std::string(what) != "ROWID") {
+                EXPECT_EQ(first.code, 1405);
+            }
+            if (!rowIds && d.type == ext::LBI && d.size == 16) {
+                EXPECT_EQ(first.ind[0], -1);
+                EXPECT_EQ(first.len[1], 3);
+                EXPECT_EQ(std::memcmp(first.bytes[1], "\x00\xff\x7f", 3), 0);
+                EXPECT_EQ(first.len[2], 16);
+                EXPECT_EQ(first.rcode[2], 1406);
+                EXPECT_EQ(first.ind[2], 17);
+            }
+            if (!rowIds && d.type == ext::BIN && d.size == 64) {
+                EXPECT_EQ(first.code, 0);
+                EXPECT_EQ(first.len[2], 17);
+                EXPECT_EQ(first.bytes[2][16], 0x11);
+            }
+        }
+    ASSERT_EQ(run(*s, "DROP TABLE rbcells"), 0);
+}
+
 TEST(PgOraDriver, IntegerCellsReadTheSameOnEveryRun) {
     ORA_NEED_PG();
     oratest::PgTestDb& db = oratest::PgTestDb::get();
