@@ -1470,6 +1470,153 @@ TEST(ClStreamPeer, AQueryDefinedAgainIsAnsweredWithItsExecution) {
     }
 }
 
+// An execution sent ahead goes out at once (after the definition and the
+// constraints when they still wait for their answers) and reads nothing;
+// the ZE_stream_execute that follows answers what it would have answered
+// had it sent the execution itself: the rows, or the definition's, the
+// constraints' or the execution's refusal with the stream where that
+// leaves it. Another stream's call in between reads those answers first; a
+// close without the execution reads and drops them; the stream stays in
+// step each way.
+TEST(ClStreamPeer, AnExecutionSentAheadIsAnsweredAsItsExecution) {
+    const WCHAR* cols[] = {u"ID"};
+    WCHAR table[] = u"PARCELS";
+    WCHAR* tables[] = {table};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    ZE_FILTER f{};
+    std::u16string t = u"PARCELS", c = u"SHAPE";
+    std::copy(t.begin(), t.end(), f.table);
+    std::copy(c.begin(), c.end(), f.column);
+    f.filter_type = ZE_ID_FILTER;
+    f.id = 12;
+    std::copy(t.begin(), t.end(), f.id_table);
+    f.method = SM_ENVP;
+    f.truth = 1;
+    const Bytes refusedBuffer{0x8f, 0xff, 0xff, 0xff};
+    enum Road { kExecuted, kCallBetween, kClosed };
+    struct Case {
+        const char* what;
+        bool again;       // defined again as the stream last defined it
+        LONG definition;  // the definition's answer
+        LONG constraints; // the constraints' answer
+        LONG execution;   // the execution's answer (0: it ran, rows 2 and 3)
+        Road road;
+        LONG expected; // what the execution returns
+        ULONG after;   // the stream's state after it
+    };
+    const Case cases[] = {
+        {"defined again, answered", true, 0, 0, 0, kExecuted, 0, STREAM_EXECUTE},
+        {"defined again, the definition refused", true, -37, -51, -51, kExecuted, -37,
+         STREAM_INACTIVE},
+        {"defined again, the constraints refused with the execution", true, 0, -52, -52, kExecuted,
+         -52, STREAM_INITIALIZE},
+        {"defined again, the constraints refused, the execution ran", true, 0, -52, 0, kExecuted,
+         -52, STREAM_INITIALIZE},
+        {"defined again, another stream's call first", true, 0, 0, 0, kCallBetween, 0,
+         STREAM_EXECUTE},
+        {"defined again, closed unexecuted", true, 0, 0, 0, kClosed, 0, STREAM_INACTIVE},
+        {"a first definition, answered", false, 0, 0, 0, kExecuted, 0, STREAM_EXECUTE},
+        {"a first definition, the execution refused", false, 0, 0, -51, kExecuted, -51,
+         STREAM_INITIALIZE},
+        {"a first definition, another stream's call first", false, 0, 0, 0, kCallBetween, 0,
+         STREAM_EXECUTE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        ASSERT_NO_FATAL_FAILURE(definedQuery(p));
+        p.status(0);
+        ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 1, &f), 0);
+        p.status(0);
+        p.pair.rawToClient(idRows({1}, 1));
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{1}));
+        ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+        p.status(0); // the close's answer
+        if (!k.again) {
+            p.status(0); // StreamSetState's: the next definition waits
+            ASSERT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), 0);
+        }
+        p.drain();
+        p.status(k.definition);
+        ASSERT_EQ(CH_write_column_def(p.pair.server, 1, kIdOnly.data()), 0);
+        ASSERT_EQ(CH_flush(p.pair.server), 0);
+        if (!k.again) {
+            // Answered in their turns.
+            ASSERT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), 0);
+            p.status(k.constraints);
+            ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 1, &f), 0);
+            p.drain();
+        } else {
+            p.status(k.constraints);
+        }
+        p.status(k.execution);
+        p.pair.rawToClient(k.execution == 0 ? idRows({2, 3}, 1) : refusedBuffer);
+        if (k.again) {
+            ASSERT_EQ(ZE_stream_queryW(p.s, 1, cols, &construct), 0);
+            ASSERT_EQ(ZE_stream_set_spatial_constraintsW(p.s, 1, 0, 1, &f), 0);
+        }
+        ASSERT_EQ(ZES_stream_execute_ahead(p.s), 0);
+        // Sent, and not one answer read.
+        EXPECT_NE(CH_data_waiting(p.pair.client), 0);
+        if (k.again) {
+            p.expectFrame(ZEL_CMD_QueryLayer);
+            ZE_QUERYINFO got = nullptr;
+            ASSERT_EQ(ZE_queryinfo_create(&got), 0);
+            ASSERT_EQ(CH_read_query_info(p.pair.server, got), 0);
+            ZE_queryinfo_free(got);
+            SHORT order = 0, count = 0;
+            LONG masks = 0;
+            ZE_FILTER* read = nullptr;
+            p.readConstraints(&order, &masks, &count, &read);
+            ASSERT_FALSE(HasFatalFailure());
+            ZES_filter_array_free(read, count);
+        }
+        p.expectFrame(ZEL_CMD_ExecuteSpatialQuery);
+        p.expectFrame(ZEL_CMD_NextBuffer);
+        EXPECT_TRUE(p.pair.serverIdle());
+        if (k.road == kClosed) {
+            p.status(0); // CloseStream
+            ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+            EXPECT_EQ(p.s->status, k.after);
+            p.status(0); // StreamSetState
+            EXPECT_EQ(ZE_stream_set_state64(p.s, 5, 0, 0), 0);
+            p.drain();
+            EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+            continue;
+        }
+        if (k.road == kCallBetween) {
+            Bytes b;
+            for (LONG v : {8, 1024, 4096, 1, 0})
+                chtLong(b, v);
+            p.pair.rawToClient(b);
+            ZE_STREAM other = nullptr;
+            ASSERT_EQ(ZE_stream_create(p.c, &other), 0);
+            EXPECT_EQ(other->id, 8);
+            EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+        }
+        EXPECT_EQ(ZE_stream_execute(p.s), k.expected);
+        EXPECT_EQ(p.s->status, k.after);
+        if (k.expected == 0) {
+            EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{2, 3}));
+        } else {
+            EXPECT_EQ(p.s->error.zel_error, k.expected);
+            EXPECT_EQ(ZE_stream_fetch(p.s), -113);
+        }
+        EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+        if (k.after == STREAM_INITIALIZE) {
+            // Defined and not executed: the next execution's rows are its own.
+            p.drain();
+            p.status(0);
+            p.pair.rawToClient(idRows({4, 5}, 1));
+            ASSERT_EQ(ZE_stream_execute(p.s), 0);
+            EXPECT_EQ(fetchAll(p.s), (std::vector<LONG>{4, 5}));
+            EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+        }
+    }
+}
+
 // Everything the client has sent and the server end has not read.
 Bytes sentSoFar(PeerStream& p) {
     CH_flush(p.pair.client);
