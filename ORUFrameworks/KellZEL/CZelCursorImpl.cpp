@@ -513,22 +513,6 @@ bool CZelCursorImpl::setUpStream(ZE_CONNECTION connection, bool kept) {
         return false;
     if (m_prepareOnly)
         return describeColumns();
-    // Written now, with the definition and the filters when they travel
-    // with it; read at the first use.
-    ZES_stream_execute_ahead(m_stream);
-    m_unsettled = true;
-    m_unsettledKept = kept;
-    return true;
-}
-
-void CZelCursorImpl::settle() {
-    if (!m_unsettled)
-        return;
-    m_unsettled = false;
-    finishSetUp(m_streamConnection, m_unsettledKept);
-}
-
-bool CZelCursorImpl::finishSetUp(ZE_CONNECTION connection, bool kept) {
     // Run before its columns are described, so that a query defined again
     // as the stream last defined it is answered with its execution.
     int rc = execute();
@@ -616,7 +600,6 @@ bool CZelCursorImpl::describeColumns() {
 // ---- fetching -------------------------------------------------------------------------
 
 void CZelCursorImpl::reset() {
-    settle();
     m_current.reset();
     if (!m_ready || !m_stream || m_status != 0)
         return;
@@ -940,7 +923,6 @@ uint64_t CZelCursorImpl::beginShapeCache() {
 }
 
 IOruRow* CZelCursorImpl::next() {
-    settle();
     TOruRef<IOruFeature> result(m_current.take());
     if (result)
         performQuery();
@@ -948,7 +930,6 @@ IOruRow* CZelCursorImpl::next() {
 }
 
 int CZelCursorImpl::hasMore() {
-    settle();
     return m_current ? 1 : 0;
 }
 

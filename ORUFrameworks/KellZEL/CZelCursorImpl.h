@@ -59,19 +59,10 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     int hasMore() override;
     void reset() override;
     void getCodePage(COruUString& codePage) override { codePage.remove(); }
-    int isValid() override {
-        settle();
-        return m_status == 0;
-    }
-    void getError(COruUString& text) override {
-        settle();
-        text = m_errorText;
-    }
+    int isValid() override { return m_status == 0; }
+    void getError(COruUString& text) override { text = m_errorText; }
 
-    long getStatus() {
-        settle();
-        return m_status;
-    }
+    long getStatus() const { return m_status; }
 
     // The number of rows of `query` on `table` (a null query: every row),
     // or -1 when it cannot be counted (the status and error text tell why).
@@ -116,12 +107,6 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     bool createStream(ZE_CONNECTION connection);
     bool streamQuery();
     bool initSpatialFilters();
-    // The search written and run by the server while the caller goes on:
-    // its answers are read, its columns described and its first row
-    // fetched at the cursor's first use (settle), so that a failure is
-    // reported there.
-    void settle();
-    bool finishSetUp(ZE_CONNECTION connection, bool kept);
     // Runs the query: 0, else the engine's status (the cursor not failed).
     int execute();
     // Fails the cursor with a refused execution's status.
@@ -166,10 +151,6 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     double m_clipBounds[4] = {0, 0, 0, 0};
     bool m_ready = false;
     bool m_prepareOnly = false;
-    // The execution written ahead, its answers not read yet; whether its
-    // stream was kept from the table's last search.
-    bool m_unsettled = false;
-    bool m_unsettledKept = false;
     // A shape column the query fetches for its filters only.
     bool m_hiddenShape = false;
     short m_hiddenShapeColumn = 0;

@@ -276,17 +276,6 @@ int Request::processRequest(const icu::Locale& locale, bool draw) {
     TOruRef<ILabelEngine> engine(m_display->getLabelEngine());
     if (!graphic || !renderer || !engine)
         return 1;
-    // The engine layers' searches run while the surface, the symbols and
-    // the label engine are made; what is not drawn is forgotten at the end.
-    struct StartedSearches {
-        LayerCollection* layers;
-        ~StartedSearches() {
-            if (layers)
-                layers->dropStartedSearches();
-        }
-    } started{draw ? m_layers : nullptr};
-    if (draw)
-        m_layers->startSearches(m_properties);
     double t0 = requestNow();
     if (!m_display->setBuffer(m_properties->getPrintWidth(), m_properties->getPrintHeight())) {
         Formattable what(COruUString(u"Display buffer"));

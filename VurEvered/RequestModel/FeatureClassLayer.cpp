@@ -23,7 +23,6 @@
 #include "CVxlProperties.h"
 #include "CVxlQuery.h"
 #include "CVxlSpatialQuery.h"
-#include "CVxlWorkspace.h"
 #include "CVxlWorkspaces.h"
 #include "Display.h"
 #include "IOruCoordSys.h"
@@ -42,7 +41,6 @@
 #include "IOruRingCollection.h"
 #include "IOruSpatialQuery.h"
 #include "IOruSymbolRenderer.h"
-#include "IOruWorkspace.h"
 #include "IVxlDataset.h"
 #include "IVxlLayer.h"
 #include "IVxlRenderer.h"
@@ -279,12 +277,6 @@ int FeatureClassLayer::subparse(Display& display, COruObjectDictionary*,
     }
     oruRelease(m_layer);
     m_layer = layer.take();
-    {
-        TOruRef<CVxlDataset> dataset(m_layer->getDataset());
-        TOruRef<CVxlWorkspace> workspace(dataset ? dataset->getVxlWorkspace() : nullptr);
-        TOruRef<IOruWorkspace> connection(workspace ? workspace->getOruWorkspace() : nullptr);
-        m_engineData = oruAnswers(connection.get(), ORU_IID_ZELWORKSPACE);
-    }
     TOruRef<IVxlRenderer> rendererElement(element->getRenderer());
     if (rendererElement) {
         m_rendererParser.setCSeparator(m_cSeparator);
@@ -343,26 +335,44 @@ void fcAddMapFilter(COruSpatialQueryImpl* query, IOruGeometry* area, Properties*
 
 } // namespace
 
-COruSpatialQueryImpl* FeatureClassLayer::makeQuery(Properties* P, LayerDefProperties* definition,
-                                                   IOruSymbolRenderer* renderer,
-                                                   IOruCoordSys* dataCs,
-                                                   TOruRef<CVxlBuffer>& buffer) {
+int FeatureClassLayer::subDraw(Display& display, Properties* properties, LayerCollection& layers,
+                               LayerDefProperties* definition, int& status) {
+    Properties* P = properties ? properties : m_properties;
+    if (!P || P->getInterruptFlag())
+        return 0;
+    TOruRef<IOruSymbolRenderer> renderer(rendererFor(definition));
+    if (!renderer || !m_featureClass) {
+        status = MAPLAYER_NOTHING_TO_DRAW_WITH;
+        return 0;
+    }
+    renderer->resetLastFeatureCount();
+    if (!renderer->shouldDraw(P)) {
+        status = MAPLAYER_NOTHING_TO_DRAW_WITH;
+        return 1;
+    }
+    {
+        Formattable name(m_layer ? m_layer->getName() : m_name);
+        Formattable id(m_layer ? m_layer->getUniqueID() : m_id);
+        printMsg(16, "kellms", "msgMS_I2_FEATLAYERNAME", &name, &id);
+    }
+    const double t0 = fcNow();
     COruUString subFields;
     renderer->getColumns(P, subFields);
     subFields.append(u" #SHAPE#");
     TOruRef<COruSpatialQueryImpl> query(
         new COruSpatialQueryImpl(subFields, COruUString(), COruUString()));
     if (!query)
-        return nullptr;
+        return 0;
+    TOruRef<IOruCoordSys> dataCs(m_featureClass->getCoordSys());
     TOruRef<IOruGeometry> area;
     if (P->hasCoordSys()) {
         area.reset(P->getProjectedEnvelopePolygon(0.01));
         TOruRef<IOruCoordSys> featureCs(P->getFeatureCoordSys());
         if (dataCs && featureCs && area) {
-            TOruRef<IOruGeometry> carried(carriedArea(area.get(), *featureCs.get(), *dataCs));
+            TOruRef<IOruGeometry> carried(carriedArea(area.get(), *featureCs.get(), *dataCs.get()));
             if (carried)
                 area = std::move(carried);
-            query->setFilterCoordSys(dataCs);
+            query->setFilterCoordSys(dataCs.get());
         }
         if (m_layer && m_layer->getDensifyTolerance() > 0)
             query->setDensifyTolerance(m_layer->getDensifyTolerance());
@@ -372,6 +382,7 @@ COruSpatialQueryImpl* FeatureClassLayer::makeQuery(Properties* P, LayerDefProper
         area.reset(P->getEnvelopePolygon(0.01));
     }
     fcAddMapFilter(query.get(), area.get(), P);
+    TOruRef<CVxlBuffer> buffer;
     auto mergeNode = [&](CVxlQuery* node, IOruCoordSys* filterCs) {
         if (!node)
             return;
@@ -397,87 +408,6 @@ COruSpatialQueryImpl* FeatureClassLayer::makeQuery(Properties* P, LayerDefProper
     }
     if (!buffer && P->getImageGeneralization() > 0)
         query->setAccuracy(P->getAccuracy());
-    COruUString fields = query->getSubFields();
-    if (!(fields == COruUString(u"#ALL#"))) {
-        if (fields.indexOf(u"#SHAPE#") < 0 &&
-            fields.indexOf(m_featureClass->getShapeFieldName()) < 0) {
-            fields.append(u" #SHAPE#");
-            query->setSubFields(fields);
-        }
-    }
-    return query.take();
-}
-
-void FeatureClassLayer::startSearch(Properties* P, LayerDefProperties* definition) {
-    dropStartedSearch();
-    if (!m_engineData || !P || P->getInterruptFlag() || !m_featureClass)
-        return;
-    // As the drawing decides: visible, in scale, a renderer that draws.
-    if (!(definition ? definition->getVisible() : m_visible) || !isInScale(P))
-        return;
-    TOruRef<IOruSymbolRenderer> renderer(rendererFor(definition));
-    if (!renderer || !renderer->shouldDraw(P))
-        return;
-    TOruRef<IOruCoordSys> dataCs(m_featureClass->getCoordSys());
-    TOruRef<CVxlBuffer> buffer;
-    TOruRef<COruSpatialQueryImpl> query(
-        makeQuery(P, definition, renderer.get(), dataCs.get(), buffer));
-    // A buffer's search is made in the drawing's own road.
-    if (!query || buffer)
-        return;
-    std::unique_ptr<StartedSearch> started(new StartedSearch());
-    started->cursor.reset(m_featureClass->search(query.get()));
-    if (!started->cursor)
-        return;
-    started->query = std::move(query);
-    started->properties = P;
-    started->definition = definition;
-    started->renderer = renderer.get();
-    m_started = std::move(started);
-}
-
-void FeatureClassLayer::dropStartedSearch() {
-    m_started.reset();
-}
-
-int FeatureClassLayer::subDraw(Display& display, Properties* properties, LayerCollection& layers,
-                               LayerDefProperties* definition, int& status) {
-    // A search started for another map, definition or renderer is not this
-    // drawing's.
-    std::unique_ptr<StartedSearch> started(std::move(m_started));
-    Properties* P = properties ? properties : m_properties;
-    if (!P || P->getInterruptFlag())
-        return 0;
-    TOruRef<IOruSymbolRenderer> renderer(rendererFor(definition));
-    if (!renderer || !m_featureClass) {
-        status = MAPLAYER_NOTHING_TO_DRAW_WITH;
-        return 0;
-    }
-    renderer->resetLastFeatureCount();
-    if (!renderer->shouldDraw(P)) {
-        status = MAPLAYER_NOTHING_TO_DRAW_WITH;
-        return 1;
-    }
-    {
-        Formattable name(m_layer ? m_layer->getName() : m_name);
-        Formattable id(m_layer ? m_layer->getUniqueID() : m_id);
-        printMsg(16, "kellms", "msgMS_I2_FEATLAYERNAME", &name, &id);
-    }
-    const double t0 = fcNow();
-    TOruRef<IOruCoordSys> dataCs(m_featureClass->getCoordSys());
-    TOruRef<CVxlBuffer> buffer;
-    TOruRef<COruSpatialQueryImpl> query;
-    TOruRef<IOruCursor> cursor;
-    if (started && started->properties == P && started->definition == definition &&
-        started->renderer == renderer.get()) {
-        query = std::move(started->query);
-        cursor = std::move(started->cursor);
-    } else {
-        query.reset(makeQuery(P, definition, renderer.get(), dataCs.get(), buffer));
-        if (!query)
-            return 0;
-    }
-    started.reset();
     // A buffer drawn in the map's system is made in the data's own: its
     // distance is measured in the data's units.
     TOruRef<IOruCoordSys> outputCs;
@@ -492,8 +422,15 @@ int FeatureClassLayer::subDraw(Display& display, Properties* properties, LayerCo
             units = P->getMapUnits();
         buffer->setMapUnits(units);
     }
-    if (!cursor)
-        cursor.reset(m_featureClass->search(query.get()));
+    COruUString fields = query->getSubFields();
+    if (!(fields == COruUString(u"#ALL#"))) {
+        if (fields.indexOf(u"#SHAPE#") < 0 &&
+            fields.indexOf(m_featureClass->getShapeFieldName()) < 0) {
+            fields.append(u" #SHAPE#");
+            query->setSubFields(fields);
+        }
+    }
+    TOruRef<IOruCursor> cursor(m_featureClass->search(query.get()));
     const double t1 = fcNow();
     fcLogTime("DATA SEARCH TIME", t1 - t0);
     if (!cursor || !cursor->isValid()) {

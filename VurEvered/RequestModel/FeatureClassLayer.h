@@ -9,7 +9,6 @@
 #include "BaseMapLayer.h"
 #include "RendererParser.h"
 
-class COruSpatialQueryImpl;
 class CVxlBuffer;
 class CVxlLayer;
 class IOruCoordSys;
@@ -45,15 +44,6 @@ class FeatureClassLayer : public BaseMapLayer {
                           IOruSymbolRenderer* renderer, LayerCollection& layers,
                           const COruUString& target);
 
-    // Starts the search of an engine layer that the map of `properties`
-    // will draw as it stands (visible, in scale, its renderer drawing, no
-    // buffer), so that the engine runs it while the map's surface and
-    // symbols are made; the layer's drawing for the same map and definition
-    // takes it, and a failure is reported there. Other layers are left.
-    void startSearch(Properties* properties, LayerDefProperties* definition);
-    // Forgets a search started and not drawn.
-    void dropStartedSearch();
-
     int getType() override { return 1; }
     void getName(COruUString& out) override;
     void getId(COruUString& out) override;
@@ -77,24 +67,6 @@ class FeatureClassLayer : public BaseMapLayer {
     // The map's area carried from `from` into `to` (the data's system), a
     // geometry of the caller's own, or null when nothing of it is left.
     IOruGeometry* carriedArea(IOruGeometry* area, IOruCoordSys& from, IOruCoordSys& to);
-    // The layer's search for the map of P (null when it cannot be made),
-    // with the buffer its queries ask for.
-    COruSpatialQueryImpl* makeQuery(Properties* P, LayerDefProperties* definition,
-                                    IOruSymbolRenderer* renderer, IOruCoordSys* dataCs,
-                                    TOruRef<CVxlBuffer>& buffer);
-
-    // A search started for the map of `properties` with `definition` and
-    // `renderer` (compared by identity: they live as long as the request).
-    struct StartedSearch {
-        TOruRef<IOruCursor> cursor;
-        TOruRef<COruSpatialQueryImpl> query;
-        Properties* properties = nullptr;
-        LayerDefProperties* definition = nullptr;
-        IOruSymbolRenderer* renderer = nullptr;
-    };
-    std::unique_ptr<StartedSearch> m_started;
-    // The layer's data are an engine's, whose searches may start early.
-    bool m_engineData = false;
 
     // The last areas carried into the data's system (the host draws the
     // same extents again and again).

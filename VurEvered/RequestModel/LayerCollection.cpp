@@ -283,35 +283,6 @@ int LayerCollection::DrawOrdered(Display& display, Properties* properties,
     return remaining == 0 && drawn == 1 ? 0 : 1;
 }
 
-void LayerCollection::startSearches(Properties* properties) {
-    TOruRef<LayerDefPropertiesCollection> defs(properties ? properties->getLayersDef() : nullptr);
-    if (!properties || (defs && defs->isOrdered()))
-        return;
-    for (IMapLayer* layer : m_layers) {
-        TOruRef<FeatureClassLayer> fc =
-            oruQuery<FeatureClassLayer>(layer, ORU_IID_FEATURECLASSLAYER);
-        if (!fc)
-            continue;
-        TOruRef<LayerDefProperties> def;
-        if (defs) {
-            COruUString name, id;
-            layer->getName(name);
-            layer->getId(id);
-            def.reset(defs->FindLayer(name, id));
-            if (!def && defs->isNoDefault())
-                continue;
-        }
-        fc->startSearch(properties, def.get());
-    }
-}
-
-void LayerCollection::dropStartedSearches() {
-    for (IMapLayer* layer : m_layers)
-        if (TOruRef<FeatureClassLayer> fc =
-                oruQuery<FeatureClassLayer>(layer, ORU_IID_FEATURECLASSLAYER))
-            fc->dropStartedSearch();
-}
-
 int LayerCollection::DrawLayers(Display& display, Properties* properties) {
     TOruRef<LayerDefPropertiesCollection> defs(properties ? properties->getLayersDef() : nullptr);
     if (defs && defs->isOrdered())

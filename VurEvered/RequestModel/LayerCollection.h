@@ -57,13 +57,6 @@ class LayerCollection
     // Draws the layers in service order, or in the order of ordered layer
     // definitions; 0 when every layer drawn failed.
     int DrawLayers(Display& display, Properties* properties);
-    // Starts the searches of the engine layers that DrawLayers will draw
-    // for `properties` (in the layers' order; a request with an ordered
-    // layer list starts none), before the map's surface is made; each
-    // layer's drawing takes its own. dropStartedSearches forgets those that
-    // were not drawn.
-    void startSearches(Properties* properties);
-    void dropStartedSearches();
     int Draw(Display& display, Properties* properties, LayerDefPropertiesCollection* defs);
     int DrawOrdered(Display& display, Properties* properties, LayerDefPropertiesCollection* defs);
     // The layers' label themes, last layer first, before any layer draws.

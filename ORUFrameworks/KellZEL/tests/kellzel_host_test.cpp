@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -573,85 +572,6 @@ TEST_F(ZelHost, TheEngineLayerDrawsAsTheShapefile) {
             ASSERT_EQ(images[0].size(), images[1].size());
             expectSameDrawing(images[0], images[1]);
         }
-    }
-}
-
-// The engine layers' searches start before the map's surface and symbols
-// are made, each taken by its layer's drawing: several engine layers on one
-// connection (two of the same table) with one whose search the engine
-// refuses draw as the same layers drawn one by one in the order a layer
-// list gives (a road that starts no search early), the refused layer left
-// out as it is there, and a map of the refused layer alone is the same
-// error either way. Each map is drawn twice (the second time on the
-// streams the first left).
-TEST_F(ZelHost, SearchesStartedBeforeTheSurfaceDrawAsLayersOneByOne) {
-    const std::string image = "<IMAGE type=\"PNG\" path=\"" + dir.file("output") +
-                              "\" url=\"http://127.0.0.1/output\" />";
-    auto layer = [](const char* id, const char* where, const char* colour) {
-        return streetsLayer(id, "KZ_STREETS", "engine",
-                            std::string("<QUERY where=\"") + xmlEscape(where) +
-                                "\" /><SIMPLERENDERER><SIMPLELINESYMBOL color=\"" + colour +
-                                "\" width=\"2\" /></SIMPLERENDERER>");
-    };
-    const std::string refused = layer("bad", "NO_SUCH_COLUMN = 1", "0,200,0");
-    ASSERT_TRUE(has(addService("ImageServer", "several", image,
-                               layer("a", "ROAD_MTFCC = 'S1400'", "200,0,0") + refused +
-                                   layer("b", "ROAD_MTFCC <> 'S1400'", "0,0,200"))
-                        .body,
-                    "<OK"));
-    ASSERT_TRUE(has(addService("ImageServer", "refused", image, refused).body, "<OK"));
-    // The answer without the image's own file name and address.
-    auto withoutUrl = [](std::string body) {
-        for (const char* name : {"url=\"", "file=\""}) {
-            const size_t at = body.find(name);
-            if (at != std::string::npos)
-                body.erase(at, body.find('"', at + std::strlen(name)) + 1 - at);
-        }
-        return body;
-    };
-    const struct {
-        const char* what;
-        const char* list;
-    } roads[] = {
-        {"started early", ""},
-        {"started early, with layer definitions", "<LAYERLIST><LAYERDEF id=\"a\" /><LAYERDEF "
-                                                  "id=\"bad\" /><LAYERDEF id=\"b\" /></LAYERLIST>"},
-        {"one by one in a list's order",
-         "<LAYERLIST order=\"true\"><LAYERDEF id=\"a\" /><LAYERDEF id=\"bad\" /><LAYERDEF "
-         "id=\"b\" /></LAYERLIST>"},
-    };
-    std::vector<std::vector<unsigned char>> images;
-    std::vector<std::string> bodies, refusals;
-    for (int round = 0; round < 2; ++round)
-        for (const auto& r : roads) {
-            SCOPED_TRACE(r.what);
-            const std::string request = std::string("<REQUEST><GET_IMAGE><PROPERTIES>") + kCounty +
-                                        "<IMAGESIZE width=\"300\" height=\"200\" />" + r.list +
-                                        "</PROPERTIES></GET_IMAGE></REQUEST>";
-            Answer a = ask("several", request);
-            images.push_back(pngPixels(a.body, dir));
-            ASSERT_FALSE(images.back().empty()) << a.body;
-            bodies.push_back(withoutUrl(a.body));
-            refusals.push_back(ask("refused", request).body);
-            EXPECT_TRUE(has(refusals.back(), "<ERROR")) << refusals.back();
-        }
-    // Both drawn layers are in the picture: red and blue pixels.
-    auto has = [&](const std::vector<unsigned char>& px, int band) {
-        const size_t pixels = 300 * 200;
-        for (size_t i = 0; i < pixels; ++i)
-            if (px.size() >= 3 * pixels && px[size_t(band) * pixels + i] == 200 &&
-                px[size_t(2 - band) * pixels + i] == 0)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(has(images[0], 0)) << "layer a drawn";
-    EXPECT_TRUE(has(images[0], 2)) << "layer b drawn";
-    const size_t last = images.size() - 1;
-    for (size_t i = 0; i < images.size(); ++i) {
-        SCOPED_TRACE(i);
-        expectSameDrawing(images[i], images[last]);
-        EXPECT_EQ(bodies[i], bodies[last]);
-        EXPECT_EQ(refusals[i], refusals[last]);
     }
 }
 

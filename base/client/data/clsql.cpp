@@ -159,7 +159,6 @@ int S_stream_close(ZE_STREAM s, BOOL reset) {
     s->file_info = nullptr;
     s->ssa_filter_set = 0;
     s->prefetched = ZS_FIRST_BUFFER_NONE;
-    s->executed = ZS_EXECUTED_NONE;
     if (!sent)
         return ZE_NET_FAILURE;
     // The answer can only report what the caller can no longer act on (the
@@ -445,9 +444,6 @@ int ZES_destroy_streams(ZE_STREAM first) {
 }
 
 void ZES_stream_settle_first_buffer(ZE_STREAM s) {
-    // An execution sent ahead brings its first buffer with its answers.
-    if (s->executed == ZS_EXECUTED_SENT)
-        ZES_read_pending_replies(s->connection);
     if (s->prefetched != ZS_FIRST_BUFFER_ASKED)
         return;
     ZES_read_pending_replies(s->connection);

@@ -162,7 +162,7 @@ int zqReadFirstBuffer(ZE_CONNECTION, void* subject) {
 // read at once, so that the channel stays in step, and kept only while the
 // stream may still fetch (an execution that fails leaves the stream
 // executed when it was); otherwise it is dropped.
-int zqTakeFirstBuffer(ZE_STREAM s, int rc, bool now = false) {
+int zqTakeFirstBuffer(ZE_STREAM s, int rc) {
     ZES_CHANNEL* ch = s->connection->channel;
     // -10: the server ends the connection (or the read failed). -107: the
     // server drops whatever followed the id of a stream it does not know,
@@ -173,7 +173,7 @@ int zqTakeFirstBuffer(ZE_STREAM s, int rc, bool now = false) {
         return rc;
     }
     s->prefetched = ZS_FIRST_BUFFER_ASKED;
-    if (rc == 0 && !now && ZES_defer_reply(s->connection, zqReadFirstBuffer, s) == 0)
+    if (rc == 0 && ZES_defer_reply(s->connection, zqReadFirstBuffer, s) == 0)
         return 0;
     zqReadFirstBuffer(s->connection, s);
     if (rc != 0 && s->status != STREAM_EXECUTE) {
@@ -247,37 +247,6 @@ int zqExecute(ZE_STREAM s, LONG opcode) {
     }
     if (rc != 0 && s->status == STREAM_INITIALIZE)
         ZES_free_row_pointers(&s->row);
-    return rc;
-}
-
-// The answers of an execution sent ahead (a reply the connection reads
-// later; the definition's and the constraints' answers, sent before it, are
-// read before it): the row made for the described columns, the server's
-// status and the first row buffer, read at once (a reply read here is
-// read in its turn, not left for later).
-int zqReadExecuted(ZE_CONNECTION, void* subject) {
-    ZE_STREAM s = static_cast<ZE_STREAM>(subject);
-    int rc = ZE_NET_FAILURE;
-    if (!s->constraints_late && !s->define_late) {
-        rc = zqReadStatus(s, zqMakeRow(s, ZEL_CMD_ExecuteSpatialQuery));
-        if (s->executed_asked)
-            rc = zqTakeFirstBuffer(s, rc, true);
-        if (rc != 0 && s->status == STREAM_INITIALIZE)
-            ZES_free_row_pointers(&s->row);
-    }
-    s->executed_rc = rc;
-    s->executed = ZS_EXECUTED_READ;
-    return 0;
-}
-
-// The result of an execution sent ahead, once its answers are read: what
-// ZE_stream_execute would have answered had it sent it then.
-int zqExecutedResult(ZE_STREAM s) {
-    if (s->executed == ZS_EXECUTED_SENT)
-        ZES_read_pending_replies(s->connection);
-    // Unread: the channel failed before it.
-    const int rc = s->executed == ZS_EXECUTED_READ ? s->executed_rc : ZE_NET_FAILURE;
-    s->executed = ZS_EXECUTED_NONE;
     return rc;
 }
 
@@ -1083,66 +1052,13 @@ int ZE_stream_set_output_coordref_API(ZE_STREAM s, ZE_COORDREF coordref,
 
 // ---- Execution ------------------------------------------------------------------------
 
-int ZES_stream_execute_ahead(ZE_STREAM s) {
-    int rc = ZES_stream_ok_late(s);
-    if (rc != 0)
-        return rc;
-    // Only a table query that ZE_stream_execute would run as it stands, on
-    // a channel that buffers what it sends; anything else is left to it.
-    const ULONG st = s->status;
-    const bool runs =
-        s->operation == STREAM_LAYER_QUERY && s->file_info == nullptr && !s->logfile_only &&
-        s->executed == ZS_EXECUTED_NONE && CH_is_socket_type(s->connection->channel) &&
-        (st == STREAM_INITIALIZE ||
-         (zqRelease(s) > 89999 && zqStateIn(st, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED})));
-    if (!runs)
-        return ZES_stream_return(s, 0, 1);
-    // As ZE_stream_execute does: without constraints on the wire a
-    // definition's answer is read before the execution is written (the
-    // server reads no request after a refused definition in the same
-    // write); its failure stays for ZE_stream_execute to report.
-    if (!s->constraints_late) {
-        if ((rc = ZES_stream_settle_definition(s)) != 0) {
-            s->define_late_rc = rc;
-            return ZES_stream_return(s, 0, 1);
-        }
-    } else if (s->constraints_late_rc != 0) {
-        return ZES_stream_return(s, 0, 1);
-    }
-    ZES_stream_settle_first_buffer(s);
-    ZES_stream_drop_ahead(s);
-    s->prefetched = ZS_FIRST_BUFFER_NONE;
-    // Parameters the server would not take are refused before anything is
-    // written: ZE_stream_execute refuses them.
-    ZES_CHANNEL* ch = s->connection->channel;
-    const int sent = S_send_parameter_info(s, ZEL_CMD_ExecuteSpatialQuery);
-    if (sent != 0 && sent != ZE_NET_FAILURE)
-        return ZES_stream_return(s, 0, 1);
-    const bool ask = sent == 0 && zqMayAskFirstBuffer(s, ZEL_CMD_ExecuteSpatialQuery,
-                                                      s->define_late || s->constraints_late);
-    // Marked for the reader (the definition's answer, read first, may
-    // replace the stream's results and what they asked for).
-    s->executed_asked = ask ? 1 : 0;
-    s->executed = ZS_EXECUTED_SENT;
-    if (sent != 0 ||
-        (ask && (ZES_srvr_command(ch, ZEL_CMD_NextBuffer) != 0 || CH_write_long(ch, s->id) != 0)) ||
-        ZES_defer_reply(s->connection, zqReadExecuted, s) != 0 || CH_flush(ch) != 0) {
-        CH_mark_broken(ch);
-        s->executed_rc = ZE_NET_FAILURE;
-        s->executed = ZS_EXECUTED_READ;
-        return ZES_stream_return(s, 0, 1);
-    }
-    return ZES_stream_return(s, 0, 1);
-}
-
 int ZE_stream_execute_API(ZE_STREAM s) {
     // Constraints whose answer is still on the wire are answered with this
     // request's (zqExecute).
     int rc = ZES_stream_ok_late(s);
     if (rc != 0)
         return rc;
-    if (!s->constraints_late && s->executed == ZS_EXECUTED_NONE &&
-        (rc = ZES_stream_settle_definition(s)) != 0)
+    if (!s->constraints_late && (rc = ZES_stream_settle_definition(s)) != 0)
         return ZES_stream_return(s, rc, 1);
     ZES_clear_stream_error(s);
     const ULONG kind = s->operation;
@@ -1160,8 +1076,7 @@ int ZE_stream_execute_API(ZE_STREAM s) {
             above_89999 && zqStateIn(st, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED});
         if (st != STREAM_INITIALIZE && !again)
             return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
-        rc = s->executed != ZS_EXECUTED_NONE ? zqExecutedResult(s)
-                                             : zqExecute(s, ZEL_CMD_ExecuteSpatialQuery);
+        rc = zqExecute(s, ZEL_CMD_ExecuteSpatialQuery);
         if (const int early = ZES_stream_settle_definition(s); early != 0) {
             // The definition or the constraints were refused: theirs is the
             // answer. An execution the server ran before it could know (its

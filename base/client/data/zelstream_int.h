@@ -193,14 +193,6 @@ struct _ZE_StreamRecord {
     int constraints_late_rc;
     SHORT constraints_late_filters;
     BOOL constraints_late_masks;
-    // A table query's execution sent ahead (ZES_stream_execute_ahead,
-    // ZS_EXECUTED_*), its first row buffer asked for with it when
-    // executed_asked is set: the answers are read by the connection before
-    // any later reply, or by the ZE_stream_execute that follows, whose
-    // result executed_rc then is.
-    int executed;
-    int executed_asked;
-    int executed_rc;
 };
 
 // States of a stream's first row buffer asked for with the execution: none;
@@ -211,9 +203,6 @@ enum { ZS_FIRST_BUFFER_NONE = 0, ZS_FIRST_BUFFER_ASKED = 1, ZS_FIRST_BUFFER_READ
 // the connection left unread before it), so that the stream's buffers and
 // row may change; anything else is left as it is.
 void ZES_stream_settle_first_buffer(ZE_STREAM stream);
-// States of an execution sent ahead: none; sent, its answers still on the
-// wire; read (the result in executed_rc).
-enum { ZS_EXECUTED_NONE = 0, ZS_EXECUTED_SENT = 1, ZS_EXECUTED_READ = 2 };
 // States of the row buffer asked for ahead: none; asked for, the answer
 // still on the wire; read into ahead_buffer.
 enum { ZS_AHEAD_NONE = 0, ZS_AHEAD_ASKED = 1, ZS_AHEAD_READ = 2 };

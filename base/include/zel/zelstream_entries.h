@@ -46,13 +46,6 @@ ZEL_TRACED_ENTRY(int, ZE_stream_set_logfile, ZE_stream_set_logfile_API, "ZE_stre
 ZEL_TRACED_ENTRY(int, ZE_stream_calculate_table_statisticsW, ZE_stream_calculate_table_statisticsW_API, "ZE_stream_calculate_table_statistics", (ZE_STREAM stream, const WCHAR* column, LONG mask, ZE_QUERYINFO query_info, LONG max_distinct, ZE_STATS** stats), (stream, column, mask, query_info, max_distinct, stats), (ZT(stream, "stream", stream, "A/"), ZT(string, "column", column, "V/"), ZT(long, "mask", &mask, "V/"), ZT(query_info, "query_info", query_info, "AV/"), ZT(long, "max_distinct", &max_distinct, "V/"), ZT_OPAQUE("ZE_STATS", "stats", stats, "A/"), ZT_NEW(stats, "*stats", stats, "/av")))
 ZEL_TRACED_ENTRY(int, ZE_stream_calculate_table_statistics, ZE_stream_calculate_table_statisticsA_API, "ZE_stream_calculate_table_statistics", (ZE_STREAM stream, const CHAR* column, LONG mask, ZE_QUERYINFO query_info, LONG max_distinct, ZE_STATS** stats), (stream, column, mask, query_info, max_distinct, stats), (ZT(stream, "stream", stream, "A/"), ZT(astring, "column", column, "V/"), ZT(long, "mask", &mask, "V/"), ZT(query_info, "query_info", query_info, "AV/"), ZT(long, "max_distinct", &max_distinct, "V/"), ZT_OPAQUE("ZE_STATS", "stats", stats, "A/"), ZT_NEW(stats, "*stats", stats, "/av")))
 ZEL_TRACED_ENTRY(int, ZE_stream_execute, ZE_stream_execute_API, "ZE_stream_execute", (ZE_STREAM stream), (stream), (ZT(stream, "stream", stream, "AV/")))
-// A table query's execution written now with its first row buffer asked
-// for, so that the server runs it while the program does other work; the
-// ZE_stream_execute that follows reads its answers and gives its result as
-// it would have given it. A stream that cannot go ahead (another kind, a
-// channel that does not buffer, a failure already known) is left as it is,
-// for ZE_stream_execute to run. 0, or the stream's own refusal.
-ZEL_ENTRY(int, ZES_stream_execute_ahead, (ZE_STREAM stream), (stream))
 
 // Fetching and the columns of the current row
 ZEL_TRACED_ENTRY(int, ZE_stream_fetch, ZE_stream_fetch_API, "ZE_stream_fetch", (ZE_STREAM stream), (stream), (ZT(stream, "stream", stream, "AV/")))
