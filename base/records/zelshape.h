@@ -172,6 +172,9 @@ int ZES_built_filter_packed(const _ZE_ShapeRecord* record, SG_SHAPE built, unsig
 // offered (a layer that builds its filters itself takes none), and drops
 // the notes once the layer has the filters (with taken_only, the layer
 // drops the notes of its earlier set-ups, leaving the offers).
+// Equal filters of fewer points are built in about the time a comparison
+// takes, so only those of this many points or more wait.
+constexpr LONG ZES_WAITING_FROM_POINTS = 64;
 void ZES_waiting_filter_offer(const _ZE_ShapeRecord* record);
 bool ZES_waiting_filter_offered(const _ZE_ShapeRecord* record);
 void ZES_waiting_filter_note(const _ZE_ShapeRecord* record);

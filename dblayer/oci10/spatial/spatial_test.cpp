@@ -21,8 +21,6 @@ namespace {
 constexpr int kNotRelated = -1; // the mapped "not related" of the library
 constexpr int kNoMemory = -999;
 constexpr int32_t kMaskMethod = 6; // the comparison that fills result words
-// Filters of fewer points are built in about the time a comparison takes.
-constexpr LONG kWaitingFromPoints = 64;
 
 // The library's search of a spec for a method, made on first need.
 // (The result words have a search of their own.)
@@ -246,7 +244,7 @@ bool packWaiting(DB_FeatureSpec& spec) {
 bool waitForBuild(const ZE_FILTER& f, DB_FeatureSpec& spec) {
     const _ZE_ShapeRecord* r = f.shape;
     if (f.method != SM_IDENTICAL || f.truth == 0 || r->coordref == nullptr ||
-        r->numofpts < kWaitingFromPoints)
+        r->numofpts < ZES_WAITING_FROM_POINTS)
         return false;
     if (ZES_proven_filter_find(r, spec.envelope, &spec.packed, &spec.packed_length)) {
         spec.proven = 1; // a search of this thread proved it before

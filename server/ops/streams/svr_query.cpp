@@ -486,9 +486,6 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
     return rc;
 }
 
-// Filters of fewer points are built in about the time a comparison takes.
-constexpr LONG kWaitingFromPoints = 64;
-
 // A shape filter as the search reads it: its shape checked with the
 // shape-geometry library (a peer's points are never trusted), its envelope
 // computed from its points, its coordinate reference the layer's. An
@@ -528,7 +525,7 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f, bool may_wait = 
         return 0;
     }
     if (may_wait && f->method == SM_IDENTICAL && f->truth != 0 &&
-        shape->numofpts >= kWaitingFromPoints && ZES_area_in_stored_form(shape, envelope)) {
+        shape->numofpts >= ZES_WAITING_FROM_POINTS && ZES_area_in_stored_form(shape, envelope)) {
         std::memcpy(shape->envelope, envelope, sizeof envelope);
         ZES_waiting_filter_offer(shape);
         if (waits != nullptr)
