@@ -274,12 +274,16 @@ IOruCursor* CZelTableImpl::search(IOruQuery* query) {
 IOruCursor* CZelTableImpl::search2(IOruQuery* query, int type, IOruCoordSys* coordSys) {
     if (!query)
         return nullptr;
-    oruRelease(m_joinFields);
-    if (!query->getJoinTables().isEmpty() && !developJTFields(query->getJoinTables()))
-        return new CZelCursorImpl();
-    // A failed allocation on the way (the layer's system, the cursor's
-    // set-up) fails the search.
+    // A failed allocation on the way (the join tables' fields, the layer's
+    // system, the cursor's set-up) fails the search.
     const COruAllocWatch watch;
+    oruRelease(m_joinFields);
+    if (!query->getJoinTables().isEmpty() && !developJTFields(query->getJoinTables())) {
+        CZelCursorImpl* none = new CZelCursorImpl();
+        if (none && watch.failed())
+            none->outOfMemory("ZE_table_describe");
+        return none;
+    }
     TOruRef<IOruCoordSys> layerCs(coordSys ? oruWithRef(coordSys) : m_layer->getCoordSys());
     CZelCursorImpl* cursor = new CZelCursorImpl(query, this, m_workspace, type, layerCs.get());
     if (cursor && cursor->isValid() && watch.failed())
