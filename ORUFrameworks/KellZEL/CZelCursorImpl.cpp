@@ -194,6 +194,12 @@ void CZelCursorImpl::fail(long status, const COruUString& text) {
         printMsg(ORU_LEVEL_ERROR, text);
 }
 
+void CZelCursorImpl::outOfMemory(const char* step) {
+    COruUString text;
+    getZELErrorMsg(step, ZE_OUT_OF_CLMEM, text);
+    fail(ZE_OUT_OF_CLMEM, text);
+}
+
 void CZelCursorImpl::engineFailure(const char* call, long status, const COruUString* sql) {
     COruUString text;
     if (sql)
@@ -450,6 +456,15 @@ void CZelCursorImpl::init() {
     m_finished = false;
     if (!m_query || !m_table || !m_workspace)
         return;
+    // What a failed allocation of the set-up leaves out (a field, a column
+    // name, a filter) would change the answer.
+    const COruAllocWatch watch;
+    setUp();
+    if (watch.failed() && m_status == 0)
+        outOfMemory("ZE_stream_query");
+}
+
+void CZelCursorImpl::setUp() {
 
     // Geometry from the data's system into the query's feature system, and
     // the output accuracy in its units.
@@ -547,8 +562,10 @@ bool CZelCursorImpl::describeColumns() {
                                          ? zelBareName(zelText(m_table->getRowIdColumn()))
                                          : std::u16string(kRowIdWord);
     TOruRef<COruFieldCollectionImpl> fields(new COruFieldCollectionImpl(0));
-    if (!fields)
+    if (!fields) {
+        outOfMemory("ZE_stream_describe_column");
         return false;
+    }
     size_t listed = 0;
     for (SHORT column = 1; column <= count; ++column) {
         ZE_COLUMN_DEFW def{};
@@ -579,7 +596,12 @@ bool CZelCursorImpl::describeColumns() {
         TOruRef<COruFieldImpl> field(new COruFieldImpl(
             COruUString(name.c_str()), static_cast<long>(def.size),
             static_cast<short>(def.decimal_digits), static_cast<IOruField::Type>(type)));
-        fields->add(field.get());
+        // A field left out would put the next column's values under its
+        // name.
+        if (!field || !fields->add(field.get())) {
+            outOfMemory("ZE_stream_describe_column");
+            return false;
+        }
         m_columns.push_back(type == 56 ? static_cast<short>(-1) : column);
         m_values.push_back(std::move(value));
     }
@@ -709,10 +731,18 @@ void CZelCursorImpl::performQuery() {
         const int n = m_fields ? m_fields->getFieldCount() : 0;
         if (n == 0)
             continue;
+        // A row made while an allocation failed may lack a value or its
+        // shape, and a row passed over may have been passed over for it:
+        // the search fails instead.
+        const COruAllocWatch watch;
         TOruRef<COruVariantCollection> values(new COruVariantCollection(n));
+        if (!values || values->getCount() != n) {
+            outOfMemory("ZE_stream_fetch");
+            return;
+        }
         TOruRef<IOruFeatureGeometry> geometry;
-        bool keep = static_cast<bool>(values);
-        if (keep && m_hiddenShapeColumn > 0) {
+        bool keep = true;
+        if (m_hiddenShapeColumn > 0) {
             // The shape fetched for the filters only: the caller did not
             // ask for it.
             TOruRef<IOruFeatureGeometry> tested;
@@ -735,8 +765,13 @@ void CZelCursorImpl::performQuery() {
                     keep = false;
                     break;
                 }
-                if (geometry)
+                if (geometry) {
                     variant.reset(new COruVariant(geometry.get()));
+                    if (!variant) {
+                        outOfMemory("ZE_stream_get_shape");
+                        return;
+                    }
+                }
             } else {
                 const int got = v.read(m_stream, column);
                 if (got != 0) {
@@ -745,54 +780,65 @@ void CZelCursorImpl::performQuery() {
                 }
                 if (v.getIndicator() != CZelValue::kPresent)
                     continue;
+                bool read = false;
+                auto hold = [&](COruVariant* made) {
+                    read = true;
+                    variant.reset(made);
+                };
                 switch (v.getFieldType()) {
                 case 4:
                 case -99: {
                     long x = 0;
                     v.getValue(x);
-                    variant.reset(new COruVariant(x));
+                    hold(new COruVariant(x));
                     break;
                 }
                 case 5: {
                     short x = 0;
                     v.getValue(x);
-                    variant.reset(new COruVariant(x));
+                    hold(new COruVariant(x));
                     break;
                 }
                 case 6: {
                     float x = 0;
                     v.getValue(x);
-                    variant.reset(new COruVariant(x));
+                    hold(new COruVariant(x));
                     break;
                 }
                 case 8: {
                     double x = 0;
                     v.getValue(x);
-                    variant.reset(new COruVariant(x));
+                    hold(new COruVariant(x));
                     break;
                 }
                 case 12: {
                     const char16_t* text = nullptr;
                     // The variant makes the text's one copy.
                     if (v.getValue(text))
-                        variant.reset(new COruVariant(zelTextView(text)));
+                        hold(new COruVariant(zelTextView(text)));
                     break;
                 }
                 case 13:
                 case 15: {
                     std::u16string text;
                     if (v.getValue(text))
-                        variant.reset(new COruVariant(zelTextView(text.c_str())));
+                        hold(new COruVariant(zelTextView(text.c_str())));
                     break;
                 }
                 case 91: {
                     COruDate date;
                     if (v.getValue(date))
-                        variant.reset(new COruVariant(date));
+                        hold(new COruVariant(date));
                     break;
                 }
                 default:
                     break;
+                }
+                // A value read but not held (its variant, or the text or
+                // date inside it, not made).
+                if (read && (!variant || variant->type() == ORU_VT_EMPTY)) {
+                    outOfMemory("ZE_stream_get");
+                    return;
                 }
                 if (variant && (v.getFieldType() == 6 || v.getFieldType() == 8)) {
                     TOruRef<IOruField> f(m_fields->getField(i));
@@ -803,12 +849,19 @@ void CZelCursorImpl::performQuery() {
             if (variant)
                 values->set(i, variant.get());
         }
+        if (watch.failed()) {
+            outOfMemory("ZE_stream_fetch");
+            return;
+        }
         if (!keep)
             continue;
         TOruRef<COruZELRowImpl> row(makeRow(*values.get()));
-        if (!row)
+        if (row)
+            m_current.reset(new COruFeatureImpl(row.get(), geometry.get()));
+        if (!m_current || watch.failed()) {
+            outOfMemory("ZE_stream_fetch");
             return;
-        m_current.reset(new COruFeatureImpl(row.get(), geometry.get()));
+        }
         if (m_recordId >= 0)
             m_atEnd = true;
         return;
@@ -850,7 +903,16 @@ int CZelCursorImpl::takeShape(short column, TOruRef<IOruFeatureGeometry>& geomet
             return known == 1 ? 1 : 0;
         }
     }
+    // A shape made while an allocation failed (points, parts or the
+    // filters' test short) is neither handed out nor kept for later
+    // searches.
+    const COruAllocWatch watch;
     const int made = makeShape(geometry);
+    if (watch.failed()) {
+        geometry.reset();
+        outOfMemory("ZE_stream_get_shape");
+        return -1;
+    }
     if (m_shapeTicket)
         cache.keep(m_shapeTicket, *m_fetchShape, made == 1, geometry.get());
     return made;

@@ -39,7 +39,11 @@ struct _ZE_ShapeRecord;
 // has one to give. A fatal engine status (the connection lost) ends the
 // cursor, marks the workspace's connection broken and makes the cursor
 // invalid with the engine's text as its error, so that a request is
-// answered with an error rather than with a silently short result.
+// answered with an error rather than with a silently short result. So does
+// any allocation of the search that fails (the set-up of its fields, a
+// row, a value, a text or a shape): the cursor is invalid with the
+// engine's out-of-memory status (ZE_OUT_OF_CLMEM) rather than short of a
+// row or a value.
 class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
   public:
     // No query: a cursor without rows (counts and empty results).
@@ -63,6 +67,10 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     void getError(COruUString& text) override { text = m_errorText; }
 
     long getStatus() const { return m_status; }
+    // Fails the search with the engine's out-of-memory status: an
+    // allocation it made failed, and what it would hand out may lack a
+    // row, a value or a shape.
+    void outOfMemory(const char* step);
 
     // The number of rows of `query` on `table` (a null query: every row),
     // or -1 when it cannot be counted (the status and error text tell why).
@@ -84,6 +92,9 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     long countByLog();
 
     void init();
+    // The part of init after the state is cleared: the projection, the
+    // stream, its query and filters, the execution and the first row.
+    void setUp();
     bool hasSpatialFilters() const;
     // A row of the current search over the values read.
     COruZELRowImpl* makeRow(const COruVariantCollection& values) const;

@@ -143,6 +143,9 @@ IOruFieldCollection* CZelTableImpl::getFieldCollection(CZelWorkspaceImpl* worksp
         prefix = table;
         prefix.append(u'.');
     }
+    // A field left out by a failed allocation would put the next field's
+    // values under its name: no fields then (the failure is reported).
+    const COruAllocWatch watch;
     TOruRef<COruFieldCollectionImpl> fields(new COruFieldCollectionImpl(0));
     if (!fields)
         return nullptr;
@@ -166,8 +169,8 @@ IOruFieldCollection* CZelTableImpl::getFieldCollection(CZelWorkspaceImpl* worksp
         const long width = static_cast<long>(static_cast<uint16_t>(c.size & 0xffff));
         TOruRef<COruFieldImpl> field(new COruFieldImpl(
             name, width, static_cast<short>(c.decimal_digits), static_cast<IOruField::Type>(type)));
-        if (field)
-            fields->add(field.get());
+        if (!field || !fields->add(field.get()))
+            return nullptr;
     }
     if (!shapeColumn.empty() && !omit && (major <= 7 || !rowid.isEmpty())) {
         COruUString rowName;
@@ -179,8 +182,8 @@ IOruFieldCollection* CZelTableImpl::getFieldCollection(CZelWorkspaceImpl* worksp
         }
         TOruRef<COruFieldImpl> rowField(
             new COruFieldImpl(rowName, 16L, static_cast<short>(0), IOruField::TYPE_ROWID));
-        if (rowField)
-            fields->add(rowField.get());
+        if (!rowField || !fields->add(rowField.get()))
+            return nullptr;
         if (!coverage && major > 3) {
             for (LONG code : {10, 11}) {
                 WCHAR attribute[ZE_MAX_COLUMN_LEN + 1] = {0};
@@ -192,12 +195,12 @@ IOruFieldCollection* CZelTableImpl::getFieldCollection(CZelWorkspaceImpl* worksp
                     break;
                 TOruRef<COruFieldImpl> f(new COruFieldImpl(
                     COruUString(attribute), 16L, static_cast<short>(8), IOruField::TYPE_DOUBLE));
-                if (f)
-                    fields->add(f.get());
+                if (!f || !fields->add(f.get()))
+                    return nullptr;
             }
         }
     }
-    return fields.take();
+    return watch.failed() ? nullptr : fields.take();
 }
 
 bool CZelTableImpl::developFields() {
@@ -271,11 +274,21 @@ IOruCursor* CZelTableImpl::search(IOruQuery* query) {
 IOruCursor* CZelTableImpl::search2(IOruQuery* query, int type, IOruCoordSys* coordSys) {
     if (!query)
         return nullptr;
+    // A failed allocation on the way (the join tables' fields, the layer's
+    // system, the cursor's set-up) fails the search.
+    const COruAllocWatch watch;
     oruRelease(m_joinFields);
-    if (!query->getJoinTables().isEmpty() && !developJTFields(query->getJoinTables()))
-        return new CZelCursorImpl();
+    if (!query->getJoinTables().isEmpty() && !developJTFields(query->getJoinTables())) {
+        CZelCursorImpl* none = new CZelCursorImpl();
+        if (none && watch.failed())
+            none->outOfMemory("ZE_table_describe");
+        return none;
+    }
     TOruRef<IOruCoordSys> layerCs(coordSys ? oruWithRef(coordSys) : m_layer->getCoordSys());
-    return new CZelCursorImpl(query, this, m_workspace, type, layerCs.get());
+    CZelCursorImpl* cursor = new CZelCursorImpl(query, this, m_workspace, type, layerCs.get());
+    if (cursor && cursor->isValid() && watch.failed())
+        cursor->outOfMemory("ZE_stream_query");
+    return cursor;
 }
 
 IOruRow* CZelTableImpl::getRecord(unsigned long recordNumber, const COruUString& subFields) {

@@ -16,7 +16,11 @@ IOruErrorHandler* g_pOruErrorHandler = nullptr;
 
 namespace {
 
+// Failed allocator calls of each thread (COruAllocWatch).
+thread_local long t_allocFailures = 0;
+
 void reportNoMemory(std::size_t size) {
+    ++t_allocFailures;
     if (!g_pOruErrorHandler)
         return;
     Formattable arg(static_cast<int64_t>(size));
@@ -62,6 +66,10 @@ long oruAllocCalls() {
 
 long oruAllocFailures() {
     return g_allocSeamFailures.load();
+}
+
+long oruThreadAllocFailures() {
+    return t_allocFailures;
 }
 
 void* oruMalloc(std::size_t size) {

@@ -35,9 +35,11 @@
 #include "IOruPathCollection.h"
 #include "IOruPointCollection.h"
 #include "IOruPolyline.h"
+#include "OruAllocHook.h"
 #include "OruGeometryIds.h"
 #include "ZelTestInstance.h"
 #include "zelcreate.h"
+#include "zelerrors.h"
 #include "zelrecords.h"
 #include "zelschemaapi.h"
 #include "zelstreamapi.h"
@@ -472,6 +474,101 @@ TEST(CZelWorkspaceImpl, ShapesChangedBetweenTwoSearchesComeAsTheyAreNow) {
     moved.erase(inside);
     moved[outside] = all.at(inside);
     EXPECT_EQ(search(true), moved);
+}
+
+// A search short of memory fails as a whole: with each allocation of the
+// search made to fail in turn (the layer and its fields, the cursor, its
+// rows, their values, texts and shapes), the search gives either its whole
+// answer or the engine's out-of-memory error (or no layer or cursor at
+// all), never fewer rows, a lost value or a value under another field's
+// name.
+TEST(CZelWorkspaceImpl, ASearchShortOfMemoryFailsAsAWhole) {
+    ZEL_NEED_INSTANCE();
+    const char16_t table[] = u"KZ_NOMEM";
+    zeltest::loadStreets(table);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // A layer asked for by name is made afresh each time, with its fields.
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    const double box[4] = {-111.5, 46.0, -110.0, 47.0};
+    const std::string outOfMemory = zelErrorText(ZE_OUT_OF_CLMEM).toUTF8();
+    ASSERT_FALSE(outOfMemory.empty());
+    const struct {
+        const char* fields;
+        const char* where;
+        const double* box;
+    } cases[] = {
+        {"ID FULLNAME ZIPL #SHAPE#", "ID <= 4", nullptr},
+        {"#ID# ZIPL ID ROAD_MTFCC #SHAPE#", "ID <= 3", box},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        // The answer as text: each row's fields and points; "" for a
+        // failed search, its error after "!" for an invalid cursor.
+        auto answer = [&](long failing, bool& fired) {
+            std::vector<TOruRef<IOruRow>> held;
+            TOruRef<IOruCursor> cursor;
+            TOruRef<COruSpatialQueryImpl> q(new COruSpatialQueryImpl(u(c.fields), u(c.where), u""));
+            if (c.box) {
+                TOruRef<COruEnvelopeImpl> e(
+                    new COruEnvelopeImpl(c.box[0], c.box[1], c.box[2], c.box[3]));
+                TOruRef<IOruGeometry> g(e->toGeometry());
+                TOruRef<COruSpatialFilterImpl> f(new COruSpatialFilterImpl(*g.get(), 1));
+                q->addSpatialFilter(f.get());
+            }
+            {
+                COruAllocFailure fail(failing);
+                TOruRef<IOruFeatureClass> lines(linesOf(ws.get(), table));
+                cursor.reset(lines ? lines->search(q.get()) : nullptr);
+                for (IOruRow* r = cursor ? cursor->next() : nullptr; r; r = cursor->next())
+                    held.emplace_back(r);
+                fired = fail.fired();
+            }
+            if (!cursor)
+                return std::string();
+            if (!cursor->isValid()) {
+                COruUString error;
+                cursor->getError(error);
+                return "!" + error.toUTF8();
+            }
+            std::string out;
+            for (const TOruRef<IOruRow>& r : held) {
+                for (int i = 0; i < r->getFieldCount(); ++i) {
+                    TOruRef<IOruField> f(r->getField(i));
+                    TOruRef<COruVariant> v(r->getValue(i));
+                    out += f->getName().toUTF8() + "=" + (v ? v->toString().toUTF8() : "-") + " ";
+                }
+                TOruRef<IOruFeature> f = oruQuery<IOruFeature>(r.get(), ORU_IID_FEATURE);
+                TOruRef<IOruFeatureGeometry> g(f ? f->getGeometry() : nullptr);
+                for (const auto& path : g ? pathsOf(g.get()) : decltype(pathsOf(nullptr))()) {
+                    out += "|";
+                    for (const auto& [x, y] : path)
+                        out += std::to_string(x) + "," + std::to_string(y) + " ";
+                }
+                out += "\n";
+            }
+            return out;
+        };
+        bool fired = false;
+        const std::string whole = answer(0, fired);
+        ASSERT_FALSE(whole.empty());
+        ASSERT_NE(whole[0], '!') << whole;
+        ASSERT_NE(whole.find("|"), std::string::npos);
+        long n = 1;
+        for (;; ++n) {
+            SCOPED_TRACE(n);
+            const std::string got = answer(n, fired);
+            if (!fired) {
+                EXPECT_EQ(got, whole);
+                break;
+            }
+            if (got != whole && !got.empty()) {
+                EXPECT_NE(got.find(outOfMemory), std::string::npos) << got;
+                EXPECT_EQ(got[0], '!') << got;
+            }
+        }
+        EXPECT_GT(n, 10);
+    }
 }
 
 // A where clause the database refuses makes an invalid cursor whose error
