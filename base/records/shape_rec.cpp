@@ -13,6 +13,7 @@
 #include "sgshapeops.h"
 #include "zelalloc.h"
 #include "zelcheck.h"
+#include "zeldata.h"
 #include "zelerror.h"
 #include "zelshape.h"
 
@@ -800,6 +801,12 @@ void ZES_waiting_filters_drop(bool taken_only) {
         waitingFilters.erase(std::remove_if(waitingFilters.begin(), waitingFilters.end(),
                                             [](const WaitingFilter& w) { return w.taken; }),
                              waitingFilters.end());
+}
+
+bool ZES_filter_may_wait(LONG method, BOOL truth, const _ZE_ShapeRecord* record) {
+    constexpr LONG kWaitingFromPoints = 64;
+    return method == SM_IDENTICAL && truth != 0 && record != nullptr &&
+           record->coordref != nullptr && record->numofpts >= kWaitingFromPoints;
 }
 
 bool ZES_area_in_stored_form(const _ZE_ShapeRecord* r, ZE_INT64 envelope[4]) {

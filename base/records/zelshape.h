@@ -172,9 +172,10 @@ int ZES_built_filter_packed(const _ZE_ShapeRecord* record, SG_SHAPE built, unsig
 // offered (a layer that builds its filters itself takes none), and drops
 // the notes once the layer has the filters (with taken_only, the layer
 // drops the notes of its earlier set-ups, leaving the offers).
-// Equal filters of fewer points are built in about the time a comparison
-// takes, so only those of this many points or more wait.
-constexpr LONG ZES_WAITING_FROM_POINTS = 64;
+// Whether a filter's build may wait at all: an equal filter whose relation
+// must hold, with a coordinate reference and enough points (smaller ones
+// are built in about the time a comparison takes).
+bool ZES_filter_may_wait(LONG method, BOOL truth, const _ZE_ShapeRecord* record);
 void ZES_waiting_filter_offer(const _ZE_ShapeRecord* record);
 bool ZES_waiting_filter_offered(const _ZE_ShapeRecord* record);
 void ZES_waiting_filter_note(const _ZE_ShapeRecord* record);

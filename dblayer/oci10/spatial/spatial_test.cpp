@@ -243,8 +243,7 @@ bool packWaiting(DB_FeatureSpec& spec) {
 // points (their packed form comes at need). False for any other filter.
 bool waitForBuild(const ZE_FILTER& f, DB_FeatureSpec& spec) {
     const _ZE_ShapeRecord* r = f.shape;
-    if (f.method != SM_IDENTICAL || f.truth == 0 || r->coordref == nullptr ||
-        r->numofpts < ZES_WAITING_FROM_POINTS)
+    if (!ZES_filter_may_wait(f.method, f.truth, r))
         return false;
     if (ZES_proven_filter_find(r, spec.envelope, &spec.packed, &spec.packed_length)) {
         spec.proven = 1; // a search of this thread proved it before

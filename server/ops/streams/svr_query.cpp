@@ -524,8 +524,8 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f, bool may_wait = 
         ZES_checked_filter_keep(shape, built);
         return 0;
     }
-    if (may_wait && f->method == SM_IDENTICAL && f->truth != 0 &&
-        shape->numofpts >= ZES_WAITING_FROM_POINTS && ZES_area_in_stored_form(shape, envelope)) {
+    if (may_wait && ZES_filter_may_wait(f->method, f->truth, shape) &&
+        ZES_area_in_stored_form(shape, envelope)) {
         std::memcpy(shape->envelope, envelope, sizeof envelope);
         ZES_waiting_filter_offer(shape);
         if (waits != nullptr)
