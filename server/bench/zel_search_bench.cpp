@@ -569,6 +569,8 @@ searchBoxes(PGconn* pg, Road (&roads)[2], const std::vector<int>& backends,
                 std::copy(stepMs, stepMs + kSteps, road.steps);
             }
         }
+        if (!oratest::PgTestDb::asPlainRole(pg))
+            die(std::string("no plain role: ") + PQerrorMessage(pg));
         const double pgCpu0[2] = {ownCpuUs(), processesCpuUs(postgisBackend)};
         const Clock::time_point t0 = Clock::now();
         for (size_t i = 0; i < boxes.size(); ++i) {
@@ -577,6 +579,7 @@ searchBoxes(PGconn* pg, Road (&roads)[2], const std::vector<int>& backends,
             postgisBoxUs[i] = std::min(postgisBoxUs[i], msSince(b0) * 1000);
         }
         bestPostgis = std::min(bestPostgis, msSince(t0));
+        oratest::PgTestDb::asPlainRole(pg, false);
         const double pgCpu[2] = {ownCpuUs() - pgCpu0[0],
                                  processesCpuUs(postgisBackend) - pgCpu0[1]};
         if (pgCpu[0] + pgCpu[1] < cpuPostgis[0] + cpuPostgis[1])
@@ -708,6 +711,8 @@ void relationsThroughServer(PGconn* pg, int runs) {
             sum.server += d.server;
             sum.backends += d.backends;
         };
+        if (!oratest::PgTestDb::asPlainRole(pg))
+            die(std::string("no plain role: ") + PQerrorMessage(pg));
         for (int run = 0; run < runs; ++run) {
             for (size_t e = measured; e < filters.size(); ++e)
                 searchLayer(q, filters[e], SM_ENVP, kCountries);
@@ -737,6 +742,7 @@ void relationsThroughServer(PGconn* pg, int runs) {
                 theirs[i] = std::min(theirs[i], msSince(t0));
             }
         }
+        oratest::PgTestDb::asPlainRole(pg, false);
         size_t found = 0;
         for (size_t i = 0; i < measured; ++i) {
             found += engine[i].size();
@@ -923,6 +929,8 @@ int main(int argc, char** argv) {
             if (PQstatus(m.pg) != CONNECTION_OK)
                 die("no PostGIS connection of a client");
             preparePostgis(m.pg, sridText);
+            if (!oratest::PgTestDb::asPlainRole(m.pg))
+                die(std::string("no plain role: ") + PQerrorMessage(m.pg));
         }
         // The processes of either side: the servers the clients' connections
         // started and the engine's backends, and the PostGIS connections'

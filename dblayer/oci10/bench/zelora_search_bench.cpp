@@ -230,6 +230,8 @@ void compare(const char* name, const std::string& path, const char* grids, int r
     SearchStream stream(l.c.get());
     stream.keep_query = true; // a client's query searched again with each box
     const std::vector<int> layerSide = engineBackends(pg), postgisSide = {PQbackendPID(pg)};
+    if (!oratest::PgTestDb::asPlainRole(pg))
+        die(std::string("no plain role: ") + PQerrorMessage(pg));
     for (int run = 0; run < runs; ++run) {
         ChainCpu cpu0 = ChainCpu::now(layerSide);
         Clock::time_point t0 = Clock::now();
@@ -312,6 +314,8 @@ void compareRows(int runs) {
     if (PQresultStatus(r) != PGRES_COMMAND_OK)
         die(std::string("business columns: ") + PQerrorMessage(pg));
     PQclear(r);
+    if (!oratest::PgTestDb::asPlainRole(pg))
+        die(std::string("no plain role: ") + PQerrorMessage(pg));
     const auto boxes = randomBoxes(l, 1000);
     std::vector<std::unique_ptr<Filter>> filters;
     for (const SG_ENVELOPE& b : boxes)
@@ -408,6 +412,8 @@ void compareRelations(const std::string& path, int runs) {
     oratest::PgTestDb& db = oratest::PgTestDb::get();
     PGconn* pg = oratest::PgTestDb::admin(db.host, db.database.c_str());
     postgisTable(pg, l);
+    if (!oratest::PgTestDb::asPlainRole(pg))
+        die(std::string("no plain role: ") + PQerrorMessage(pg));
     // The record of each feature: the layer leaves out the records the
     // library refuses, so feature i + 1 is record i only up to the first.
     std::vector<size_t> recordOf;

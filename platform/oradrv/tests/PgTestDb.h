@@ -42,6 +42,30 @@ struct PgTestDb {
         return PQconnectdbParams(keys, vals, 0);
     }
 
+    // Runs an admin connection's statements from here on as a role that is
+    // no superuser, reading every table of the schemas the connection
+    // searches, by the same search path (as the engine's layers run as the
+    // engine's own user: a superuser is spared the check of its right to
+    // run each function an executor sets up), or with on false as the
+    // connection's own user again. False when the cluster refused.
+    static bool asPlainRole(PGconn* c, bool on = true) {
+        PGresult* r = PQexec(
+            c, on ? "DO $$DECLARE s text; BEGIN "
+                    "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'bench_reader') THEN "
+                    "CREATE ROLE bench_reader NOLOGIN; END IF; "
+                    "FOREACH s IN ARRAY current_schemas(false) LOOP "
+                    "EXECUTE format('GRANT USAGE ON SCHEMA %I TO bench_reader', s); "
+                    "EXECUTE format('GRANT SELECT ON ALL TABLES IN SCHEMA %I TO bench_reader', s); "
+                    "END LOOP; "
+                    "PERFORM set_config('search_path', array_to_string(ARRAY(SELECT "
+                    "quote_ident(n) FROM unnest(current_schemas(false)) n), ', '), false); "
+                    "END$$; SET ROLE bench_reader"
+                  : "RESET ROLE; RESET search_path");
+        const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return done;
+    }
+
   private:
     PgTestDb() {
         const char* h = std::getenv("ORU_PG_SOCKET");
