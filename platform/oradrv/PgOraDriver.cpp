@@ -17,7 +17,9 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
+#include "CorpusRecord.h"
 #include "KeptLongValues.h"
 #include "OraDriver.h"
 #include "OraErrorMap.h"
@@ -795,8 +797,7 @@ class PgSession;
 
 class PgStmt final : public StmtCore {
   public:
-    PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16)
-        : StmtCore(utf16), session_(s), token_(std::move(token)) {}
+    PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16);
     ~PgStmt() override;
 
   protected:
@@ -943,6 +944,7 @@ class PgSession final : public OraSession {
         }
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
+        corpusDir_ = corpusDirectory();
         ++gen_;
         stmts_.forget();
         longs_.forget();
@@ -1203,7 +1205,10 @@ class PgSession final : public OraSession {
     bool hasBlock(const std::string& fn) const { return blocks_.count(fn) > 0; }
     void addBlock(const std::string& fn) { blocks_.insert(fn); }
 
+    const std::string& corpusDir() const { return corpusDir_; }
+
   private:
+    std::string corpusDir_; // the statement corpus's, read when the session opened
     unsigned stmtIds_ = 0;
     // A written LOB goes back to its row (a temporary LOB or one that was
     // never fetched has none). The row id follows the row's new version.
@@ -1470,6 +1475,9 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
         break;
     }
 }
+
+PgStmt::PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16)
+    : StmtCore(utf16, s.corpusDir()), session_(s), token_(std::move(token)) {}
 
 PgStmt::~PgStmt() {
     if (!token_.expired())
