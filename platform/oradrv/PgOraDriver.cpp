@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -799,6 +800,13 @@ class PgStmt final : public StmtCore {
   public:
     PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16);
     ~PgStmt() override;
+    // The storage of a statement: the block of the last one deleted on this
+    // thread is kept for the next one made (a stream makes and deletes a
+    // statement at each definition and close, and a block of this size is
+    // one the allocator looks for the longest). Each statement is still
+    // made afresh in it.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
 
   protected:
     int run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) override;
@@ -1474,6 +1482,32 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
         d.csform = 1;
         break;
     }
+}
+
+namespace {
+
+// The block PgStmt's operator delete keeps for the thread's next statement.
+struct SpareStmtBlock {
+    void* block = nullptr;
+    ~SpareStmtBlock() { ::operator delete(block); }
+};
+thread_local SpareStmtBlock spareStmtBlock;
+
+} // namespace
+
+void* PgStmt::operator new(std::size_t size) {
+    SpareStmtBlock& spare = spareStmtBlock;
+    if (size == sizeof(PgStmt) && spare.block != nullptr)
+        return std::exchange(spare.block, nullptr);
+    return ::operator new(size);
+}
+
+void PgStmt::operator delete(void* block) noexcept {
+    SpareStmtBlock& spare = spareStmtBlock;
+    if (spare.block == nullptr)
+        spare.block = block;
+    else
+        ::operator delete(block);
 }
 
 PgStmt::PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16)
