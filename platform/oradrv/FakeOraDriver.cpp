@@ -127,6 +127,7 @@ std::unique_ptr<OraSession> FakeOraSession::secondSession(uint32_t) {
     other->rules_ = rules_;
     other->parent_ = this;
     other->open_ = true;
+    other->corpusDir_ = corpusDir_; // opened with this one
     return other;
 }
 
