@@ -1,5 +1,6 @@
 #include "FakeOraDriver.h"
 
+#include "CorpusRecord.h"
 #include "OraStmtCore.h"
 
 namespace oradrv {
@@ -8,7 +9,7 @@ namespace {
 
 class FakeStmt final : public StmtCore {
   public:
-    FakeStmt(FakeOraSession& s, bool utf16) : StmtCore(utf16), session_(s) {}
+    FakeStmt(FakeOraSession& s, bool utf16) : StmtCore(utf16, s.corpusDir()), session_(s) {}
 
   protected:
     int run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) override {
@@ -73,6 +74,7 @@ class FakeStmt final : public StmtCore {
 
 int FakeOraSession::open(const ConnectInfo&) {
     open_ = true;
+    corpusDir_ = corpusDirectory();
     return kSuccess;
 }
 
@@ -125,6 +127,7 @@ std::unique_ptr<OraSession> FakeOraSession::secondSession(uint32_t) {
     other->rules_ = rules_;
     other->parent_ = this;
     other->open_ = true;
+    other->corpusDir_ = corpusDir_; // opened with this one
     return other;
 }
 

@@ -59,8 +59,10 @@ class FakeOraSession final : public OraSession {
         calls_.push_back(std::move(call));
     }
     bool isOpen() const { return open_; }
+    const std::string& corpusDir() const { return corpusDir_; }
 
   private:
+    std::string corpusDir_; // read when the session opened
     bool utf16_;
     bool open_ = false;
     FakeOraSession* parent_ = nullptr; // of a second session; outlives it

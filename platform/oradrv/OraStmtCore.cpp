@@ -360,7 +360,7 @@ int StmtCore::prepare(std::string_view oracleSql) {
     // A text that translated goes to the statement corpus (a text no rule
     // translates fails with ORA-3001 above, which is what a test of that
     // failure wants).
-    recordForCorpus(oracleSql);
+    recordForCorpus(oracleSql, corpusDir_);
     binds_.assign(tr_.binds.size(), BindSlot{});
     defines_.clear();
     rs_ = ResultSet{};

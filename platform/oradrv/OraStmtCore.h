@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OraDriver.h"
@@ -127,7 +128,10 @@ struct KeptTranslation;
 
 class StmtCore : public OraStatement {
   public:
-    explicit StmtCore(bool utf16Default) : utf16Default_(utf16Default) {}
+    // corpusDir: the statement corpus's directory as the session read it
+    // when it opened (CorpusRecord.h; empty: none).
+    StmtCore(bool utf16Default, std::string corpusDir)
+        : utf16Default_(utf16Default), corpusDir_(std::move(corpusDir)) {}
     int prepare(std::string_view oracleSql) override;
     using OraStatement::prepare;
     int stmtType() const override { return tr_.stmtType; }
@@ -183,6 +187,7 @@ class StmtCore : public OraStatement {
     bool takeSpareColumns(ResultSet& rs, uint64_t serial);
 
     bool utf16Default_;
+    std::string corpusDir_;
     bool prepared_ = false;
     // A define by LOB locator wants each row's ctid (see kRowIdColumn).
     bool wantRowIds_ = false;

@@ -16,8 +16,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
+#include <utility>
 
+#include "CorpusRecord.h"
 #include "KeptLongValues.h"
 #include "OraDriver.h"
 #include "OraErrorMap.h"
@@ -795,9 +798,15 @@ class PgSession;
 
 class PgStmt final : public StmtCore {
   public:
-    PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16)
-        : StmtCore(utf16), session_(s), token_(std::move(token)) {}
+    PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16);
     ~PgStmt() override;
+    // The storage of a statement: the block of the last one deleted on this
+    // thread is kept for the next one made (a stream makes and deletes a
+    // statement at each definition and close, and a block of this size is
+    // one the allocator looks for the longest). Each statement is still
+    // made afresh in it.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
 
   protected:
     int run(const std::vector<std::vector<Param>>& params, ExecMode mode, ResultSet& rs) override;
@@ -943,6 +952,7 @@ class PgSession final : public OraSession {
         }
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
+        corpusDir_ = corpusDirectory();
         ++gen_;
         stmts_.forget();
         longs_.forget();
@@ -1203,7 +1213,10 @@ class PgSession final : public OraSession {
     bool hasBlock(const std::string& fn) const { return blocks_.count(fn) > 0; }
     void addBlock(const std::string& fn) { blocks_.insert(fn); }
 
+    const std::string& corpusDir() const { return corpusDir_; }
+
   private:
+    std::string corpusDir_; // the statement corpus's, read when the session opened
     unsigned stmtIds_ = 0;
     // A written LOB goes back to its row (a temporary LOB or one that was
     // never fetched has none). The row id follows the row's new version.
@@ -1470,6 +1483,35 @@ void PgSession::describeType(Oid oid, int32_t typmod, ColumnDesc& d, ColKind& ki
         break;
     }
 }
+
+namespace {
+
+// The block PgStmt's operator delete keeps for the thread's next statement.
+struct SpareStmtBlock {
+    void* block = nullptr;
+    ~SpareStmtBlock() { ::operator delete(block); }
+};
+thread_local SpareStmtBlock spareStmtBlock;
+
+} // namespace
+
+void* PgStmt::operator new(std::size_t size) {
+    SpareStmtBlock& spare = spareStmtBlock;
+    if (size == sizeof(PgStmt) && spare.block != nullptr)
+        return std::exchange(spare.block, nullptr);
+    return ::operator new(size);
+}
+
+void PgStmt::operator delete(void* block) noexcept {
+    SpareStmtBlock& spare = spareStmtBlock;
+    if (spare.block == nullptr)
+        spare.block = block;
+    else
+        ::operator delete(block);
+}
+
+PgStmt::PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16)
+    : StmtCore(utf16, s.corpusDir()), session_(s), token_(std::move(token)) {}
 
 PgStmt::~PgStmt() {
     if (!token_.expired())

@@ -13,9 +13,12 @@
 namespace sqlcompat {
 
 void appendCorpusEntry(std::string_view sql, const char* dir_env, const char* suffix) {
+    appendCorpusEntryTo(sql, std::getenv(dir_env), suffix);
+}
+
+void appendCorpusEntryTo(std::string_view sql, const char* dir, const char* suffix) {
     static std::mutex mu;
     static std::set<std::string> seen; // "<suffix> <key>"
-    const char* dir = std::getenv(dir_env);
     if (!dir || !*dir)
         return;
     std::string key = corpusKey(sql);

@@ -12,5 +12,7 @@ namespace sqlcompat {
 // Records sql in the file of suffix under the directory dir_env names,
 // unless its key is recorded there already (or the variable is unset).
 void appendCorpusEntry(std::string_view sql, const char* dir_env, const char* suffix);
+// The same into the directory dir itself (nothing when it is empty).
+void appendCorpusEntryTo(std::string_view sql, const char* dir, const char* suffix);
 
 } // namespace sqlcompat

@@ -877,7 +877,15 @@ int db_describe_cache_init(_DB_DescribeCacheRecord* cache, _DB_ConnectionRecord*
     std::memset(cache, 0, sizeof *cache);
     cache->connection = conn;
     cache->current_user = conn != nullptr ? conn->session_user : u"";
-    return dcGrow(cache);
+    const char* check = std::getenv("ZELDESCCHECK");
+    if (check != nullptr && check[0] != 0 && (cache->check_file = strdup(check)) == nullptr)
+        return ZE_OUT_OF_SVMEM;
+    const int rc = dcGrow(cache);
+    if (rc != 0) {
+        std::free(cache->check_file);
+        cache->check_file = nullptr;
+    }
+    return rc;
 }
 
 int db_describe_cache_scan(_DB_DescribeCacheRecord* cache, const int32_t* reg_ids,
@@ -1076,6 +1084,8 @@ void db_describe_cache_free(_DB_DescribeCacheRecord* cache, ZE_ERRLOG* log) {
     std::free(cache->spare_columns);
     cache->spare_columns = nullptr;
     cache->spare_capacity = 0;
+    std::free(cache->check_file);
+    cache->check_file = nullptr;
     ZES_print_zelerr(log, 1, "\n");
     ZES_print_zelerr(log, 1, "    SELECT's DBMS Described: [%d][%d]\n\n", cache->dbms_described[0],
                      cache->dbms_described[1]);

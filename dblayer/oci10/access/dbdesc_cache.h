@@ -105,6 +105,9 @@ struct _DB_DescribeCacheRecord {
     // its next read (spare_capacity columns).
     ZE_COLUMNINFO* spare_columns;
     int32_t spare_capacity;
+    // The file of the side-by-side check of cached describes (ZELDESCCHECK,
+    // read once when the cache is made; null: no check).
+    char* check_file;
 };
 
 // A select as the cache sees it: its items, its tables (owner.table or

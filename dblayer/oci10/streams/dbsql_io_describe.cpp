@@ -569,7 +569,8 @@ std::string narrow(const WCHAR* w) {
     return out;
 }
 
-// The side-by-side check of the describe cache (ZELDESCCHECK names a file):
+// The side-by-side check of the describe cache (ZELDESCCHECK, set before the
+// connection opens, names a file):
 // each cached describe is made by the DBMS as well, and every difference
 // between the two is appended to the file with the statement's text.
 void compareDescribes(const _DB_StreamRecord* s, const char* path, const Described& dbms,
@@ -619,7 +620,10 @@ int DB_stream_describe_sql(_DB_StreamRecord* s, const ZE_REGINFO* registration, 
     if (!s || !s->conn || !count || !defs)
         return ZE_INVALID_POINTER;
     const _DB_DescribeListRecord* cached = takeCachedDescription(s);
-    const char* check = cached != nullptr ? std::getenv("ZELDESCCHECK") : nullptr;
+    // The check's file is the connection's, named when its cache was made.
+    const char* check = cached != nullptr && s->conn->describe_cache != nullptr
+                            ? s->conn->describe_cache->check_file
+                            : nullptr;
     if (check == nullptr || check[0] == 0)
         return describeStatement(s, registration, count, defs, layers, cached);
     // Side by side: the DBMS's describe first, then the cache's, which the

@@ -241,9 +241,10 @@ TEST(FaultOraDriver, LobFaultsAndSecondSession) {
     EXPECT_EQ(raw->calls()[0].sql, "DELETE FROM t");
 }
 
-// With ORA_CORPUS_DIR set, each text a statement of either driver (the fake
-// and PostgreSQL's) is prepared with goes once to the program's corpus file,
-// whatever its numbers and literals; a text no rule translates does not.
+// With ORA_CORPUS_DIR set when a session opens, each text a statement of
+// either driver (the fake and PostgreSQL's) is prepared with goes once to the
+// program's corpus file, whatever its numbers and literals; a text no rule
+// translates does not. The session keeps the directory it was opened with.
 TEST(CorpusRecord, EachDriverRecordsEachPreparedTextOnce) {
     auto pg = []() -> std::unique_ptr<OraSession> {
         if (!oratest::PgTestDb::get().ok)
@@ -261,23 +262,24 @@ TEST(CorpusRecord, EachDriverRecordsEachPreparedTextOnce) {
     } cases[] = {{"fake", fake, "corpus_f", "CORPUS_F"}, {"pg", pg, "corpus_p", "CORPUS_P"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver);
-        auto s = c.open();
-        if (!s) {
-            if (oratest::underCi())
-                ADD_FAILURE() << oratest::PgTestDb::get().why;
-            continue;
-        }
         char tmpl[] = "/tmp/oradrv_corpus_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         std::string dir = tmpl;
         const std::string t = c.table, up = c.key;
         setenv("ORA_CORPUS_DIR", dir.c_str(), 1);
+        auto s = c.open();
+        unsetenv("ORA_CORPUS_DIR");
+        if (!s) {
+            std::filesystem::remove(dir);
+            if (oratest::underCi())
+                ADD_FAILURE() << oratest::PgTestDb::get().why;
+            continue;
+        }
         for (const std::string& sql : {"SELECT corpus_a FROM " + t + "12 WHERE n = 1",
                                        "SELECT corpus_a FROM " + t + "7 WHERE n = 2",
                                        "DELETE FROM " + t + " WHERE name = 'x'\n/\nAND 1 = 1",
                                        "SELECT nothing FROM DUAL CONNECT BY 1 = 1 AND " + t})
             s->newStatement()->prepare(std::string_view(sql));
-        unsetenv("ORA_CORPUS_DIR");
         std::string text;
         for (const auto& e : std::filesystem::directory_iterator(dir)) {
             std::ifstream in(e.path());

@@ -23,7 +23,7 @@ TEST(KeptTranslations, ATextTranslatesOnceAndIsKeptWithItsPlaceholders) {
 
     // Through a statement: names with or without the colon, in any case.
     struct Stmt final : StmtCore {
-        Stmt() : StmtCore(false) {}
+        Stmt() : StmtCore(false, std::string()) {}
         int run(const std::vector<std::vector<Param>>&, ExecMode, ResultSet&) override {
             return kSuccess;
         }

@@ -4,10 +4,15 @@
 // the layer holds at that moment, or reports an error; never the end of
 // the rows where there are rows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -560,6 +565,54 @@ TEST_F(ClKeptQuery, BoxesAfterAnotherConnectionMadeTheLayerAgainReadTheNewRows) 
         EXPECT_EQ(r.rc, ZE_FINISHED);
         EXPECT_EQ(r.rows, (Rows{{2, 14}, {3, 21}})) << "round " << round;
     }
+}
+
+// The describe cache's side-by-side check named in the environment before
+// the listener starts its servers: every box defined again, described from
+// the cache, is described by the database as well and the two agree (one
+// "same" line a cached describe in the file, no "DIFF"); the rows are the
+// ones without the check.
+class ClKeptQueryChecked : public ClKeptQuery {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cl_desccheck_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        file_ = dir_ + "/check.txt";
+        setenv("ZELDESCCHECK", file_.c_str(), 1);
+        ClKeptQuery::SetUp();
+        // The servers took the setting when they connected.
+        unsetenv("ZELDESCCHECK");
+    }
+    void TearDown() override {
+        ClKeptQuery::TearDown();
+        std::remove(file_.c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string checked() const {
+        std::ifstream in(file_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string dir_, file_;
+};
+
+TEST_F(ClKeptQueryChecked, BoxesDescribedFromTheCacheAgreeWithTheDatabase) {
+    ASSERT_NO_FATAL_FAILURE(make(6));
+    for (Road road : kRoads)
+        for (int round = 0; round < 3; ++round) {
+            const Result r = box(road);
+            EXPECT_EQ(r.rc, ZE_FINISHED) << nameOf(road) << " round " << round;
+            EXPECT_EQ(r.rows, kSquares) << nameOf(road) << " round " << round;
+        }
+    const std::string text = checked();
+    int same = 0;
+    for (size_t at = 0; (at = text.find("same ", at)) != std::string::npos; ++at)
+        if (at == 0 || text[at - 1] == '\n')
+            ++same;
+    EXPECT_GE(same, 2) << text;
+    EXPECT_EQ(text.find("DIFF"), std::string::npos) << text;
 }
 
 } // namespace
