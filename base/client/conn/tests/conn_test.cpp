@@ -367,6 +367,46 @@ TEST(ZelConn, ForkedChildUsesTheClientAtOnce) {
     dropRecord(r);
 }
 
+TEST(ZelConn, OneThreadPolicyHeldToTheOwnerInAForkedChild) {
+    // The owner's child is a thread of its own (another kernel id): refused
+    // there as in any other thread, also after the owner's id was used.
+    ZE_CONNECTION r = makeRecord();
+    ASSERT_EQ(ZE_connection_set_concurrency(r, ZE_ONE_THREAD_POLICY), 0);
+    ASSERT_EQ(ZES_connection_ok(r), 0);
+    ZES_connection_return(r, 0, 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        const int first = ZES_connection_ok(r);
+        const int again = ZES_connection_ok(r);
+        _exit(first == ZE_LOCKED_TO_OTHER_THREAD && again == ZE_LOCKED_TO_OTHER_THREAD ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    // The owner goes on; another thread is still refused.
+    EXPECT_EQ(ZES_connection_ok(r), 0);
+    ZES_connection_return(r, 0, 0);
+    int other = 0;
+    std::thread t([&] { other = ZES_connection_ok(r); });
+    t.join();
+    EXPECT_EQ(other, ZE_LOCKED_TO_OTHER_THREAD);
+    // Back to no protection: nothing is held (the leak check sees a mutex
+    // left behind), and any thread's call goes in.
+    ASSERT_EQ(ZE_connection_set_concurrency(r, ZE_UNPROTECTED_POLICY), 0);
+    EXPECT_EQ(r->policy_mutex, nullptr);
+    EXPECT_EQ(r->thread_lock, nullptr);
+    std::thread t2([&] {
+        other = ZES_connection_ok(r);
+        if (other == 0)
+            ZES_connection_return(r, 0, 0);
+    });
+    t2.join();
+    EXPECT_EQ(other, 0);
+    dropRecord(r);
+}
+
 TEST(ZelConn, InstanceStringParts) {
     struct Case {
         const char* text;
