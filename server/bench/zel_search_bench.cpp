@@ -30,7 +30,8 @@
 // round. ZSB_PIDS=<file> writes those processes' pids there before the
 // rounds start (for a profiler to attach to), and ZSB_ROUNDS_AT_ONCE=<n>
 // runs n rounds of them. ZSB_STREETS_ONLY=1 leaves the countries out (a
-// profile of the streets' boxes alone).
+// profile of the streets' boxes alone). ZSB_POLICY=<n> searches the two
+// connections under that concurrency policy.
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS, and ogr2ogr; run on demand with the shared data:
@@ -852,6 +853,12 @@ int main(int argc, char** argv) {
     if (local.rc != 0)
         die("no local connection: " + std::to_string(local.rc));
     Road roads[] = {{"TCP", c}, {"local", local.c}};
+    // ZSB_POLICY=<n>: both connections searched under that concurrency
+    // policy (1: held to this thread).
+    if (const char* policy = std::getenv("ZSB_POLICY"))
+        for (Road& r : roads)
+            if (ZE_connection_set_concurrency(r.c, std::atoi(policy)) != 0)
+                die("the concurrency policy is refused");
     // Each connection's server records its process in the instance, in the
     // order of the connections; the engine's backends are the sessions of
     // user zel.

@@ -1,5 +1,6 @@
 // The connection record, the registry of open connections and the
 // concurrency policies.
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -283,6 +284,25 @@ std::shared_ptr<const std::atomic<bool>> zesThisThreadsLife() {
     return life.alive;
 }
 
+// The calling thread's kernel id, asked of the kernel once a thread rather
+// than at every call of a connection held to one thread. A forked child
+// asks again: its one thread has an id of its own.
+thread_local long t_zesThreadId = 0;
+
+void zesForgetThreadIdInChild() {
+    t_zesThreadId = 0;
+}
+
+long zesThisThreadId() {
+    if (t_zesThreadId == 0) {
+        // Before any thread keeps its id, so that every fork after it forgets.
+        static const int forget = pthread_atfork(nullptr, nullptr, zesForgetThreadIdInChild);
+        (void)forget;
+        t_zesThreadId = static_cast<long>(syscall(SYS_gettid));
+    }
+    return t_zesThreadId;
+}
+
 } // namespace
 
 int ZES_ThreadLock_Create(ZES_THREADLOCK** lock) {
@@ -297,7 +317,7 @@ int ZES_ThreadLock_Create(ZES_THREADLOCK** lock) {
     void* room = ZES_malloc(sizeof(ZES_THREADLOCK));
     if (room == nullptr)
         return ZE_OUT_OF_CLMEM;
-    *lock = new (room) ZES_THREADLOCK{1, static_cast<long>(syscall(SYS_gettid)), std::move(alive)};
+    *lock = new (room) ZES_THREADLOCK{1, zesThisThreadId(), std::move(alive)};
     return 0;
 }
 
@@ -312,7 +332,7 @@ int ZES_ThreadLock_Destroy(ZES_THREADLOCK* lock) {
 int ZES_ThreadLock_Test(ZES_THREADLOCK* lock) {
     if (lock == nullptr)
         return -2;
-    if (!lock->active || lock->owner_tid == static_cast<long>(syscall(SYS_gettid)))
+    if (!lock->active || lock->owner_tid == zesThisThreadId())
         return 0;
     return lock->owner_alive != nullptr && lock->owner_alive->load(std::memory_order_acquire) ? 1
                                                                                               : -1;
@@ -373,9 +393,11 @@ int ZE_connection_set_concurrency_API(ZE_CONNECTION r, LONG policy) {
     zesDestroyPolicyLock(r);
     r->concurrency_policy = ZE_UNPROTECTED_POLICY;
     int created = 0;
+    // The unprotected policy holds nothing (a mutex made for it would be
+    // left behind: only the locking policies free theirs).
     if (policy == ZE_ONE_THREAD_POLICY)
         created = ZES_ThreadLock_Create(&r->thread_lock);
-    else
+    else if (policy != ZE_UNPROTECTED_POLICY)
         created = ZES_Mutex_Create(policy == ZE_TRYLOCK_POLICY ? 1 : 0, 0, &r->policy_mutex);
     ZES_Mutex_UnLock(g_zesSetConcurrencyMutex);
     if (created == 0)

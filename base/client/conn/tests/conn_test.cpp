@@ -28,6 +28,27 @@ void dropRecord(ZE_CONNECTION r) {
     S_RemoveConnection(r);
     S_FreeHandle(r);
 }
+
+// The connection's check made in another thread (the call left again when
+// it went in): its result.
+int checkFromAnotherThread(ZE_CONNECTION r) {
+    int rc = 0;
+    std::thread t([&] {
+        rc = ZES_connection_ok(r);
+        if (rc == 0)
+            ZES_connection_return(r, 0, 0);
+    });
+    t.join();
+    return rc;
+}
+
+// A forked child of a test ended by _exit(0).
+void expectChildSucceeded(pid_t pid) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
 } // namespace
 
 TEST(ZelConn, EntryChecks) {
@@ -89,13 +110,7 @@ TEST(ZelConn, ConcurrencyPolicies) {
     t2.join();
     EXPECT_EQ(other, ZE_CONNECTION_IN_USE);
     ZES_connection_return(r, 0, 0);
-    std::thread t3([&] {
-        other = ZES_connection_ok(r);
-        if (other == 0)
-            ZES_connection_return(r, 0, 0);
-    });
-    t3.join();
-    EXPECT_EQ(other, 0);
+    EXPECT_EQ(checkFromAnotherThread(r), 0);
     EXPECT_EQ(ZE_connection_set_concurrency(r, ZE_TRYLOCK_POLICY), 0); // unchanged
     ASSERT_EQ(ZE_connection_set_concurrency(r, ZE_LOCK_POLICY), 0);
     EXPECT_EQ(ZES_connection_ok(r), 0);
@@ -223,13 +238,7 @@ TEST(ZelConn, StreamReturnStoresTheErrorAndReleasesTheLock) {
     EXPECT_EQ(std::u16string(s.error.err_msg1), u"Shape or row not found");
     EXPECT_EQ(r->last_command_time, 0);
     // The lock is free again: another thread gets in.
-    int other = 1;
-    std::thread([&] {
-        other = ZES_connection_ok(r);
-        if (other == 0)
-            ZES_connection_return(r, 0, 0);
-    }).join();
-    EXPECT_EQ(other, 0);
+    EXPECT_EQ(checkFromAnotherThread(r), 0);
     ZES_connection_ok(r);
     EXPECT_EQ(ZES_stream_return(stream, ZE_NET_FAILURE, 1), ZE_NET_FAILURE);
     EXPECT_EQ(r->network_failure, 1);
@@ -357,13 +366,38 @@ TEST(ZelConn, ForkedChildUsesTheClientAtOnce) {
                   ZE_connection_set_concurrency(r, ZE_LOCK_POLICY) == 0;
         _exit(ok ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    expectChildSucceeded(pid);
     // The parent goes on as before.
     EXPECT_EQ(ZES_connection_ok(r), 0);
     ZES_connection_return(r, 0, 0);
+    dropRecord(r);
+}
+
+TEST(ZelConn, OneThreadPolicyHeldToTheOwnerInAForkedChild) {
+    // The owner's child is a thread of its own (another kernel id): refused
+    // there as in any other thread, also after the owner's id was used.
+    ZE_CONNECTION r = makeRecord();
+    ASSERT_EQ(ZE_connection_set_concurrency(r, ZE_ONE_THREAD_POLICY), 0);
+    ASSERT_EQ(ZES_connection_ok(r), 0);
+    ZES_connection_return(r, 0, 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        const int first = ZES_connection_ok(r);
+        const int again = ZES_connection_ok(r);
+        _exit(first == ZE_LOCKED_TO_OTHER_THREAD && again == ZE_LOCKED_TO_OTHER_THREAD ? 0 : 1);
+    }
+    expectChildSucceeded(pid);
+    // The owner goes on; another thread is still refused.
+    EXPECT_EQ(ZES_connection_ok(r), 0);
+    ZES_connection_return(r, 0, 0);
+    EXPECT_EQ(checkFromAnotherThread(r), ZE_LOCKED_TO_OTHER_THREAD);
+    // Back to no protection: nothing is held (the leak check sees a mutex
+    // left behind), and any thread's call goes in.
+    ASSERT_EQ(ZE_connection_set_concurrency(r, ZE_UNPROTECTED_POLICY), 0);
+    EXPECT_EQ(r->policy_mutex, nullptr);
+    EXPECT_EQ(r->thread_lock, nullptr);
+    EXPECT_EQ(checkFromAnotherThread(r), 0);
     dropRecord(r);
 }
 
