@@ -1247,19 +1247,29 @@ TEST(SpatialFilterTest, AFeatureHoldingTheFiltersOwnPointsIsAnsweredFromItsBuffe
     }
 }
 
-TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
-    ORA_NEED_PG();
+namespace {
+
+// The census streets moved by (dx, dy) degrees.
+std::vector<ShapeRecord> movedStreets(double dx, double dy) {
     auto streets = censusStreets();
     for (ShapeRecord& r : streets) {
         for (SG_POINT& p : r.points) {
-            p.x -= 400;
-            p.y -= 300;
+            p.x += dx;
+            p.y += dy;
         }
-        r.env[0] -= 400;
-        r.env[2] -= 400;
-        r.env[1] -= 300;
-        r.env[3] -= 300;
+        r.env[0] += dx;
+        r.env[2] += dx;
+        r.env[1] += dy;
+        r.env[3] += dy;
     }
+    return streets;
+}
+
+} // namespace
+
+TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
+    ORA_NEED_PG();
+    const auto streets = movedStreets(-400, -300);
     SearchLayer l;
     ASSERT_NO_FATAL_FAILURE(
         makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
@@ -1288,17 +1298,7 @@ TEST(SpatialSearch, EqualSearchesFindEveryFeatureByItsFirstVertex) {
                  {"sparse", 0, 0, true}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        auto streets = censusStreets();
-        for (ShapeRecord& r : streets) {
-            for (SG_POINT& p : r.points) {
-                p.x += k.dx;
-                p.y += k.dy;
-            }
-            r.env[0] += k.dx;
-            r.env[2] += k.dx;
-            r.env[1] += k.dy;
-            r.env[3] += k.dy;
-        }
+        const auto streets = movedStreets(k.dx, k.dy);
         SearchLayer l;
         ASSERT_NO_FATAL_FAILURE(
             makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
