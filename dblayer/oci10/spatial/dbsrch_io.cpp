@@ -643,13 +643,21 @@ int S_set_grid_envps(_DB_StreamRecord* s) {
     DB_SearchCursor* c = st->cursor;
     if (!gridStorage(st->storage))
         return 0;
+    // An equal filter's rows all hold its first vertex: the cells and
+    // envelopes searched are that point's.
+    int64_t point[4];
+    const int64_t* bounds =
+        db_filter_set_search_box(&st->filters, s->search_bounds,
+                                 (s->layer->layer_flags & ZE_LAYER_SPARSE_GRID) != 0, point)
+            ? point
+            : s->search_bounds;
     if (st->grid_level == 0) {
         std::memset(st->ranges, 0, sizeof st->ranges);
         int rc = db_layer_grid_sizes(s->layer, st->sizes);
         if (rc != 0)
             return rc;
         int32_t offsets[3];
-        db_compute_grid_envps(st->sizes, s->search_bounds, offsets, st->ranges);
+        db_compute_grid_envps(st->sizes, bounds, offsets, st->ranges);
     }
     if (c) {
         const int levels = db_grid_level_count(st->sizes);
@@ -659,7 +667,7 @@ int S_set_grid_envps(_DB_StreamRecord* s) {
             for (int i = 0; i < 4; ++i)
                 c->binds[4 * k + i] = v[i];
         }
-        const int64_t* e = s->search_bounds;
+        const int64_t* e = bounds;
         const int64_t v[4] = {e[2], e[3], e[0], e[1]};
         for (int i = 0; i < 4; ++i)
             c->binds[4 * levels + i] = v[i];

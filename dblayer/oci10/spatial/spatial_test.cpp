@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbfilter_relation.h"
+#include "sgshapeops.h"
 #include "shapegeom.h"
 #include "zelalloc.h"
 #include "zelcheck.h"
@@ -349,6 +350,48 @@ int db_filter_set_build_waiting(DB_FilterSet* set, bool with_proven) {
                 return rc;
     }
     return 0;
+}
+
+bool db_filter_set_search_box(const DB_FilterSet* set, const int64_t bounds[4], bool sparse,
+                              int64_t box[4]) {
+    for (int f = 0; set != nullptr && set->specs != nullptr && f < set->count; ++f) {
+        const ZE_FILTER& filter = set->filters[f];
+        const DB_FeatureSpec& spec = set->specs[f];
+        if (!filter.truth || filter.method != SM_IDENTICAL)
+            continue;
+        // The first vertex of the point set the candidates are compared
+        // with: the record's while its build waits (its stored form loses
+        // no point to the build), else the built shape's.
+        int64_t x = 0, y = 0;
+        if (spec.waiting != 0) {
+            if (spec.shape == nullptr || spec.shape->numofpts <= 0 || spec.shape->pts == nullptr)
+                continue;
+            x = spec.shape->pts[0];
+            y = spec.shape->pts[1];
+        } else {
+            SG_SYSTEM_VIEW view{};
+            if (spec.geometry == nullptr || SgsShapeGetSystem(spec.geometry, &view) != 0 ||
+                view.numPoints <= 0 || view.xy == nullptr)
+                continue;
+            x = view.xy[0];
+            y = view.xy[1];
+        }
+        const int64_t* e = spec.envelope;
+        if (x < e[0] || x > e[2] || y < e[1] || y > e[3] || x < bounds[0] || x > bounds[2] ||
+            y < bounds[1] || y > bounds[3])
+            continue;
+        // A cell's number is a value over the cell size rounded towards
+        // zero, and a sparse layer files a shape under the cells of its
+        // envelope whose squares (number times size, one size wide) it
+        // meets: below zero the square that holds the vertex need not be
+        // among them.
+        if (sparse && (x < 0 || y < 0))
+            continue;
+        box[0] = box[2] = x;
+        box[1] = box[3] = y;
+        return true;
+    }
+    return false;
 }
 
 void ZES_free_feature_specs(short count, const ZE_FILTER*, DB_FeatureSpec specs[]) {

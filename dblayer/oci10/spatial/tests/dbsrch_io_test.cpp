@@ -1247,19 +1247,29 @@ TEST(SpatialFilterTest, AFeatureHoldingTheFiltersOwnPointsIsAnsweredFromItsBuffe
     }
 }
 
-TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
-    ORA_NEED_PG();
+namespace {
+
+// The census streets moved by (dx, dy) degrees.
+std::vector<ShapeRecord> movedStreets(double dx, double dy) {
     auto streets = censusStreets();
     for (ShapeRecord& r : streets) {
         for (SG_POINT& p : r.points) {
-            p.x -= 400;
-            p.y -= 300;
+            p.x += dx;
+            p.y += dy;
         }
-        r.env[0] -= 400;
-        r.env[2] -= 400;
-        r.env[1] -= 300;
-        r.env[3] -= 300;
+        r.env[0] += dx;
+        r.env[2] += dx;
+        r.env[1] += dy;
+        r.env[3] += dy;
     }
+    return streets;
+}
+
+} // namespace
+
+TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
+    ORA_NEED_PG();
+    const auto streets = movedStreets(-400, -300);
     SearchLayer l;
     ASSERT_NO_FATAL_FAILURE(
         makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
@@ -1271,6 +1281,39 @@ TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
         expectEachFindsItself(l, st, method, {0, 100, 333, 665});
     }
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
+// An equal search looks in its filter's first vertex's cells alone: every
+// feature's own shape finds it and its equals as the brute force does, on
+// a layer filed under the envelopes' cells above and below the false
+// origin and on one filed under the cells the shapes meet.
+TEST(SpatialSearch, EqualSearchesFindEveryFeatureByItsFirstVertex) {
+    ORA_NEED_PG();
+    const struct {
+        const char* what;
+        double dx, dy;
+        bool sparse;
+    } cases[] = {{"dense", 0, 0, false},
+                 {"dense, below the false origin", -400, -300, false},
+                 {"sparse", 0, 0, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto streets = movedStreets(k.dx, k.dy);
+        SearchLayer l;
+        ASSERT_NO_FATAL_FAILURE(
+            makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
+        if (k.sparse) {
+            ASSERT_EQ(run("UPDATE zel.layers SET layer_mask = 32"), 0);
+            db_remove_cached_layer(l.c.get(), 1);
+            ASSERT_EQ(DB_layer_get_info(l.c.get(), nullptr, 1, &l.layer), 0);
+            ASSERT_NE(l.layer->layer_flags & ZE_LAYER_SPARSE_GRID, 0u);
+            ASSERT_EQ(DB_layer_generate_spix(l.c.get(), l.layer, 1), 0);
+        }
+        SearchStream st(l.c.get());
+        for (size_t i = 0; i < l.shapes.size(); i += 5)
+            expectEachFindsItself(l, st, SM_IDENTICAL, {i});
+        EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+    }
 }
 
 // Features whose compressed points do not fit their fetch slot are read by
