@@ -253,7 +253,7 @@ int ccReadPart(CcReader& r, ZE_SHAPE* part, bool z, bool m) {
     }
     if (!r.ok)
         return ZE_BAD_COMPRESSED_FEATURE;
-    return ZES_calc_notransmit_fields(s);
+    return ZES_calc_notransmit_fields_deferred(s);
 }
 
 int ccReadAnno(CcReader& r, int anno_flags, ZE_ANNO a) {
@@ -554,7 +554,8 @@ int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields) {
     }
     if (parts & 16)
         s->flag_word = static_cast<uint16_t>(s->flag_word | (high << 8));
-    return fields ? ZES_calc_notransmit_fields(s) : 0;
+    // The length and area wait for a reader: a search reads the envelope.
+    return fields ? ZES_calc_notransmit_fields_deferred(s) : 0;
 }
 
 } // namespace
@@ -667,7 +668,7 @@ int ZES_feature_uncompress(int geometry_only, ZE_SHAPE s, const void* layer) {
     int rc = ccUncompress(geometry_only, s, false);
     if (rc == 0)
         rc = ZES_shape_basic_to_high(s, l->secondary_coordref, l->coordref);
-    return rc == 0 ? ZES_calc_notransmit_fields(s) : rc;
+    return rc == 0 ? ZES_calc_notransmit_fields_deferred(s) : rc;
 }
 
 int ZES_feature_uncompress_points(ZE_SHAPE s) {
@@ -691,7 +692,7 @@ int ZES_feature_uncompress_mixed(int geometry_only, ZE_SHAPE s, SG_COORDREF basi
     int rc = ccUncompress(geometry_only, s, false);
     if (rc == 0)
         rc = ZES_shape_basic_to_high(s, basic, high);
-    return rc == 0 ? ZES_calc_notransmit_fields(s) : rc;
+    return rc == 0 ? ZES_calc_notransmit_fields_deferred(s) : rc;
 }
 
 LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* s) {

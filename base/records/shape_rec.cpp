@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -1009,33 +1010,86 @@ void ZES_comp_feature_free(ZE_SHAPE s) {
     s->comp_size = 0;
 }
 
-int ZES_calc_notransmit_fields(ZE_SHAPE s) {
-    if (s == nullptr)
-        return ZE_INVALID_SHAPE_OBJECT;
+namespace {
+
+// The mark of a record whose length and area are not worked out yet: a
+// quiet NaN of its own payload in both fields (no pass gives a NaN).
+constexpr uint64_t kCfMeasuresDue = 0x7ff8'0000'4c41'4e44ull;
+
+bool cfIsDue(LFLOAT v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits == kCfMeasuresDue;
+}
+
+LFLOAT cfDueValue() {
+    LFLOAT v = 0;
+    std::memcpy(&v, &kCfMeasuresDue, sizeof v);
+    return v;
+}
+
+bool cfSeparator(const ZE_INT64* pts, LONG i) {
+    return pts[2 * i] == ZES_PART_SEPARATOR && pts[2 * i + 1] == ZES_PART_SEPARATOR;
+}
+
+// The first point that is not a separator (count when there is none).
+LONG cfFirstPoint(const _ZE_ShapeRecord* s, LONG count) {
+    LONG first = 0;
+    while (first < count && cfSeparator(s->pts, first))
+        ++first;
+    return first;
+}
+
+// The envelope and the Z and measure ranges.
+void cfEnvelopeAndRanges(ZE_SHAPE s) {
     ZE_INT64 env[4] = {0, 0, 0, 0};
     ZE_INT64 zr[2] = {0, 0}, mr[2] = {0, 0};
-    long double len = 0, area2 = 0, ring2 = 0;
     const LONG count = s->pts != nullptr ? s->numofpts : 0;
     const ZE_INT64* pts = s->pts;
-    auto separator = [pts](LONG i) {
-        return pts[2 * i] == ZES_PART_SEPARATOR && pts[2 * i + 1] == ZES_PART_SEPARATOR;
-    };
     // The ranges start at the first point that is not a separator.
-    LONG first = 0;
-    while (first < count && separator(first))
-        ++first;
+    const LONG first = cfFirstPoint(s, count);
     if (first < count) {
         env[0] = env[2] = pts[2 * first];
         env[1] = env[3] = pts[2 * first + 1];
     }
-    // One pass over the points for the envelope, the length and the rings'
-    // doubled areas (summed ring by ring, in the points' order); the Z and
-    // measure ranges in passes of their own.
-    // (Each coordinate is converted once: a 64-bit integer is exact in a
-    // long double.)
+    for (LONG i = first; i < count; ++i) {
+        const ZE_INT64 x = pts[2 * i], y = pts[2 * i + 1];
+        if (x == ZES_PART_SEPARATOR && y == ZES_PART_SEPARATOR)
+            continue;
+        env[0] = x < env[0] ? x : env[0];
+        env[1] = y < env[1] ? y : env[1];
+        env[2] = x > env[2] ? x : env[2];
+        env[3] = y > env[3] ? y : env[3];
+    }
+    auto range = [&](const ZE_INT64* v, ZE_INT64* out) {
+        if (v == nullptr || first >= count)
+            return;
+        out[0] = out[1] = v[first];
+        for (LONG i = first + 1; i < count; ++i) {
+            if (cfSeparator(pts, i))
+                continue;
+            out[0] = v[i] < out[0] ? v[i] : out[0];
+            out[1] = v[i] > out[1] ? v[i] : out[1];
+        }
+    };
+    range(s->z, zr);
+    range(s->m, mr);
+    std::memcpy(s->envelope, env, sizeof env);
+    std::memcpy(s->zrange, zr, sizeof zr);
+    std::memcpy(s->mrange, mr, sizeof mr);
+}
+
+// The length and area in the reference's units: the segments' lengths and
+// the rings' doubled areas summed in long double, ring by ring in the
+// points' order. (Each coordinate is converted once: a 64-bit integer is
+// exact in a long double.)
+void cfLengthAndArea(ZE_SHAPE s) {
+    long double len = 0, area2 = 0, ring2 = 0;
+    const LONG count = s->pts != nullptr ? s->numofpts : 0;
+    const ZE_INT64* pts = s->pts;
     bool previous = false;
     long double px = 0, py = 0;
-    for (LONG i = first; i < count; ++i) {
+    for (LONG i = cfFirstPoint(s, count); i < count; ++i) {
         const ZE_INT64 x = pts[2 * i], y = pts[2 * i + 1];
         if (x == ZES_PART_SEPARATOR && y == ZES_PART_SEPARATOR) {
             area2 += ring2;
@@ -1043,10 +1097,6 @@ int ZES_calc_notransmit_fields(ZE_SHAPE s) {
             previous = false;
             continue;
         }
-        env[0] = x < env[0] ? x : env[0];
-        env[1] = y < env[1] ? y : env[1];
-        env[2] = x > env[2] ? x : env[2];
-        env[3] = y > env[3] ? y : env[3];
         const long double lx = static_cast<long double>(x), ly = static_cast<long double>(y);
         if (previous) {
             const long double dx = lx - px;
@@ -1059,22 +1109,6 @@ int ZES_calc_notransmit_fields(ZE_SHAPE s) {
         py = ly;
     }
     area2 += ring2;
-    auto range = [&](const ZE_INT64* v, ZE_INT64* out) {
-        if (v == nullptr || first >= count)
-            return;
-        out[0] = out[1] = v[first];
-        for (LONG i = first + 1; i < count; ++i) {
-            if (separator(i))
-                continue;
-            out[0] = v[i] < out[0] ? v[i] : out[0];
-            out[1] = v[i] > out[1] ? v[i] : out[1];
-        }
-    };
-    range(s->z, zr);
-    range(s->m, mr);
-    std::memcpy(s->envelope, env, sizeof env);
-    std::memcpy(s->zrange, zr, sizeof zr);
-    std::memcpy(s->mrange, mr, sizeof mr);
     double fx = 0, fy = 0, units = 1;
     if (s->coordref != nullptr)
         SgCoordRefGetXY(s->coordref, &fx, &fy, &units);
@@ -1084,7 +1118,35 @@ int ZES_calc_notransmit_fields(ZE_SHAPE s) {
     s->area = kind == ZE_AREA_SHAPE
                   ? static_cast<double>(std::fabs(static_cast<double>(area2 / 2)) / units / units)
                   : 0.0;
+}
+
+} // namespace
+
+int ZES_calc_notransmit_fields(ZE_SHAPE s) {
+    if (s == nullptr)
+        return ZE_INVALID_SHAPE_OBJECT;
+    cfEnvelopeAndRanges(s);
+    cfLengthAndArea(s);
     return 0;
+}
+
+int ZES_calc_notransmit_fields_deferred(ZE_SHAPE s) {
+    if (s == nullptr)
+        return ZE_INVALID_SHAPE_OBJECT;
+    cfEnvelopeAndRanges(s);
+    s->area = s->length = cfDueValue();
+    return 0;
+}
+
+bool ZES_length_and_area_due(const _ZE_ShapeRecord* s) {
+    return s != nullptr && cfIsDue(s->area) && cfIsDue(s->length);
+}
+
+void ZES_settle_length_and_area(const _ZE_ShapeRecord* s) {
+    // The two values are the record's cache of its points: worked out in
+    // place even through a reader's const view (records live in the heap).
+    if (ZES_length_and_area_due(s))
+        cfLengthAndArea(const_cast<ZE_SHAPE>(s));
 }
 
 bool ZES_lineage_block_ok(const unsigned char* block, size_t bytes) {

@@ -69,9 +69,9 @@ struct _ZE_ShapeRecord {
     ZE_INT64 envelope[4]; // minx, miny, maxx, maxy in system units
     ZE_INT64 zrange[2];   // minimum and maximum Z
     ZE_INT64 mrange[2];   // minimum and maximum measure
-    LFLOAT area;
-    LFLOAT length;
-    ZE_INT64* pts; // x, y per point
+    LFLOAT area;          // read through ZES_settle_length_and_area: the pass
+    LFLOAT length;        // that read the points may have left both for later
+    ZE_INT64* pts;        // x, y per point
     ZE_INT64* z;
     ZE_INT64* m;
     LONG pts_capacity; // points the arrays hold
@@ -258,6 +258,19 @@ bool ZES_comp_points_are(const _ZE_ShapeRecord* shape, const unsigned char* pack
                          LONG count);
 // Envelope, Z and measure ranges, area and length from the points.
 int ZES_calc_notransmit_fields(ZE_SHAPE shape);
+// The same pass for a record whose points were just read back (decoded,
+// fetched, moved onto a grid), where most readers want only the envelope:
+// the envelope and the ranges now, the length and area marked as not
+// worked out yet. The mark is held in the two fields themselves, so a copy
+// of the fields carries it and a write of the two values ends it.
+int ZES_calc_notransmit_fields_deferred(ZE_SHAPE shape);
+// Whether the record's length and area are marked as not worked out yet.
+bool ZES_length_and_area_due(const _ZE_ShapeRecord* shape);
+// Works out the length and area of a record that has them due, from the
+// points and reference it holds now (bit for bit what the whole pass gives
+// them); leaves any other record as it is. Every reader of the two fields
+// calls it first. Not for two threads reading one record at once.
+void ZES_settle_length_and_area(const _ZE_ShapeRecord* shape);
 LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* shape);
 int ZES_get_compressed_anno_cad(const _ZE_ShapeRecord* shape, const unsigned char** at,
                                 LONG* length);

@@ -125,6 +125,7 @@ void cdPackShape83(unsigned char* b, const _ZE_ShapeRecord* s) {
     zwPutU32(b + 8, s->fid);
     zwPutU32(b + 12, static_cast<uint32_t>(s->numofpts));
     zwPutU16(b + 16, static_cast<uint16_t>(s->entity));
+    ZES_settle_length_and_area(s);
     const ZE_INT64 wide[8] = {s->envelope[0], s->envelope[1], s->envelope[2], s->envelope[3],
                               s->zrange[0],   s->zrange[1],   s->mrange[0],   s->mrange[1]};
     for (int i = 0; i < 8; ++i)

@@ -145,6 +145,7 @@ void shPackShapeHeader(unsigned char* b, const _ZE_ShapeRecord* s) {
     zwPutU64(b + 60, static_cast<uint64_t>(s->zrange[1]));
     zwPutU64(b + 68, static_cast<uint64_t>(s->mrange[0]));
     zwPutU64(b + 76, static_cast<uint64_t>(s->mrange[1]));
+    ZES_settle_length_and_area(s);
     zwPutF64(b + 84, s->area);
     zwPutF64(b + 92, s->length);
     // Presence marks stand where the sender's array addresses stood.

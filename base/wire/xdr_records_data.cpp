@@ -114,6 +114,8 @@ bool_t xdFeatureStruct(XDR* xdrs, ZES_XDR_FEATURE* f, bool older) {
               (older ? xdr_ENVELOPE_83(xdrs, s->envelope) : xdr_ENVELOPE(xdrs, s->envelope));
     for (int i = 0; i < 4 && ok; ++i)
         ok = older ? xdHyperAsLong(xdrs, &tail[i]) : xdHyper(xdrs, &tail[i]);
+    if (xdrs->x_op == XDR_ENCODE)
+        ZES_settle_length_and_area(s);
     ok = ok && xdDouble(xdrs, &s->area) && xdDouble(xdrs, &s->length) &&
          xdMark(xdrs, &f->has_points) && xdMark(xdrs, &f->has_z) && xdMark(xdrs, &f->has_m) &&
          xdMark(xdrs, &f->has_coordref);

@@ -312,7 +312,7 @@ int zesFromLib(SG_SHAPE src, ZE_SHAPE tgt) {
     }
     tgt->numofpts = at;
     tgt->entity = static_cast<SHORT>(v.entity);
-    return ZES_calc_notransmit_fields(tgt);
+    return ZES_calc_notransmit_fields_deferred(tgt);
 }
 
 int zesGeometryCopy(const _ZE_ShapeRecord* src, ZE_SHAPE tgt) {

@@ -528,6 +528,7 @@ void roundTripFixture(const char* name, size_t min_records, bool multipart) {
         ShapeHolder back(ref);
         ASSERT_EQ(CH_read_compressed_feature(p.server, back.s), 0);
         ASSERT_EQ(ZES_feature_uncompress(0, back.s, nullptr), 0);
+        ZES_settle_length_and_area(back.s);
         ASSERT_EQ(back.s->numofpts, rec.s->numofpts);
         EXPECT_EQ(std::vector<ZE_INT64>(back.s->pts, back.s->pts + 2 * back.s->numofpts), original);
         EXPECT_EQ(std::memcmp(back.s->envelope, rec.s->envelope, sizeof rec.s->envelope), 0);
@@ -784,10 +785,75 @@ TEST(ZelShapeFields, EnvelopeLengthAndAreaAreThoseOfThePointsOneByOne) {
             << s->length << " against " << want.length;
         EXPECT_EQ(std::memcmp(&s->area, &want.area, sizeof want.area), 0)
             << s->area << " against " << want.area;
+        EXPECT_FALSE(ZES_length_and_area_due(s));
+
+        // Read back from its compressed form, as a fetch or a decode reads
+        // it: the envelope and ranges at once, the length and area when a
+        // reader asks; a copy carries that, a change that runs the pass again
+        // answers its new points, and the shape sent whole carries the
+        // values. Each answers what the whole pass gives, bit for bit.
+        const LONG eflags = ZE_EFLAG_NIL | ZE_EFLAG_POINT | ZE_EFLAG_LINE | ZE_EFLAG_AREA |
+                            ZE_EFLAG_MULTIPART | (c.z ? ZE_EFLAG_3D : 0) |
+                            (c.m ? ZE_EFLAG_MEASURES : 0);
+        ShapeHolder read(ref), copy(ref), moved(ref), movedNow(ref);
+        ASSERT_EQ(ZES_shape_copy(s, read.s), 0);
+        ASSERT_EQ(ZES_feature_compress(read.s, eflags), 0);
+        read.s->area = read.s->length = -1; // what the fetch's record held before
+        ASSERT_EQ(ZES_feature_uncompress(0, read.s, nullptr), 0);
+        ASSERT_EQ(std::vector<ZE_INT64>(read.s->pts, read.s->pts + 2 * n),
+                  std::vector<ZE_INT64>(s->pts, s->pts + 2 * n));
+        EXPECT_EQ(std::memcmp(read.s->envelope, s->envelope, sizeof s->envelope), 0);
+        EXPECT_EQ(std::memcmp(read.s->zrange, s->zrange, sizeof s->zrange), 0);
+        EXPECT_EQ(std::memcmp(read.s->mrange, s->mrange, sizeof s->mrange), 0);
+        EXPECT_TRUE(ZES_length_and_area_due(read.s));
+        ASSERT_EQ(ZES_shape_copy(read.s, copy.s), 0);
+        ASSERT_EQ(ZES_shape_copy(read.s, moved.s), 0);
+        EXPECT_TRUE(ZES_length_and_area_due(copy.s));
+        // Sent whole (a filter's shape): the bytes of the shape the whole
+        // pass made.
+        ChanlTestPair pair;
+        ASSERT_EQ(CH_writef(pair.client, s), 0);
+        const Bytes eager = pair.rawFromClient(124 + 8 * static_cast<size_t>(n) *
+                                                         (2 + (c.z ? 1 : 0) + (c.m ? 1 : 0)));
+        ASSERT_EQ(CH_writef(pair.client, copy.s), 0);
+        EXPECT_EQ(pair.rawFromClient(eager.size()), eager);
+        for (const _ZE_ShapeRecord* r : {read.s, copy.s}) {
+            ZES_settle_length_and_area(r);
+            EXPECT_FALSE(ZES_length_and_area_due(r));
+            EXPECT_EQ(std::memcmp(&r->length, &s->length, sizeof s->length), 0) << r->length;
+            EXPECT_EQ(std::memcmp(&r->area, &s->area, sizeof s->area), 0) << r->area;
+        }
+        // Its points moved onto another grid (as a layer moves a record)
+        // and the pass run again; the same change with the whole pass.
+        ASSERT_EQ(ZES_shape_copy(s, movedNow.s), 0);
+        for (ZE_SHAPE m : {moved.s, movedNow.s})
+            for (LONG i = 0; i < n; ++i)
+                if (m->pts[2 * i] != S || m->pts[2 * i + 1] != S) {
+                    m->pts[2 * i] = 3 * m->pts[2 * i] / 2 + 11;
+                    m->pts[2 * i + 1] = m->pts[2 * i + 1] - 5;
+                }
+        ASSERT_EQ(ZES_calc_notransmit_fields_deferred(moved.s), 0);
+        ASSERT_EQ(ZES_calc_notransmit_fields(movedNow.s), 0);
+        EXPECT_EQ(std::memcmp(moved.s->envelope, movedNow.s->envelope, sizeof s->envelope), 0);
+        ZES_settle_length_and_area(moved.s);
+        EXPECT_EQ(std::memcmp(&moved.s->length, &movedNow.s->length, sizeof s->length), 0);
+        EXPECT_EQ(std::memcmp(&moved.s->area, &movedNow.s->area, sizeof s->area), 0);
+        // A record given its two values (a row's stored columns, a peer's
+        // record) keeps them.
+        ASSERT_EQ(ZES_calc_notransmit_fields_deferred(moved.s), 0);
+        moved.s->area = 2.5;
+        moved.s->length = 7.25;
+        EXPECT_FALSE(ZES_length_and_area_due(moved.s));
+        ZES_settle_length_and_area(moved.s);
+        EXPECT_EQ(moved.s->area, 2.5);
+        EXPECT_EQ(moved.s->length, 7.25);
         if (ref)
             SgCoordRefFree(ref);
     }
     EXPECT_EQ(ZES_calc_notransmit_fields(nullptr), ZE_INVALID_SHAPE_OBJECT);
+    EXPECT_EQ(ZES_calc_notransmit_fields_deferred(nullptr), ZE_INVALID_SHAPE_OBJECT);
+    EXPECT_FALSE(ZES_length_and_area_due(nullptr));
+    ZES_settle_length_and_area(nullptr);
 }
 
 TEST(ZelShapeWire, ShapeHeaderAndPointsByHand) {

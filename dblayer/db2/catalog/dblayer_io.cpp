@@ -169,6 +169,8 @@ int lyMoveToGrid(ZE_SHAPE shape, LONG eflags, SG_COORDREF from, SG_COORDREF to) 
     if (rc == 0 && shape->anno != nullptr)
         for (ZE_SHAPE part : {shape->anno->leader_line, shape->anno->placement})
             if (rc == 0 && part != nullptr && part->pts != nullptr) {
+                // The part keeps the length and area of its points as read.
+                ZES_settle_length_and_area(part);
                 rc = lyRegridPoints(part, has_z, has_m, from, to);
                 if (rc == 0 && part->coordref != nullptr)
                     SgCoordRefDuplicate(to, part->coordref);
@@ -176,7 +178,7 @@ int lyMoveToGrid(ZE_SHAPE shape, LONG eflags, SG_COORDREF from, SG_COORDREF to) 
     if (rc != 0)
         return rc;
     SgCoordRefDuplicate(to, shape->coordref);
-    return ZES_calc_notransmit_fields(shape);
+    return ZES_calc_notransmit_fields_deferred(shape);
 }
 
 // The record projected from its reference into to through the shape

@@ -372,6 +372,7 @@ int db_feature_row_of(DB_FeatureEdit* f, const _ZE_ShapeRecord* feature, DB_Feat
     // The feature record's area and length are in the layer's coordinates
     // already (ZES_calc_notransmit_fields turns its system-unit sums into
     // them), as the ST_GEOMETRY and DB2 writers take them.
+    ZES_settle_length_and_area(feature);
     row->d[8] = feature->area;
     row->d[9] = feature->length;
     // The annotation's text, nothing of an earlier row's behind it.

@@ -422,6 +422,7 @@ int db_stgeom_set_insert_update_bind2(_DB_StreamRecord* stream) {
         const int e = f->entity;
         const bool line_or_area = e == 2 || e == 4 || e == 8 || e == 258 || e == 260 || e == 264;
         int rc = 0;
+        ZES_settle_length_and_area(f);
         if (f->length == 0 && line_or_area)
             rc = libraryMeasure(stream, f, false, &x->len[k]);
         else

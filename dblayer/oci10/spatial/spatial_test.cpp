@@ -567,7 +567,7 @@ int ZES_test_features(int count, _ZE_ShapeRecord* features[], const int64_t (*en
         // them.
         if (pass && unpacked) {
             if (set->shape_unread == 0)
-                if (int rc = ZES_calc_notransmit_fields(feature))
+                if (int rc = ZES_calc_notransmit_fields_deferred(feature))
                     return rc;
             if (envelopes != nullptr)
                 std::memcpy(feature->envelope, envelopes[i], sizeof feature->envelope);

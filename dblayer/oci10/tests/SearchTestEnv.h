@@ -160,6 +160,7 @@ inline void makeLayer(SearchLayer& l, ULONG storage, const char* grids,
         } else {
             bytes = hex(z->comp, size_t(ZES_get_compressed_buffer_size(z)));
         }
+        ZES_settle_length_and_area(z); // the conversion read the points back
         const int64_t* e = z->envelope;
         char row[512];
         std::snprintf(row, sizeof row, "%s(%d, %d, %d, %.17g, %.17g, %.17g, %.17g, %.17g, %.17g, ",

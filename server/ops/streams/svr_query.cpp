@@ -463,6 +463,7 @@ int svResolveIdFilters(_SV_StreamRecord* stream, ZE_FILTER* filters, SHORT count
             // The feature as the layer keeps it, rebuilt into points.
             ZE_SHAPE value = static_cast<ZE_SHAPE>(row.values[0]);
             rc = ZES_feature_uncompress(1, value, layer);
+            ZES_settle_length_and_area(value); // as read, before the reference below
             if (rc == 0)
                 rc = ZES_shape_copy(value, shape);
             // In the layer's coordinate reference (the row's value has none).
