@@ -1083,7 +1083,7 @@ void cfEnvelopeAndRanges(ZE_SHAPE s) {
 // the rings' doubled areas summed in long double, ring by ring in the
 // points' order. (Each coordinate is converted once: a 64-bit integer is
 // exact in a long double.)
-void cfLengthAndArea(ZE_SHAPE s) {
+void cfLengthAndArea(const _ZE_ShapeRecord* s, LFLOAT* length, LFLOAT* area) {
     long double len = 0, area2 = 0, ring2 = 0;
     const LONG count = s->pts != nullptr ? s->numofpts : 0;
     const ZE_INT64* pts = s->pts;
@@ -1113,11 +1113,11 @@ void cfLengthAndArea(ZE_SHAPE s) {
     if (s->coordref != nullptr)
         SgCoordRefGetXY(s->coordref, &fx, &fy, &units);
     int kind = s->entity & 0xff;
-    s->length =
+    *length =
         (kind == ZE_POINT_SHAPE || kind == ZE_NIL_SHAPE) ? 0.0 : static_cast<double>(len / units);
-    s->area = kind == ZE_AREA_SHAPE
-                  ? static_cast<double>(std::fabs(static_cast<double>(area2 / 2)) / units / units)
-                  : 0.0;
+    *area = kind == ZE_AREA_SHAPE
+                ? static_cast<double>(std::fabs(static_cast<double>(area2 / 2)) / units / units)
+                : 0.0;
 }
 
 } // namespace
@@ -1126,7 +1126,7 @@ int ZES_calc_notransmit_fields(ZE_SHAPE s) {
     if (s == nullptr)
         return ZE_INVALID_SHAPE_OBJECT;
     cfEnvelopeAndRanges(s);
-    cfLengthAndArea(s);
+    cfLengthAndArea(s, &s->length, &s->area);
     return 0;
 }
 
@@ -1145,8 +1145,19 @@ bool ZES_length_and_area_due(const _ZE_ShapeRecord* s) {
 void ZES_settle_length_and_area(const _ZE_ShapeRecord* s) {
     // The two values are the record's cache of its points: worked out in
     // place even through a reader's const view (records live in the heap).
-    if (ZES_length_and_area_due(s))
-        cfLengthAndArea(const_cast<ZE_SHAPE>(s));
+    if (ZES_length_and_area_due(s)) {
+        ZE_SHAPE r = const_cast<ZE_SHAPE>(s);
+        cfLengthAndArea(s, &r->length, &r->area);
+    }
+}
+
+void ZES_length_and_area_of(const _ZE_ShapeRecord* s, LFLOAT* length, LFLOAT* area) {
+    if (ZES_length_and_area_due(s)) {
+        cfLengthAndArea(s, length, area);
+    } else {
+        *length = s->length;
+        *area = s->area;
+    }
 }
 
 bool ZES_lineage_block_ok(const unsigned char* block, size_t bytes) {

@@ -69,8 +69,8 @@ struct _ZE_ShapeRecord {
     ZE_INT64 envelope[4]; // minx, miny, maxx, maxy in system units
     ZE_INT64 zrange[2];   // minimum and maximum Z
     ZE_INT64 mrange[2];   // minimum and maximum measure
-    LFLOAT area;          // read through ZES_settle_length_and_area: the pass
-    LFLOAT length;        // that read the points may have left both for later
+    LFLOAT area;          // read through ZES_settle_length_and_area or
+    LFLOAT length;        // ZES_length_and_area_of: a pass may leave both for later
     ZE_INT64* pts;        // x, y per point
     ZE_INT64* z;
     ZE_INT64* m;
@@ -269,8 +269,13 @@ bool ZES_length_and_area_due(const _ZE_ShapeRecord* shape);
 // Works out the length and area of a record that has them due, from the
 // points and reference it holds now (bit for bit what the whole pass gives
 // them); leaves any other record as it is. Every reader of the two fields
-// calls it first. Not for two threads reading one record at once.
+// calls it first, or asks ZES_length_and_area_of. Not for two threads
+// reading one record at once.
 void ZES_settle_length_and_area(const _ZE_ShapeRecord* shape);
+// The record's length and area, worked out from its points when they are
+// due without writing them into the record (so that threads sending one
+// shape at once only read it).
+void ZES_length_and_area_of(const _ZE_ShapeRecord* shape, LFLOAT* length, LFLOAT* area);
 LONG ZES_get_compressed_buffer_size(const _ZE_ShapeRecord* shape);
 int ZES_get_compressed_anno_cad(const _ZE_ShapeRecord* shape, const unsigned char** at,
                                 LONG* length);

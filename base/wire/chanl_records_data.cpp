@@ -125,13 +125,14 @@ void cdPackShape83(unsigned char* b, const _ZE_ShapeRecord* s) {
     zwPutU32(b + 8, s->fid);
     zwPutU32(b + 12, static_cast<uint32_t>(s->numofpts));
     zwPutU16(b + 16, static_cast<uint16_t>(s->entity));
-    ZES_settle_length_and_area(s);
+    LFLOAT length = 0, area = 0;
+    ZES_length_and_area_of(s, &length, &area);
     const ZE_INT64 wide[8] = {s->envelope[0], s->envelope[1], s->envelope[2], s->envelope[3],
                               s->zrange[0],   s->zrange[1],   s->mrange[0],   s->mrange[1]};
     for (int i = 0; i < 8; ++i)
         zwPutU32(b + 20 + 4 * i, static_cast<uint32_t>(wide[i]));
-    zwPutF64(b + 52, s->area);
-    zwPutF64(b + 60, s->length);
+    zwPutF64(b + 52, area);
+    zwPutF64(b + 60, length);
     zwPutU32(b + 68, s->pts != nullptr && s->numofpts > 0 ? 1 : 0);
     zwPutU32(b + 72, s->z != nullptr ? 1 : 0);
     zwPutU32(b + 76, s->m != nullptr ? 1 : 0);

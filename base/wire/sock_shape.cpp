@@ -145,9 +145,10 @@ void shPackShapeHeader(unsigned char* b, const _ZE_ShapeRecord* s) {
     zwPutU64(b + 60, static_cast<uint64_t>(s->zrange[1]));
     zwPutU64(b + 68, static_cast<uint64_t>(s->mrange[0]));
     zwPutU64(b + 76, static_cast<uint64_t>(s->mrange[1]));
-    ZES_settle_length_and_area(s);
-    zwPutF64(b + 84, s->area);
-    zwPutF64(b + 92, s->length);
+    LFLOAT length = 0, area = 0;
+    ZES_length_and_area_of(s, &length, &area);
+    zwPutF64(b + 84, area);
+    zwPutF64(b + 92, length);
     // Presence marks stand where the sender's array addresses stood.
     zwPutU32(b + 100, s->pts != nullptr ? 1 : 0);
     zwPutU32(b + 104, s->z != nullptr ? 1 : 0);

@@ -114,11 +114,15 @@ bool_t xdFeatureStruct(XDR* xdrs, ZES_XDR_FEATURE* f, bool older) {
               (older ? xdr_ENVELOPE_83(xdrs, s->envelope) : xdr_ENVELOPE(xdrs, s->envelope));
     for (int i = 0; i < 4 && ok; ++i)
         ok = older ? xdHyperAsLong(xdrs, &tail[i]) : xdHyper(xdrs, &tail[i]);
+    LFLOAT area = s->area, length = s->length;
     if (xdrs->x_op == XDR_ENCODE)
-        ZES_settle_length_and_area(s);
-    ok = ok && xdDouble(xdrs, &s->area) && xdDouble(xdrs, &s->length) &&
-         xdMark(xdrs, &f->has_points) && xdMark(xdrs, &f->has_z) && xdMark(xdrs, &f->has_m) &&
-         xdMark(xdrs, &f->has_coordref);
+        ZES_length_and_area_of(s, &length, &area);
+    ok = ok && xdDouble(xdrs, &area) && xdDouble(xdrs, &length) && xdMark(xdrs, &f->has_points) &&
+         xdMark(xdrs, &f->has_z) && xdMark(xdrs, &f->has_m) && xdMark(xdrs, &f->has_coordref);
+    if (xdrs->x_op == XDR_DECODE) {
+        s->area = area;
+        s->length = length;
+    }
     if (ok && !older) {
         SHORT flags = static_cast<SHORT>(s->flag_word);
         ok = xdShort(xdrs, &flags);

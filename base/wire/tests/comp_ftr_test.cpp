@@ -810,13 +810,19 @@ TEST(ZelShapeFields, EnvelopeLengthAndAreaAreThoseOfThePointsOneByOne) {
         ASSERT_EQ(ZES_shape_copy(read.s, moved.s), 0);
         EXPECT_TRUE(ZES_length_and_area_due(copy.s));
         // Sent whole (a filter's shape): the bytes of the shape the whole
-        // pass made.
+        // pass made, the record itself only read (threads may send one
+        // shape at once).
         ChanlTestPair pair;
         ASSERT_EQ(CH_writef(pair.client, s), 0);
         const Bytes eager = pair.rawFromClient(124 + 8 * static_cast<size_t>(n) *
                                                          (2 + (c.z ? 1 : 0) + (c.m ? 1 : 0)));
         ASSERT_EQ(CH_writef(pair.client, copy.s), 0);
         EXPECT_EQ(pair.rawFromClient(eager.size()), eager);
+        EXPECT_TRUE(ZES_length_and_area_due(copy.s));
+        LFLOAT length = 0, area = 0;
+        ZES_length_and_area_of(copy.s, &length, &area);
+        EXPECT_EQ(std::memcmp(&length, &s->length, sizeof length), 0) << length;
+        EXPECT_EQ(std::memcmp(&area, &s->area, sizeof area), 0) << area;
         for (const _ZE_ShapeRecord* r : {read.s, copy.s}) {
             ZES_settle_length_and_area(r);
             EXPECT_FALSE(ZES_length_and_area_due(r));
