@@ -1266,6 +1266,16 @@ std::vector<ShapeRecord> movedStreets(double dx, double dy) {
     return streets;
 }
 
+// The layer switched to filing each shape under the cells it meets, its
+// grid rebuilt so.
+void fileSparsely(SearchLayer& l) {
+    ASSERT_EQ(run("UPDATE zel.layers SET layer_mask = 32"), 0);
+    db_remove_cached_layer(l.c.get(), 1);
+    ASSERT_EQ(DB_layer_get_info(l.c.get(), nullptr, 1, &l.layer), 0);
+    ASSERT_NE(l.layer->layer_flags & ZE_LAYER_SPARSE_GRID, 0u);
+    ASSERT_EQ(DB_layer_generate_spix(l.c.get(), l.layer, 1), 0);
+}
+
 } // namespace
 
 TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
@@ -1305,11 +1315,7 @@ TEST(SpatialSearch, EqualSearchesFindEveryFeatureByItsFirstVertex) {
         ASSERT_NO_FATAL_FAILURE(
             makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
         if (k.sparse) {
-            ASSERT_EQ(run("UPDATE zel.layers SET layer_mask = 32"), 0);
-            db_remove_cached_layer(l.c.get(), 1);
-            ASSERT_EQ(DB_layer_get_info(l.c.get(), nullptr, 1, &l.layer), 0);
-            ASSERT_NE(l.layer->layer_flags & ZE_LAYER_SPARSE_GRID, 0u);
-            ASSERT_EQ(DB_layer_generate_spix(l.c.get(), l.layer, 1), 0);
+            ASSERT_NO_FATAL_FAILURE(fileSparsely(l));
         }
         SearchStream st(l.c.get());
         for (size_t i = 0; i < l.shapes.size(); i += 5)
@@ -1370,11 +1376,7 @@ TEST(SpatialSearch, FeaturesBelowZeroAreFoundInEveryCellTheyMeet) {
                                           "falsex = 0, falsey = 0, xyunits = 1000"));
         ASSERT_EQ(l.shapes.size(), features.size());
         if (k.sparse) {
-            ASSERT_EQ(run("UPDATE zel.layers SET layer_mask = 32"), 0);
-            db_remove_cached_layer(l.c.get(), 1);
-            ASSERT_EQ(DB_layer_get_info(l.c.get(), nullptr, 1, &l.layer), 0);
-            ASSERT_NE(l.layer->layer_flags & ZE_LAYER_SPARSE_GRID, 0u);
-            ASSERT_EQ(DB_layer_generate_spix(l.c.get(), l.layer, 1), 0);
+            ASSERT_NO_FATAL_FAILURE(fileSparsely(l));
         }
         const int64_t s = 10000; // ten units in system units
         const double units = 1000;
@@ -1402,13 +1404,7 @@ TEST(SpatialSearch, FeaturesBelowZeroAreFoundInEveryCellTheyMeet) {
                 SCOPED_TRACE(std::to_string(b.minx) + " " + std::to_string(b.miny) + " " +
                              std::to_string(b.maxx) + " " + std::to_string(b.maxy) + ", method " +
                              std::to_string(method));
-                const Filter f(l.layer->coordref, b);
-                int rc = 0;
-                const auto got = st.search(f, method, true, nullptr, &rc);
-                EXPECT_EQ(rc, -4);
-                const auto want = bruteForce(l, f, method, true, nullptr);
-                EXPECT_EQ(idsText(got), idsText(want));
-                found += want.size();
+                found += searchedAsBruteForce(l, st, Filter(l.layer->coordref, b), method);
             }
         EXPECT_GT(found, boxes.size()); // each vertex's box finds its feature, cells more
         for (size_t i = 0; i < l.shapes.size(); ++i)
