@@ -32,6 +32,16 @@ void cellRange(int64_t s, const int64_t env[4], int64_t out[4]) {
         out[i] = env[i] / s;
 }
 
+// The coordinates whose number on a level of size s is n, closed: a
+// number is a coordinate over the size rounded towards zero, so cell 0
+// spans (-s, s), a cell above zero [n s, (n + 1) s) and one below zero
+// ((n - 1) s, n s]. A shape filed under the cells whose spans it meets is
+// so under the cell of every one of its points, as a search numbers them.
+void cellSpan(int64_t n, int64_t s, int64_t* lo, int64_t* hi) {
+    *lo = (n > 0 ? n : n - 1) * s;
+    *hi = (n < 0 ? n : n + 1) * s;
+}
+
 int64_t cellCount(const int64_t r[4]) {
     return db_grid_cell_count(r);
 }
@@ -73,10 +83,12 @@ struct CellTester {
             rc = SgSearchCreate(shape, 6, &search);
         return rc;
     }
-    // 0 when the shape meets the square (x0, y0)-(x0 + s, y0 + s), -1 when
-    // not, else a mapped library code.
-    int meets(int64_t x0, int64_t y0, int64_t s) {
-        const int64_t x1 = x0 + s, y1 = y0 + s;
+    // 0 when the shape meets the region of cell (gx, gy) on a level of
+    // size s, -1 when not, else a mapped library code.
+    int meets(int64_t gx, int64_t gy, int64_t s) {
+        int64_t x0, x1, y0, y1;
+        cellSpan(gx, s, &x0, &x1);
+        cellSpan(gy, s, &y0, &y1);
         // A closed ring, clockwise as the library keeps shells.
         const int64_t xy[10] = {x0, y0, x0, y1, x1, y1, x1, y0, x0, y0};
         const int32_t parts[1] = {0}, subparts[1] = {0};
@@ -204,7 +216,7 @@ int S_create_feature_spix_records(SG_SHAPE shape, int32_t fid, const int64_t siz
         bool scan = true;
         for (int64_t gx = r[0]; scan && gx <= r[2]; ++gx) {
             for (int64_t gy = r[1]; scan && gy <= r[3]; ++gy) {
-                const int met = tester.meets(gx * s, gy * s, s);
+                const int met = tester.meets(gx, gy, s);
                 if (met == -1)
                     continue;
                 if (met == SG_OUT_OF_MEMORY || met == ZE_INTERNAL_NOMEM)

@@ -352,8 +352,7 @@ int db_filter_set_build_waiting(DB_FilterSet* set, bool with_proven) {
     return 0;
 }
 
-bool db_filter_set_search_box(const DB_FilterSet* set, const int64_t bounds[4], bool sparse,
-                              int64_t box[4]) {
+bool db_filter_set_search_box(const DB_FilterSet* set, const int64_t bounds[4], int64_t box[4]) {
     for (int f = 0; set != nullptr && set->specs != nullptr && f < set->count; ++f) {
         const ZE_FILTER& filter = set->filters[f];
         const DB_FeatureSpec& spec = set->specs[f];
@@ -379,13 +378,6 @@ bool db_filter_set_search_box(const DB_FilterSet* set, const int64_t bounds[4], 
         const int64_t* e = spec.envelope;
         if (x < e[0] || x > e[2] || y < e[1] || y > e[3] || x < bounds[0] || x > bounds[2] ||
             y < bounds[1] || y > bounds[3])
-            continue;
-        // A cell's number is a value over the cell size rounded towards
-        // zero, and a sparse layer files a shape under the cells of its
-        // envelope whose squares (number times size, one size wide) it
-        // meets: below zero the square that holds the vertex need not be
-        // among them.
-        if (sparse && (x < 0 || y < 0))
             continue;
         box[0] = box[2] = x;
         box[1] = box[3] = y;

@@ -21,7 +21,7 @@
 
 namespace gridtest {
 
-// ---- An exact test of a path or a polygon against a closed square, in stored units ----
+// ---- An exact test of a path or a polygon against a closed rectangle, in stored units ----
 
 inline int orient(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
     const __int128 v =
@@ -47,9 +47,9 @@ inline bool segmentsMeet(const int64_t* p, const int64_t* q, const int64_t* r, c
 inline bool inSquare(const int64_t* p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     return p[0] >= x0 && p[0] <= x1 && p[1] >= y0 && p[1] <= y1;
 }
-// A path (x, y pairs) meets the closed square of side s at (x0, y0).
-inline bool lineMeetsSquare(const std::vector<int64_t>& xy, int64_t x0, int64_t y0, int64_t s) {
-    const int64_t x1 = x0 + s, y1 = y0 + s;
+// A path (x, y pairs) meets the closed rectangle (x0, y0)-(x1, y1).
+inline bool lineMeetsRect(const std::vector<int64_t>& xy, int64_t x0, int64_t y0, int64_t x1,
+                          int64_t y1) {
     const int64_t c[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
     const size_t n = xy.size() / 2;
     for (size_t i = 0; i < n; ++i) {
@@ -100,11 +100,17 @@ inline Paths pathsOf(SG_SHAPE shape) {
     }
     return out;
 }
-inline bool meetsSquare(const Paths& p, int64_t x0, int64_t y0, int64_t s) {
+inline bool meetsRect(const Paths& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     for (const std::vector<int64_t>& path : p.paths)
-        if (lineMeetsSquare(path, x0, y0, s))
+        if (lineMeetsRect(path, x0, y0, x1, y1))
             return true;
     return p.area && insideRings(p.paths, x0, y0);
+}
+
+// The values numbered n on an axis of cells of size s, closed: a number
+// is a value over the size rounded towards zero, so cell 0 spans -s to s.
+inline std::pair<int64_t, int64_t> cellSpan(int64_t n, int64_t s) {
+    return {(n > 0 ? n : n - 1) * s, (n < 0 ? n : n + 1) * s};
 }
 
 using Cells = std::vector<std::pair<int64_t, int64_t>>;
@@ -121,7 +127,8 @@ inline Cells sparseCells(const Paths& p, const int64_t env[4], const int64_t siz
         met.clear();
         for (int64_t gx = r[0]; gx <= r[2]; ++gx)
             for (int64_t gy = r[1]; gy <= r[3]; ++gy)
-                if (few || meetsSquare(p, gx * s, gy * s, s))
+                if (few || meetsRect(p, cellSpan(gx, s).first, cellSpan(gy, s).first,
+                                     cellSpan(gx, s).second, cellSpan(gy, s).second))
                     met.push_back({gx + offs[l], gy + offs[l]});
         if (few || met.size() <= 4)
             break;

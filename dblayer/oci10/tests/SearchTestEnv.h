@@ -371,6 +371,18 @@ inline std::string idsText(const std::set<int32_t>& ids) {
     return t;
 }
 
+// The filter searched on the stream finds what a brute force finds, the
+// search ending at the end of the rows: the number of rows found.
+inline size_t searchedAsBruteForce(const SearchLayer& l, SearchStream& st, const Filter& f,
+                                   int method) {
+    int rc = 0;
+    const auto got = st.search(f, method, true, nullptr, &rc);
+    EXPECT_EQ(rc, -4);
+    const auto want = bruteForce(l, f, method, true, nullptr);
+    EXPECT_EQ(idsText(got), idsText(want));
+    return want.size();
+}
+
 // A large value of the row fetched last, read whole as the server reads
 // it: the first segment came with the row (a long value) or is asked for
 // (length -1); the column is reset for the next row after.

@@ -303,16 +303,18 @@ TEST(TableRebuild, EveryIndexOfTheTableIsBuiltAfresh) {
                                         nullptr, 0),
                   0);
     }
-    auto files = [](const char* like) {
-        return one(("SELECT string_agg(relfilenode::text, ',' ORDER BY relname) FROM pg_class "
-                    "WHERE relkind = 'i' AND relname LIKE '" +
-                    std::string(like) + "'")
+    // The files of a table's own indexes (another test's table may hold an
+    // index of a like name).
+    auto files = [](const char* table) {
+        return one(("SELECT string_agg(c.relfilenode::text, ',' ORDER BY c.relname) FROM pg_class "
+                    "c JOIN pg_index i ON i.indexrelid = c.oid WHERE i.indrelid = '" +
+                    std::string(table) + "'::regclass")
                        .c_str());
     };
-    const std::string before = files("parcels_%"), layer_before = files("f1_%");
+    const std::string before = files("zel.parcels"), layer_before = files("zel.f1");
     ZE_REGINFO reg = registrationOf(7, u"PARCELS", u"");
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_ALL, reg), 0);
-    const std::string after = files("parcels_%");
+    const std::string after = files("zel.parcels");
     ASSERT_EQ(std::count(after.begin(), after.end(), ',') + 1, 5);
     std::set<std::string> old_files;
     for (size_t p = 0, q; p <= before.size(); p = q + 1) {
@@ -325,13 +327,13 @@ TEST(TableRebuild, EveryIndexOfTheTableIsBuiltAfresh) {
         q = q == std::string::npos ? after.size() : q;
         EXPECT_EQ(old_files.count(after.substr(p, q - p)), 0u) << after;
     }
-    EXPECT_EQ(files("f1_%"), layer_before); // not asked
+    EXPECT_EQ(files("zel.f1"), layer_before); // not asked
     // The layer family: F1's and S1's indexes, and the attribute index first.
     reg = registrationOf(0, u"ROADS", u"");
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_LAYER, reg), ZE_FAILURE)
         << "no A1_IX1 yet";
     EXPECT_EQ(DB_table_rebuild_index(c.get(), nullptr, DB_REBUILD_LAYER | DB_REBUILD_ALL, reg), 0);
-    EXPECT_NE(files("f1_%"), layer_before);
+    EXPECT_NE(files("zel.f1"), layer_before);
     // A table without a raster column has no raster indexes to rebuild; one
     // without XML columns no XML indexes (nothing to do). The instance's
     // list of raster columns is its own, empty (not another test's table of

@@ -491,13 +491,7 @@ TEST(SdoSearch, ALayerIsCreatedFilledSearchedAndDeleted) {
     for (const SG_ENVELOPE& b : boxes)
         for (int method : {SM_ENVP, SM_AI}) {
             SCOPED_TRACE(std::to_string(b.minx) + ", method " + std::to_string(method));
-            Filter f(l.layer->coordref, b);
-            int rc = 0;
-            const auto got = st.search(f, method, true, nullptr, &rc);
-            EXPECT_EQ(rc, -4);
-            const auto want = bruteForce(l, f, method, true, nullptr);
-            EXPECT_EQ(idsText(got), idsText(want));
-            found += want.size();
+            found += searchedAsBruteForce(l, st, Filter(l.layer->coordref, b), method);
         }
     EXPECT_GT(found, 666u);
 

@@ -134,78 +134,88 @@ TEST(GridIndex, GridSizesThatCannotMakeCellsAreRefused) {
 TEST(GridIndex, StreetsAreFiledUnderTheCellsTheyTouch) {
     const std::vector<Street> streets = readStreets(fixture("streets/tl_2024_30059_addrfeat.shp"));
     ASSERT_EQ(streets.size(), 666u);
-    SG_COORDREF ref = nullptr;
-    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
-    ASSERT_EQ(SgCoordRefSetXY(ref, -400, -400, 1e7), 0);
-    // Grids in coordinate units: three levels, two, and one.
+    // Grids in system units: three levels, two, and one.
     const int64_t grids[][3] = {{20000, 200000, 2000000}, {5000, 60000, 0}, {100000, 0, 0}};
     DB_GridRecord* records = nullptr;
     int32_t capacity = 0;
-    size_t rows = 0, upper = 0, sparser = 0;
-    for (const auto& sizes : grids) {
-        for (size_t f = 0; f < streets.size(); ++f) {
-            const Street& st = streets[f];
-            SG_SHAPE shape = nullptr;
-            ASSERT_EQ(SgShapeCreate(ref, &shape), 0);
-            ASSERT_EQ(SgShapeGenerateLine(static_cast<int32_t>(st.points.size()),
-                                          static_cast<int32_t>(st.parts.size()), st.parts.data(),
-                                          st.points.data(), nullptr, nullptr, shape),
-                      0)
-                << f;
-            SG_SYSTEM_VIEW v{};
-            ASSERT_EQ(SgsShapeGetSystem(shape, &v), 0);
-            int64_t env[4];
-            ASSERT_EQ(SgsNvelop(shape, env), 0);
+    size_t rows = 0, upper = 0, sparser = 0, below = 0;
+    // The streets above the false origin, and around it: in cells on both
+    // sides of zero and in cell 0 (numbers are values over the size rounded
+    // towards zero).
+    for (const SG_POINT origin : {SG_POINT{-400, -400}, SG_POINT{-110.88, 46.54}}) {
+        SG_COORDREF ref = nullptr;
+        ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+        ASSERT_EQ(SgCoordRefSetXY(ref, origin.x, origin.y, 1e7), 0);
+        for (const auto& sizes : grids) {
+            for (size_t f = 0; f < streets.size(); ++f) {
+                const Street& st = streets[f];
+                SG_SHAPE shape = nullptr;
+                ASSERT_EQ(SgShapeCreate(ref, &shape), 0);
+                ASSERT_EQ(SgShapeGenerateLine(static_cast<int32_t>(st.points.size()),
+                                              static_cast<int32_t>(st.parts.size()),
+                                              st.parts.data(), st.points.data(), nullptr, nullptr,
+                                              shape),
+                          0)
+                    << f;
+                SG_SYSTEM_VIEW v{};
+                ASSERT_EQ(SgsShapeGetSystem(shape, &v), 0);
+                int64_t env[4];
+                ASSERT_EQ(SgsNvelop(shape, env), 0);
 
-            int32_t count = 0;
-            ASSERT_EQ(S_create_feature_spix_records(shape, static_cast<int32_t>(f + 1), sizes, 8000,
-                                                    &capacity, &count, &records),
-                      0)
-                << f;
-            // Every part's points against every cell, brute force.
-            std::vector<std::pair<int64_t, int64_t>> want;
-            {
-                std::vector<std::pair<int64_t, int64_t>> all;
-                // One part at a time: a cell met by any part is met.
-                std::vector<std::vector<int64_t>> paths;
-                for (int32_t p = 0; p < v.numParts; ++p) {
-                    const int32_t first = v.subparts[v.parts[p]];
-                    const int32_t end =
-                        p + 1 < v.numParts ? v.subparts[v.parts[p + 1]] : v.numPoints;
-                    paths.emplace_back(v.xy + 2 * first, v.xy + 2 * end);
+                int32_t count = 0;
+                ASSERT_EQ(S_create_feature_spix_records(shape, static_cast<int32_t>(f + 1), sizes,
+                                                        8000, &capacity, &count, &records),
+                          0)
+                    << f;
+                // Every part's points against every cell, brute force.
+                std::vector<std::pair<int64_t, int64_t>> want;
+                {
+                    std::vector<std::pair<int64_t, int64_t>> all;
+                    // One part at a time: a cell met by any part is met.
+                    std::vector<std::vector<int64_t>> paths;
+                    for (int32_t p = 0; p < v.numParts; ++p) {
+                        const int32_t first = v.subparts[v.parts[p]];
+                        const int32_t end =
+                            p + 1 < v.numParts ? v.subparts[v.parts[p + 1]] : v.numPoints;
+                        paths.emplace_back(v.xy + 2 * first, v.xy + 2 * end);
+                    }
+                    ASSERT_EQ(paths.size(), 1u) << "census segments are single paths";
+                    want = bruteCells(paths[0], env, sizes);
                 }
-                ASSERT_EQ(paths.size(), 1u) << "census segments are single paths";
-                want = bruteCells(paths[0], env, sizes);
+                std::vector<std::pair<int64_t, int64_t>> got;
+                for (int32_t i = 0; i < count; ++i) {
+                    got.push_back({records[i].gx, records[i].gy});
+                    EXPECT_EQ(records[i].fid, static_cast<int32_t>(f + 1));
+                    EXPECT_EQ(records[i].eminx, env[0]);
+                    EXPECT_EQ(records[i].emaxy, env[3]);
+                }
+                EXPECT_EQ(got, want) << "street " << f << " grid " << sizes[0];
+                rows += got.size();
+                if (!got.empty() && got[0].first >= L2)
+                    ++upper;
+                if (env[0] < 0 || env[1] < 0)
+                    ++below;
+                // The dense filing of the same envelope: never fewer cells.
+                int64_t dense[4];
+                ASSERT_EQ(S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], env[0], env[1],
+                                                   env[2], env[3], dense),
+                          0);
+                const int64_t cells = (dense[2] - dense[0] + 1) * (dense[3] - dense[1] + 1);
+                if (!got.empty() && (got[0].first >= L2) == (dense[0] >= L2) &&
+                    static_cast<int64_t>(got.size()) < cells)
+                    ++sparser;
+                SgShapeFree(shape);
             }
-            std::vector<std::pair<int64_t, int64_t>> got;
-            for (int32_t i = 0; i < count; ++i) {
-                got.push_back({records[i].gx, records[i].gy});
-                EXPECT_EQ(records[i].fid, static_cast<int32_t>(f + 1));
-                EXPECT_EQ(records[i].eminx, env[0]);
-                EXPECT_EQ(records[i].emaxy, env[3]);
-            }
-            EXPECT_EQ(got, want) << "street " << f << " grid " << sizes[0];
-            rows += got.size();
-            if (!got.empty() && got[0].first >= L2)
-                ++upper;
-            // The dense filing of the same envelope: never fewer cells.
-            int64_t dense[4];
-            ASSERT_EQ(S_compute_feat_grid_envp(sizes[0], sizes[1], sizes[2], env[0], env[1], env[2],
-                                               env[3], dense),
-                      0);
-            const int64_t cells = (dense[2] - dense[0] + 1) * (dense[3] - dense[1] + 1);
-            if (!got.empty() && (got[0].first >= L2) == (dense[0] >= L2) &&
-                static_cast<int64_t>(got.size()) < cells)
-                ++sparser;
-            SgShapeFree(shape);
         }
+        SgCoordRefFree(ref);
     }
     std::free(records);
-    SgCoordRefFree(ref);
-    // The walk covered filings on upper levels and cells the sparse filing left out.
+    // The walk covered filings on upper levels, cells the sparse filing
+    // left out and streets below zero.
     EXPECT_GT(rows, streets.size());
     EXPECT_GT(upper, 0u);
     EXPECT_GT(sparser, 0u);
+    EXPECT_GT(below, streets.size());
 }
 
 TEST(GridIndex, SparseFilingStopsAtTheRowLimit) {

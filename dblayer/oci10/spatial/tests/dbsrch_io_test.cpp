@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DbEditTestEnv.h"
@@ -1265,6 +1266,16 @@ std::vector<ShapeRecord> movedStreets(double dx, double dy) {
     return streets;
 }
 
+// The layer switched to filing each shape under the cells it meets, its
+// grid rebuilt so.
+void fileSparsely(SearchLayer& l) {
+    ASSERT_EQ(run("UPDATE zel.layers SET layer_mask = 32"), 0);
+    db_remove_cached_layer(l.c.get(), 1);
+    ASSERT_EQ(DB_layer_get_info(l.c.get(), nullptr, 1, &l.layer), 0);
+    ASSERT_NE(l.layer->layer_flags & ZE_LAYER_SPARSE_GRID, 0u);
+    ASSERT_EQ(DB_layer_generate_spix(l.c.get(), l.layer, 1), 0);
+}
+
 } // namespace
 
 TEST(SpatialSearch, FeaturesBelowTheFalseOriginFindThemselves) {
@@ -1295,7 +1306,8 @@ TEST(SpatialSearch, EqualSearchesFindEveryFeatureByItsFirstVertex) {
         bool sparse;
     } cases[] = {{"dense", 0, 0, false},
                  {"dense, below the false origin", -400, -300, false},
-                 {"sparse", 0, 0, true}};
+                 {"sparse", 0, 0, true},
+                 {"sparse, below the false origin", -400, -300, true}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         const auto streets = movedStreets(k.dx, k.dy);
@@ -1303,14 +1315,99 @@ TEST(SpatialSearch, EqualSearchesFindEveryFeatureByItsFirstVertex) {
         ASSERT_NO_FATAL_FAILURE(
             makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
         if (k.sparse) {
-            ASSERT_EQ(run("UPDATE zel.layers SET layer_mask = 32"), 0);
-            db_remove_cached_layer(l.c.get(), 1);
-            ASSERT_EQ(DB_layer_get_info(l.c.get(), nullptr, 1, &l.layer), 0);
-            ASSERT_NE(l.layer->layer_flags & ZE_LAYER_SPARSE_GRID, 0u);
-            ASSERT_EQ(DB_layer_generate_spix(l.c.get(), l.layer, 1), 0);
+            ASSERT_NO_FATAL_FAILURE(fileSparsely(l));
         }
         SearchStream st(l.c.get());
         for (size_t i = 0; i < l.shapes.size(); i += 5)
+            expectEachFindsItself(l, st, SM_IDENTICAL, {i});
+        EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+    }
+}
+
+namespace {
+
+// A ring or a path in cells of ten units: each point times ten.
+ShapeRecord inCells(int type, std::vector<SG_POINT> points) {
+    for (SG_POINT& p : points) {
+        p.x *= 10;
+        p.y *= 10;
+    }
+    return ShapeRecord{type, std::move(points), {0}};
+}
+
+// The coordinates a search numbers n on an axis of cells of size s system
+// units, inside by one unit: a number is a value over the size rounded
+// towards zero, so cell 0 spans (-s, s).
+std::pair<double, double> cellInside(int64_t n, int64_t s, double units) {
+    const int64_t lo = (n > 0 ? n : n - 1) * s + 1, hi = (n < 0 ? n : n + 1) * s - 1;
+    return {double(lo) / units, double(hi) / units};
+}
+
+} // namespace
+
+// Lines and polygons wholly or partly below zero in system units, across
+// cell 0 and across cells below zero, on dense and sparse layers of one
+// and two levels: a box over each cell of a feature's envelope, as the
+// search numbers cells, and a box of a unit around each vertex find the features
+// a brute force finds there, and each feature's own shape finds it.
+TEST(SpatialSearch, FeaturesBelowZeroAreFoundInEveryCellTheyMeet) {
+    ORA_NEED_PG();
+    const std::vector<ShapeRecord> features = {
+        inCells(3, {{-3.5, -2.5}, {-1.2, -2.7}}),                             // cells below zero
+        inCells(3, {{-0.5, -0.5}, {2.5, 0.3}}),                               // across cell 0
+        inCells(3, {{-0.5, -3.5}, {-0.5, -1.2}}),                             // in column 0
+        inCells(3, {{-2.5, 1.5}, {-2.4, -1.5}, {-1.1, -3.4}}),                // bent, x below zero
+        inCells(5, {{-4.5, -4.5}, {-4.5, -1.5}, {-1.5, -4.5}, {-4.5, -4.5}}), // cells below zero
+        inCells(5, {{-2.6, -0.4}, {-2.4, -0.1}, {1.6, 0.7}, {1.4, 0.4}, {-2.6, -0.4}}), // across 0
+        inCells(5, {{0.3, -2.6}, {0.5, 1.5}, {2.7, -2.2}, {0.3, -2.6}}), // y below zero
+        inCells(3, {{1.2, 1.5}, {4.5, 1.7}}),                            // above zero
+    };
+    const struct {
+        const char* grids;
+        bool sparse;
+    } layers[] = {{"gsize1 = 10, gsize2 = 0, gsize3 = 0", false},
+                  {"gsize1 = 10, gsize2 = 0, gsize3 = 0", true},
+                  {"gsize1 = 10, gsize2 = 40, gsize3 = 0", false},
+                  {"gsize1 = 10, gsize2 = 40, gsize3 = 0", true}};
+    for (const auto& k : layers) {
+        SCOPED_TRACE(std::string(k.grids) + (k.sparse ? ", sparse" : ", dense"));
+        SearchLayer l;
+        ASSERT_NO_FATAL_FAILURE(makeLayer(l, kBinary, k.grids, features, kLineAndArea,
+                                          "falsex = 0, falsey = 0, xyunits = 1000"));
+        ASSERT_EQ(l.shapes.size(), features.size());
+        if (k.sparse) {
+            ASSERT_NO_FATAL_FAILURE(fileSparsely(l));
+        }
+        const int64_t s = 10000; // ten units in system units
+        const double units = 1000;
+        std::set<std::pair<int64_t, int64_t>> cells;
+        std::vector<SG_ENVELOPE> boxes;
+        for (const auto& e : l.envelopes)
+            for (int64_t gx = e[0] / s; gx <= e[2] / s; ++gx)
+                for (int64_t gy = e[1] / s; gy <= e[3] / s; ++gy)
+                    if (cells.insert({gx, gy}).second) {
+                        const auto x = cellInside(gx, s, units), y = cellInside(gy, s, units);
+                        boxes.push_back({x.first, y.first, x.second, y.second});
+                    }
+        for (const ShapeRecord& r : features)
+            for (const SG_POINT& p : r.points)
+                boxes.push_back({p.x - 0.001, p.y - 0.001, p.x + 0.001, p.y + 0.001});
+        SearchStream st(l.c.get());
+        size_t found = 0;
+        // (A sparse layer files a shape only under the cells it meets: an
+        // envelope search there finds what its cells hold.)
+        std::vector<int> methods = {SM_AI};
+        if (!k.sparse)
+            methods.push_back(SM_ENVP);
+        for (const SG_ENVELOPE& b : boxes)
+            for (int method : methods) {
+                SCOPED_TRACE(std::to_string(b.minx) + " " + std::to_string(b.miny) + " " +
+                             std::to_string(b.maxx) + " " + std::to_string(b.maxy) + ", method " +
+                             std::to_string(method));
+                found += searchedAsBruteForce(l, st, Filter(l.layer->coordref, b), method);
+            }
+        EXPECT_GT(found, boxes.size()); // each vertex's box finds its feature, cells more
+        for (size_t i = 0; i < l.shapes.size(); ++i)
             expectEachFindsItself(l, st, SM_IDENTICAL, {i});
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
     }
