@@ -647,7 +647,10 @@ int S_set_grid_envps(_DB_StreamRecord* s) {
     // envelopes searched are that point's.
     int64_t point[4];
     const int64_t* bounds =
-        db_filter_set_search_box(&st->filters, s->search_bounds, point) ? point : s->search_bounds;
+        db_filter_set_search_box(&st->filters, s->search_bounds,
+                                 (s->layer->layer_flags & ZE_LAYER_SPARSE_GRID) != 0, point)
+            ? point
+            : s->search_bounds;
     if (st->grid_level == 0) {
         std::memset(st->ranges, 0, sizeof st->ranges);
         int rc = db_layer_grid_sizes(s->layer, st->sizes);

@@ -352,7 +352,8 @@ int db_filter_set_build_waiting(DB_FilterSet* set, bool with_proven) {
     return 0;
 }
 
-bool db_filter_set_search_box(const DB_FilterSet* set, const int64_t bounds[4], int64_t box[4]) {
+bool db_filter_set_search_box(const DB_FilterSet* set, const int64_t bounds[4], bool sparse,
+                              int64_t box[4]) {
     for (int f = 0; set != nullptr && set->specs != nullptr && f < set->count; ++f) {
         const ZE_FILTER& filter = set->filters[f];
         const DB_FeatureSpec& spec = set->specs[f];
@@ -378,6 +379,12 @@ bool db_filter_set_search_box(const DB_FilterSet* set, const int64_t bounds[4], 
         const int64_t* e = spec.envelope;
         if (x < e[0] || x > e[2] || y < e[1] || y > e[3] || x < bounds[0] || x > bounds[2] ||
             y < bounds[1] || y > bounds[3])
+            continue;
+        // A sparse layer filed a shape below zero under the squares one
+        // cell off before it measured each cell's span as the search numbers
+        // it: a row stored then need not be under its vertex's cell there,
+        // but is under another cell of its envelope, so the rectangle stays.
+        if (sparse && (x < 0 || y < 0))
             continue;
         box[0] = box[2] = x;
         box[1] = box[3] = y;

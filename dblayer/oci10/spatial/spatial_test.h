@@ -84,14 +84,17 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
 // code of the first build that fails.
 int db_filter_set_build_waiting(DB_FilterSet* set, bool with_proven = false);
 // The box a grid search of the set may look in instead of bounds (the
-// caller's search rectangle, system units): every row that passes a true
-// equal filter has that filter's point set, so it holds the filter's first
-// vertex and is filed under that vertex's cell on its level of the grid
-// (densely under every cell of its envelope, sparsely under every cell
-// whose span it meets). True, with box the vertex, for the first such
-// filter whose vertex lies in bounds; false when no filter allows it (the
-// bounds then stay).
-bool db_filter_set_search_box(const DB_FilterSet* set, const int64_t bounds[4], int64_t box[4]);
+// caller's search rectangle, system units; sparse when the layer files a
+// shape under the cells it meets): every row that passes a true equal
+// filter has that filter's point set, so it holds the filter's first vertex
+// and is filed under that vertex's cell on its level of the grid (densely
+// under every cell of its envelope, sparsely under every cell whose span it
+// meets). True, with box the vertex, for the first such filter whose vertex
+// lies in bounds (on a sparse layer, not below zero, where rows filed
+// before the spans were measured so may lie under other cells); false when
+// no filter allows it (the bounds then stay).
+bool db_filter_set_search_box(const DB_FilterSet* set, const int64_t bounds[4], bool sparse,
+                              int64_t box[4]);
 // Frees each record's library objects and then the array (null ignored).
 void ZES_free_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec specs[]);
 // Frees the set's records and work shape and empties it.
