@@ -1324,6 +1324,35 @@ TEST(SpatialSearch, EqualSearchesFindEveryFeatureByItsFirstVertex) {
     }
 }
 
+// Rows a sparse layer filed below zero before it measured each cell's span
+// as the search numbers it may lie under other cells of their envelope than
+// their first vertex's: features of several cells each left under its last
+// cell alone are still found by their own equal searches.
+TEST(SpatialSearch, EqualSearchesBelowZeroFindRowsUnderAnyCellOfTheirEnvelope) {
+    ORA_NEED_PG();
+    const auto streets = movedStreets(-400, -300);
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
+    ASSERT_NO_FATAL_FAILURE(fileSparsely(l));
+    std::vector<size_t> left;
+    for (size_t i = 0; i < l.shapes.size() && left.size() < 40; ++i) {
+        const std::string of = " FROM zel.s1 WHERE sp_fid = " + std::to_string(i + 1);
+        if (std::atoi(one(("SELECT count(*)" + of).c_str()).c_str()) < 2)
+            continue;
+        const std::string gx = one(("SELECT max(gx)" + of).c_str());
+        const std::string gy = one(("SELECT max(gy)" + of + " AND gx = " + gx).c_str());
+        ASSERT_EQ(run(("DELETE" + of + " AND NOT (gx = " + gx + " AND gy = " + gy + ")").c_str()),
+                  0);
+        left.push_back(i);
+    }
+    ASSERT_EQ(left.size(), 40u);
+    SearchStream st(l.c.get());
+    for (size_t i : left)
+        expectEachFindsItself(l, st, SM_IDENTICAL, {i});
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
 namespace {
 
 // A ring or a path in cells of ten units: each point times ten.
