@@ -126,10 +126,12 @@ inline Cells sparseCells(const Paths& p, const int64_t env[4], const int64_t siz
         const bool few = (r[2] - r[0] + 1) * (r[3] - r[1] + 1) <= 2;
         met.clear();
         for (int64_t gx = r[0]; gx <= r[2]; ++gx)
-            for (int64_t gy = r[1]; gy <= r[3]; ++gy)
-                if (few || meetsRect(p, cellSpan(gx, s).first, cellSpan(gy, s).first,
-                                     cellSpan(gx, s).second, cellSpan(gy, s).second))
+            for (int64_t gy = r[1]; gy <= r[3]; ++gy) {
+                const auto [x0, x1] = cellSpan(gx, s);
+                const auto [y0, y1] = cellSpan(gy, s);
+                if (few || meetsRect(p, x0, y0, x1, y1))
                     met.push_back({gx + offs[l], gy + offs[l]});
+            }
         if (few || met.size() <= 4)
             break;
     }

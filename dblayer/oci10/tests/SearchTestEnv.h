@@ -372,15 +372,14 @@ inline std::string idsText(const std::set<int32_t>& ids) {
 }
 
 // The filter searched on the stream finds what a brute force finds, the
-// search ending at the end of the rows: the number of rows found.
-inline size_t searchedAsBruteForce(const SearchLayer& l, SearchStream& st, const Filter& f,
-                                   int method) {
+// search ending at the end of the rows: the ids found.
+inline std::set<int32_t> searchedAsBruteForce(const SearchLayer& l, SearchStream& st,
+                                              const Filter& f, int method) {
     int rc = 0;
     const auto got = st.search(f, method, true, nullptr, &rc);
     EXPECT_EQ(rc, -4);
-    const auto want = bruteForce(l, f, method, true, nullptr);
-    EXPECT_EQ(idsText(got), idsText(want));
-    return want.size();
+    EXPECT_EQ(idsText(got), idsText(bruteForce(l, f, method, true, nullptr)));
+    return got;
 }
 
 // A large value of the row fetched last, read whole as the server reads

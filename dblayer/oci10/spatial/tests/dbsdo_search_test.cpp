@@ -491,7 +491,7 @@ TEST(SdoSearch, ALayerIsCreatedFilledSearchedAndDeleted) {
     for (const SG_ENVELOPE& b : boxes)
         for (int method : {SM_ENVP, SM_AI}) {
             SCOPED_TRACE(std::to_string(b.minx) + ", method " + std::to_string(method));
-            found += searchedAsBruteForce(l, st, Filter(l.layer->coordref, b), method);
+            found += searchedAsBruteForce(l, st, Filter(l.layer->coordref, b), method).size();
         }
     EXPECT_GT(found, 666u);
 

@@ -74,14 +74,11 @@ const std::vector<BoxCase> kStreetBoxes = {
 // method, and the rows a brute force finds.
 void expectEachFindsItself(SearchLayer& l, SearchStream& st, int method,
                            std::initializer_list<size_t> features) {
-    for (size_t i : features) {
-        Filter f(l.layer->coordref, l.shapes[i]);
-        int rc = 0;
-        const auto got = st.search(f, method, true, nullptr, &rc);
-        EXPECT_EQ(rc, -4);
-        EXPECT_EQ(idsText(got), idsText(bruteForce(l, f, method, true, nullptr)));
-        EXPECT_EQ(got.count(int32_t(i + 1)), 1u) << i + 1;
-    }
+    for (size_t i : features)
+        EXPECT_EQ(searchedAsBruteForce(l, st, Filter(l.layer->coordref, l.shapes[i]), method)
+                      .count(int32_t(i + 1)),
+                  1u)
+            << i + 1;
 }
 
 // Searches every box with every method and compares with brute force.
@@ -1433,7 +1430,7 @@ TEST(SpatialSearch, FeaturesBelowZeroAreFoundInEveryCellTheyMeet) {
                 SCOPED_TRACE(std::to_string(b.minx) + " " + std::to_string(b.miny) + " " +
                              std::to_string(b.maxx) + " " + std::to_string(b.maxy) + ", method " +
                              std::to_string(method));
-                found += searchedAsBruteForce(l, st, Filter(l.layer->coordref, b), method);
+                found += searchedAsBruteForce(l, st, Filter(l.layer->coordref, b), method).size();
             }
         EXPECT_GT(found, boxes.size()); // each vertex's box finds its feature, cells more
         for (size_t i = 0; i < l.shapes.size(); ++i)
