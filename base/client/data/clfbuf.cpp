@@ -267,7 +267,9 @@ int zfShapeOut(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
 
 int S_extract_xml(ZE_STREAM s, SHORT c, ZE_XMLDOC* out);
 
-int zfCopyBound(ZE_STREAM s, SHORT i) {
+// Out of line: the fetch's loop over the columns, which finds none bound
+// in most streams, stays without its frame.
+[[gnu::noinline]] int zfCopyBound(ZE_STREAM s, SHORT i) {
     ZES_COLUMN_BIND& b = s->bind_info[i];
     const LONG type = zfType(s, i);
     if (s->row.indicators[i] == ZE_IND_NULL) {
@@ -357,9 +359,7 @@ namespace {
 // The rows of a server-side plug-in carry, before each row, every shape
 // column's reference flags and, when they say so, the reference: in the
 // buffer, or on the channel before a row that comes outside a buffer.
-int zfSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
-    if ((s->operation != STREAM_SSA_OPERATION && !s->ssa_filter_set) || s->coordrefs == nullptr)
-        return 0;
+[[gnu::noinline]] int zfReadSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
     ZES_CHANNEL* ch = s->connection->channel;
     for (SHORT c = 0; c < s->row.num_columns; ++c) {
         if (s->row.column_defs[c].zel_type != ZE_SHAPE_TYPE)
@@ -384,6 +384,13 @@ int zfSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
             return ZES_client_code(rc);
     }
     return 0;
+}
+
+// (The test in line: most streams' rows carry none.)
+inline int zfSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
+    if ((s->operation != STREAM_SSA_OPERATION && !s->ssa_filter_set) || s->coordrefs == nullptr)
+        return 0;
+    return zfReadSsaCoordrefs(s, b);
 }
 
 } // namespace
@@ -554,7 +561,12 @@ int ZES_stream_receive_buffer(ZE_STREAM s, SB_BUFFER b, int* row_rc) {
 }
 
 int S_fetch_row(ZE_STREAM s) {
-    int rc = ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
+    // A layer or log query that is fetching holds its row buffer for reading
+    // since its execution (a buffer read ahead comes from the pool for
+    // reading too); the others, and a query's first fetch, ask for it.
+    const bool reading = s->status == STREAM_FETCH && s->row_buffer != nullptr &&
+                         (s->operation == STREAM_LAYER_QUERY || s->operation == STREAM_LOG_QUERY);
+    int rc = reading ? 0 : ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
     if (rc != 0)
         return rc;
     SB_BUFFER b = ZES_stream_row_buffer(s);
