@@ -463,16 +463,19 @@ void ZES_stream_free_results(ZE_STREAM s) {
         for (SHORT i = 0; i < s->row.num_columns; ++i)
             if ((*refs)[i] != nullptr)
                 SgCoordRefFree((*refs)[i]);
-        ZES_free(*refs);
+        if (s->column_block == nullptr)
+            ZES_free(*refs);
         *refs = nullptr;
     }
     ZES_free_row_pointers(&s->row);
     ZES_free(s->row.column_defs);
     s->row.column_defs = nullptr;
     s->row.num_columns = 0;
-    ZES_free(s->row.shape_flags);
+    if (s->column_block == nullptr) {
+        ZES_free(s->row.shape_flags);
+        ZES_free(s->precision_flags);
+    }
     s->row.shape_flags = nullptr;
-    ZES_free(s->precision_flags);
     s->precision_flags = nullptr;
     if (s->row.parameter_values != nullptr)
         for (SHORT i = 0; i < s->row.num_parameters; ++i)
@@ -482,8 +485,11 @@ void ZES_stream_free_results(ZE_STREAM s) {
     s->row.parameter_values = nullptr;
     s->row.parameter_descs = nullptr;
     s->row.num_parameters = 0;
-    ZES_free(s->bind_info);
+    if (s->column_block == nullptr)
+        ZES_free(s->bind_info);
     s->bind_info = nullptr;
+    ZES_free(s->column_block);
+    s->column_block = nullptr;
 }
 
 void ZES_stream_free_output_coordref(ZE_STREAM s) {

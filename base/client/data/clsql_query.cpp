@@ -263,16 +263,26 @@ bool zqStateIn(ULONG status, std::initializer_list<ULONG> allowed) {
 
 int S_alloc_column_arrays(ZE_STREAM s) {
     const size_t n = static_cast<size_t>(s->row.num_columns > 0 ? s->row.num_columns : 1);
-    int rc = 0;
-    s->row.shape_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
-    s->precision_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
-    s->coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
-    s->basic_coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
-    s->bind_info = static_cast<ZES_COLUMN_BIND*>(ZES_calloc(n, sizeof(ZES_COLUMN_BIND)));
-    if (s->row.shape_flags == nullptr || s->precision_flags == nullptr || s->coordrefs == nullptr ||
-        s->basic_coordrefs == nullptr || s->bind_info == nullptr)
-        rc = ZE_OUT_OF_CLMEM;
-    return rc;
+    // The five arrays in one cleared block, the widest-aligned first; the
+    // stream frees it as one (ZES_stream_free_results).
+    static_assert(alignof(ZES_COLUMN_BIND) <= alignof(SG_COORDREF) &&
+                      alignof(LONG) <= alignof(ZES_COLUMN_BIND) &&
+                      sizeof(SG_COORDREF) % alignof(ZES_COLUMN_BIND) == 0 &&
+                      sizeof(ZES_COLUMN_BIND) % alignof(LONG) == 0,
+                  "the column arrays' order keeps each aligned");
+    const size_t refs = n * sizeof(SG_COORDREF);
+    const size_t binds = n * sizeof(ZES_COLUMN_BIND);
+    auto* block =
+        static_cast<unsigned char*>(ZES_calloc(1, 2 * refs + binds + 2 * n * sizeof(LONG)));
+    if (block == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    s->column_block = block;
+    s->coordrefs = reinterpret_cast<SG_COORDREF*>(block);
+    s->basic_coordrefs = reinterpret_cast<SG_COORDREF*>(block + refs);
+    s->bind_info = reinterpret_cast<ZES_COLUMN_BIND*>(block + 2 * refs);
+    s->row.shape_flags = reinterpret_cast<LONG*>(block + 2 * refs + binds);
+    s->precision_flags = s->row.shape_flags + n;
+    return 0;
 }
 
 int S_receive_query_results(ZE_STREAM s) {

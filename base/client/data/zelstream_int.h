@@ -109,6 +109,10 @@ struct _ZE_StreamRecord {
     // storage (allocated once per execution), spatial masks, shape flags.
     STREAM_ROW row;
     LONG* precision_flags;
+    // The one block that holds coordrefs, basic_coordrefs, bind_info and
+    // both flag arrays when a query's results made them together
+    // (S_alloc_column_arrays), else null and each is a block of its own.
+    void* column_block;
     ZE_CONNECTION connection;
     _ZE_StreamRecord* next;
     ZES_COLUMN_BIND* bind_info;
