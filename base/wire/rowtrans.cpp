@@ -140,13 +140,15 @@ int ZES_allocate_row_pointers(STREAM_ROW* row, LONG blob_size) {
         return ZE_INVALID_PARAM_VALUE;
     ZES_free_row_pointers(row);
     size_t n = static_cast<size_t>(row->num_columns > 0 ? row->num_columns : 1);
-    row->indicators = static_cast<SHORT*>(ZES_calloc(n, sizeof(SHORT)));
-    row->values = static_cast<void**>(ZES_calloc(n, sizeof(void*)));
-    row->value_storage = static_cast<void**>(ZES_calloc(n, sizeof(void*)));
-    if (row->indicators == nullptr || row->values == nullptr || row->value_storage == nullptr) {
-        ZES_free_row_pointers(row);
+    // The values, their storage and the indicators in one block, which the
+    // values' array heads (the three go together: a row's arrays are made,
+    // handed over and freed as one).
+    void** block = static_cast<void**>(ZES_calloc(1, n * (2 * sizeof(void*) + sizeof(SHORT))));
+    if (block == nullptr)
         return ZE_INTERNAL_NOMEM;
-    }
+    row->values = block;
+    row->value_storage = block + n;
+    row->indicators = reinterpret_cast<SHORT*>(block + 2 * n);
     for (SHORT i = 0; i < row->num_columns; ++i) {
         LONG type = row->column_defs[i].zel_type;
         if (type < 1 || type > 15) {
@@ -186,9 +188,7 @@ void ZES_free_row_pointers(STREAM_ROW* row) {
     if (row->value_storage != nullptr)
         for (SHORT i = 0; i < row->num_columns; ++i)
             rtFreeStorage(row->column_defs[i].zel_type, row->value_storage[i]);
-    ZES_free(row->indicators);
     ZES_free(row->values);
-    ZES_free(row->value_storage);
     row->indicators = nullptr;
     row->values = nullptr;
     row->value_storage = nullptr;

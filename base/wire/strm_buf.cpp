@@ -205,7 +205,7 @@ struct SbReader {
         const unsigned char* p = take(2);
         return p ? zwGetU16(p) : 0;
     }
-    uint32_t u32() {
+    [[gnu::always_inline]] uint32_t u32() {
         const unsigned char* p = take(4);
         if (p == nullptr)
             return 0;
@@ -1012,8 +1012,16 @@ int SB_get_row(SB_BUFFER b, STREAM_ROW* row) {
         (row->num_columns > 0 && (row->indicators == nullptr || row->values == nullptr)))
         return ZE_INVALID_PARAM_VALUE;
     SbReader r{b};
-    for (SHORT i = 0; i < row->num_columns; ++i)
-        row->indicators[i] = static_cast<SHORT>(r.u16());
+    if (!sbXdr(b)) {
+        // The native form: the indicators side by side, taken in one read.
+        const size_t n = static_cast<size_t>(row->num_columns);
+        const unsigned char* p = r.take(2 * n);
+        for (size_t i = 0; p != nullptr && i < n; ++i)
+            row->indicators[i] = static_cast<SHORT>(zwGetU16(p + 2 * i));
+    } else {
+        for (SHORT i = 0; i < row->num_columns; ++i)
+            row->indicators[i] = static_cast<SHORT>(r.u16());
+    }
     for (SHORT i = 0; i < row->num_masks; ++i)
         row->masks[i] = static_cast<LONG>(r.u32());
     if (!r.ok)

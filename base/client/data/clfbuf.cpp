@@ -69,7 +69,7 @@ int zfCheckRow(ZE_STREAM s) {
 
 // The checks every get call starts with (column 0-based): 0, or the code.
 int S_validate_get_params(ZE_STREAM s, SHORT column, LONG type, const void* output) {
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (output == nullptr)
         return ZE_INVALID_POINTER;
     if (s->status != STREAM_FETCH)
@@ -100,7 +100,7 @@ template <class Copy> int zfGet(ZE_STREAM s, SHORT column, LONG type, void* out,
     rc = S_validate_get_params(s, static_cast<SHORT>(column - 1), type, out);
     if (rc == 0)
         rc = copy(s->row.values[column - 1]);
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 // A get of a value copied as it is.
@@ -267,7 +267,9 @@ int zfShapeOut(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
 
 int S_extract_xml(ZE_STREAM s, SHORT c, ZE_XMLDOC* out);
 
-int zfCopyBound(ZE_STREAM s, SHORT i) {
+// Out of line: the fetch's loop over the columns, which finds none bound
+// in most streams, stays without its frame.
+[[gnu::noinline]] int zfCopyBound(ZE_STREAM s, SHORT i) {
     ZES_COLUMN_BIND& b = s->bind_info[i];
     const LONG type = zfType(s, i);
     if (s->row.indicators[i] == ZE_IND_NULL) {
@@ -357,9 +359,7 @@ namespace {
 // The rows of a server-side plug-in carry, before each row, every shape
 // column's reference flags and, when they say so, the reference: in the
 // buffer, or on the channel before a row that comes outside a buffer.
-int zfSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
-    if ((s->operation != STREAM_SSA_OPERATION && !s->ssa_filter_set) || s->coordrefs == nullptr)
-        return 0;
+[[gnu::noinline]] int zfReadSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
     ZES_CHANNEL* ch = s->connection->channel;
     for (SHORT c = 0; c < s->row.num_columns; ++c) {
         if (s->row.column_defs[c].zel_type != ZE_SHAPE_TYPE)
@@ -384,6 +384,13 @@ int zfSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
             return ZES_client_code(rc);
     }
     return 0;
+}
+
+// (The test in line: most streams' rows carry none.)
+inline int zfSsaCoordrefs(ZE_STREAM s, SB_BUFFER b) {
+    if ((s->operation != STREAM_SSA_OPERATION && !s->ssa_filter_set) || s->coordrefs == nullptr)
+        return 0;
+    return zfReadSsaCoordrefs(s, b);
 }
 
 } // namespace
@@ -554,7 +561,12 @@ int ZES_stream_receive_buffer(ZE_STREAM s, SB_BUFFER b, int* row_rc) {
 }
 
 int S_fetch_row(ZE_STREAM s) {
-    int rc = ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
+    // A layer or log query that is fetching holds its row buffer for reading
+    // since its execution (a buffer read ahead comes from the pool for
+    // reading too); the others, and a query's first fetch, ask for it.
+    const bool reading = s->status == STREAM_FETCH && s->row_buffer != nullptr &&
+                         (s->operation == STREAM_LAYER_QUERY || s->operation == STREAM_LOG_QUERY);
+    int rc = reading ? 0 : ZES_client_code(ZES_stream_get_buffers(s, SB_READ_BUFFER));
     if (rc != 0)
         return rc;
     SB_BUFFER b = ZES_stream_row_buffer(s);
@@ -623,9 +635,9 @@ int ZE_stream_fetch_API(ZE_STREAM s) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (s->status != STREAM_EXECUTE && s->status != STREAM_FETCH)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
     switch (s->operation) {
     case STREAM_INSERT_ROW:
     case STREAM_UPDATE_ROW:
@@ -649,7 +661,7 @@ int ZE_stream_fetch_API(ZE_STREAM s) {
         break;
     }
     s->status = rc == 0 ? STREAM_FETCH : STREAM_FINISHED;
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 // ---- Large values ---------------------------------------------------------------------
@@ -798,7 +810,7 @@ int zfGetLob(ZE_STREAM s, SHORT column, LONG type, ZE_BLOB_INFO* info) {
         rc = ZE_NULL_VALUE;
     if (rc == 0)
         s->row.indicators[c] = ZE_IND_TAKEN;
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 // A text column's UTF-16 value (a character large value too when the
@@ -853,11 +865,11 @@ int ZE_stream_get_shape_API(ZE_STREAM s, SHORT column, ZE_SHAPE shape) {
     if (rc != 0)
         return rc;
     if (shape == nullptr || !shape->active)
-        return ZES_stream_return(s, ZE_INVALID_SHAPE_OBJECT, 1);
+        return ZES_stream_leave(s, ZE_INVALID_SHAPE_OBJECT, 1);
     rc = S_validate_get_params(s, static_cast<SHORT>(column - 1), ZE_SHAPE_TYPE, shape);
     if (rc == 0)
         rc = zfShapeOut(s, static_cast<SHORT>(column - 1), shape);
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_get_stringW_API(ZE_STREAM s, SHORT column, WCHAR* v) {
@@ -867,7 +879,7 @@ int ZE_stream_get_stringW_API(ZE_STREAM s, SHORT column, WCHAR* v) {
     rc = S_validate_get_params(s, static_cast<SHORT>(column - 1), ZE_STRING_TYPE, v);
     if (rc == 0)
         rc = zfStringW(s, static_cast<SHORT>(column - 1), v);
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_get_dynamic_string_API(ZE_STREAM s, SHORT column, WCHAR** v) {
@@ -877,12 +889,12 @@ int ZE_stream_get_dynamic_string_API(ZE_STREAM s, SHORT column, WCHAR** v) {
     const SHORT c = static_cast<SHORT>(column - 1);
     rc = S_validate_get_params(s, c, ZE_STRING_TYPE, v);
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     *v = nullptr;
     const LONG type = zfType(s, c);
     if (type == ZE_CLOB_TYPE || type == ZE_NCLOB_TYPE) {
         if (s->row.indicators[c] == ZE_IND_TAKEN)
-            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+            return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
         ZE_BLOB_INFO tmp{0, nullptr};
         rc = S_extract_blob(s, c, &tmp, 0);
         if (rc == 0 && tmp.blob_length > 0) {
@@ -900,16 +912,16 @@ int ZE_stream_get_dynamic_string_API(ZE_STREAM s, SHORT column, WCHAR** v) {
         }
         if (rc == 0)
             s->row.indicators[c] = ZE_IND_TAKEN;
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     }
     const size_t units = zfTextUnits(s, c) + 1;
     WCHAR* w = static_cast<WCHAR*>(ZES_calloc(units, sizeof(WCHAR)));
     if (w == nullptr)
-        return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_CLMEM, 1);
     ZES_wstrncpy(w, static_cast<const WCHAR*>(s->row.values[c]), units - 1);
     w[units - 1] = 0;
     *v = w;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 void ZE_stream_free_dynamic_string_API(WCHAR* v) {
@@ -982,7 +994,7 @@ int ZE_stream_get_xml_API(ZE_STREAM s, SHORT column, ZE_XMLDOC* xml_val) {
     rc = S_validate_get_params(s, c, ZE_XML_TYPE, xml_val);
     if (rc == 0)
         rc = S_extract_xml(s, c, xml_val);
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 namespace {
@@ -1031,13 +1043,13 @@ int ZE_stream_num_result_columns_API(ZE_STREAM s, SHORT* num_columns) {
     if (rc != 0)
         return rc;
     if (num_columns == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     *num_columns = 0;
     rc = zfHasResults(s);
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     *num_columns = s->row.num_columns;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 int ZE_stream_describe_columnW_API(ZE_STREAM s, SHORT column, ZE_COLUMN_DEFW* def) {
@@ -1045,29 +1057,29 @@ int ZE_stream_describe_columnW_API(ZE_STREAM s, SHORT column, ZE_COLUMN_DEFW* de
     if (rc != 0)
         return rc;
     if (def == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     rc = zfHasResults(s);
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     if (column < 1 || column > s->row.num_columns)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     *def = s->row.column_defs[column - 1];
     def->column_name[ZE_MAX_COLUMN_LEN - 1] = 0;
     if (zfUnicodeOnly(s) && (def->zel_type == ZE_CLOB_TYPE || def->zel_type == ZE_NSTRING_TYPE ||
                              def->zel_type == ZE_NCLOB_TYPE))
         def->zel_type = ZE_STRING_TYPE;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 int ZE_stream_bind_output_columnW_API(ZE_STREAM s, SHORT column, void* data, SHORT* indicator) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     rc = S_stream_bind_output_column(s, column, data, indicator);
     if (rc == 0)
         s->bind_info[column - 1].narrow = 0;
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_get_spatial_masks_API(ZE_STREAM s, LONG* masks) {
@@ -1075,16 +1087,16 @@ int ZE_stream_get_spatial_masks_API(ZE_STREAM s, LONG* masks) {
     if (rc != 0)
         return rc;
     if (masks == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     if (s->status != STREAM_FETCH)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
     if (s->operation != STREAM_LAYER_QUERY && s->operation != STREAM_LOG_QUERY &&
         s->operation != STREAM_FETCH_ROW)
-        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_STREAM_TYPE, 1);
     if (s->row.num_masks <= 0 || s->row.masks == nullptr)
-        return ZES_stream_return(s, ZE_NO_SPATIAL_MASKS, 1);
+        return ZES_stream_leave(s, ZE_NO_SPATIAL_MASKS, 1);
     std::memcpy(masks, s->row.masks, static_cast<size_t>(s->row.num_masks) * sizeof(LONG));
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 // ---- Narrow front ends ----------------------------------------------------------------
@@ -1094,14 +1106,14 @@ int ZE_stream_get_string_API(ZE_STREAM s, SHORT column, CHAR* v) {
     if (rc != 0)
         return rc;
     if (column < 1 || column > s->row.num_columns)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     rc = S_validate_get_params(s, static_cast<SHORT>(column - 1), ZE_STRING_TYPE, v);
     const SHORT c = static_cast<SHORT>(column - 1);
     // A character large value (a string when the connection takes every
     // text as one): its whole text, converted, and the column taken.
     if (rc == 0 && zfIsLob(zfType(s, c))) {
         if (s->row.indicators[c] == ZE_IND_TAKEN)
-            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+            return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
         ZE_BLOB_INFO tmp{0, nullptr};
         rc = S_extract_blob(s, c, &tmp, 0);
         const size_t n = rc == 0 ? static_cast<size_t>(tmp.blob_length) / sizeof(WCHAR) : 0;
@@ -1115,7 +1127,7 @@ int ZE_stream_get_string_API(ZE_STREAM s, SHORT column, CHAR* v) {
             s->row.indicators[c] = ZE_IND_TAKEN;
         }
         ZES_free(tmp.blob_buffer);
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     }
     const size_t units = zfTextUnits(s, c) + 1;
     if (rc == 0)
@@ -1125,7 +1137,7 @@ int ZE_stream_get_string_API(ZE_STREAM s, SHORT column, CHAR* v) {
         s->text_work[units] = 0;
         rc = zfNarrow(s, s->text_work, v, units);
     }
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_get_uuid_API(ZE_STREAM s, SHORT column, CHAR* v) {

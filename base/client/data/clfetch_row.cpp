@@ -51,23 +51,23 @@ int ZE_stream_fetch_rowW_API(ZE_STREAM s, const WCHAR* table, LONG feature_id, S
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (feature_id <= 0 || num_attributes < 1 || num_attributes > kFrMaxColumns)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (table == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     if (table[0] == 0 || ZES_wstrlen(table) > kFrTableUnits)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (columns == nullptr || columns[0] == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     for (SHORT i = 0; i < num_attributes; ++i) {
         if (columns[i] == nullptr)
-            return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+            return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
         if (columns[i][0] == 0)
-            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     }
     if (s->status >= STREAM_INITIALIZE)
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     bool ok = ZES_srvr_command(ch, ZEL_CMD_FetchRow) == 0 && CH_write_long(ch, s->id) == 0 &&
               CH_write_string(ch, table) == 0 && CH_write_long(ch, feature_id) == 0 &&
@@ -76,9 +76,9 @@ int ZE_stream_fetch_rowW_API(ZE_STREAM s, const WCHAR* table, LONG feature_id, S
         ok = CH_write_dynamic_string(ch, columns[i]) == 0;
     LONG status = 0;
     if (!ok || CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status != 0)
-        return ZES_stream_return(s, status, 1);
+        return ZES_stream_leave(s, status, 1);
     // The description (its shape columns' coordinate references included),
     // then the row unless it went only to the log file.
     rc = S_receive_query_results(s);
@@ -87,11 +87,11 @@ int ZE_stream_fetch_rowW_API(ZE_STREAM s, const WCHAR* table, LONG feature_id, S
     if (rc != 0) {
         ZES_stream_free_results(s);
         s->status = STREAM_INACTIVE;
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     }
     s->operation = STREAM_FETCH_ROW;
     s->status = s->logfile_only ? STREAM_FINISHED : STREAM_FETCH;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 int ZE_stream_fetch_row_API(ZE_STREAM s, const CHAR* table, LONG feature_id, SHORT num_attributes,

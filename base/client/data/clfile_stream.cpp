@@ -237,9 +237,9 @@ int fsBindCall(ZE_STREAM s, ZE_FILEINFO f, SHORT n, const WCHAR** columns,
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     const void* before = s->file_info;
-    return ZES_stream_return(s, fsUnbindOnFailure(s, before, bind(s, f, n, columns)), 1);
+    return ZES_stream_leave(s, fsUnbindOnFailure(s, before, bind(s, f, n, columns)), 1);
 }
 
 } // namespace

@@ -93,7 +93,7 @@ int edOpeningChecks(ZE_STREAM s, const WCHAR* table, size_t table_max, SHORT num
 int edEnter(ZE_STREAM s) {
     int rc = ZES_stream_ok(s);
     if (rc == 0)
-        ZES_clear_stream_error(s);
+        ZES_stream_clear_error(s);
     return rc;
 }
 
@@ -307,12 +307,12 @@ int ZE_stream_insert_tableW_API(ZE_STREAM s, const WCHAR* table, SHORT num_attri
     if (rc != 0)
         return rc;
     if ((rc = edOpeningChecks(s, table, kInsertTableUnits, num_attributes, columns, 0, 0)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     rc = edOpen(s, ZEL_CMD_InsertTable, STREAM_INSERT_ROW, [&](ZES_CHANNEL* ch) {
         return CH_write_dynamic_string(ch, table) != 0 ? -1
                                                        : edWriteNames(ch, num_attributes, columns);
     });
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_update_tableW_API(ZE_STREAM s, const WCHAR* table, SHORT num_attributes,
@@ -321,7 +321,7 @@ int ZE_stream_update_tableW_API(ZE_STREAM s, const WCHAR* table, SHORT num_attri
     if (rc != 0)
         return rc;
     if ((rc = edOpeningChecks(s, table, kInsertTableUnits, num_attributes, columns, 0, 0)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     const WCHAR none[1] = {0};
     rc = edOpen(s, ZEL_CMD_UpdateTable, STREAM_UPDATE_TABLE, [&](ZES_CHANNEL* ch) {
         return CH_write_dynamic_string(ch, table) != 0 ||
@@ -330,7 +330,7 @@ int ZE_stream_update_tableW_API(ZE_STREAM s, const WCHAR* table, SHORT num_attri
                    ? -1
                    : 0;
     });
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_set_rowW_API(ZE_STREAM s, const WCHAR* table, LONG feature_id, SHORT num_attributes,
@@ -340,14 +340,14 @@ int ZE_stream_set_rowW_API(ZE_STREAM s, const WCHAR* table, LONG feature_id, SHO
         return rc;
     if ((rc = edOpeningChecks(s, table, kRowTableUnits, num_attributes, columns, kRowColumnUnits,
                               feature_id <= 0 ? ZE_INVALID_PARAM_VALUE : 0)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     rc = edOpen(s, ZEL_CMD_SetRow, STREAM_SET_ROW, [&](ZES_CHANNEL* ch) {
         return CH_write_string(ch, table) != 0 || CH_write_long(ch, feature_id) != 0 ||
                        edWriteNames(ch, num_attributes, columns) != 0
                    ? -1
                    : 0;
     });
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 namespace {
@@ -381,7 +381,7 @@ int edUpdateRow(ZE_STREAM s, const WCHAR* table, LONG* feature_id, const LONG* i
         rc = edOpeningChecks(s, table, kRowTableUnits, num_attributes, columns, kRowColumnUnits,
                              ordered && id_count <= 0 ? ZE_INVALID_PARAM_VALUE : 0);
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     const LONG opcode = ordered ? ZEL_CMD_UpdateOrdered : ZEL_CMD_UpdateRow;
     rc = edOpen(s, opcode, STREAM_UPDATE_ROW, [&](ZES_CHANNEL* ch) {
         if (CH_write_string(ch, table) != 0)
@@ -393,7 +393,7 @@ int edUpdateRow(ZE_STREAM s, const WCHAR* table, LONG* feature_id, const LONG* i
     });
     if (rc == 0)
         rc = edBindRowId(s, feature_id);
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 } // namespace
@@ -418,15 +418,15 @@ int ZE_stream_delete_rowW_API(ZE_STREAM s, const WCHAR* table, LONG feature_id) 
     if (rc != 0)
         return rc;
     if ((rc = edCheckText(table, kRowTableUnits)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     if (feature_id <= 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (!edIdle(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     rc = edActNow(s, ZEL_CMD_DeleteRow, [&](ZES_CHANNEL* ch) {
         return CH_write_string(ch, table) != 0 || CH_write_long(ch, feature_id) != 0 ? -1 : 0;
     });
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_delete_from_tableW_API(ZE_STREAM s, const WCHAR* table, const WCHAR* where_clause) {
@@ -434,16 +434,16 @@ int ZE_stream_delete_from_tableW_API(ZE_STREAM s, const WCHAR* table, const WCHA
     if (rc != 0)
         return rc;
     if ((rc = edCheckText(table, kRowTableUnits)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     if (!edIdle(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     rc = edActNow(s, ZEL_CMD_StreamDeleteWhere, [&](ZES_CHANNEL* ch) {
         // No clause (sent as null) deletes every row.
         return CH_write_string(ch, table) != 0 || CH_write_dynamic_string(ch, where_clause) != 0
                    ? -1
                    : 0;
     });
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_update_sdodim_tableW_API(ZE_STREAM s, const WCHAR* table_name) {
@@ -466,7 +466,7 @@ int ZE_stream_update_sdodim_tableW_API(ZE_STREAM s, const WCHAR* table_name) {
                  ? static_cast<int>(ZE_NET_FAILURE)
                  : static_cast<int>(status);
     }
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_delete_by_id_listW_API(ZE_STREAM s, const WCHAR* table, const LONG* id_list,
@@ -475,20 +475,20 @@ int ZE_stream_delete_by_id_listW_API(ZE_STREAM s, const WCHAR* table, const LONG
     if (rc != 0)
         return rc;
     if ((rc = edCheckText(table, kRowTableUnits)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     if (id_list == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     if (id_count <= 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (!edIdle(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     rc = edActNow(s, ZEL_CMD_StreamDeleteByIds, [&](ZES_CHANNEL* ch) {
         return CH_write_string(ch, table) != 0 || CH_write_long(ch, id_count) != 0 ||
                        CH_write_fid_array(ch, id_list, id_count) != 0
                    ? -1
                    : 0;
     });
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 // ---- State rows: copied from the source state, restored ------------------------------------
@@ -505,25 +505,25 @@ int edStateRows(ZE_STREAM s, LONG opcode, const WCHAR* table, const LONG* ids, L
     if (rc != 0)
         return rc;
     if (table == nullptr || ids == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     if ((rc = edCheckText(table, kRowTableUnits)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     if (count <= 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     for (LONG i = 0; i < count; ++i)
         if (ids[i] < 1)
-            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (s->connection->server_release.release < oldest_release)
-        return ZES_stream_return(s, ZE_SERVER_NOT_SUPPORTED, 1);
+        return ZES_stream_leave(s, ZE_SERVER_NOT_SUPPORTED, 1);
     if (!edIdle(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     LONG status = 0;
     if (ZES_srvr_command(ch, opcode) != 0 || CH_write_long(ch, s->id) != 0 ||
         CH_write_string(ch, table) != 0 || CH_write_long(ch, count) != 0 ||
         CH_write_fid_array(ch, ids, count) != 0 || CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
-    return ZES_stream_return(s, static_cast<int>(status), 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
+    return ZES_stream_leave(s, static_cast<int>(status), 1);
 }
 
 } // namespace
@@ -559,22 +559,22 @@ int ZE_stream_delete_tableW_API(ZE_STREAM s, const WCHAR* table, const WCHAR* wh
     if (rc != 0)
         return rc;
     if ((rc = edCheckText(table, kRowTableUnits)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     if (edRelease(s) <= 89999)
-        return ZES_stream_return(s, ZE_SERVER_NOT_SUPPORTED, 1);
+        return ZES_stream_leave(s, ZE_SERVER_NOT_SUPPORTED, 1);
     if (!edIdle(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     LONG status = 0;
     if (ZES_srvr_command(ch, ZEL_CMD_StreamDeleteTable) != 0 || CH_write_long(ch, s->id) != 0 ||
         CH_write_string(ch, table) != 0 || CH_write_dynamic_string(ch, where_clause) != 0 ||
         CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     // The stream holds the delete whatever the answer: executing one the
     // server refused gives the server's refusal.
     s->operation = STREAM_DELETE_TABLE;
     s->status = STREAM_INITIALIZE;
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 int ZE_stream_set_dynamic_bindW_API(ZE_STREAM s, SHORT position, LONG zel_type, LONG length,
@@ -599,7 +599,7 @@ int ZE_stream_set_dynamic_bindW_API(ZE_STREAM s, SHORT position, LONG zel_type, 
              zel_type == ZE_XML_TYPE || zel_type == ZE_CLOB_TYPE || zel_type == ZE_NCLOB_TYPE)
         rc = ZE_INVALID_COLUMN_TYPE;
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     STREAM_ROW& row = s->row;
     if (position > row.num_parameters) {
         // Only a stream not yet executed takes new positions; a defined
@@ -610,17 +610,17 @@ int ZE_stream_set_dynamic_bindW_API(ZE_STREAM s, SHORT position, LONG zel_type, 
         const bool defined_query =
             st == STREAM_INITIALIZE && edKindOf(s, {STREAM_LAYER_QUERY, STREAM_LOG_QUERY});
         if ((st != STREAM_INACTIVE && st != STREAM_INITIALIZE) || defined_query)
-            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
         const size_t n = static_cast<size_t>(position);
         auto* d = static_cast<ZES_PARAM_DESC*>(
             ZES_realloc(row.parameter_descs, n * sizeof(ZES_PARAM_DESC)));
         if (d == nullptr)
-            return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+            return ZES_stream_leave(s, ZE_OUT_OF_CLMEM, 1);
         row.parameter_descs = d;
         auto* v = static_cast<ZES_PARAM_VALUE*>(
             ZES_realloc(row.parameter_values, n * sizeof(ZES_PARAM_VALUE)));
         if (v == nullptr)
-            return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+            return ZES_stream_leave(s, ZE_OUT_OF_CLMEM, 1);
         row.parameter_values = v;
         const size_t old = static_cast<size_t>(row.num_parameters > 0 ? row.num_parameters : 0);
         std::memset(d + old, 0, (n - old) * sizeof(ZES_PARAM_DESC));
@@ -631,7 +631,7 @@ int ZE_stream_set_dynamic_bindW_API(ZE_STREAM s, SHORT position, LONG zel_type, 
     row.parameter_descs[position - 1] = {zel_type, length};
     ZES_free(v.converted);
     v = {data, nullptr, indicator, 0};
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 // ---- Write mode, flush and the last ids -----------------------------------------------
@@ -641,19 +641,19 @@ int ZE_stream_set_write_mode_API(ZE_STREAM s, BOOL buffered) {
     if (rc != 0)
         return rc;
     if (s->status != STREAM_INITIALIZE)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
     if (!edKindOf(s, {STREAM_INSERT_ROW, STREAM_UPDATE_ROW, STREAM_SSA_OPERATION}))
-        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_STREAM_TYPE, 1);
     if ((buffered != 0) == (s->buffered_write != 0))
-        return ZES_stream_return(s, 0, 1);
+        return ZES_stream_leave(s, 0, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     LONG status = 0;
     if (ZES_srvr_command(ch, ZEL_CMD_SetWriteMode) != 0 || CH_write_long(ch, s->id) != 0 ||
         CH_write_long(ch, buffered ? 1 : 0) != 0 || CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status == 0)
         s->buffered_write = buffered ? 1 : 0;
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 int ZE_stream_flush_buffered_writes_API(ZE_STREAM s) {
@@ -662,12 +662,12 @@ int ZE_stream_flush_buffered_writes_API(ZE_STREAM s) {
         return rc;
     if (!edKindOf(s, {STREAM_INSERT_ROW, STREAM_UPDATE_ROW, STREAM_SSA_OPERATION}) ||
         !s->buffered_write)
-        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_STREAM_TYPE, 1);
     if (s->status == STREAM_INITIALIZE)
-        return ZES_stream_return(s, 0, 1);
+        return ZES_stream_leave(s, 0, 1);
     if (s->status != STREAM_EXECUTE)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
-    return ZES_stream_return(s, S_flush_buffered_writes(s), 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
+    return ZES_stream_leave(s, S_flush_buffered_writes(s), 1);
 }
 
 namespace {
@@ -688,19 +688,19 @@ int ZE_stream_last_inserted_row_id_API(ZE_STREAM s, LONG* last_row_id) {
     if (rc != 0)
         return rc;
     if ((rc = edLastIdChecks(s, last_row_id)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     if (s->rowid_registration == 0)
-        return ZES_stream_return(s, ZE_TABLE_NOT_REGISTERED, 1);
+        return ZES_stream_leave(s, ZE_TABLE_NOT_REGISTERED, 1);
     bool engine_ids = false;
     for (SHORT i = 0; i < s->row.num_columns; ++i)
         engine_ids = engine_ids ||
                      s->row.column_defs[i].row_id_type == ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL;
     if (!engine_ids)
-        return ZES_stream_return(s, ZE_NO_ENGINE_ROWID_COLUMN, 1);
+        return ZES_stream_leave(s, ZE_NO_ENGINE_ROWID_COLUMN, 1);
     if (s->next_rowid == 0)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
     *last_row_id = static_cast<LONG>(s->next_rowid - 1);
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 int ZE_stream_last_inserted_raster_id_API(ZE_STREAM s, LONG* last_raster_id) {
@@ -708,16 +708,16 @@ int ZE_stream_last_inserted_raster_id_API(ZE_STREAM s, LONG* last_raster_id) {
     if (rc != 0)
         return rc;
     if ((rc = edLastIdChecks(s, last_raster_id)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     bool raster = false;
     for (SHORT i = 0; i < s->row.num_columns; ++i)
         raster = raster || s->row.column_defs[i].zel_type == ZE_RASTER_TYPE;
     if (!raster)
-        return ZES_stream_return(s, ZE_OPERATION_NOT_ALLOWED, 1);
+        return ZES_stream_leave(s, ZE_OPERATION_NOT_ALLOWED, 1);
     if (s->last_raster_id <= 0)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
     *last_raster_id = s->last_raster_id;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 // ---- Narrow front ends ----------------------------------------------------------------

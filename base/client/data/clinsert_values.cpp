@@ -188,22 +188,22 @@ int svSetColumn(ZE_STREAM s, SHORT column, LONG zel_type, const void* value) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     // The rows of an edit stream, or those a server-side plug-in takes.
     const bool kind = svEditKind(s) || (s->operation == STREAM_SSA_OPERATION && !s->ssa_fetch);
     if ((rc = svRowChecks(s, kind)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     if (column < 1 || column > s->row.num_columns)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     const SHORT col = static_cast<SHORT>(column - 1);
     const ZE_COLUMN_DEFW& def = s->row.column_defs[col];
     if (!svTypeFits(s, zel_type, def.zel_type))
-        return ZES_stream_return(s, ZE_WRONG_COLUMN_TYPE, 1);
+        return ZES_stream_leave(s, ZE_WRONG_COLUMN_TYPE, 1);
     ZES_COLUMN_BIND& bind = s->bind_info[col];
     if (bind.state == ZE_BIND_BOUND)
-        return ZES_stream_return(s, ZE_BIND_TYPE_MISMATCH, 1);
+        return ZES_stream_leave(s, ZE_BIND_TYPE_MISMATCH, 1);
     if (def.row_id_type == ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_ZEL)
-        return ZES_stream_return(s, ZE_NOT_USER_MODIFIABLE, 1);
+        return ZES_stream_leave(s, ZE_NOT_USER_MODIFIABLE, 1);
     const bool large = ZES_is_large_type(def.zel_type);
     if (value == nullptr && !(large && zel_type == ZE_STRING_TYPE)) {
         if (large)
@@ -212,11 +212,11 @@ int svSetColumn(ZE_STREAM s, SHORT column, LONG zel_type, const void* value) {
         s->row.values[col] = nullptr;
     } else if (value == nullptr) {
         // A null text for a character large object has no bytes.
-        return ZES_stream_return(s, ZE_INVALID_COLUMN_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_COLUMN_VALUE, 1);
     } else {
         rc = svStore(s, col, zel_type, value);
         if (rc != 0)
-            return ZES_stream_return(s, rc, 1);
+            return ZES_stream_leave(s, rc, 1);
         const bool now_null = large && s->row.values[col] == nullptr;
         if (!now_null) {
             s->row.indicators[col] = ZE_IND_PRESENT;
@@ -225,7 +225,7 @@ int svSetColumn(ZE_STREAM s, SHORT column, LONG zel_type, const void* value) {
     }
     if (bind.state == ZE_BIND_NONE)
         bind.state = ZE_BIND_TOUCHED;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 // The binding by reference of both forms (narrow: the string data are char
@@ -234,30 +234,30 @@ int svBind(ZE_STREAM s, SHORT column, void* data, SHORT* indicator, BOOL narrow)
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     const bool kind = svEditKind(s) || (s->operation == STREAM_SSA_OPERATION && !s->ssa_fetch);
     if ((rc = svRowChecks(s, kind)) != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     const SHORT last = s->operation == STREAM_UPDATE_ROW
                            ? static_cast<SHORT>(s->row.num_columns - 1)
                            : s->row.num_columns;
     if (column < 1 || column > last)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (indicator == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     const SHORT col = static_cast<SHORT>(column - 1);
     // A shape column is bound to a live shape object, read at each execution.
     if (s->row.column_defs[col].zel_type == ZE_SHAPE_TYPE && data != nullptr &&
         !static_cast<const _ZE_ShapeRecord*>(data)->active)
-        return ZES_stream_return(s, ZE_INVALID_SHAPE_OBJECT, 1);
+        return ZES_stream_leave(s, ZE_INVALID_SHAPE_OBJECT, 1);
     ZES_COLUMN_BIND& bind = s->bind_info[col];
     if (bind.state == ZE_BIND_TOUCHED)
-        return ZES_stream_return(s, ZE_BIND_TYPE_MISMATCH, 1);
+        return ZES_stream_leave(s, ZE_BIND_TYPE_MISMATCH, 1);
     bind.state = ZE_BIND_BOUND;
     bind.data = data;
     bind.indicator = indicator;
     bind.narrow = narrow;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 // A narrow text widened for one call (null stays null).

@@ -329,7 +329,7 @@ int ZE_stream_locate_tableW_API(ZE_STREAM s, const WCHAR* table, const WCHAR* wh
         ZE_STREAM on = s;
         rc = S_CallLocationSSA(s->connection, l, &on, TRUE, kLocateTable, 2, d, v);
     }
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 int ZE_stream_locate_single_API(ZE_STREAM s, ZE_LOCATORINFO l, SHORT num_values,

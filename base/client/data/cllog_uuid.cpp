@@ -32,27 +32,27 @@ int ZE_stream_query_rowid_by_uuidW_API(ZE_STREAM s, const WCHAR* table, const WC
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (num_uuids <= 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (uuid_array == nullptr || table == nullptr || uuid_column == nullptr ||
         not_found_bit_array == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     if (table[0] == 0 || ruTooLong(table, kRuTableUnits) || uuid_column[0] == 0 ||
         ruTooLong(uuid_column, kRuColumnUnits))
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     for (LONG i = 0; i < num_uuids; ++i) {
         if (uuid_array[i] == nullptr)
-            return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+            return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
         if (uuid_array[i][0] == 0 || ruTooLong(uuid_array[i], kRuUuidUnits))
-            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     }
     if (!ZES_loginfo_is_ok(log_info))
-        return ZES_stream_return(s, ZE_INVALID_LOGINFO_OBJECT, 1);
+        return ZES_stream_leave(s, ZE_INVALID_LOGINFO_OBJECT, 1);
     if (s->status >= STREAM_INITIALIZE)
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     if (s->connection->server_release.release <= 89999)
-        return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+        return ZES_stream_leave(s, ZE_IOMGR_NOT_AVAILABLE, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     bool ok = ZES_srvr_command(ch, ZEL_CMD_QueryRowidByUuid) == 0 &&
               CH_write_long(ch, s->id) == 0 && CH_write_string(ch, table) == 0 &&
@@ -61,13 +61,13 @@ int ZE_stream_query_rowid_by_uuidW_API(ZE_STREAM s, const WCHAR* table, const WC
         ok = CH_write_string(ch, uuid_array[i]) == 0;
     LONG status = 0;
     if (!ok || CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status != 0)
-        return ZES_stream_return(s, status, 1);
+        return ZES_stream_leave(s, status, 1);
     _ZE_LogFile record;
     std::memset(&record, 0, sizeof record);
     if (CH_read_logfile(ch, &record) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     record.logfile_name[ZE_LOGFILE_NAME_UNITS - 1] = 0;
     record.table_name[ZE_LOGFILE_NAME_UNITS - 1] = 0;
     std::memcpy(record.tag, "LoG", 4);
@@ -76,11 +76,11 @@ int ZE_stream_query_rowid_by_uuidW_API(ZE_STREAM s, const WCHAR* table, const WC
     for (LONG i = 0; i < words; ++i) {
         LONG word = 0;
         if (CH_read_long(ch, &word) != 0)
-            return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+            return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
         not_found_bit_array[i] = static_cast<ULONG>(word);
     }
     *log_info = record;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 int ZE_stream_query_rowid_by_uuid_API(ZE_STREAM s, const CHAR* table, const CHAR* uuid_column,

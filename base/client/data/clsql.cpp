@@ -128,7 +128,7 @@ int zsReadCloseAnswer(ZE_CONNECTION c, void*) {
 // Closes the stream on the server and releases its per-query state; the
 // local state goes whatever the server answers.
 int S_stream_close(ZE_STREAM s, BOOL reset) {
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     ZES_stream_settle_first_buffer(s);
     ZES_stream_drop_ahead(s);
     int rc = zsFlushBeforeClose(s, true);
@@ -248,8 +248,10 @@ int ZES_stream_ok(ZE_STREAM s) {
         return rc;
     // A definition whose answer is still on the wire: its failure is the
     // answer to this call.
+    if ((s->define_late | s->constraints_late | s->define_late_rc | s->constraints_late_rc) == 0)
+        return 0;
     rc = ZES_stream_settle_definition(s);
-    return rc != 0 ? ZES_stream_return(s, rc, 1) : 0;
+    return rc != 0 ? ZES_stream_leave(s, rc, 1) : 0;
 }
 
 int ZES_stream_okA(ZE_STREAM s) {
@@ -461,16 +463,19 @@ void ZES_stream_free_results(ZE_STREAM s) {
         for (SHORT i = 0; i < s->row.num_columns; ++i)
             if ((*refs)[i] != nullptr)
                 SgCoordRefFree((*refs)[i]);
-        ZES_free(*refs);
+        if (s->column_block == nullptr)
+            ZES_free(*refs);
         *refs = nullptr;
     }
     ZES_free_row_pointers(&s->row);
     ZES_free(s->row.column_defs);
     s->row.column_defs = nullptr;
     s->row.num_columns = 0;
-    ZES_free(s->row.shape_flags);
+    if (s->column_block == nullptr) {
+        ZES_free(s->row.shape_flags);
+        ZES_free(s->precision_flags);
+    }
     s->row.shape_flags = nullptr;
-    ZES_free(s->precision_flags);
     s->precision_flags = nullptr;
     if (s->row.parameter_values != nullptr)
         for (SHORT i = 0; i < s->row.num_parameters; ++i)
@@ -480,8 +485,11 @@ void ZES_stream_free_results(ZE_STREAM s) {
     s->row.parameter_values = nullptr;
     s->row.parameter_descs = nullptr;
     s->row.num_parameters = 0;
-    ZES_free(s->bind_info);
+    if (s->column_block == nullptr)
+        ZES_free(s->bind_info);
     s->bind_info = nullptr;
+    ZES_free(s->column_block);
+    s->column_block = nullptr;
 }
 
 void ZES_stream_free_output_coordref(ZE_STREAM s) {
@@ -610,7 +618,7 @@ int ZE_stream_close_API(ZE_STREAM s, BOOL reset) {
     }
     if (rc != 0)
         return rc;
-    return ZES_stream_return(s, S_stream_close(s, reset), 1);
+    return ZES_stream_leave(s, S_stream_close(s, reset), 1);
 }
 
 int ZE_stream_get_connection_API(ZE_STREAM s, ZE_CONNECTION* connection) {
@@ -618,9 +626,9 @@ int ZE_stream_get_connection_API(ZE_STREAM s, ZE_CONNECTION* connection) {
     if (rc != 0)
         return rc;
     if (connection == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     *connection = s->connection;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 int ZE_stream_in_progress_API(ZE_STREAM s, BOOL* in_progress) {
@@ -628,9 +636,9 @@ int ZE_stream_in_progress_API(ZE_STREAM s, BOOL* in_progress) {
     if (rc != 0)
         return rc;
     if (in_progress == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     *in_progress = s->status > STREAM_INACTIVE ? 1 : 0;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 int ZE_connection_set_stream_spec_API(ZE_CONNECTION c, const ZE_STREAM_SPEC* spec) {

@@ -263,16 +263,26 @@ bool zqStateIn(ULONG status, std::initializer_list<ULONG> allowed) {
 
 int S_alloc_column_arrays(ZE_STREAM s) {
     const size_t n = static_cast<size_t>(s->row.num_columns > 0 ? s->row.num_columns : 1);
-    int rc = 0;
-    s->row.shape_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
-    s->precision_flags = static_cast<LONG*>(ZES_calloc(n, sizeof(LONG)));
-    s->coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
-    s->basic_coordrefs = static_cast<SG_COORDREF*>(ZES_calloc(n, sizeof(SG_COORDREF)));
-    s->bind_info = static_cast<ZES_COLUMN_BIND*>(ZES_calloc(n, sizeof(ZES_COLUMN_BIND)));
-    if (s->row.shape_flags == nullptr || s->precision_flags == nullptr || s->coordrefs == nullptr ||
-        s->basic_coordrefs == nullptr || s->bind_info == nullptr)
-        rc = ZE_OUT_OF_CLMEM;
-    return rc;
+    // The five arrays in one cleared block, the widest-aligned first; the
+    // stream frees it as one (ZES_stream_free_results).
+    static_assert(alignof(ZES_COLUMN_BIND) <= alignof(SG_COORDREF) &&
+                      alignof(LONG) <= alignof(ZES_COLUMN_BIND) &&
+                      sizeof(SG_COORDREF) % alignof(ZES_COLUMN_BIND) == 0 &&
+                      sizeof(ZES_COLUMN_BIND) % alignof(LONG) == 0,
+                  "the column arrays' order keeps each aligned");
+    const size_t refs = n * sizeof(SG_COORDREF);
+    const size_t binds = n * sizeof(ZES_COLUMN_BIND);
+    auto* block =
+        static_cast<unsigned char*>(ZES_calloc(1, 2 * refs + binds + 2 * n * sizeof(LONG)));
+    if (block == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    s->column_block = block;
+    s->coordrefs = reinterpret_cast<SG_COORDREF*>(block);
+    s->basic_coordrefs = reinterpret_cast<SG_COORDREF*>(block + refs);
+    s->bind_info = reinterpret_cast<ZES_COLUMN_BIND*>(block + 2 * refs);
+    s->row.shape_flags = reinterpret_cast<LONG*>(block + 2 * refs + binds);
+    s->precision_flags = s->row.shape_flags + n;
+    return 0;
 }
 
 int S_receive_query_results(ZE_STREAM s) {
@@ -528,14 +538,14 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (logfile != nullptr && (logfile[0] == 0 || ZES_wstrlen(logfile) > 256))
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     rc = zqCheckColumnsAndConstruct(num_attributes, columns, construct);
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     if (!zqMayDefine(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     // What the request is made of (with the channel's form) beside its key,
     // to send a request kept from the same definition again.
     unsigned char source[ZES_KEPT_SOURCE_BYTES];
@@ -580,7 +590,7 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
         q.param_types = descs.empty() ? nullptr : descs.data();
         rc = CH_write_query_info(ch, &q);
         if (rc != 0)
-            return ZES_stream_return(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
+            return ZES_stream_leave(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
         const unsigned char* written = nullptr;
         const long n = keep ? CH_written_since(ch, &start, &written) : -1;
         if (n > 0 && n <= ZES_KEPT_REQUEST_BYTES) {
@@ -596,7 +606,7 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
         ok = ok && CH_write_construct(ch, construct) == 0;
     }
     if (!ok)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (late) {
         // The answer travels back with the next request's: the stream is
         // defined as the last time until it comes.
@@ -607,7 +617,7 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
         s->define_late = 1;
         if (ZES_defer_reply(s->connection, zqReadLateDefinition, s) == 0) {
             s->define_key = key;
-            return ZES_stream_return(s, 0, 1);
+            return ZES_stream_leave(s, 0, 1);
         }
         s->define_late = 0;
         s->status = s->define_prev_status;
@@ -620,7 +630,7 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
         s->define_key = key;
         s->define_epoch = s->connection->request_epoch;
     }
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 } // namespace
@@ -657,7 +667,7 @@ int ZE_stream_query_logfileW_API(ZE_STREAM s, const WCHAR* logfile, SHORT num_at
                                  const WCHAR** columns, const ZE_SQL_CONSTRUCTW* construct) {
     if (logfile == nullptr) {
         int rc = ZES_stream_ok(s);
-        return rc != 0 ? rc : ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return rc != 0 ? rc : ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     }
     return zqDefineQuery(s, logfile, num_attributes, columns, construct);
 }
@@ -666,56 +676,56 @@ int ZE_stream_set_logfile_API(ZE_STREAM s, LONG fdes, BOOL logfile_only) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (fdes < 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (zqStateIn(s->status, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED}))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     if (s->status == STREAM_INITIALIZE) {
         const ULONG kind = s->operation;
         if (logfile_only && (kind == STREAM_INSERT_ROW || kind == STREAM_SET_ROW ||
                              kind == STREAM_UPDATE_TABLE || kind == STREAM_UPDATE_ROW))
-            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
         if (kind == STREAM_PREPARE_SQL || kind == STREAM_PREDEFINED_QUERY)
-            return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_STREAM_TYPE, 1);
     }
     ZES_CHANNEL* ch = s->connection->channel;
     if (ZES_srvr_command(ch, ZEL_CMD_SetLogFile) != 0 || CH_write_long(ch, s->id) != 0 ||
         CH_write_long(ch, fdes) != 0 || CH_write_long(ch, logfile_only ? 1 : 0) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     LONG status = 0;
     if (CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status == 0)
         s->logfile_only = logfile_only ? 1 : 0;
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 int ZE_stream_query_with_info_API(ZE_STREAM s, ZE_QUERYINFO query_info) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (ZES_query_info_ok(query_info) != 0 || !ZES_query_info_is_prepared(query_info))
-        return ZES_stream_return(s, ZE_QUERYINFO_NOT_PREPARED, 1);
+        return ZES_stream_leave(s, ZE_QUERYINFO_NOT_PREPARED, 1);
     if (!zqMayDefine(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     if (zqRelease(s) <= 80999)
-        return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+        return ZES_stream_leave(s, ZE_IOMGR_NOT_AVAILABLE, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     if (ZES_srvr_command(ch, ZEL_CMD_QueryWithInfo) != 0 || CH_write_long(ch, s->id) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     rc = CH_write_query_info(ch, query_info);
     if (rc != 0)
-        return ZES_stream_return(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
+        return ZES_stream_leave(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
     LONG status = 0;
     if (CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status != 0)
-        return ZES_stream_return(s, status, 1);
+        return ZES_stream_leave(s, status, 1);
     rc = S_receive_query_results(s);
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     const SHORT np = query_info->param_types != nullptr ? query_info->num_parameters : 0;
     if (np > 0) {
         s->row.parameter_descs = static_cast<ZES_PARAM_DESC*>(
@@ -724,7 +734,7 @@ int ZE_stream_query_with_info_API(ZE_STREAM s, ZE_QUERYINFO query_info) {
             ZES_calloc(static_cast<size_t>(np), sizeof(ZES_PARAM_VALUE)));
         if (s->row.parameter_descs == nullptr || s->row.parameter_values == nullptr) {
             ZES_stream_free_results(s);
-            return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+            return ZES_stream_leave(s, ZE_OUT_OF_CLMEM, 1);
         }
         for (SHORT i = 0; i < np; ++i) {
             s->row.parameter_descs[i] = {query_info->param_types[i].zel_type,
@@ -738,28 +748,28 @@ int ZE_stream_query_with_info_API(ZE_STREAM s, ZE_QUERYINFO query_info) {
     }
     s->operation = zqEmpty(query_info->logfile) ? STREAM_LAYER_QUERY : STREAM_LOG_QUERY;
     s->status = STREAM_INITIALIZE;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 int ZE_stream_prepare_sqlW_API(ZE_STREAM s, const WCHAR* sql_stmt) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (sql_stmt == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     if (sql_stmt[0] == 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (!zqMayDefine(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     LONG status = 0;
     if (ZES_srvr_command(ch, ZEL_CMD_PrepareSql) != 0 || CH_write_long(ch, s->id) != 0 ||
         CH_write_dynamic_string(ch, sql_stmt) != 0 || CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status == 0)
         status = zqReceiveColumnsOnly(s, STREAM_PREPARE_SQL);
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 int ZE_stream_query_using_predefinedW_API(ZE_STREAM s, LONG num_tables, const WCHAR** tables,
@@ -767,23 +777,23 @@ int ZE_stream_query_using_predefinedW_API(ZE_STREAM s, LONG num_tables, const WC
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (zqRelease(s) <= 92003)
-        return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+        return ZES_stream_leave(s, ZE_IOMGR_NOT_AVAILABLE, 1);
     if (num_tables < 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (tables == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     for (LONG i = 0; i < num_tables; ++i) {
         if (tables[i] == nullptr)
-            return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+            return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
         if (tables[i][0] == 0)
-            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     }
     if (query_id <= 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (!zqMayDefine(s))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     bool ok = ZES_srvr_command(ch, ZEL_CMD_QueryUsingPredefined) == 0 &&
               CH_write_long(ch, s->id) == 0 && CH_write_long(ch, num_tables) == 0;
@@ -791,14 +801,14 @@ int ZE_stream_query_using_predefinedW_API(ZE_STREAM s, LONG num_tables, const WC
         ok = CH_write_string(ch, tables[i]) == 0;
     LONG status = 0;
     if (!ok || CH_write_long(ch, query_id) != 0 || CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status == 0) {
         status =
             zqReceiveColumnsOnly(s, query_id == 3 ? STREAM_PREDEFINED_QUERY : STREAM_PREPARE_SQL);
         if (status == 0)
             s->predefined_query_id = query_id;
     }
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 // ---- Restricting a query --------------------------------------------------------------
@@ -843,66 +853,66 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
     int rc = ZES_stream_ok_late(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (num_filters < 0 || (calc_masks != 0 && calc_masks != 1))
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (filters == nullptr && num_filters > 0)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     if (search_order < 1 || search_order > 3)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     const ZE_FILTER* first = nullptr;
     for (SHORT i = 0; i < num_filters; ++i) {
         const ZE_FILTER& f = filters[i];
         if ((f.table[0] == 0) != (f.column[0] == 0))
-            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
         if (f.table[0] != 0) {
             if (first == nullptr)
                 first = &f;
             else if (ZES_wstrcasecmp(first->table, f.table) != 0 ||
                      ZES_wstrcasecmp(first->column, f.column) != 0)
-                return ZES_stream_return(s, ZE_SPATIAL_COLUMN_ONE, 1);
+                return ZES_stream_leave(s, ZE_SPATIAL_COLUMN_ONE, 1);
         }
         // A relation given as a comparison text travels compiled (below);
         // the 3.0 protocol's filter record has no room for it.
         if (f.method == SM_CBM && s->connection != nullptr && s->connection->channel != nullptr &&
             CH_check_zel30_protocol(s->connection->channel))
-            return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+            return ZES_stream_leave(s, ZE_IOMGR_NOT_AVAILABLE, 1);
         if (f.method == SM_CBM && f.cbm_source == nullptr)
-            return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+            return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
         if (f.method < 0 || f.method > SM_CBM || f.method == 14)
-            return ZES_stream_return(s, ZE_INVALID_SEARCH_METHOD, 1);
+            return ZES_stream_leave(s, ZE_INVALID_SEARCH_METHOD, 1);
         if (f.filter_type == ZE_SHAPE_FILTER) {
             if (f.shape == nullptr)
-                return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+                return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
             if (!f.shape->active)
-                return ZES_stream_return(s, ZE_INVALID_SHAPE_OBJECT, 1);
+                return ZES_stream_leave(s, ZE_INVALID_SHAPE_OBJECT, 1);
             if (zqRelease(s) <= 90000) {
                 const ZE_INT64 limit = INT32_MAX;
                 for (ZE_INT64 e : f.shape->envelope)
                     if (e > limit || e < -limit)
-                        return ZES_stream_return(s, ZE_COORD_OUT_OF_RANGE, 1);
+                        return ZES_stream_leave(s, ZE_COORD_OUT_OF_RANGE, 1);
             }
             if (f.shape->coordref != nullptr) {
                 rc = ZES_prepare_coordsys_for_transmission(f.shape->coordref);
                 if (rc != 0)
-                    return ZES_stream_return(s, ZES_client_code(rc), 1);
+                    return ZES_stream_leave(s, ZES_client_code(rc), 1);
             }
         } else if (f.filter_type == ZE_ID_FILTER) {
             if (f.id <= 0)
-                return ZES_stream_return(s, ZE_ROW_NOT_FOUND, 1);
+                return ZES_stream_leave(s, ZE_ROW_NOT_FOUND, 1);
             if (f.id_table[0] == 0)
-                return ZES_stream_return(s, ZE_INVALID_TABLE_NAME, 1);
+                return ZES_stream_leave(s, ZE_INVALID_TABLE_NAME, 1);
         } else {
-            return ZES_stream_return(s, ZE_INVALID_FILTER_TYPE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_FILTER_TYPE, 1);
         }
     }
     if (s->status == STREAM_INITIALIZE && s->operation != STREAM_LAYER_QUERY &&
         s->operation != STREAM_LOG_QUERY)
-        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_STREAM_TYPE, 1);
     if (s->status == STREAM_EXECUTE || s->status == STREAM_FETCH)
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     if (s->status == STREAM_FINISHED)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
     // The comparison texts compiled by the shape library: the filters go
     // out as copies that carry the compiled forms.
     struct Compiled {
@@ -928,14 +938,14 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
             compiled.codes.push_back(nullptr);
             char*& code = compiled.codes.back();
             if (const int c = ZES_compile_relation(narrow.data(), &code); c != 0)
-                return ZES_stream_return(s, c, 1);
+                return ZES_stream_leave(s, c, 1);
             // A server before the pattern language of this code cannot read it.
             if (SgCodeRelease(code) == 2 && zqRelease(s) <= 89999)
-                return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+                return ZES_stream_leave(s, ZE_IOMGR_NOT_AVAILABLE, 1);
             f.cbm_object_code = code;
         }
     } catch (const std::bad_alloc&) {
-        return ZES_stream_return(s, ZE_OUT_OF_CLMEM, 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_CLMEM, 1);
     }
     ZES_CHANNEL* ch = s->connection->channel;
     bool ok = ZES_srvr_command(ch, ZEL_CMD_SetSpatialConstraints) == 0 &&
@@ -945,12 +955,12 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
         rc = CH_write_filter_array(ch, num_filters,
                                    num_filters > 0 ? compiled.filters.data() : filters);
         if (rc != 0)
-            return ZES_stream_return(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
+            return ZES_stream_leave(s, rc == -1 ? ZE_NET_FAILURE : ZES_client_code(rc), 1);
     }
     LONG status = 0;
     if (!ok) {
         ZES_stream_settle_definition(s);
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     }
     if (s->define_late && !s->constraints_late) {
         // The definition's answer is still on the wire: this one stays
@@ -961,7 +971,7 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
         s->constraints_late_masks = calc_masks;
         s->constraints_late = 1;
         if (ZES_defer_reply(s->connection, zqReadLateConstraints, s) == 0)
-            return ZES_stream_return(s, 0, 1);
+            return ZES_stream_leave(s, 0, 1);
         s->constraints_late = 0;
     }
     const bool read = CH_read_long(ch, &status) == 0;
@@ -969,10 +979,10 @@ int ZE_stream_set_spatial_constraintsW_API(ZE_STREAM s, SHORT search_order, BOOL
     // (the constraints of a stream without a query are refused as well).
     const int defined = ZES_stream_settle_definition(s);
     if (defined != 0)
-        return ZES_stream_return(s, defined, 1);
+        return ZES_stream_leave(s, defined, 1);
     if (!read)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
-    return ZES_stream_return(s, zqTakeMasks(s, status, num_filters, calc_masks), 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
+    return ZES_stream_leave(s, zqTakeMasks(s, status, num_filters, calc_masks), 1);
 }
 
 int ZE_stream_set_state64_API(ZE_STREAM s, ZE_INT64 source_id, ZE_INT64 differences,
@@ -980,29 +990,29 @@ int ZE_stream_set_state64_API(ZE_STREAM s, ZE_INT64 source_id, ZE_INT64 differen
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (source_id < 0 && source_id != -2)
-        return ZES_stream_return(s, ZE_INVALID_STATEID, 1);
+        return ZES_stream_leave(s, ZE_INVALID_STATEID, 1);
     if (difference_type < 0 || difference_type > 11)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     const LONG release = zqRelease(s);
     if ((difference_type == 7 && release <= 90000) ||
         (difference_type >= 8 && difference_type <= 10 && release <= 90001) ||
         (difference_type == 11 && release <= 92003))
-        return ZES_stream_return(s, ZE_IOMGR_NOT_AVAILABLE, 1);
+        return ZES_stream_leave(s, ZE_IOMGR_NOT_AVAILABLE, 1);
     if (difference_type != 0) {
         if (differences < 0)
-            return ZES_stream_return(s, ZE_INVALID_STATEID, 1);
+            return ZES_stream_leave(s, ZE_INVALID_STATEID, 1);
         if (differences == source_id)
-            return ZES_stream_return(s, ZE_SAME_STATES, 1);
+            return ZES_stream_leave(s, ZE_SAME_STATES, 1);
     }
     if (zqStateIn(s->status, {STREAM_INITIALIZE, STREAM_EXECUTE, STREAM_FETCH}))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     const ZE_INT64 diff = difference_type == 0 ? -1 : differences;
     const bool wide_ids = CH_get_release(ch) >= 92004;
     if (!wide_ids && (source_id > INT32_MAX || diff > INT32_MAX))
-        return ZES_stream_return(s, ZE_INVALID_ID_RANGE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_ID_RANGE, 1);
     bool ok = ZES_srvr_command(ch, ZEL_CMD_StreamSetState) == 0 && CH_write_long(ch, s->id) == 0;
     if (wide_ids)
         ok = ok && CH_write_int64(ch, source_id) == 0 && CH_write_int64(ch, diff) == 0;
@@ -1011,8 +1021,8 @@ int ZE_stream_set_state64_API(ZE_STREAM s, ZE_INT64 source_id, ZE_INT64 differen
              CH_write_long(ch, static_cast<LONG>(diff)) == 0;
     LONG status = 0;
     if (!ok || CH_write_long(ch, difference_type) != 0 || CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
-    return ZES_stream_return(s, status, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 int ZE_stream_set_output_coordref_API(ZE_STREAM s, ZE_COORDREF coordref,
@@ -1020,18 +1030,18 @@ int ZE_stream_set_output_coordref_API(ZE_STREAM s, ZE_COORDREF coordref,
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (coordref == nullptr || !ZES_coordref_is_active(coordref))
-        return ZES_stream_return(s, ZE_INVALID_COORDREF, 1);
+        return ZES_stream_leave(s, ZE_INVALID_COORDREF, 1);
     if (geogtran != nullptr && !pe_geogtran_p(geogtran))
-        return ZES_stream_return(s, ZE_INVALID_GEOGTRAN, 1);
+        return ZES_stream_leave(s, ZE_INVALID_GEOGTRAN, 1);
     if (zqStateIn(s->status, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED}))
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     if (s->status == STREAM_INITIALIZE &&
         (s->operation == STREAM_INSERT_ROW || s->operation == STREAM_SET_ROW ||
          s->operation == STREAM_UPDATE_TABLE || s->operation == STREAM_UPDATE_ROW ||
          s->operation == STREAM_PREPARE_SQL || s->operation == STREAM_PREDEFINED_QUERY))
-        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_STREAM_TYPE, 1);
     ZE_COORDREF copy = nullptr;
     rc = ZE_coordref_create_API(&copy);
     if (rc == 0)
@@ -1042,12 +1052,12 @@ int ZE_stream_set_output_coordref_API(ZE_STREAM s, ZE_COORDREF coordref,
     if (rc != 0) {
         if (copy != nullptr)
             SgCoordRefFree(copy);
-        return ZES_stream_return(s, ZES_client_code(rc), 1);
+        return ZES_stream_leave(s, ZES_client_code(rc), 1);
     }
     ZES_stream_free_output_coordref(s);
     s->output_coordref = copy;
     s->output_geogtran = tran;
-    return ZES_stream_return(s, 0, 1);
+    return ZES_stream_leave(s, 0, 1);
 }
 
 // ---- Execution ------------------------------------------------------------------------
@@ -1059,14 +1069,14 @@ int ZE_stream_execute_API(ZE_STREAM s) {
     if (rc != 0)
         return rc;
     if (!s->constraints_late && (rc = ZES_stream_settle_definition(s)) != 0)
-        return ZES_stream_return(s, rc, 1);
-    ZES_clear_stream_error(s);
+        return ZES_stream_leave(s, rc, 1);
+    ZES_stream_clear_error(s);
     const ULONG kind = s->operation;
     const ULONG st = s->status;
     if (s->file_info != nullptr && kind != STREAM_INSERT_ROW && kind != STREAM_FILE_QUERY)
-        return ZES_stream_return(s, ZE_INVALID_STREAM_TYPE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_STREAM_TYPE, 1);
     if (kind > STREAM_PREDEFINED_QUERY)
-        return ZES_stream_return(s, ZE_INVALID_STREAM, 1);
+        return ZES_stream_leave(s, ZE_INVALID_STREAM, 1);
     const bool above_89999 = zqRelease(s) > 89999;
     ULONG after = STREAM_EXECUTE;
     switch (kind) {
@@ -1075,7 +1085,7 @@ int ZE_stream_execute_API(ZE_STREAM s) {
         const bool again =
             above_89999 && zqStateIn(st, {STREAM_EXECUTE, STREAM_FETCH, STREAM_FINISHED});
         if (st != STREAM_INITIALIZE && !again)
-            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+            return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
         rc = zqExecute(s, ZEL_CMD_ExecuteSpatialQuery);
         if (const int early = ZES_stream_settle_definition(s); early != 0) {
             // The definition or the constraints were refused: theirs is the
@@ -1088,7 +1098,7 @@ int ZE_stream_execute_API(ZE_STREAM s) {
                 if (ZES_stream_row_buffer(s) != nullptr)
                     SB_reset(ZES_stream_row_buffer(s));
             }
-            return ZES_stream_return(s, early, 1);
+            return ZES_stream_leave(s, early, 1);
         }
         if (s->logfile_only)
             after = STREAM_FINISHED;
@@ -1097,13 +1107,13 @@ int ZE_stream_execute_API(ZE_STREAM s) {
     case STREAM_FILE_QUERY:
         // The file's records are bound to the row; nothing is sent.
         if (st != STREAM_INITIALIZE)
-            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+            return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
         rc = ZES_stream_execute_init_file_query(s);
         break;
     case STREAM_PREPARE_SQL:
     case STREAM_PREDEFINED_QUERY:
         if (st != STREAM_INITIALIZE)
-            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+            return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
         rc = zqExecute(s, ZEL_CMD_ExecuteSql);
         break;
     case STREAM_INSERT_ROW:
@@ -1116,9 +1126,9 @@ int ZE_stream_execute_API(ZE_STREAM s) {
         if (st == STREAM_EXECUTE)
             allowed = kind != STREAM_SET_ROW && (kind != STREAM_UPDATE_TABLE || above_89999);
         if (!allowed)
-            return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+            return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
         if (ZES_stream_edit_hooks.execute == nullptr)
-            return ZES_stream_return(s, ZE_INVALID_STREAM, 1);
+            return ZES_stream_leave(s, ZE_INVALID_STREAM, 1);
         rc = ZES_stream_edit_hooks.execute(s);
         if ((kind == STREAM_UPDATE_TABLE && rc == -1005) ||
             (kind == STREAM_DELETE_TABLE && rc == -1002))
@@ -1126,11 +1136,11 @@ int ZE_stream_execute_API(ZE_STREAM s) {
         break;
     }
     default:
-        return ZES_stream_return(s, ZE_INVALID_STREAM, 1);
+        return ZES_stream_leave(s, ZE_INVALID_STREAM, 1);
     }
     if (rc == 0)
         s->status = after;
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 // ---- Narrow front ends ----------------------------------------------------------------

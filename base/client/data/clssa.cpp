@@ -234,39 +234,39 @@ int ZE_stream_invoke_ssaW_API(ZE_STREAM s, BOOL fetch_stream, SHORT num_inputs,
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (num_inputs < 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (num_inputs > 0 && (input_desc == nullptr || data == nullptr))
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     for (SHORT i = 0; i < num_inputs; ++i) {
         if (data[i] == nullptr)
-            return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+            return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
         if (input_desc[i].zel_type <= 0)
-            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     }
     // Every value is checked before anything goes out: a request left half
     // sent cannot be framed again.
     for (SHORT i = 0; i < num_inputs; ++i) {
         if (!ssaSendable(input_desc[i].zel_type))
-            return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+            return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
         if (input_desc[i].zel_type != ZE_SHAPE_TYPE)
             continue;
         // A shape goes with the text of its coordinate system.
         auto* shape = static_cast<_ZE_ShapeRecord*>(data[i]);
         if (!shape->active || shape->coordref == nullptr)
-            return ZES_stream_return(s, ZE_INVALID_SHAPE_OBJECT, 1);
+            return ZES_stream_leave(s, ZE_INVALID_SHAPE_OBJECT, 1);
         rc = ZES_prepare_coordsys_for_transmission(shape->coordref);
         if (rc != 0)
-            return ZES_stream_return(s, ZES_client_code(rc), 1);
+            return ZES_stream_leave(s, ZES_client_code(rc), 1);
     }
     if (ssaName == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     const WCHAR* name = ssaLastComponent(ssaName);
     if (name[0] == 0 || ssaUnits(name) >= kNameUnits)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (s->status >= STREAM_INITIALIZE)
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     std::vector<ZE_INPUT_DESC> sent(input_desc, input_desc + num_inputs);
     if (s->connection->server_release.release <= 92007)
         for (ZE_INPUT_DESC& d : sent)
@@ -276,46 +276,46 @@ int ZE_stream_invoke_ssaW_API(ZE_STREAM s, BOOL fetch_stream, SHORT num_inputs,
     if (ZES_srvr_command(ch, ZEL_CMD_StreamInvokeSsa) != 0 || CH_write_long(ch, s->id) != 0 ||
         CH_write_short(ch, fetch_stream ? 1 : 2) != 0 || CH_write_short(ch, num_inputs) != 0 ||
         CH_write_input_desc(ch, num_inputs, sent.data()) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     for (SHORT i = 0; i < num_inputs; ++i) {
         rc = ssaWriteInput(s, input_desc[i].zel_type, data[i]);
         if (rc != 0)
-            return ZES_stream_return(s, rc, 1);
+            return ZES_stream_leave(s, rc, 1);
     }
     if (CH_write_string(ch, name) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     rc = ssaWriteReferences(s, num_inputs, input_desc, data);
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     LONG status = 0;
     if (CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status == 0)
         status = ssaReceiveResults(s, fetch_stream);
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 int ZE_stream_set_ssa_filterW_API(ZE_STREAM s, const WCHAR* ssaName, const WCHAR* init_string) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (ssaName == nullptr || ssaName[0] == 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     const WCHAR* name = ssaLastComponent(ssaName);
     if (name[0] == 0 || ssaUnits(name) >= kNameUnits)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     if (s->status != STREAM_INITIALIZE || s->operation == STREAM_SSA_OPERATION)
-        return ZES_stream_return(s, ZE_STREAM_IN_PROGRESS, 1);
+        return ZES_stream_leave(s, ZE_STREAM_IN_PROGRESS, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     LONG status = 0;
     if (ZES_srvr_command(ch, ZEL_CMD_StreamSetSsaFilter) != 0 || CH_write_long(ch, s->id) != 0 ||
         CH_write_string(ch, name) != 0 || CH_write_dynamic_string(ch, init_string) != 0 ||
         CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status == 0)
         s->ssa_filter_set = 1;
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 int S_execute_ssa_operation(ZE_STREAM s) {

@@ -222,7 +222,7 @@ int stStream(ZE_STREAM s, const WCHAR* column, LONG mask, ZE_QUERYINFO query_inf
     }
     if (rc == 0)
         rc = stAnswer(ch, mask, max_distinct, cnv, stats);
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 // The table forms' first steps: the connection checked and its error
@@ -279,9 +279,9 @@ int ZE_stream_calculate_table_statisticsW_API(ZE_STREAM s, const WCHAR* column, 
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (column == nullptr || stats == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     *stats = nullptr;
     return stStream(s, column, mask, query_info, max_distinct, stats, nullptr);
 }
@@ -292,14 +292,14 @@ int ZE_stream_calculate_table_statisticsA_API(ZE_STREAM s, const CHAR* column, L
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (column == nullptr || stats == nullptr)
-        return ZES_stream_return(s, ZE_INVALID_POINTER, 1);
+        return ZES_stream_leave(s, ZE_INVALID_POINTER, 1);
     *stats = nullptr;
     ZesWideTexts wide;
     rc = wide.widen(s->connection, &column, 1, 0);
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     return stStream(s, wide.pointers[0], mask, query_info, max_distinct, stats,
                     &s->connection->converter);
 }

@@ -109,6 +109,10 @@ struct _ZE_StreamRecord {
     // storage (allocated once per execution), spatial masks, shape flags.
     STREAM_ROW row;
     LONG* precision_flags;
+    // The one block that holds coordrefs, basic_coordrefs, bind_info and
+    // both flag arrays when a query's results made them together
+    // (S_alloc_column_arrays), else null and each is a block of its own.
+    void* column_block;
     ZE_CONNECTION connection;
     _ZE_StreamRecord* next;
     ZES_COLUMN_BIND* bind_info;
@@ -268,6 +272,29 @@ void ZES_stream_free_results(ZE_STREAM stream);
 void ZES_stream_free_output_coordref(ZE_STREAM stream);
 // A work area of at least units UTF-16 units in the stream: 0 or -13.
 int ZES_stream_text_work(ZE_STREAM stream, size_t units);
+// The exit of a stream call made here, where the stream record is known:
+// ZES_stream_return (zelstream.h), with a success stored straight into the
+// stream's own error record and the connection's lock released (a success
+// leaves no mark on the connection); every other code takes the common
+// exit.
+inline int ZES_stream_leave(ZE_STREAM s, int code, int account) {
+    if (code != 0 || s == nullptr)
+        return ZES_stream_return(s, code, account);
+    s->error.zel_error = 0;
+    if (ZE_CONNECTION c = s->connection;
+        c != nullptr &&
+        (c->concurrency_policy == ZE_TRYLOCK_POLICY || c->concurrency_policy == ZE_LOCK_POLICY))
+        ZES_concurrency_unlock(c);
+    return 0;
+}
+// The clear of the stream's error record at the start of a call: a record
+// that is clear already (most are: every success leaves it so) is left as
+// it is, without the common clear's look-ups.
+inline void ZES_stream_clear_error(ZE_STREAM s) {
+    const ZE_ERRORW& e = s->error;
+    if (e.zel_error != 0 || e.ext_error != 0 || e.err_msg1[0] != 0 || e.err_msg2[0] != 0)
+        ZES_clear_stream_error(s);
+}
 // -999 becomes -13; every other code is itself.
 inline int ZES_client_code(int rc) {
     return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_CLMEM) : rc;

@@ -861,7 +861,7 @@ template <class Fn> int rqCall(_ZE_StreamRecord* s, ZelRasterQuery* q, Fn fn) {
     } catch (const ZelThreadError&) {
         rc = ZE_RASTER_OPERATION_FAILED;
     }
-    return q->m_streamOk ? ZES_stream_return(s, rc, 1) : rc;
+    return q->m_streamOk ? ZES_stream_leave(s, rc, 1) : rc;
 }
 
 } // namespace
@@ -881,7 +881,7 @@ int RasterQuery_run(_ZE_StreamRecord* s, const ZE_RASCONSTRAINT* constraint, int
     } catch (const ZelThreadError&) {
         rc = ZE_RASTER_OPERATION_FAILED;
     }
-    return q->m_streamOk ? ZES_stream_return(s, rc, 1) : rc;
+    return q->m_streamOk ? ZES_stream_leave(s, rc, 1) : rc;
 }
 
 int RasterQuery_getTileRegular(_ZE_StreamRecord* s, ZE_RASTILEINFO* tile) {

@@ -100,7 +100,7 @@ int ZE_stream_calculate_layer_extent_API(ZE_STREAM s, const _ZE_QueryInfo* query
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     if (ZES_query_info_ok(query_info) != 0) {
         rc = ZE_INVALID_QUERYINFO;
     } else {
@@ -125,5 +125,5 @@ int ZE_stream_calculate_layer_extent_API(ZE_STREAM s, const _ZE_QueryInfo* query
         });
     if (rc == 0)
         rc = exRead(s->connection->channel, e, minz, maxz);
-    return ZES_stream_return(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }

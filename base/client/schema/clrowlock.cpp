@@ -217,12 +217,12 @@ int ZE_stream_set_rowlocking_API(ZE_STREAM s, LONG rowlock_actions) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
         return rc;
-    ZES_clear_stream_error(s);
+    ZES_stream_clear_error(s);
     const LONG m = rowlock_actions;
     if (s->status != STREAM_INACTIVE)
-        return ZES_stream_return(s, ZE_OUT_OF_SEQUENCE, 1);
+        return ZES_stream_leave(s, ZE_OUT_OF_SEQUENCE, 1);
     if ((m & ~kLkMaskBits) != 0 || (m & kLkMaskBits) == 0)
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     const bool conflict = ((m & kLkLockOnFetch) && (m & kLkUnlockOnFetch)) ||
                           ((m & kLkLockOnUpdate) && (m & kLkUnlockOnUpdate)) ||
                           ((m & kLkReturnOthers) && (m & (kLkLockOnFetch | kLkUnlockOnFetch))) ||
@@ -231,20 +231,20 @@ int ZE_stream_set_rowlocking_API(ZE_STREAM s, LONG rowlock_actions) {
                           ((m & kLkReturnUnlocked) && (m & kLkUnlockOnFetch) &&
                            !(m & (kLkReturnMine | kLkReturnOthers)));
     if (conflict)
-        return ZES_stream_return(s, kLkMaskConflict, 1);
+        return ZES_stream_leave(s, kLkMaskConflict, 1);
     if ((m & kLkLockOnly) && !(m & (kLkLockOnFetch | kLkUnlockOnFetch)))
-        return ZES_stream_return(s, ZE_INVALID_PARAM_VALUE, 1);
+        return ZES_stream_leave(s, ZE_INVALID_PARAM_VALUE, 1);
     ZES_CHANNEL* ch = s->connection->channel;
     rc = ZES_srvr_command(ch, ZEL_CMD_RowLockSetStream);
     if (rc != 0)
-        return ZES_stream_return(s, rc, 1);
+        return ZES_stream_leave(s, rc, 1);
     LONG status = 0;
     if (CH_write_long(ch, s->id) != 0 || CH_write_long(ch, m) != 0 ||
         CH_read_long(ch, &status) != 0)
-        return ZES_stream_return(s, ZE_NET_FAILURE, 1);
+        return ZES_stream_leave(s, ZE_NET_FAILURE, 1);
     if (status == 0)
         s->rowlock_only = (m & kLkLockOnly) ? 1 : 0;
-    return ZES_stream_return(s, status, 1);
+    return ZES_stream_leave(s, status, 1);
 }
 
 // ---- 32-bit states and narrow texts ---------------------------------------------------

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChanlTestPair.h"
@@ -193,6 +194,62 @@ TEST(ClStreamPeer, AGoodBufferGivesItsRowsThenTheEnd) {
     EXPECT_EQ(ZE_stream_fetch(p.s), -113);
     // The end of the rows gave the buffer back.
     EXPECT_EQ(p.s->row_buffer, nullptr);
+}
+
+// Every stream call leaves its code, and for a failure the code's text, in
+// the stream's error record and gives the connection's lock back, on
+// success and on failure alike: under the try-lock policy another thread
+// takes the connection after each call. Under the one-thread policy a call
+// from another thread is refused and leaves the record as it was.
+TEST(ClStreamPeer, EveryCallLeavesItsCodeAndGivesTheLockBack) {
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed(kIntAndText);
+    ASSERT_EQ(ZE_connection_set_concurrency(p.c, ZE_TRYLOCK_POLICY), 0);
+    Bytes block = goodRow();
+    Bytes second = goodRow();
+    block.insert(block.end(), second.begin(), second.end());
+    p.pair.rawToClient(buffer(block, 2, 1));
+    auto fromAnotherThread = [&](const std::function<int()>& call) {
+        int rc = 1;
+        std::thread t([&] { rc = call(); });
+        t.join();
+        return rc;
+    };
+    LONG id = 0;
+    const struct {
+        const char* call;
+        std::function<int()> run;
+        int code;
+    } calls[] = {
+        {"fetch", [&] { return ZE_stream_fetch(p.s); }, 0},
+        {"get", [&] { return ZE_stream_get_integer(p.s, 1, &id); }, 0},
+        {"get of no column", [&] { return ZE_stream_get_integer(p.s, 5, &id); }, -66},
+        {"get into null", [&] { return ZE_stream_get_integer(p.s, 1, nullptr); }, -65},
+        {"get of a text", [&] { return ZE_stream_get_integer(p.s, 2, &id); }, -114},
+        {"fetch", [&] { return ZE_stream_fetch(p.s); }, 0},
+        {"fetch at the end", [&] { return ZE_stream_fetch(p.s); }, ZE_FINISHED},
+        {"fetch past the end", [&] { return ZE_stream_fetch(p.s); }, -113},
+    };
+    for (const auto& k : calls) {
+        SCOPED_TRACE(k.call);
+        EXPECT_EQ(k.run(), k.code);
+        EXPECT_EQ(p.s->error.zel_error, k.code);
+        WCHAR text[ZE_ERR_MSG1_LEN + 1] = {0};
+        if (k.code != 0)
+            ZE_error_get_stringW(k.code, text);
+        EXPECT_EQ(std::u16string(p.s->error.err_msg1), std::u16string(text));
+        EXPECT_EQ(fromAnotherThread([&] {
+                      const int rc = ZES_connection_ok(p.c);
+                      return rc == 0 ? ZES_connection_return(p.c, 0, 0) : rc;
+                  }),
+                  0);
+    }
+    EXPECT_EQ(id, 5);
+    ASSERT_EQ(ZE_connection_set_concurrency(p.c, ZE_ONE_THREAD_POLICY), 0);
+    EXPECT_EQ(fromAnotherThread([&] { return ZE_stream_fetch(p.s); }), ZE_LOCKED_TO_OTHER_THREAD);
+    EXPECT_EQ(p.s->error.zel_error, -113);
+    EXPECT_EQ(ZE_stream_fetch(p.s), -113);
 }
 
 // The narrow text and identifier getters check in their own order: the
