@@ -363,6 +363,7 @@ int StmtCore::prepare(std::string_view oracleSql) {
     recordForCorpus(oracleSql, corpusDir_);
     binds_.assign(tr_.binds.size(), BindSlot{});
     defines_.clear();
+    definesChanged();
     rs_ = ResultSet{};
     haveResult_ = described_ = describedOnly_ = false;
     cursor_ = 0;
@@ -437,6 +438,7 @@ int StmtCore::bindDynamic(std::string_view name, const DynamicBind& spec) {
 int StmtCore::define(uint32_t pos, const DefineSpec& spec) {
     if (pos == 0 || pos > 1000)
         return fail(1007, "variable not in select list");
+    definesChanged();
     if (defines_.size() < pos)
         defines_.resize(pos);
     defines_[pos - 1] = DefineSlot{};
@@ -448,6 +450,7 @@ int StmtCore::define(uint32_t pos, const DefineSpec& spec) {
 int StmtCore::defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) {
     if (pos == 0 || pos > 1000)
         return fail(1007, "variable not in select list");
+    definesChanged();
     if (defines_.size() < pos)
         defines_.resize(pos);
     defines_[pos - 1] = DefineSlot{};
@@ -1287,6 +1290,7 @@ int StmtCore::feedDynamicOuts(const ResultSet& rs) {
                     }
                     // The value is written as a one-row define over the buffer.
                     uint16_t len16 = 0;
+                    definesChanged();
                     DefineSlot saved = c < defines_.size() ? defines_[c] : DefineSlot{};
                     if (defines_.size() <= c)
                         defines_.resize(c + 1);
@@ -1405,10 +1409,14 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
             if (!readParam(b, elem, params[r][i], !integersAsValues()))
                 return kError;
         }
-    wantRowIds_ = false;
-    for (const DefineSlot& d : defines_)
-        if (defineNeedsRowId(d))
-            wantRowIds_ = true;
+    if (rowIdsFor_ != definesSerial_) {
+        rowIdsFor_ = definesSerial_;
+        needsRowIds_ = false;
+        for (const DefineSlot& d : defines_)
+            if (defineNeedsRowId(d))
+                needsRowIds_ = true;
+    }
+    wantRowIds_ = needsRowIds_;
     ResultSet rs;
     int st = run(params, mode, rs);
     rowCount_ = rs.affected;
@@ -1486,6 +1494,7 @@ void StmtCore::writeBackRow(size_t r) {
                 binds_[i].dynamic)
                 continue;
             // A bind written back is a define of one row over the same buffer.
+            definesChanged();
             DefineSlot saved;
             bool had = defines_.size() > c;
             if (had)
@@ -1537,23 +1546,32 @@ int StmtCore::fetchRows(uint32_t rows) {
     bool truncated = false;
     uint32_t got = 0;
     const size_t total = rs_.rowTotal();
-    // The integer defines read from the source's whole numbers, found once
-    // for the fetch.
-    intCols_.clear();
-    intTargets_.clear();
-    IntTarget target;
-    if (rs_.source)
-        for (size_t c = 0; c < defines_.size() && c < rs_.cols.size() && intCols_.size() < 64; ++c)
-            if (integerTarget(static_cast<uint32_t>(c), target)) {
-                intCols_.push_back(static_cast<uint32_t>(c));
-                intTargets_.push_back(target);
-            }
-    intVals_.resize(intCols_.size());
-    // The character defines, which take a row id's text from the source
-    // without a cell's copy (a search's row ids, one a row).
-    textCols_.assign(rs_.source ? defines_.size() : 0, 0);
-    for (size_t c = 0; c < textCols_.size(); ++c)
-        textCols_[c] = textTarget(static_cast<uint32_t>(c)) ? 1 : 0;
+    // The integer defines read from the source's whole numbers, and the
+    // character defines, which take a row id's text from the source without
+    // a cell's copy (a search's row ids, one a row): found once for the
+    // defines and the result's width (a kept statement's next runs and
+    // fetches find them as they were).
+    const bool sourced = rs_.source != nullptr;
+    if (targetsFor_ != definesSerial_ || targetsCols_ != rs_.cols.size() ||
+        targetsSourced_ != sourced) {
+        targetsFor_ = definesSerial_;
+        targetsCols_ = rs_.cols.size();
+        targetsSourced_ = sourced;
+        intCols_.clear();
+        intTargets_.clear();
+        IntTarget target;
+        if (sourced)
+            for (size_t c = 0; c < defines_.size() && c < rs_.cols.size() && intCols_.size() < 64;
+                 ++c)
+                if (integerTarget(static_cast<uint32_t>(c), target)) {
+                    intCols_.push_back(static_cast<uint32_t>(c));
+                    intTargets_.push_back(target);
+                }
+        intVals_.resize(intCols_.size());
+        textCols_.assign(sourced ? defines_.size() : 0, 0);
+        for (size_t c = 0; c < textCols_.size(); ++c)
+            textCols_[c] = textTarget(static_cast<uint32_t>(c)) ? 1 : 0;
+    }
     // The counts the loop reads, held here (the values' writes would have
     // them read again for every cell); no define is added while it runs.
     const size_t defined = defines_.size(), ints = intCols_.size(), texts = textCols_.size();

@@ -310,6 +310,17 @@ class StmtCore : public OraStatement {
     // The character defines of a fetch, by column (1: see textTarget):
     // their row ids are written from the source's text in place.
     std::vector<uint8_t> textCols_;
+    // The defines' serial, counted up whenever one is made, replaced or
+    // dropped (or lent for a value written back): intCols_, intTargets_,
+    // textCols_ and needsRowIds_ hold for the defines of targetsFor_ (and
+    // a result of targetsCols_ columns, from a source or not), and are
+    // found again for any other.
+    uint64_t definesSerial_ = 1;
+    uint64_t targetsFor_ = 0, rowIdsFor_ = 0;
+    size_t targetsCols_ = 0;
+    bool targetsSourced_ = false;
+    bool needsRowIds_ = false;
+    void definesChanged() { ++definesSerial_; }
 };
 
 } // namespace oradrv
