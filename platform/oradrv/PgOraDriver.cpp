@@ -228,8 +228,10 @@ class PgRows final : public RowSource {
   public:
     PgRows(std::vector<PGresult*> results, std::vector<ColKind> kinds)
         : results_(std::move(results)), kinds_(std::move(kinds)) {
+        // (The rows of one result need no starts: a query's.)
         for (PGresult* r : results_) {
-            starts_.push_back(total_);
+            if (results_.size() > 1)
+                starts_.push_back(total_);
             total_ += static_cast<size_t>(PQntuples(r));
         }
         // Each column's type as it came in binary (0: in text), read once
@@ -258,11 +260,13 @@ class PgRows final : public RowSource {
     size_t size() const override { return total_; }
     // The result holding row r and the row's index in it.
     PGresult* locate(size_t r, int* row) const {
-        size_t k = 0;
-        if (results_.size() > 1)
-            k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) -
-                                    starts_.begin()) -
-                1;
+        if (results_.size() == 1) {
+            *row = static_cast<int>(r);
+            return results_[0];
+        }
+        const size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) -
+                                             starts_.begin()) -
+                         1;
         *row = static_cast<int>(r - starts_[k]);
         return results_[k];
     }
@@ -345,7 +349,7 @@ class PgRows final : public RowSource {
   private:
     std::vector<PGresult*> results_;
     std::vector<ColKind> kinds_;
-    std::vector<size_t> starts_; // the first row of each result
+    std::vector<size_t> starts_; // the first row of each result, when more than one
     size_t total_ = 0;
     std::vector<Oid> binaryTypes_;
     bool uniform_ = true;
