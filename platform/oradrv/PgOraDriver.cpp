@@ -1614,8 +1614,10 @@ void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
     bool same = d && d->sig.size() == static_cast<size_t>(nf);
     for (int c = 0; same && c < nf; ++c) {
         const PgColumnSig& k = d->sig[static_cast<size_t>(c)];
+        // (The names compared in place: a column's name has no NUL.)
         same = k.table == PQftable(r, c) && k.column == PQftablecol(r, c) &&
-               k.type == PQftype(r, c) && k.mod == PQfmod(r, c) && k.name == PQfname(r, c);
+               k.type == PQftype(r, c) && k.mod == PQfmod(r, c) &&
+               std::strcmp(k.name.c_str(), PQfname(r, c)) == 0;
     }
     if (same) {
         if (takeSpareColumns(rs, d->serial))
