@@ -352,6 +352,7 @@ int StmtCore::prepare(std::string_view oracleSql) {
     kept_ = KeptTranslations::translate(oracleSql, why);
     prepared_ = kept_ != nullptr;
     tr_ = prepared_ ? kept_->tr : sqlcompat::Translation{};
+    ++preparedSerial_;
     if (!prepared_) {
         tr_.stmtType = sqlcompat::oracleStmtType(oracleSql);
         binds_.clear();

@@ -193,6 +193,9 @@ class StmtCore : public OraStatement {
     bool wantRowIds_ = false;
     std::string oracleSql_;
     sqlcompat::Translation tr_;
+    // Counted up at each prepare: what was found for one text prepared
+    // holds while this is the same.
+    uint64_t preparedSerial_ = 0;
     // The translation as kept for the text (KeptTranslations.h), with the
     // placeholders' positions.
     std::shared_ptr<const KeptTranslation> kept_;
