@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace oradrv {
 
@@ -503,6 +504,70 @@ std::string paramText(const Param& p) {
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, p.wholeValue).ptr);
 }
 
+namespace {
+
+// The value of an integer bind (1, 2, 4 or 8 bytes at v, signed or not, as
+// s says) into p, its digits only when spell is set or it is past the
+// signed range (then a Numeric); false for another width.
+bool integerParam(const BindSpec& s, const char* v, Param& p, bool spell) {
+    long long sv = 0;
+    unsigned long long uv = 0;
+    bool uns = s.type == ext::UIN;
+    // The value of the width of S at v, signed or not.
+    auto read = [&](auto width) {
+        using S = decltype(width);
+        S x;
+        std::memcpy(&x, v, sizeof x);
+        uns ? uv = static_cast<std::make_unsigned_t<S>>(x) : sv = x;
+    };
+    switch (s.size) {
+    case 1:
+        read(int8_t{});
+        break;
+    case 2:
+        read(int16_t{});
+        break;
+    case 4:
+        read(int32_t{});
+        break;
+    case 8:
+        read(int64_t{});
+        break;
+    default:
+        return false;
+    }
+    p.kind = uns && uv > 9223372036854775807ULL ? ParamKind::Numeric : ParamKind::Int;
+    p.whole = p.kind == ParamKind::Int;
+    p.wholeValue = uns ? static_cast<int64_t>(uv) : static_cast<int64_t>(sv);
+    if (spell || !p.whole) {
+        char digits[24];
+        const auto end = uns ? std::to_chars(digits, digits + sizeof digits, uv)
+                             : std::to_chars(digits, digits + sizeof digits, sv);
+        p.data.assign(digits, end.ptr);
+    }
+    p.null = false;
+    return true;
+}
+
+} // namespace
+
+bool StmtCore::readIntegerParam(const BindSlot& b, uint32_t elem, Param& p, bool spell) {
+    const BindSpec& s = b.spec;
+    if ((s.type != ext::INT && s.type != ext::UIN) || b.objType || b.dynamic || s.locator ||
+        s.atExecute || !s.value || (s.size != 1 && s.size != 2 && s.size != 4 && s.size != 8))
+        return false;
+    // As readParam reads it: a NULL of the bind's kind, or the value.
+    p.null = true;
+    p.data.clear();
+    p.pgType = nullptr;
+    p.whole = false;
+    p.kind = ParamKind::Int;
+    int16_t* ind = at(s.ind, s.indSkip, elem);
+    if (ind && *ind == -1)
+        return true;
+    return integerParam(s, valueAt(s.value, s.valueSkip, s.size, elem), p, spell);
+}
+
 bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell) {
     const BindSpec& s = b.spec;
     // Back to a NULL of the bind's kind, the text's storage kept.
@@ -655,48 +720,11 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell)
         return true;
     }
     case ext::INT:
-    case ext::UIN: {
-        long long sv = 0;
-        unsigned long long uv = 0;
-        bool uns = s.type == ext::UIN;
-        switch (s.size) {
-        case 1:
-            uns ? uv = static_cast<uint8_t>(*v) : sv = static_cast<int8_t>(*v);
-            break;
-        case 2: {
-            int16_t x;
-            std::memcpy(&x, v, 2);
-            uns ? uv = static_cast<uint16_t>(x) : sv = x;
-            break;
-        }
-        case 4: {
-            int32_t x;
-            std::memcpy(&x, v, 4);
-            uns ? uv = static_cast<uint32_t>(x) : sv = x;
-            break;
-        }
-        case 8: {
-            int64_t x;
-            std::memcpy(&x, v, 8);
-            uns ? uv = static_cast<uint64_t>(x) : sv = x;
-            break;
-        }
-        default:
-            fail(3115, "unsupported network datatype or representation");
-            return false;
-        }
-        p.kind = uns && uv > 9223372036854775807ULL ? ParamKind::Numeric : ParamKind::Int;
-        p.whole = p.kind == ParamKind::Int;
-        p.wholeValue = uns ? static_cast<int64_t>(uv) : static_cast<int64_t>(sv);
-        if (spell || !p.whole) {
-            char digits[24];
-            const auto end = uns ? std::to_chars(digits, digits + sizeof digits, uv)
-                                 : std::to_chars(digits, digits + sizeof digits, sv);
-            p.data.assign(digits, end.ptr);
-        }
-        p.null = false;
-        return true;
-    }
+    case ext::UIN:
+        if (integerParam(s, v, p, spell))
+            return true;
+        fail(3115, "unsupported network datatype or representation");
+        return false;
     case ext::FLT: {
         double d;
         if (s.size == 4) {
@@ -1364,6 +1392,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
     const bool block =
         tr_.stmtType == sqlcompat::kStmtBegin || tr_.stmtType == sqlcompat::kStmtDeclare;
     uint32_t runs = (query || block || iters == 0) ? 1 : iters;
+    const bool spell = !integersAsValues();
     // A single run's values go in the statement's own row, whose texts keep
     // their storage from one execute to the next.
     std::vector<std::vector<Param>> several;
@@ -1407,7 +1436,10 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
                 params[r][i] = p;
                 continue;
             }
-            if (!readParam(b, elem, params[r][i], !integersAsValues()))
+            // Integer binds of plain values (most of a search's) are read
+            // without the other kinds' checks.
+            if (!readIntegerParam(b, elem, params[r][i], spell) &&
+                !readParam(b, elem, params[r][i], spell))
                 return kError;
         }
     if (rowIdsFor_ != definesSerial_) {

@@ -236,6 +236,10 @@ class StmtCore : public OraStatement {
     // A bind's value of element elem into p; an integer's text only when
     // spell is set (see Param::whole).
     bool readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell = true);
+    // The same for an integer bind of a plain value (no object, callback,
+    // locator or piece; 1, 2, 4 or 8 bytes), which cannot fail: false,
+    // with p untouched, for any other bind.
+    bool readIntegerParam(const BindSlot& b, uint32_t elem, Param& p, bool spell);
     int writeDefine(uint32_t col, const Cell& c, uint32_t row);
     // A value's text (size bytes at data; known to be plain ASCII when
     // `ascii`) into character define s at fetch row `row`: 0, or 1406 when
