@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace oradrv {
 
@@ -352,6 +353,7 @@ int StmtCore::prepare(std::string_view oracleSql) {
     kept_ = KeptTranslations::translate(oracleSql, why);
     prepared_ = kept_ != nullptr;
     tr_ = prepared_ ? kept_->tr : sqlcompat::Translation{};
+    ++preparedSerial_;
     if (!prepared_) {
         tr_.stmtType = sqlcompat::oracleStmtType(oracleSql);
         binds_.clear();
@@ -363,6 +365,7 @@ int StmtCore::prepare(std::string_view oracleSql) {
     recordForCorpus(oracleSql, corpusDir_);
     binds_.assign(tr_.binds.size(), BindSlot{});
     defines_.clear();
+    definesChanged();
     rs_ = ResultSet{};
     haveResult_ = described_ = describedOnly_ = false;
     cursor_ = 0;
@@ -437,6 +440,7 @@ int StmtCore::bindDynamic(std::string_view name, const DynamicBind& spec) {
 int StmtCore::define(uint32_t pos, const DefineSpec& spec) {
     if (pos == 0 || pos > 1000)
         return fail(1007, "variable not in select list");
+    definesChanged();
     if (defines_.size() < pos)
         defines_.resize(pos);
     defines_[pos - 1] = DefineSlot{};
@@ -448,6 +452,7 @@ int StmtCore::define(uint32_t pos, const DefineSpec& spec) {
 int StmtCore::defineObject(uint32_t pos, OraNumberTable* table, int16_t* ind) {
     if (pos == 0 || pos > 1000)
         return fail(1007, "variable not in select list");
+    definesChanged();
     if (defines_.size() < pos)
         defines_.resize(pos);
     defines_[pos - 1] = DefineSlot{};
@@ -497,6 +502,70 @@ std::string paramText(const Param& p) {
         return p.data;
     char digits[24];
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, p.wholeValue).ptr);
+}
+
+namespace {
+
+// The value of an integer bind (1, 2, 4 or 8 bytes at v, signed or not, as
+// s says) into p, its digits only when spell is set or it is past the
+// signed range (then a Numeric); false for another width.
+bool integerParam(const BindSpec& s, const char* v, Param& p, bool spell) {
+    long long sv = 0;
+    unsigned long long uv = 0;
+    bool uns = s.type == ext::UIN;
+    // The value of the width of S at v, signed or not.
+    auto read = [&](auto width) {
+        using S = decltype(width);
+        S x;
+        std::memcpy(&x, v, sizeof x);
+        uns ? uv = static_cast<std::make_unsigned_t<S>>(x) : sv = x;
+    };
+    switch (s.size) {
+    case 1:
+        read(int8_t{});
+        break;
+    case 2:
+        read(int16_t{});
+        break;
+    case 4:
+        read(int32_t{});
+        break;
+    case 8:
+        read(int64_t{});
+        break;
+    default:
+        return false;
+    }
+    p.kind = uns && uv > 9223372036854775807ULL ? ParamKind::Numeric : ParamKind::Int;
+    p.whole = p.kind == ParamKind::Int;
+    p.wholeValue = uns ? static_cast<int64_t>(uv) : static_cast<int64_t>(sv);
+    if (spell || !p.whole) {
+        char digits[24];
+        const auto end = uns ? std::to_chars(digits, digits + sizeof digits, uv)
+                             : std::to_chars(digits, digits + sizeof digits, sv);
+        p.data.assign(digits, end.ptr);
+    }
+    p.null = false;
+    return true;
+}
+
+} // namespace
+
+bool StmtCore::readIntegerParam(const BindSlot& b, uint32_t elem, Param& p, bool spell) {
+    const BindSpec& s = b.spec;
+    if ((s.type != ext::INT && s.type != ext::UIN) || b.objType || b.dynamic || s.locator ||
+        s.atExecute || !s.value || (s.size != 1 && s.size != 2 && s.size != 4 && s.size != 8))
+        return false;
+    // As readParam reads it: a NULL of the bind's kind, or the value.
+    p.null = true;
+    p.data.clear();
+    p.pgType = nullptr;
+    p.whole = false;
+    p.kind = ParamKind::Int;
+    int16_t* ind = at(s.ind, s.indSkip, elem);
+    if (ind && *ind == -1)
+        return true;
+    return integerParam(s, valueAt(s.value, s.valueSkip, s.size, elem), p, spell);
 }
 
 bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell) {
@@ -651,48 +720,11 @@ bool StmtCore::readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell)
         return true;
     }
     case ext::INT:
-    case ext::UIN: {
-        long long sv = 0;
-        unsigned long long uv = 0;
-        bool uns = s.type == ext::UIN;
-        switch (s.size) {
-        case 1:
-            uns ? uv = static_cast<uint8_t>(*v) : sv = static_cast<int8_t>(*v);
-            break;
-        case 2: {
-            int16_t x;
-            std::memcpy(&x, v, 2);
-            uns ? uv = static_cast<uint16_t>(x) : sv = x;
-            break;
-        }
-        case 4: {
-            int32_t x;
-            std::memcpy(&x, v, 4);
-            uns ? uv = static_cast<uint32_t>(x) : sv = x;
-            break;
-        }
-        case 8: {
-            int64_t x;
-            std::memcpy(&x, v, 8);
-            uns ? uv = static_cast<uint64_t>(x) : sv = x;
-            break;
-        }
-        default:
-            fail(3115, "unsupported network datatype or representation");
-            return false;
-        }
-        p.kind = uns && uv > 9223372036854775807ULL ? ParamKind::Numeric : ParamKind::Int;
-        p.whole = p.kind == ParamKind::Int;
-        p.wholeValue = uns ? static_cast<int64_t>(uv) : static_cast<int64_t>(sv);
-        if (spell || !p.whole) {
-            char digits[24];
-            const auto end = uns ? std::to_chars(digits, digits + sizeof digits, uv)
-                                 : std::to_chars(digits, digits + sizeof digits, sv);
-            p.data.assign(digits, end.ptr);
-        }
-        p.null = false;
-        return true;
-    }
+    case ext::UIN:
+        if (integerParam(s, v, p, spell))
+            return true;
+        fail(3115, "unsupported network datatype or representation");
+        return false;
     case ext::FLT: {
         double d;
         if (s.size == 4) {
@@ -1287,6 +1319,7 @@ int StmtCore::feedDynamicOuts(const ResultSet& rs) {
                     }
                     // The value is written as a one-row define over the buffer.
                     uint16_t len16 = 0;
+                    definesChanged();
                     DefineSlot saved = c < defines_.size() ? defines_[c] : DefineSlot{};
                     if (defines_.size() <= c)
                         defines_.resize(c + 1);
@@ -1359,6 +1392,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
     const bool block =
         tr_.stmtType == sqlcompat::kStmtBegin || tr_.stmtType == sqlcompat::kStmtDeclare;
     uint32_t runs = (query || block || iters == 0) ? 1 : iters;
+    const bool spell = !integersAsValues();
     // A single run's values go in the statement's own row, whose texts keep
     // their storage from one execute to the next.
     std::vector<std::vector<Param>> several;
@@ -1402,13 +1436,20 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
                 params[r][i] = p;
                 continue;
             }
-            if (!readParam(b, elem, params[r][i], !integersAsValues()))
+            // Integer binds of plain values (most of a search's) are read
+            // without the other kinds' checks.
+            if (!readIntegerParam(b, elem, params[r][i], spell) &&
+                !readParam(b, elem, params[r][i], spell))
                 return kError;
         }
-    wantRowIds_ = false;
-    for (const DefineSlot& d : defines_)
-        if (defineNeedsRowId(d))
-            wantRowIds_ = true;
+    if (rowIdsFor_ != definesSerial_) {
+        rowIdsFor_ = definesSerial_;
+        needsRowIds_ = false;
+        for (const DefineSlot& d : defines_)
+            if (defineNeedsRowId(d))
+                needsRowIds_ = true;
+    }
+    wantRowIds_ = needsRowIds_;
     ResultSet rs;
     int st = run(params, mode, rs);
     rowCount_ = rs.affected;
@@ -1486,6 +1527,7 @@ void StmtCore::writeBackRow(size_t r) {
                 binds_[i].dynamic)
                 continue;
             // A bind written back is a define of one row over the same buffer.
+            definesChanged();
             DefineSlot saved;
             bool had = defines_.size() > c;
             if (had)
@@ -1537,23 +1579,32 @@ int StmtCore::fetchRows(uint32_t rows) {
     bool truncated = false;
     uint32_t got = 0;
     const size_t total = rs_.rowTotal();
-    // The integer defines read from the source's whole numbers, found once
-    // for the fetch.
-    intCols_.clear();
-    intTargets_.clear();
-    IntTarget target;
-    if (rs_.source)
-        for (size_t c = 0; c < defines_.size() && c < rs_.cols.size() && intCols_.size() < 64; ++c)
-            if (integerTarget(static_cast<uint32_t>(c), target)) {
-                intCols_.push_back(static_cast<uint32_t>(c));
-                intTargets_.push_back(target);
-            }
-    intVals_.resize(intCols_.size());
-    // The character defines, which take a row id's text from the source
-    // without a cell's copy (a search's row ids, one a row).
-    textCols_.assign(rs_.source ? defines_.size() : 0, 0);
-    for (size_t c = 0; c < textCols_.size(); ++c)
-        textCols_[c] = textTarget(static_cast<uint32_t>(c)) ? 1 : 0;
+    // The integer defines read from the source's whole numbers, and the
+    // character defines, which take a row id's text from the source without
+    // a cell's copy (a search's row ids, one a row): found once for the
+    // defines and the result's width (a kept statement's next runs and
+    // fetches find them as they were).
+    const bool sourced = rs_.source != nullptr;
+    if (targetsFor_ != definesSerial_ || targetsCols_ != rs_.cols.size() ||
+        targetsSourced_ != sourced) {
+        targetsFor_ = definesSerial_;
+        targetsCols_ = rs_.cols.size();
+        targetsSourced_ = sourced;
+        intCols_.clear();
+        intTargets_.clear();
+        IntTarget target;
+        if (sourced)
+            for (size_t c = 0; c < defines_.size() && c < rs_.cols.size() && intCols_.size() < 64;
+                 ++c)
+                if (integerTarget(static_cast<uint32_t>(c), target)) {
+                    intCols_.push_back(static_cast<uint32_t>(c));
+                    intTargets_.push_back(target);
+                }
+        intVals_.resize(intCols_.size());
+        textCols_.assign(sourced ? defines_.size() : 0, 0);
+        for (size_t c = 0; c < textCols_.size(); ++c)
+            textCols_[c] = textTarget(static_cast<uint32_t>(c)) ? 1 : 0;
+    }
     // The counts the loop reads, held here (the values' writes would have
     // them read again for every cell); no define is added while it runs.
     const size_t defined = defines_.size(), ints = intCols_.size(), texts = textCols_.size();

@@ -193,6 +193,9 @@ class StmtCore : public OraStatement {
     bool wantRowIds_ = false;
     std::string oracleSql_;
     sqlcompat::Translation tr_;
+    // Counted up at each prepare: what was found for one text prepared
+    // holds while this is the same.
+    uint64_t preparedSerial_ = 0;
     // The translation as kept for the text (KeptTranslations.h), with the
     // placeholders' positions.
     std::shared_ptr<const KeptTranslation> kept_;
@@ -233,6 +236,10 @@ class StmtCore : public OraStatement {
     // A bind's value of element elem into p; an integer's text only when
     // spell is set (see Param::whole).
     bool readParam(const BindSlot& b, uint32_t elem, Param& p, bool spell = true);
+    // The same for an integer bind of a plain value (no object, callback,
+    // locator or piece; 1, 2, 4 or 8 bytes), which cannot fail: false,
+    // with p untouched, for any other bind.
+    bool readIntegerParam(const BindSlot& b, uint32_t elem, Param& p, bool spell);
     int writeDefine(uint32_t col, const Cell& c, uint32_t row);
     // A value's text (size bytes at data; known to be plain ASCII when
     // `ascii`) into character define s at fetch row `row`: 0, or 1406 when
@@ -310,6 +317,17 @@ class StmtCore : public OraStatement {
     // The character defines of a fetch, by column (1: see textTarget):
     // their row ids are written from the source's text in place.
     std::vector<uint8_t> textCols_;
+    // The defines' serial, counted up whenever one is made, replaced or
+    // dropped (or lent for a value written back): intCols_, intTargets_,
+    // textCols_ and needsRowIds_ hold for the defines of targetsFor_ (and
+    // a result of targetsCols_ columns, from a source or not), and are
+    // found again for any other.
+    uint64_t definesSerial_ = 1;
+    uint64_t targetsFor_ = 0, rowIdsFor_ = 0;
+    size_t targetsCols_ = 0;
+    bool targetsSourced_ = false;
+    bool needsRowIds_ = false;
+    void definesChanged() { ++definesSerial_; }
 };
 
 } // namespace oradrv

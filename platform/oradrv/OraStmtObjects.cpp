@@ -40,6 +40,7 @@ int StmtCore::defineObjects(uint32_t pos, const OraObjectType* type, void* const
         return fail(21560, "argument is null, invalid, or out of range: the object type");
     if (pos == 0 || pos > 1000)
         return fail(1007, "variable not in select list");
+    definesChanged();
     if (defines_.size() < pos)
         defines_.resize(pos);
     DefineSlot& d = defines_[pos - 1];

@@ -228,8 +228,10 @@ class PgRows final : public RowSource {
   public:
     PgRows(std::vector<PGresult*> results, std::vector<ColKind> kinds)
         : results_(std::move(results)), kinds_(std::move(kinds)) {
+        // (The rows of one result need no starts: a query's.)
         for (PGresult* r : results_) {
-            starts_.push_back(total_);
+            if (results_.size() > 1)
+                starts_.push_back(total_);
             total_ += static_cast<size_t>(PQntuples(r));
         }
         // Each column's type as it came in binary (0: in text), read once
@@ -258,11 +260,13 @@ class PgRows final : public RowSource {
     size_t size() const override { return total_; }
     // The result holding row r and the row's index in it.
     PGresult* locate(size_t r, int* row) const {
-        size_t k = 0;
-        if (results_.size() > 1)
-            k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) -
-                                    starts_.begin()) -
-                1;
+        if (results_.size() == 1) {
+            *row = static_cast<int>(r);
+            return results_[0];
+        }
+        const size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) -
+                                             starts_.begin()) -
+                         1;
         *row = static_cast<int>(r - starts_[k]);
         return results_[k];
     }
@@ -345,7 +349,7 @@ class PgRows final : public RowSource {
   private:
     std::vector<PGresult*> results_;
     std::vector<ColKind> kinds_;
-    std::vector<size_t> starts_; // the first row of each result
+    std::vector<size_t> starts_; // the first row of each result, when more than one
     size_t total_ = 0;
     std::vector<Oid> binaryTypes_;
     bool uniform_ = true;
@@ -871,7 +875,7 @@ class PgStmt final : public StmtCore {
     std::vector<const char*> sendVals_;
     std::vector<int> sendLens_, sendFmts_;
     std::vector<char> sendInts_;
-    std::string lockText_; // the text locksRows_ was found for
+    uint64_t lockFor_ = 0; // the text prepared (its serial) locksRows_ was found for
     bool locksRows_ = false;
     // The text last given its row-id column, and what it became.
     std::string rowIdFor_, rowIdText_;
@@ -1610,8 +1614,10 @@ void PgStmt::describeColumns(PGresult* r, ResultSet& rs) {
     bool same = d && d->sig.size() == static_cast<size_t>(nf);
     for (int c = 0; same && c < nf; ++c) {
         const PgColumnSig& k = d->sig[static_cast<size_t>(c)];
+        // (The names compared in place: a column's name has no NUL.)
         same = k.table == PQftable(r, c) && k.column == PQftablecol(r, c) &&
-               k.type == PQftype(r, c) && k.mod == PQfmod(r, c) && k.name == PQfname(r, c);
+               k.type == PQftype(r, c) && k.mod == PQfmod(r, c) &&
+               std::strcmp(k.name.c_str(), PQfname(r, c)) == 0;
     }
     if (same) {
         if (takeSpareColumns(rs, d->serial))
@@ -2003,7 +2009,14 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                 typedNulls[i] = nullTypes[i];
     }
     const std::vector<Oid>& prepareTypes = typeNulls ? typedNulls : types;
-    std::string text = inTempSchema(tr_.text, session_.temps());
+    // The text run: the translation's own, unless the session's temporary
+    // tables, a block's function or the row ids' column make another.
+    std::string ownText;
+    const std::string* runText = &tr_.text;
+    if (!session_.temps().empty()) {
+        ownText = inTempSchema(tr_.text, session_.temps());
+        runText = &ownText;
+    }
     if (tr_.runAs == RunAs::Block) {
         nullTypes.clear(); // a block's placeholders are typed as their binds
         // The block becomes a function of its placeholders (all IN OUT, as
@@ -2075,7 +2088,8 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             }
             session_.addBlock(fn);
         }
-        text = np ? "SELECT * FROM " + fn + "(" + call + ")" : "SELECT " + fn + "()";
+        ownText = np ? "SELECT * FROM " + fn + "(" + call + ")" : "SELECT " + fn + "()";
+        runText = &ownText;
         if (own) {
             deallocate(); // this statement's text runs unprepared elsewhere
             // On the auxiliary connection, whose every statement is a
@@ -2095,7 +2109,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             PGconn* aux = session_.auxConn();
             if (!aux)
                 return (err_ = session_.err(), kError);
-            PgResult r(PQexecParams(aux, text.c_str(), static_cast<int>(np),
+            PgResult r(PQexecParams(aux, ownText.c_str(), static_cast<int>(np),
                                     np ? types.data() : nullptr, np ? vals.data() : nullptr,
                                     np ? lens.data() : nullptr, np ? fmts.data() : nullptr, 0));
             if (!r.ok()) {
@@ -2110,17 +2124,19 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     }
     const bool query = tr_.runAs == RunAs::Statement && tr_.stmtType == sqlcompat::kStmtSelect;
     if (wantRowIds_ && query) {
-        if (rowIdFor_ != text) {
-            rowIdFor_ = text;
+        if (rowIdFor_ != *runText) {
+            rowIdFor_ = *runText;
             rowIdText_ = withRowIdColumn(
-                text, [this](const std::string& name) { return relationHasRowIds(name); });
+                *runText, [this](const std::string& name) { return relationHasRowIds(name); });
         }
-        text = rowIdText_;
+        runText = &rowIdText_;
     }
+    const std::string& text = *runText;
     // A query takes no locks on Oracle: outside a transaction it runs in one
-    // of its own that ends with it, unless it locks the rows it reads.
-    if (query && lockText_ != tr_.text) {
-        lockText_ = tr_.text;
+    // of its own that ends with it, unless it locks the rows it reads
+    // (found once for the text prepared).
+    if (query && lockFor_ != preparedSerial_) {
+        lockFor_ = preparedSerial_;
         locksRows_ = locksRows(tr_.text);
     }
     const bool txn = !query || locksRows_ || session_.inTxn();

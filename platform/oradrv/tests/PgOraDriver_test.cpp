@@ -3199,6 +3199,71 @@ TEST(PgOraDriver, IntegerCellsReadTheSameOnEveryRun) {
     PQfinish(c);
 }
 
+// A statement's defines changed between its runs and between the fetches
+// of one result: each fetch writes into the defines as they are then (a
+// kept statement's later runs read binary rows, the first one text rows).
+TEST(PgOraDriver, DefinesChangedBetweenRunsAndFetchesTakeTheRows) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    run(*s, "DROP TABLE dcells"); // left by a run that stopped
+    ASSERT_EQ(run(*s, "CREATE TABLE dcells (k NUMBER(9), v NUMBER(18))"), kSuccess);
+    for (const char* sql :
+         {"INSERT INTO dcells VALUES (1, 10)", "INSERT INTO dcells VALUES (2, 20)",
+          "INSERT INTO dcells VALUES (3, 30)"})
+        ASSERT_EQ(run(*s, sql), kSuccess);
+    int64_t a8 = 0;
+    int32_t a4 = 0;
+    int16_t b2 = 0;
+    char t1[8] = {}, t2[8] = {};
+    auto q = s->newStatement();
+    ASSERT_EQ(q->prepare(std::string_view("SELECT v, k FROM dcells ORDER BY k")), kSuccess);
+    enum Define { None, VInt8, KInt4, VText, VInt2, KText };
+    const struct {
+        Define first, second; // defined before the step
+        bool execute;         // a run, else the next fetch
+        const char* want;     // every buffer after the step
+    } steps[] = {
+        {VInt8, KInt4, true, "a8 10 a4 1 t1 - b2 0 t2 -"},
+        {None, None, false, "a8 20 a4 2 t1 - b2 0 t2 -"},
+        {VText, None, false, "a8 20 a4 3 t1 30 b2 0 t2 -"},
+        {None, None, true, "a8 20 a4 1 t1 10 b2 0 t2 -"},
+        {VInt2, KText, true, "a8 20 a4 1 t1 10 b2 10 t2 1"},
+        {None, None, false, "a8 20 a4 1 t1 10 b2 20 t2 2"},
+        {VInt8, KInt4, true, "a8 10 a4 1 t1 10 b2 20 t2 2"},
+        {None, None, false, "a8 20 a4 2 t1 10 b2 20 t2 2"},
+    };
+    auto define = [&](Define d) {
+        switch (d) {
+        case None:
+            return kSuccess;
+        case VInt8:
+            return q->define(1, defineOf(&a8, 8, ext::INT));
+        case KInt4:
+            return q->define(2, defineOf(&a4, 4, ext::INT));
+        case VText:
+            return q->define(1, defineOf(t1, sizeof t1, ext::STR));
+        case VInt2:
+            return q->define(1, defineOf(&b2, 2, ext::INT));
+        case KText:
+            return q->define(2, defineOf(t2, sizeof t2, ext::STR));
+        }
+        return kError;
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        ASSERT_EQ(define(step.first), kSuccess);
+        ASSERT_EQ(define(step.second), kSuccess);
+        ASSERT_EQ(step.execute ? q->execute(1, ExecMode::Default) : q->fetch(1), kSuccess)
+            << q->error().text;
+        const std::string got = "a8 " + std::to_string(a8) + " a4 " + std::to_string(a4) + " t1 " +
+                                (t1[0] ? t1 : "-") + " b2 " + std::to_string(b2) + " t2 " +
+                                (t2[0] ? t2 : "-");
+        EXPECT_EQ(got, step.want);
+    }
+    q.reset();
+    EXPECT_EQ(run(*s, "DROP TABLE dcells"), kSuccess);
+}
+
 namespace {
 
 // One statement whose binds are all NULL, each bound as its external type:
