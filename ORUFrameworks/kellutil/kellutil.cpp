@@ -173,6 +173,13 @@ int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* 
     return g_pOruErrorHandler->getMsg(text, bundle, key, first, second, third);
 }
 
+bool isMsgLogged(int level) {
+    // Pending broken pipes are reported as they would be by the message
+    // that is now perhaps not made.
+    reportPending();
+    return g_pOruErrorHandler && g_pOruErrorHandler->isLevelLogged(level) != 0;
+}
+
 void printFmt(int level, const char* format, ...) {
     reportPending();
     if (!g_pOruErrorHandler)

@@ -96,6 +96,30 @@ TEST(Messages, DoNothingWithoutHandler) {
     printFmt(ORU_LEVEL_INFO1, "%d", 5);
     EXPECT_EQ(getMsg(text, "kellutil", "msgTRUE"), 0);
     EXPECT_EQ(text, COruUString("unchanged", static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(isMsgLogged(ORU_LEVEL_ERROR));
+}
+
+// A handler that does not say which levels it leaves out logs them all; one
+// that says is asked for each level.
+TEST(Messages, AreLoggedAsTheHandlerSays) {
+    struct Picky : FakeErrorHandler {
+        int levels = ORU_LEVEL_ERROR | ORU_LEVEL_INFO1;
+        int isLevelLogged(int level) override { return (level & levels) != 0 ? 1 : 0; }
+    };
+    const int all[] = {ORU_LEVEL_ERROR, ORU_LEVEL_WARNING, ORU_LEVEL_STAT1, ORU_LEVEL_STAT2,
+                       ORU_LEVEL_INFO1, ORU_LEVEL_INFO2,   ORU_LEVEL_INFO3};
+    {
+        ScopedFakeHandler scope;
+        for (int level : all)
+            EXPECT_TRUE(isMsgLogged(level)) << level;
+    }
+    Picky picky;
+    picky.install();
+    for (int level : all)
+        EXPECT_EQ(isMsgLogged(level), level == ORU_LEVEL_ERROR || level == ORU_LEVEL_INFO1)
+            << level;
+    picky.uninstall();
+    EXPECT_TRUE(picky.messages.empty());
 }
 
 TEST(Messages, ReachTheInstalledHandler) {
