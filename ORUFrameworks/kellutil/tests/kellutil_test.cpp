@@ -2,13 +2,18 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <unicode/fmtable.h>
 
 #include "COruUString.h"
+#include "COruVariant.h"
 #include "FakeErrorHandler.h"
 #include "GenPtrArray.h"
 #include "OruAllocHook.h"
@@ -147,6 +152,63 @@ TEST(Messages, PrintFmtFormatsAndCutsAt1023Bytes) {
     EXPECT_EQ(scope.handler.messages[0].level, ORU_LEVEL_STAT1);
     EXPECT_EQ(scope.handler.messages[0].text, "count=42");
     EXPECT_EQ(scope.handler.messages[1].text, std::string(1023, 'a'));
+}
+
+// Blocks of every kept size and beyond, written over their whole size,
+// given back and taken again: a size's blocks come back as they went, the
+// others from the heap, and none is handed out twice at once.
+TEST(AllocatorBlocks, ABlockGivenBackIsTakenAgainForItsSize) {
+    for (std::size_t size : {1u, 15u, 16u, 17u, 40u, 200u, 255u, 256u, 257u, 1000u}) {
+        std::vector<void*> taken;
+        for (int i = 0; i < 50; ++i) {
+            void* block = oruTakeBlock(size);
+            ASSERT_NE(block, nullptr) << size;
+            std::memset(block, 0xA5, size);
+            taken.push_back(block);
+        }
+        EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), taken.size()) << size;
+        const std::set<void*> given(taken.begin(), taken.end());
+        for (void* block : taken)
+            oruGiveBlock(block, size);
+        std::vector<void*> again;
+        for (int i = 0; i < 50; ++i)
+            again.push_back(oruTakeBlock(size));
+        int reused = 0;
+        for (void* block : again) {
+            ASSERT_NE(block, nullptr) << size;
+            std::memset(block, 0x5A, size);
+            reused += given.count(block) ? 1 : 0;
+        }
+        if (size <= 256) {
+            EXPECT_EQ(reused, 50) << size;
+        }
+        for (void* block : again)
+            oruGiveBlock(block, size);
+    }
+    oruGiveBlock(nullptr, 40);
+}
+
+// A kept block is an allocation like any other for the failure seam: the
+// nth call fails whether or not a kept block could serve it, reported as an
+// exhausted heap.
+TEST(AllocatorBlocks, TheFailureSeamFailsKeptBlocksToo) {
+    oruGiveBlock(oruTakeBlock(48), 48); // one kept
+    for (long nth = 1; nth <= 3; ++nth) {
+        COruAllocWatch watch;
+        std::vector<void*> got;
+        {
+            COruAllocFailure fail(nth);
+            for (int i = 0; i < 3; ++i)
+                got.push_back(oruTakeBlock(48));
+            EXPECT_TRUE(fail.fired()) << nth;
+            EXPECT_EQ(fail.calls(), 3) << nth;
+        }
+        EXPECT_TRUE(watch.failed()) << nth;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(got[static_cast<size_t>(i)] == nullptr, i + 1 == nth) << nth << " " << i;
+        for (void* block : got)
+            oruGiveBlock(block, 48);
+    }
 }
 
 // The failure seam makes exactly the nth allocator call fail, reported as an
