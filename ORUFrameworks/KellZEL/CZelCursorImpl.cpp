@@ -821,14 +821,15 @@ void CZelCursorImpl::performQuery() {
                     const char16_t* text = nullptr;
                     // The variant makes the text's one copy.
                     if (v.getValue(text))
-                        hold(new ZelRowVariant(zelTextView(text)));
+                        hold(new ZelRowVariant(zelTextView(text), COruVariant::TextInBlock()));
                     break;
                 }
                 case 13:
                 case 15: {
                     std::u16string text;
                     if (v.getValue(text))
-                        hold(new ZelRowVariant(zelTextView(text.c_str())));
+                        hold(new ZelRowVariant(zelTextView(text.c_str()),
+                                               COruVariant::TextInBlock()));
                     break;
                 }
                 case 91: {

@@ -23,16 +23,15 @@ TEST(ZelBlocks, ObjectsInBlocksLiveAndDieAsTheirOwnKind) {
         for (int i = 0; i < 300; ++i) {
             TOruRef<COruVariantCollection> values(new TZelBlocks<COruVariantCollection>(2));
             ASSERT_TRUE(values);
-            TOruRef<COruVariant> text(
-                new TZelBlocks<COruVariant>(COruUString(u"Main Street of a long name")));
+            TOruRef<COruVariant> text(new TZelBlocks<COruVariant>(
+                COruUString(u"Main Street of a long name"), COruVariant::TextInBlock()));
             TOruRef<COruVariant> number(new TZelBlocks<COruVariant>(long(i)));
             values->set(0, text.get());
             values->set(1, number.get());
             TOruRef<IOruFeature> feature(new TZelBlocks<COruFeatureImpl>(nullptr, nullptr));
             ASSERT_TRUE(feature);
             TOruRef<COruVariant> read(values->get(0));
-            EXPECT_EQ(static_cast<COruUString>(*read.get()).toUTF8(),
-                      "Main Street of a long name");
+            EXPECT_EQ(static_cast<COruUString>(*read.get()).toUTF8(), "Main Street of a long name");
             EXPECT_EQ(static_cast<long>(*values->peek(1)), i);
             features.push_back(std::move(feature));
         }

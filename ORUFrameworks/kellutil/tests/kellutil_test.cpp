@@ -211,6 +211,37 @@ TEST(AllocatorBlocks, TheFailureSeamFailsKeptBlocksToo) {
     }
 }
 
+// A text kept in a block is the variant's own like any other: copied,
+// assigned over and given a narrow text, each frees what it held.
+TEST(AllocatorBlocks, AVariantsTextInABlockIsItsOwn) {
+    const COruUString text(u"Boulder Hill Road \u00e9 and a name past the short length");
+    for (int round = 0; round < 3; ++round) {
+        TOruRef<COruVariant> held(new COruVariant(text, COruVariant::TextInBlock()));
+        ASSERT_EQ(held->type(), ORU_VT_STRING);
+        EXPECT_EQ(static_cast<COruUString>(*held.get()), text);
+        TOruRef<COruVariant> copy(new COruVariant(*held.get()));
+        TOruRef<IOruObject> cloned(held->clone());
+        *held.get() = COruUString(u"changed");
+        EXPECT_EQ(static_cast<COruUString>(*copy.get()), text);
+        EXPECT_EQ(static_cast<COruUString>(*dynamic_cast<COruVariant*>(cloned.get())), text);
+        EXPECT_EQ(static_cast<COruUString>(*held.get()), COruUString(u"changed"));
+        COruVariant other(text, COruVariant::TextInBlock());
+        other = 5L;
+        EXPECT_EQ(static_cast<long>(other), 5);
+        COruVariant narrow(text, COruVariant::TextInBlock());
+        EXPECT_EQ(narrow.setNarrowText("abc", 3, nullptr), 1);
+        COruVariant copied(text, COruVariant::TextInBlock());
+        copied = *copy.get();
+        EXPECT_EQ(static_cast<COruUString>(copied), text);
+    }
+    {
+        COruAllocFailure fail(1);
+        COruVariant none(text, COruVariant::TextInBlock());
+        EXPECT_EQ(none.type(), ORU_VT_EMPTY);
+        EXPECT_TRUE(fail.fired());
+    }
+}
+
 // The failure seam makes exactly the nth allocator call fail, reported as an
 // exhausted heap, and leaves the others alone.
 TEST(AllocatorSeam, FailsTheNthCallOnly) {
