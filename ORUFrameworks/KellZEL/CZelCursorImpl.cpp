@@ -30,6 +30,7 @@
 #include "IOruSpatialQuery.h"
 #include "OruApplicators.h"
 #include "OruDateConverter.h"
+#include "ZelBlocks.h"
 #include "kellgeomops.h"
 #include "kellutil.h"
 #include "zelcoordref.h"
@@ -714,6 +715,11 @@ IOruFeatureGeometry* CZelCursorImpl::finishShape(IOruFeatureGeometry* raw) {
                                  m_projector.get(), m_accuracy);
 }
 
+namespace {
+// The values of a search's rows, made in the blocks its rows reuse.
+using ZelRowVariant = TZelBlocks<COruVariant>;
+} // namespace
+
 void CZelCursorImpl::performQuery() {
     m_current.reset();
     while (!m_atEnd && m_stream) {
@@ -735,7 +741,7 @@ void CZelCursorImpl::performQuery() {
         // shape, and a row passed over may have been passed over for it:
         // the search fails instead.
         const COruAllocWatch watch;
-        TOruRef<COruVariantCollection> values(new COruVariantCollection(n));
+        TOruRef<COruVariantCollection> values(new TZelBlocks<COruVariantCollection>(n));
         if (!values || values->getCount() != n) {
             outOfMemory("ZE_stream_fetch");
             return;
@@ -766,7 +772,7 @@ void CZelCursorImpl::performQuery() {
                     break;
                 }
                 if (geometry) {
-                    variant.reset(new COruVariant(geometry.get()));
+                    variant.reset(new ZelRowVariant(geometry.get()));
                     if (!variant) {
                         outOfMemory("ZE_stream_get_shape");
                         return;
@@ -790,45 +796,46 @@ void CZelCursorImpl::performQuery() {
                 case -99: {
                     long x = 0;
                     v.getValue(x);
-                    hold(new COruVariant(x));
+                    hold(new ZelRowVariant(x));
                     break;
                 }
                 case 5: {
                     short x = 0;
                     v.getValue(x);
-                    hold(new COruVariant(x));
+                    hold(new ZelRowVariant(x));
                     break;
                 }
                 case 6: {
                     float x = 0;
                     v.getValue(x);
-                    hold(new COruVariant(x));
+                    hold(new ZelRowVariant(x));
                     break;
                 }
                 case 8: {
                     double x = 0;
                     v.getValue(x);
-                    hold(new COruVariant(x));
+                    hold(new ZelRowVariant(x));
                     break;
                 }
                 case 12: {
                     const char16_t* text = nullptr;
                     // The variant makes the text's one copy.
                     if (v.getValue(text))
-                        hold(new COruVariant(zelTextView(text)));
+                        hold(new ZelRowVariant(zelTextView(text), COruVariant::TextInBlock()));
                     break;
                 }
                 case 13:
                 case 15: {
                     std::u16string text;
                     if (v.getValue(text))
-                        hold(new COruVariant(zelTextView(text.c_str())));
+                        hold(new ZelRowVariant(zelTextView(text.c_str()),
+                                               COruVariant::TextInBlock()));
                     break;
                 }
                 case 91: {
                     COruDate date;
                     if (v.getValue(date))
-                        hold(new COruVariant(date));
+                        hold(new ZelRowVariant(date));
                     break;
                 }
                 default:
@@ -857,7 +864,7 @@ void CZelCursorImpl::performQuery() {
             continue;
         TOruRef<COruZELRowImpl> row(makeRow(*values.get()));
         if (row)
-            m_current.reset(new COruFeatureImpl(row.get(), geometry.get()));
+            m_current.reset(new TZelBlocks<COruFeatureImpl>(row.get(), geometry.get()));
         if (!m_current || watch.failed()) {
             outOfMemory("ZE_stream_fetch");
             return;
@@ -871,7 +878,7 @@ void CZelCursorImpl::performQuery() {
 COruZELRowImpl* CZelCursorImpl::makeRow(const COruVariantCollection& values) const {
     // The rows of a search share their table name and row-id column.
     if (m_rowNames)
-        return new COruZELRowImpl(*m_fields.get(), values, m_rowNames);
+        return new TZelBlocks<COruZELRowImpl>(*m_fields.get(), values, m_rowNames);
     const bool coverage = m_workspace->isZELforCoverages() != 0;
     COruZELRowImpl* row =
         new COruZELRowImpl(*m_fields.get(), values, coverage ? COruUString() : m_table->getName());

@@ -124,6 +124,13 @@ COruVariant::COruVariant(const COruUString& text) {
     m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
 }
 
+COruVariant::COruVariant(const COruUString& text, TextInBlock) {
+    void* block = oruTakeBlock(sizeof(COruUString));
+    m_value.str = block ? ::new (block) COruUString(text) : nullptr;
+    m_bBlockText = m_value.str != nullptr;
+    m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
+}
+
 COruVariant::COruVariant(const char* text) {
     m_value.str = text ? new COruUString(text) : new COruUString();
     m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
@@ -201,10 +208,14 @@ IOruObject* COruVariant::clone() const {
 void COruVariant::freeValue() {
     switch (m_nType) {
     case ORU_VT_STRING:
-        if (m_bNarrowText)
+        if (m_bNarrowText) {
             NarrowText::destroy(m_value.narrow);
-        else
+        } else if (m_bBlockText) {
+            m_value.str->~COruUString();
+            oruGiveBlock(m_value.str, sizeof(COruUString));
+        } else {
             delete m_value.str;
+        }
         break;
     case ORU_VT_DATE:
         delete m_value.date;
@@ -224,6 +235,7 @@ void COruVariant::freeValue() {
     m_nBlobLength = 0;
     m_nType = ORU_VT_EMPTY;
     m_bNarrowText = false;
+    m_bBlockText = false;
 }
 
 const COruVariant::NarrowText* COruVariant::narrowAscii() const {
@@ -322,6 +334,7 @@ const COruUString* COruVariant::textValue() const {
 void COruVariant::assign(const COruVariant& other) {
     m_nType = other.m_nType;
     m_bNarrowText = false;
+    m_bBlockText = false;
     switch (other.m_nType) {
     case ORU_VT_STRING: {
         NarrowText* from = other.m_bNarrowText ? other.m_value.narrow : nullptr;

@@ -40,6 +40,11 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
   public:
     COruVariant();
     COruVariant(const COruUString& text);
+    // The same text, its copy kept in one of the allocator's kept blocks
+    // (oruTakeBlock): for values made and let go by the thousand, a row at
+    // a time. Empty when no block could be had (reported).
+    struct TextInBlock {};
+    COruVariant(const COruUString& text, TextInBlock);
     // Narrow text in the default code page (null: the empty string).
     COruVariant(const char* text);
     COruVariant(short value);
@@ -206,6 +211,7 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     int32_t m_nType = ORU_VT_EMPTY;
     int16_t m_nPrecision = 0;
     bool m_bNarrowText = false; // type 1 held as m_value.narrow
+    bool m_bBlockText = false;  // type 1 held in a kept block (TextInBlock)
 };
 
 // The values of one row by column index; each filled slot holds one

@@ -19,4 +19,11 @@ class IOruErrorHandler : public IOruObject {
     // Builds the message text without reporting it; 1 when a text was built.
     virtual int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* first,
                        Formattable* second, Formattable* third) = 0;
+    // Whether a message of `level` would be written: 1 unless the handler
+    // knows it leaves that level out. A caller whose message costs work to
+    // build asks first; the message itself is the same either way.
+    virtual int isLevelLogged(int level) {
+        (void)level;
+        return 1;
+    }
 };

@@ -12,6 +12,17 @@
 #include "OruAllocHook.h"
 #include "OruObjectImpl.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORU_BLOCKS_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORU_BLOCKS_POISON 1
+#endif
+#endif
+#ifdef ORU_BLOCKS_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 IOruErrorHandler* g_pOruErrorHandler = nullptr;
 
 namespace {
@@ -98,6 +109,112 @@ void oruDelete(void* p) {
     std::free(p);
 }
 
+namespace {
+
+constexpr std::size_t kBlockGrain = 16;
+constexpr std::size_t kBlockSizes = 16; // blocks up to 256 bytes
+constexpr int kMaxKeptBlocks = 4096;    // a size, a thread
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// A kept block is out of bounds for every reader until it is taken again.
+void sealBlock(FreeBlock* block, std::size_t bytes) {
+#ifdef ORU_BLOCKS_POISON
+    ASAN_POISON_MEMORY_REGION(block, bytes);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+void openBlock(FreeBlock* block, std::size_t bytes) {
+#ifdef ORU_BLOCKS_POISON
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+// The blocks a thread keeps. Plain storage (no constructor or destructor
+// of its own), so that it can be read at any time of the thread's life,
+// even after the reaper below ran at its end.
+struct KeptBlocks {
+    FreeBlock* head[kBlockSizes];
+    int count[kBlockSizes];
+    bool reaperMade;
+    bool ended; // the thread is ending: blocks go straight back to the heap
+};
+thread_local KeptBlocks t_kept;
+
+// Gives a thread's kept blocks back to the heap when it ends.
+struct BlockReaper {
+    bool armed = false;
+    ~BlockReaper() {
+        KeptBlocks& kept = t_kept;
+        kept.ended = true;
+        for (std::size_t c = 0; c < kBlockSizes; ++c) {
+            while (FreeBlock* block = kept.head[c]) {
+                openBlock(block, (c + 1) * kBlockGrain);
+                kept.head[c] = block->next;
+                oruDelete(block);
+            }
+            kept.count[c] = 0;
+        }
+    }
+};
+thread_local BlockReaper t_reaper;
+
+// The size class of `size` bytes, or kBlockSizes when blocks of it are not kept.
+std::size_t blockSizeClass(std::size_t size) {
+    return size == 0 ? kBlockSizes : (size - 1) / kBlockGrain;
+}
+
+} // namespace
+
+void* oruTakeBlock(std::size_t size) noexcept {
+    const std::size_t c = blockSizeClass(size);
+    if (c >= kBlockSizes)
+        return oruMalloc(size);
+    // The thread's blocks are found once a call (the seam's test below
+    // would have them looked up again).
+    KeptBlocks& kept = t_kept;
+    FreeBlock* block = kept.head[c];
+    if (!block)
+        return oruMalloc((c + 1) * kBlockGrain);
+    openBlock(block, (c + 1) * kBlockGrain);
+    kept.head[c] = block->next;
+    --kept.count[c];
+    if (allocSeamFails()) {
+        oruGiveBlock(block, size);
+        reportNoMemory(size);
+        return nullptr;
+    }
+    return block;
+}
+
+void oruGiveBlock(void* block, std::size_t size) noexcept {
+    if (!block)
+        return;
+    const std::size_t c = blockSizeClass(size);
+    KeptBlocks& kept = t_kept;
+    if (c >= kBlockSizes || kept.ended || kept.count[c] >= kMaxKeptBlocks) {
+        oruDelete(block);
+        return;
+    }
+    FreeBlock* freed = static_cast<FreeBlock*>(block);
+    freed->next = kept.head[c];
+    kept.head[c] = freed;
+    ++kept.count[c];
+    sealBlock(freed, (c + 1) * kBlockGrain);
+    if (!kept.reaperMade) {
+        kept.reaperMade = true;
+        t_reaper.armed = true; // made on first use, run at the thread's end
+    }
+}
+
 void* COruAllocated::operator new(std::size_t size) noexcept {
     return oruMalloc(size);
 }
@@ -171,6 +288,13 @@ int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* 
     if (!g_pOruErrorHandler)
         return 0;
     return g_pOruErrorHandler->getMsg(text, bundle, key, first, second, third);
+}
+
+bool isMsgLogged(int level) {
+    // Pending broken pipes are reported as they would be by the message
+    // that is now perhaps not made.
+    reportPending();
+    return g_pOruErrorHandler && g_pOruErrorHandler->isLevelLogged(level) != 0;
 }
 
 void printFmt(int level, const char* format, ...) {

@@ -45,6 +45,10 @@ void sendWarning(const char* bundle, const char* key, Formattable* first = nullp
 int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* first = nullptr,
            Formattable* second = nullptr, Formattable* third = nullptr);
 void printFmt(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether printMsg at `level` would reach the log: false while no handler is
+// installed or when the handler leaves the level out. Lets a caller skip
+// building a costly message nobody writes.
+bool isMsgLogged(int level);
 
 // Reports, through the installed handler, every broken pipe that
 // veloru_SIGPIPE_handler (kellinit.h) counted since the last report: the

@@ -51,7 +51,8 @@ void CVxlRequestFrame::setParserLocale(IVxlParser* parser) {
 
 void CVxlRequestFrame::logRequest(IVxlDocument* document, int level, const char* bundle,
                                   const char* key) {
-    if (!document)
+    // The request's text is made only for a log that writes it.
+    if (!document || !isMsgLogged(level))
         return;
     COruUString text;
     document->toString(text, nullptr);

@@ -48,6 +48,7 @@ class HostLog : public HostSharedObject<IOruErrorHandler, ORU_IID_ERRORHANDLER> 
                      Formattable* third) override;
     int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* first,
                Formattable* second, Formattable* third) override;
+    int isLevelLogged(int level) override { return level == 0 || (level & m_levels) != 0; }
 
     // A line of the host's own (UTF-8).
     void line(int level, const std::string& text);

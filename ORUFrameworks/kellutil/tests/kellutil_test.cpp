@@ -2,13 +2,18 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <unicode/fmtable.h>
 
 #include "COruUString.h"
+#include "COruVariant.h"
 #include "FakeErrorHandler.h"
 #include "GenPtrArray.h"
 #include "OruAllocHook.h"
@@ -96,6 +101,30 @@ TEST(Messages, DoNothingWithoutHandler) {
     printFmt(ORU_LEVEL_INFO1, "%d", 5);
     EXPECT_EQ(getMsg(text, "kellutil", "msgTRUE"), 0);
     EXPECT_EQ(text, COruUString("unchanged", static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(isMsgLogged(ORU_LEVEL_ERROR));
+}
+
+// A handler that does not say which levels it leaves out logs them all; one
+// that says is asked for each level.
+TEST(Messages, AreLoggedAsTheHandlerSays) {
+    struct Picky : FakeErrorHandler {
+        int levels = ORU_LEVEL_ERROR | ORU_LEVEL_INFO1;
+        int isLevelLogged(int level) override { return (level & levels) != 0 ? 1 : 0; }
+    };
+    const int all[] = {ORU_LEVEL_ERROR, ORU_LEVEL_WARNING, ORU_LEVEL_STAT1, ORU_LEVEL_STAT2,
+                       ORU_LEVEL_INFO1, ORU_LEVEL_INFO2,   ORU_LEVEL_INFO3};
+    {
+        ScopedFakeHandler scope;
+        for (int level : all)
+            EXPECT_TRUE(isMsgLogged(level)) << level;
+    }
+    Picky picky;
+    picky.install();
+    for (int level : all)
+        EXPECT_EQ(isMsgLogged(level), level == ORU_LEVEL_ERROR || level == ORU_LEVEL_INFO1)
+            << level;
+    picky.uninstall();
+    EXPECT_TRUE(picky.messages.empty());
 }
 
 TEST(Messages, ReachTheInstalledHandler) {
@@ -123,6 +152,94 @@ TEST(Messages, PrintFmtFormatsAndCutsAt1023Bytes) {
     EXPECT_EQ(scope.handler.messages[0].level, ORU_LEVEL_STAT1);
     EXPECT_EQ(scope.handler.messages[0].text, "count=42");
     EXPECT_EQ(scope.handler.messages[1].text, std::string(1023, 'a'));
+}
+
+// Blocks of every kept size and beyond, written over their whole size,
+// given back and taken again: a size's blocks come back as they went, the
+// others from the heap, and none is handed out twice at once.
+TEST(AllocatorBlocks, ABlockGivenBackIsTakenAgainForItsSize) {
+    for (std::size_t size : {1u, 15u, 16u, 17u, 40u, 200u, 255u, 256u, 257u, 1000u}) {
+        std::vector<void*> taken;
+        for (int i = 0; i < 50; ++i) {
+            void* block = oruTakeBlock(size);
+            ASSERT_NE(block, nullptr) << size;
+            std::memset(block, 0xA5, size);
+            taken.push_back(block);
+        }
+        EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), taken.size()) << size;
+        const std::set<void*> given(taken.begin(), taken.end());
+        for (void* block : taken)
+            oruGiveBlock(block, size);
+        std::vector<void*> again;
+        for (int i = 0; i < 50; ++i)
+            again.push_back(oruTakeBlock(size));
+        int reused = 0;
+        for (void* block : again) {
+            ASSERT_NE(block, nullptr) << size;
+            std::memset(block, 0x5A, size);
+            reused += given.count(block) ? 1 : 0;
+        }
+        if (size <= 256) {
+            EXPECT_EQ(reused, 50) << size;
+        }
+        for (void* block : again)
+            oruGiveBlock(block, size);
+    }
+    oruGiveBlock(nullptr, 40);
+}
+
+// A kept block is an allocation like any other for the failure seam: the
+// nth call fails whether or not a kept block could serve it, reported as an
+// exhausted heap.
+TEST(AllocatorBlocks, TheFailureSeamFailsKeptBlocksToo) {
+    oruGiveBlock(oruTakeBlock(48), 48); // one kept
+    for (long nth = 1; nth <= 3; ++nth) {
+        COruAllocWatch watch;
+        std::vector<void*> got;
+        {
+            COruAllocFailure fail(nth);
+            for (int i = 0; i < 3; ++i)
+                got.push_back(oruTakeBlock(48));
+            EXPECT_TRUE(fail.fired()) << nth;
+            EXPECT_EQ(fail.calls(), 3) << nth;
+        }
+        EXPECT_TRUE(watch.failed()) << nth;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(got[static_cast<size_t>(i)] == nullptr, i + 1 == nth) << nth << " " << i;
+        for (void* block : got)
+            oruGiveBlock(block, 48);
+    }
+}
+
+// A text kept in a block is the variant's own like any other: copied,
+// assigned over and given a narrow text, each frees what it held.
+TEST(AllocatorBlocks, AVariantsTextInABlockIsItsOwn) {
+    const COruUString text(u"Boulder Hill Road \u00e9 and a name past the short length");
+    for (int round = 0; round < 3; ++round) {
+        TOruRef<COruVariant> held(new COruVariant(text, COruVariant::TextInBlock()));
+        ASSERT_EQ(held->type(), ORU_VT_STRING);
+        EXPECT_EQ(static_cast<COruUString>(*held.get()), text);
+        TOruRef<COruVariant> copy(new COruVariant(*held.get()));
+        TOruRef<IOruObject> cloned(held->clone());
+        *held.get() = COruUString(u"changed");
+        EXPECT_EQ(static_cast<COruUString>(*copy.get()), text);
+        EXPECT_EQ(static_cast<COruUString>(*dynamic_cast<COruVariant*>(cloned.get())), text);
+        EXPECT_EQ(static_cast<COruUString>(*held.get()), COruUString(u"changed"));
+        COruVariant other(text, COruVariant::TextInBlock());
+        other = 5L;
+        EXPECT_EQ(static_cast<long>(other), 5);
+        COruVariant narrow(text, COruVariant::TextInBlock());
+        EXPECT_EQ(narrow.setNarrowText("abc", 3, nullptr), 1);
+        COruVariant copied(text, COruVariant::TextInBlock());
+        copied = *copy.get();
+        EXPECT_EQ(static_cast<COruUString>(copied), text);
+    }
+    {
+        COruAllocFailure fail(1);
+        COruVariant none(text, COruVariant::TextInBlock());
+        EXPECT_EQ(none.type(), ORU_VT_EMPTY);
+        EXPECT_TRUE(fail.fired());
+    }
 }
 
 // The failure seam makes exactly the nth allocator call fail, reported as an

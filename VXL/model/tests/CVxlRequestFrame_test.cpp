@@ -8,7 +8,11 @@
 #include "COruUString.h"
 #include "CVxlRequestFrame.h"
 #include "IOruCoreProxy.h"
+#include "IVxlDocument.h"
+#include "IVxlParser.h"
 #include "OruObjectImpl.h"
+#include "VxlModelTestKit.h"
+#include "kellutil.h"
 
 namespace {
 
@@ -48,6 +52,8 @@ class FrameProxy : public TOruObject<IOruCoreProxy>, public COruAllocated {
 };
 
 } // namespace
+
+using vxltest::VxlModelTest;
 
 TEST(CVxlRequestFrame, ReadsSettingsServiceAndLocale) {
     struct Case {
@@ -93,4 +99,45 @@ TEST(CVxlRequestFrame, ReadsSettingsServiceAndLocale) {
     EXPECT_TRUE(frame.hasLocale);
     EXPECT_EQ(frame.language.toUTF8() + "_" + frame.country.toUTF8(), "de_CH");
     EXPECT_FALSE(frame.read(nullptr));
+}
+
+// The request is written out for the log only when the log takes its level,
+// and then always as the same text.
+TEST_F(VxlModelTest, TheRequestIsLoggedOnlyAtALevelTheLogWrites) {
+    COruString bytes("<VELXML version=\"1.1\"><REQUEST><GET_IMAGE><PROPERTIES>"
+                     "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"1\" />"
+                     "<IMAGESIZE width=\"20\" height=\"10\" /></PROPERTIES>"
+                     "</GET_IMAGE></REQUEST></VELXML>");
+    ASSERT_EQ(parser->parse(bytes), 1);
+    TOruRef<IVxlDocument> document(parser->getDocument());
+    ASSERT_TRUE(document);
+    const std::string expected = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\r\n<VELXML "
+                                 "version=\"1.1\">\r\n<REQUEST>\r\n"
+                                 "<GET_IMAGE>\r\n<PROPERTIES>\r\n"
+                                 "<ENVELOPE minx=\"0\" miny=\"0\" maxx=\"1\" maxy=\"1\" />\r\n"
+                                 "<IMAGESIZE width=\"20\" height=\"10\"/>\r\n"
+                                 "</PROPERTIES>\r\n</GET_IMAGE>\r\n"
+                                 "</REQUEST>\r\n</VELXML>\r\n";
+    struct Case {
+        int levels, level;
+        bool logged;
+    } cases[] = {
+        {-1, ORU_LEVEL_INFO3, true},
+        {ORU_LEVEL_ERROR | ORU_LEVEL_WARNING, ORU_LEVEL_INFO3, false},
+        {ORU_LEVEL_INFO1, ORU_LEVEL_INFO1, true},
+        {ORU_LEVEL_INFO1 | ORU_LEVEL_INFO2, ORU_LEVEL_INFO3, false},
+        {ORU_LEVEL_INFO3, ORU_LEVEL_INFO3, true},
+    };
+    for (const Case& c : cases) {
+        messages->clear();
+        messages->levels = c.levels;
+        CVxlRequestFrame::logRequest(document.get(), c.level, "kellms", "msgREQUEST");
+        const auto logged = messages->withKey("msgREQUEST");
+        ASSERT_EQ(logged.size(), c.logged ? 1u : 0u) << c.levels;
+        if (!c.logged)
+            continue;
+        EXPECT_EQ(logged[0].level, c.level);
+        ASSERT_EQ(logged[0].args.size(), 1u);
+        EXPECT_EQ(logged[0].args[0], expected);
+    }
 }

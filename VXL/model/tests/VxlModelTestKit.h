@@ -254,7 +254,10 @@ class MessageRecorder : public TOruObject<IOruErrorHandler>, public COruAllocate
                      Formattable* third) override;
     int getMsg(COruUString& text, const char* bundle, const char* key, Formattable* first,
                Formattable* second, Formattable* third) override;
+    // The levels it says it logs (it records every message it is given).
+    int isLevelLogged(int level) override { return level == 0 || (level & levels) != 0; }
 
+    int levels = -1;
     std::vector<Message> messages;
     // How many recorded messages have that key.
     int count(const std::string& key) const;

@@ -13,6 +13,8 @@
 //   SILENT      writes nothing
 //   <NOTE>T</NOTE>  writes the text T (as it stands in the request) to the
 //               host's log as an error, then answers as ECHO
+//   LOGGED      answers as ECHO with logged="B": the bits of the levels 1 to
+//               64 that the host's log says it writes
 // The parameter "refuse" = "true" makes initialize fail. The parameter
 // "churn" = N makes every object take and drop N references to the
 // controller and the parameters when it is initialised, for every request and
@@ -167,6 +169,12 @@ class TestComponent : public TOruObject<IOruServerComponent>, public COruAllocat
                 answer += " password=\"" + password.toUTF8() + "\"";
             if (proxy->getRole(role))
                 answer += " role=\"" + role.toUTF8() + "\"";
+            if (text.find("LOGGED") != std::string::npos) {
+                int logged = 0;
+                for (int level = 1; level <= 64; level <<= 1)
+                    logged |= isMsgLogged(level) ? level : 0;
+                answer += " logged=\"" + std::to_string(logged) + "\"";
+            }
             answer += " thread=\"" + std::to_string(getThreadID()) + "\" interrupts=\"" +
                       std::to_string(m_interrupts) + "\" services=\"";
             for (const std::string& s : m_services)

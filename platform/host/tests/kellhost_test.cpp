@@ -896,6 +896,18 @@ TEST_F(KellHost, BodiesHaveADeadlineARateAndABoundTogether) {
     EXPECT_EQ(host.post("/velxml", kEcho).status, 200);
 }
 
+// A component asking the log whether a level is written is told what the
+// log then does with a message of that level.
+TEST_F(KellHost, TheLogSaysWhichLevelsItWrites) {
+    ASSERT_TRUE(startHost(1, "  <LOG file=\"kellhost.log\" levels=\"66\" />\n")) << host.errors();
+    Answer asked =
+        host.post("/velxml", velxml("<REQUEST><LOGGED /><NOTE>an error</NOTE></REQUEST>"));
+    EXPECT_EQ(asked.status, 200);
+    EXPECT_TRUE(contains(asked.body, " logged=\"66\" ")) << asked.body;
+    EXPECT_FALSE(contains(dir.read("kellhost.log"), "an error")) << dir.read("kellhost.log");
+    EXPECT_EQ(host.stop(), 0) << host.errors();
+}
+
 // Every entry of the log is one line whatever its text holds, and the log
 // is rotated by size and by age, keeping the configured number of files.
 TEST_F(KellHost, LogEntriesAreOneEscapedLineAndTheLogIsRotated) {
