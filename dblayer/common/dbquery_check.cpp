@@ -274,9 +274,60 @@ int db_check_by_clause(const WCHAR* clause) {
     return r.ok && !r.setOperator ? 0 : DB_SQL_SYNTAX;
 }
 
+namespace {
+
+// The last table text that passed on this thread: a query's definition
+// checks its table's text up to three times (the description, the
+// registration's look-up and the layer's statement), and a text passes or
+// fails by its units alone.
+constexpr size_t kPassedUnits = 64;
+thread_local WCHAR t_passed[kPassedUnits];
+
+// The thread's block, looked up once a check (inlined, the compiler asks
+// for the thread's block again at every unit).
+[[gnu::noinline]] WCHAR* passedText() {
+    return t_passed;
+}
+
+bool passedBefore(const WCHAR* table) {
+    const WCHAR* passed = passedText();
+    for (size_t i = 0; i < kPassedUnits; ++i) {
+        if (table[i] != passed[i])
+            return false;
+        if (table[i] == 0)
+            return i > 0;
+    }
+    return false;
+}
+
+int rememberPassed(const WCHAR* table) {
+    size_t n = 0;
+    while (n < kPassedUnits && table[n] != 0)
+        ++n;
+    if (n < kPassedUnits) {
+        WCHAR* passed = passedText();
+        for (size_t i = 0; i <= n; ++i)
+            passed[i] = table[i];
+    }
+    return 0;
+}
+
+int checkQueryTable(const WCHAR* table);
+
+} // namespace
+
 int db_check_query_table(const WCHAR* table) {
     if (table == nullptr)
         return DB_SQL_SYNTAX;
+    if (passedBefore(table))
+        return 0;
+    const int rc = checkQueryTable(table);
+    return rc == 0 ? rememberPassed(table) : rc;
+}
+
+namespace {
+
+int checkQueryTable(const WCHAR* table) {
     // [database.][owner.]table, as a server lists the names of its tables
     // (the DB2 one with its database in front): the parser keeps a database
     // and an owner of DB_OWNER_UNITS - 1 units each and a table of
@@ -302,6 +353,8 @@ int db_check_query_table(const WCHAR* table) {
         return DB_SQL_SYNTAX;
     return 0;
 }
+
+} // namespace
 
 int db_check_query_column(const WCHAR* column) {
     if (column == nullptr)

@@ -1,5 +1,6 @@
 // The request frame, the connection-level handlers and the command loop.
 #include <poll.h>
+#include <stdio_ext.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -1516,7 +1517,12 @@ int SV_command_loop(srvr_info* handle) {
             svRollBack(handle);
             return SV_EXIT_STARTUP;
         }
-        std::fflush(stderr);
-        std::fflush(stdout);
+        // What a request printed goes out with its answer (a stream holding
+        // nothing is left alone: five requests a search would flush two
+        // empty streams each).
+        if (__fpending(stderr) != 0)
+            std::fflush(stderr);
+        if (__fpending(stdout) != 0)
+            std::fflush(stdout);
     }
 }

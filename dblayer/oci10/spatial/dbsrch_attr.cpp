@@ -468,8 +468,12 @@ bool namesJoinedColumn(const WCHAR* text) {
         const int n = static_cast<int>(p - start);
         if (n > kLongestJoinedName)
             continue;
+        // An ASCII first unit tells most names apart at once (the names are
+        // lower-case ASCII; a unit past ASCII may fold into one of them).
+        const WCHAR first = *start >= u'A' && *start <= u'Z' ? WCHAR(*start + 32) : *start;
         for (const std::u16string_view name : kJoinedNames)
-            if (name.size() == size_t(n) && ZES_wstrncasecmp(start, name.data(), n) == 0)
+            if (name.size() == size_t(n) && (first >= 0x80 || first == name[0]) &&
+                ZES_wstrncasecmp(start, name.data(), n) == 0)
                 return true;
     }
     return false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "dbarray_fetch.h"
 #include "dbconn.h"
 #include "dbobject.h"
 #include "dbstream.h"
@@ -659,15 +660,16 @@ void db_cache_free_attr_array(_DB_StreamRecord* s) {
     }
     if (s->column_inds && !s->cached_cursor) {
         for (int32_t i = 0; i < n; ++i) {
-            std::free(s->column_inds[i]);
-            std::free(s->column_lens[i]);
+            db_spare_give(s, s->column_inds[i]);
+            db_spare_give(s, s->column_lens[i]);
         }
     }
     std::free(s->long_buffers);
     std::free(s->long_sizes);
-    std::free(s->column_inds);
-    std::free(s->column_lens);
-    std::free(s->column_data);
+    // The position tables, kept for the next statement's layout.
+    db_spare_give(s, s->column_inds);
+    db_spare_give(s, s->column_lens);
+    db_spare_give(s, s->column_data);
     std::free(s->date_work);
     std::free(s->varnum_work);
     s->long_buffers = nullptr;

@@ -3,6 +3,8 @@
 
 #include "dbarray_fetch.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -67,16 +69,22 @@ template <typename T> void release(T*& block) {
     block = nullptr;
 }
 
+// Gives an array block of the stream back to its kept blocks and forgets it.
+template <typename T> void giveBack(_DB_StreamRecord* s, T*& block) {
+    db_spare_give(s, block);
+    block = nullptr;
+}
+
 void freeArrays(_DB_StreamRecord* s) {
     const int32_t n = s->array_positions;
     db_cache_restore_attr_arrays(s);
     for (int32_t i = 0; i < n; ++i) {
         if (s->column_inds)
-            ZES_free(s->column_inds[i]);
+            db_spare_give(s, s->column_inds[i]);
         if (s->column_lens)
-            ZES_free(s->column_lens[i]);
+            db_spare_give(s, s->column_lens[i]);
         if (s->column_rcodes)
-            ZES_free(s->column_rcodes[i]);
+            db_spare_give(s, s->column_rcodes[i]);
         if (s->long_buffers)
             ZES_free(s->long_buffers[i]);
         if (s->lob_arrays && s->lob_arrays[i].locators) {
@@ -93,15 +101,15 @@ void freeArrays(_DB_StreamRecord* s) {
         std::memset(s->column_lens, 0, sizeof(void*) * size_t(n));
     if (s->long_buffers)
         std::memset(s->long_buffers, 0, sizeof(void*) * size_t(n));
-    release(s->column_rcodes);
-    release(s->lob_arrays);
-    release(s->value_bytes);
-    release(s->long_lengths);
-    release(s->long_sizes);
-    release(s->long_buffers);
-    release(s->date_work);
-    release(s->varnum_work);
-    release(s->fid_sort_list);
+    giveBack(s, s->column_rcodes);
+    giveBack(s, s->lob_arrays);
+    giveBack(s, s->value_bytes);
+    giveBack(s, s->long_lengths);
+    giveBack(s, s->long_sizes);
+    giveBack(s, s->long_buffers);
+    giveBack(s, s->date_work);
+    giveBack(s, s->varnum_work);
+    giveBack(s, s->fid_sort_list);
     s->array_positions = 0;
     s->array_rows = 0;
     s->long_count = 0;
@@ -109,19 +117,20 @@ void freeArrays(_DB_StreamRecord* s) {
     s->varnum_count = 0;
 }
 
-// A zeroed array of n elements of T (n at least 1), or null.
-template <typename T> T* zeroed(int32_t n) {
-    return static_cast<T*>(ZES_calloc(size_t(n > 0 ? n : 1), sizeof(T)));
+// A zeroed array of n elements of T (n at least 1) from the stream's kept
+// blocks, or null.
+template <typename T> T* zeroed(_DB_StreamRecord* s, int32_t n) {
+    return static_cast<T*>(db_spare_take(s, size_t(n > 0 ? n : 1) * sizeof(T)));
 }
 
 // The per-position tables the layout needs beside the describe's lists,
 // all or none (the stream's close frees the pointer tables as a set).
 bool ensureTables(_DB_StreamRecord* s, int32_t n) {
-    void** data = s->column_data ? nullptr : zeroed<void*>(n);
-    int16_t** inds = s->column_inds ? nullptr : zeroed<int16_t*>(n);
-    uint16_t** lens = s->column_lens ? nullptr : zeroed<uint16_t*>(n);
-    uint16_t** rcodes = s->column_rcodes ? nullptr : zeroed<uint16_t*>(n);
-    int32_t* bytes = s->value_bytes ? nullptr : zeroed<int32_t>(n);
+    void** data = s->column_data ? nullptr : zeroed<void*>(s, n);
+    int16_t** inds = s->column_inds ? nullptr : zeroed<int16_t*>(s, n);
+    uint16_t** lens = s->column_lens ? nullptr : zeroed<uint16_t*>(s, n);
+    uint16_t** rcodes = s->column_rcodes ? nullptr : zeroed<uint16_t*>(s, n);
+    int32_t* bytes = s->value_bytes ? nullptr : zeroed<int32_t>(s, n);
     if ((!s->column_data && !data) || (!s->column_inds && !inds) || (!s->column_lens && !lens) ||
         (!s->column_rcodes && !rcodes) || (!s->value_bytes && !bytes)) {
         ZES_free(data);
@@ -369,20 +378,20 @@ int db_init_attr_array(_DB_StreamRecord* stream) {
         s->array_rows = rows;
         s->date_count = dates;
         s->varnum_count = varnums;
-        if (dates && !(s->date_work = zeroed<uint8_t>(dates * DB_DATE_BYTES)))
+        if (dates && !(s->date_work = zeroed<uint8_t>(s, dates * DB_DATE_BYTES)))
             return DB_ERR_NO_MEMORY;
-        if (varnums && !(s->varnum_work = zeroed<uint8_t>(varnums * DB_VARNUM_BYTES)))
+        if (varnums && !(s->varnum_work = zeroed<uint8_t>(s, varnums * DB_VARNUM_BYTES)))
             return DB_ERR_NO_MEMORY;
-        if (!(s->long_buffers = zeroed<void*>(n)) || !(s->long_sizes = zeroed<int32_t>(n)) ||
-            !(s->long_lengths = zeroed<uint32_t>(n)) ||
-            !(s->lob_arrays = zeroed<DB_LOB_BIND_ARRAYS>(n)))
+        if (!(s->long_buffers = zeroed<void*>(s, n)) || !(s->long_sizes = zeroed<int32_t>(s, n)) ||
+            !(s->long_lengths = zeroed<uint32_t>(s, n)) ||
+            !(s->lob_arrays = zeroed<DB_LOB_BIND_ARRAYS>(s, n)))
             return DB_ERR_NO_MEMORY;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t type = s->column_types[i];
             s->lob_arrays[i].column = -1;
-            if (!(s->column_inds[i] = zeroed<int16_t>(rows)) ||
-                !(s->column_lens[i] = zeroed<uint16_t>(rows)) ||
-                !(s->column_rcodes[i] = zeroed<uint16_t>(rows)))
+            if (!(s->column_inds[i] = zeroed<int16_t>(s, rows)) ||
+                !(s->column_lens[i] = zeroed<uint16_t>(s, rows)) ||
+                !(s->column_rcodes[i] = zeroed<uint16_t>(s, rows)))
                 return DB_ERR_NO_MEMORY;
             if (isLong(type)) {
                 if (!(s->long_buffers[i] = ZES_calloc(size_t(rows), DB_LONG_PIECE_BYTES)))
@@ -395,7 +404,7 @@ int db_init_attr_array(_DB_StreamRecord* stream) {
                 s->lob_arrays[i].column = i;
             }
         }
-        if (!(s->fid_sort_list = zeroed<DB_FidRow>(rows)))
+        if (!(s->fid_sort_list = zeroed<DB_FidRow>(s, rows)))
             return DB_ERR_NO_MEMORY;
     }
 
@@ -593,6 +602,54 @@ void db_buildSortSpColList(_DB_StreamRecord* stream) {
               [](const DB_FidRow& a, const DB_FidRow& b) {
                   return a.fid != b.fid ? a.fid < b.fid : a.row < b.row;
               });
+}
+
+void* db_spare_take(_DB_StreamRecord* s, size_t bytes) {
+    if (bytes == 0)
+        bytes = 1;
+    // The last given first: a close gives back what the statement before
+    // took, so a block of the same size class is usually near the top.
+    int32_t best = -1;
+    for (int32_t i = s->spare_count - 1; i >= 0; --i) {
+        const size_t have = s->spare_bytes[i];
+        if (have < bytes || (best >= 0 && have >= s->spare_bytes[best]))
+            continue;
+        best = i;
+        if (have - bytes < 32)
+            break;
+    }
+    if (best < 0)
+        return ZES_calloc(1, bytes);
+    void* block = s->spare_blocks[best];
+    const int32_t last = --s->spare_count;
+    s->spare_blocks[best] = s->spare_blocks[last];
+    s->spare_bytes[best] = s->spare_bytes[last];
+    s->spare_blocks[last] = nullptr;
+    std::memset(block, 0, bytes);
+    return block;
+}
+
+void db_spare_give(_DB_StreamRecord* s, void* block) {
+    if (!block)
+        return;
+    const size_t bytes = malloc_usable_size(block);
+    if (bytes > DB_SPARE_MOST_BYTES || s->spare_count >= DB_STREAM_SPARE_BLOCKS) {
+        ZES_free(block);
+        return;
+    }
+    s->spare_blocks[s->spare_count] = block;
+    s->spare_bytes[s->spare_count] = bytes;
+    ++s->spare_count;
+}
+
+void db_spare_release(_DB_StreamRecord* s) {
+    if (!s)
+        return;
+    for (int32_t i = 0; i < s->spare_count; ++i) {
+        ZES_free(s->spare_blocks[i]);
+        s->spare_blocks[i] = nullptr;
+    }
+    s->spare_count = 0;
 }
 
 int db_free_attribute_buffers(_DB_StreamRecord* stream, int) {

@@ -1051,7 +1051,10 @@ void db_row_lock_free(_DB_StreamRecord* s) {
         delete r;
         return;
     }
-    *r = DB_RowLockState();
+    // Made afresh in place (one pass over the state, where an assignment
+    // of a new one cleared a temporary and then copied it over).
+    r->~DB_RowLockState();
+    new (r) DB_RowLockState();
     r->state_id = -1;
     s->rowlock_spare = r;
 }

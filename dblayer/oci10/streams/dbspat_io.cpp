@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbblob_query.h"
@@ -43,10 +44,20 @@ enum {
 
 // The name of a construct's table for look-ups: cut at its first blank (a
 // name that begins with a blank becomes empty).
+std::u16string_view cutNameView(const WCHAR* table) {
+    const std::u16string_view t = table != nullptr ? table : u"";
+    return t.substr(0, t.find(u' '));
+}
 std::u16string cutName(const WCHAR* table) {
-    std::u16string t = table != nullptr ? table : u"";
-    const size_t blank = t.find(u' ');
-    return blank == std::u16string::npos ? t : t.substr(0, blank);
+    return std::u16string(cutNameView(table));
+}
+
+// Whether `text` holds `name` followed by a dot.
+bool namesQualifier(std::u16string_view text, std::u16string_view name) {
+    for (size_t at = text.find(name); at != std::u16string_view::npos; at = text.find(name, at + 1))
+        if (at + name.size() < text.size() && text[at + name.size()] == u'.')
+            return true;
+    return false;
 }
 
 void freeTexts(_DB_StreamRecord* stream) {
@@ -244,17 +255,18 @@ void takeLayerOfListedFeatureTable(_DB_StreamRecord* stream) {
     const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
     // Only a query that may list one is looked at: a table named F<n>, or
     // one without an owner whose name qualifies a column of the condition.
-    const std::u16string where = construct->where != nullptr ? construct->where : u"";
+    const std::u16string_view where = construct->where != nullptr ? construct->where : u"";
     bool candidate = false;
     for (LONG j = 0; j < construct->num_tables && !candidate; ++j) {
-        const std::u16string name = cutName(construct->tables[j]);
+        const std::u16string_view name = cutNameView(construct->tables[j]);
         const size_t dot = name.find_last_of(u'.');
-        const std::u16string bare = dot == std::u16string::npos ? name : name.substr(dot + 1);
+        const std::u16string_view bare =
+            dot == std::u16string_view::npos ? name : name.substr(dot + 1);
         bool numbered = bare.size() > 1 && (bare[0] == u'F' || bare[0] == u'f');
         for (size_t k = 1; numbered && k < bare.size(); ++k)
             numbered = bare[k] >= u'0' && bare[k] <= u'9';
-        candidate = numbered || (!name.empty() && dot == std::u16string::npos &&
-                                 where.find(name + u".") != std::u16string::npos);
+        candidate = numbered || (!name.empty() && dot == std::u16string_view::npos &&
+                                 namesQualifier(where, name));
     }
     if (!candidate)
         return;

@@ -149,13 +149,13 @@ void resetBatch(_DB_StreamRecord* s) {
 }
 
 void freeRowSlots(_DB_StreamRecord* s) {
-    ZES_free(s->row_indicators);
-    ZES_free(s->row_lengths);
-    ZES_free(s->blob_offsets);
-    ZES_free(s->lob_offsets);
-    ZES_free(s->lob_saved_offsets);
-    ZES_free(s->lob_read_status);
-    ZES_free(s->lob_restart);
+    db_spare_give(s, s->row_indicators);
+    db_spare_give(s, s->row_lengths);
+    db_spare_give(s, s->blob_offsets);
+    db_spare_give(s, s->lob_offsets);
+    db_spare_give(s, s->lob_saved_offsets);
+    db_spare_give(s, s->lob_read_status);
+    db_spare_give(s, s->lob_restart);
     s->row_indicators = nullptr;
     s->row_lengths = nullptr;
     s->blob_offsets = s->lob_offsets = s->lob_saved_offsets = s->lob_read_status = nullptr;
@@ -177,13 +177,15 @@ int allocRowSlots(_DB_StreamRecord* s, int32_t slots) {
     if (slots <= s->row_slots && s->row_indicators)
         return 0;
     int32_t n = slots > 0 ? slots : 1;
-    auto* inds = static_cast<int16_t*>(ZES_calloc(size_t(n), sizeof(int16_t)));
-    auto* lens = static_cast<uint16_t*>(ZES_calloc(size_t(n), sizeof(uint16_t)));
-    auto* offs = static_cast<int32_t*>(ZES_calloc(size_t(n), sizeof(int32_t)));
-    auto* lobOffs = static_cast<int32_t*>(ZES_calloc(size_t(n), sizeof(int32_t)));
-    auto* saved = static_cast<int32_t*>(ZES_calloc(size_t(n), sizeof(int32_t)));
-    auto* status = static_cast<int32_t*>(ZES_calloc(size_t(n), sizeof(int32_t)));
-    auto* restart = static_cast<uint8_t*>(ZES_calloc(size_t(n), 1));
+    // Zeroed, from the blocks an earlier statement's close gave back.
+    const size_t units = size_t(n);
+    auto* inds = static_cast<int16_t*>(db_spare_take(s, units * sizeof(int16_t)));
+    auto* lens = static_cast<uint16_t*>(db_spare_take(s, units * sizeof(uint16_t)));
+    auto* offs = static_cast<int32_t*>(db_spare_take(s, units * sizeof(int32_t)));
+    auto* lobOffs = static_cast<int32_t*>(db_spare_take(s, units * sizeof(int32_t)));
+    auto* saved = static_cast<int32_t*>(db_spare_take(s, units * sizeof(int32_t)));
+    auto* status = static_cast<int32_t*>(db_spare_take(s, units * sizeof(int32_t)));
+    auto* restart = static_cast<uint8_t*>(db_spare_take(s, units));
     if (!inds || !lens || !offs || !lobOffs || !saved || !status || !restart) {
         ZES_free(inds);
         ZES_free(lens);

@@ -381,6 +381,9 @@ int DB_stream_close(_DB_StreamRecord* s, int reset, int release) {
     s->describe_list_stmt = nullptr;
     s->buffered_insert = 0;
     s->tail_words[0] = s->tail_words[1] = -1;
+    // The array blocks kept for a next statement go with the stream.
+    if (release)
+        db_spare_release(s);
     return rc;
 }
 

@@ -18,6 +18,7 @@
 // zero; a group whose owner must release something at close does it from a
 // function of its own that DB_stream_close calls.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dboci.h"
@@ -67,6 +68,8 @@ enum { DB_STREAM_OWN_STATEMENT = 4 }; // runs its own statement, no cached curso
 // (reset and release as DB_stream_close got them).
 typedef void (*DB_StreamCloseHook)(_DB_StreamRecord* stream, int reset, int release);
 enum { DB_STREAM_CLOSE_HOOKS = 8 };
+// Emptied blocks of the fetch arrays a stream keeps for its next statement.
+enum { DB_STREAM_SPARE_BLOCKS = 24 };
 
 // A blob column of the stream's select (one per long binary or LOB column):
 // its buffer, its row-id text, its LOB descriptors and its piecewise state.
@@ -326,6 +329,12 @@ struct _DB_StreamRecord {
     uint32_t piece_length; // the piece length of piecewise calls
     WCHAR* attr_sql_text;  // the attribute statement's text, until its first execution
     char* own_attr_buffer; // the stream's own buffer when one row outgrows the pool's
+    // Blocks of the attribute array and the row slots that a close or a new
+    // statement emptied, kept for the next layout (db_spare_take); freed by
+    // a releasing close.
+    void* spare_blocks[DB_STREAM_SPARE_BLOCKS];
+    size_t spare_bytes[DB_STREAM_SPARE_BLOCKS];
+    int32_t spare_count;
 
     // ---- Rows of SQL streams and their large values (dbsql_io) ----
     int32_t executed;                // the statement ran once; later executes re-execute

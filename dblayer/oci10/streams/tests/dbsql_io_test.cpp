@@ -1053,6 +1053,25 @@ std::string allRows(SqlIoTestStream& st, Row& row) {
     return out;
 }
 
+struct SelectTurn {
+    const char16_t* sql;
+    const char* want;
+};
+
+// Each select defined on the stream in turn and read to its end, twice
+// over; `between` runs after each.
+template <typename Between>
+void readInTurn(SqlIoTestStream& st, const std::vector<SelectTurn>& turns, Between between) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const SelectTurn& t : turns) {
+            SCOPED_TRACE(t.want);
+            auto row = openSelect(st, t.sql);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(allRows(st, *row), t.want);
+            between();
+        }
+}
+
 } // namespace sqlio
 
 // One stream defined again and again, each definition read to its end: its
@@ -1070,10 +1089,7 @@ TEST(DbSqlIo, AStreamDefinedAgainHandsOutTheRowsOfItsNewStatement) {
     ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_again VALUES (2, 'two', NULL, -7)"), 0);
     ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_again VALUES (3, NULL, -0.25, 3)"), 0);
     SqlIoTestStream st(db.get(), specOf(250, 50000));
-    const struct {
-        const char16_t* sql;
-        const char* want;
-    } turns[] = {
+    const std::vector<SelectTurn> turns = {
         {u"SELECT id, s FROM fetch_again ORDER BY id", "1 one;2 two;3 null"},
         // More columns.
         {u"SELECT id, s, f, big, s, id FROM fetch_again ORDER BY id",
@@ -1084,12 +1100,54 @@ TEST(DbSqlIo, AStreamDefinedAgainHandsOutTheRowsOfItsNewStatement) {
         {u"SELECT s, f, id FROM fetch_again ORDER BY id DESC", "null -0.25 3;two null 2;one 1.5 1"},
         {u"SELECT big, s FROM fetch_again WHERE id > 1 ORDER BY id", "-7 two;3 null"},
     };
-    for (int pass = 0; pass < 2; ++pass)
-        for (const auto& t : turns) {
-            SCOPED_TRACE(t.want);
-            auto row = openSelect(st, t.sql);
-            ASSERT_NE(row, nullptr);
-            EXPECT_EQ(allRows(st, *row), t.want);
-        }
+    readInTurn(st, turns, [] {});
     ddl(db.get(), u"DROP TABLE fetch_again");
+}
+
+// Statements closed between definitions, as a server closes a stream after
+// each query, while a second stream of the connection runs the predefined
+// query on the connection's cached statement: each definition reads its own
+// columns and rows, a null where the statement before had a value (and a
+// value where it had a null), however the arrays of the closed statements
+// were reused.
+TEST(DbSqlIo, StatementsClosedInTurnReadTheirOwnRowsBesideACachedStatement) {
+    ORA_NEED_PG();
+    PgLayer db;
+    ASSERT_TRUE(db.ok);
+    db->cache.max_cursors = 50;
+    ASSERT_NO_FATAL_FAILURE(freshTypes(db.get(), 12));
+    ddl(db.get(), u"DROP TABLE fetch_closed");
+    ASSERT_EQ(ddl(db.get(), u"CREATE TABLE fetch_closed (id NUMBER(10) NOT NULL, s VARCHAR2(20), "
+                            u"t VARCHAR2(20), big NUMBER(18))"),
+              0);
+    ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_closed VALUES (1, 'one', NULL, 10000000000)"), 0);
+    ASSERT_EQ(ddl(db.get(), u"INSERT INTO fetch_closed VALUES (2, NULL, 'deux', -7)"), 0);
+    SqlIoTestStream st(db.get(), specOf(250, 50000));
+    SqlIoTestStream other(db.get(), specOf(5, 50000));
+    const std::vector<SelectTurn> turns = {
+        {u"SELECT id, s FROM fetch_closed ORDER BY id", "1 one;2 null"},
+        // The same places, the nulls where the values were.
+        {u"SELECT id, t FROM fetch_closed ORDER BY id", "1 null;2 deux"},
+        {u"SELECT big, s, t, id FROM fetch_closed ORDER BY id DESC",
+         "-7 null deux 2;10000000000 one null 1"},
+        {u"SELECT id FROM fetch_closed WHERE id = 2", "2"},
+        {u"SELECT s, id FROM fetch_closed ORDER BY id", "one 1;null 2"},
+    };
+    readInTurn(st, turns, [&] {
+        DB_stream_close(st.s, 0, 0);
+        // The other stream's predefined query between two of them.
+        other->predefined_query = 1;
+        other->predefined_query_reg_id = 7;
+        other->predefined_query_kind = 6;
+        other->predefined_query_made = 1;
+        auto typed = openSelect(other, kTypesSelect);
+        ASSERT_NE(typed, nullptr);
+        EXPECT_EQ(other->sda.stmthp, nullptr);
+        expectTypeRows(other, *typed, 12);
+        DB_stream_close(other.s, 0, 0);
+    });
+    EXPECT_EQ(db->cache.generic_created, 1);
+    db_cache_free(db.get());
+    ddl(db.get(), u"DROP TABLE fetch_closed");
+    ddl(db.get(), u"DROP TABLE fetch_types");
 }
