@@ -289,12 +289,28 @@ inline bool contains(const std::vector<std::string>& v, const std::string& s) {
     return false;
 }
 
+// The text of a file of /proc, as much of it as could be read: a process
+// that ends while it is read leaves the rest unread (a stream's read would
+// throw there).
+inline std::string procText(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
 // True while process pid lives (a zombie counts as ended).
 inline bool alive(pid_t pid) {
     if (kill(pid, 0) != 0)
         return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = procText("/proc/" + std::to_string(pid) + "/stat");
+    if (text.empty())
+        return kill(pid, 0) == 0;
     size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
@@ -522,9 +538,8 @@ class ListenerRun {
             long pid = std::strtol(e->d_name, &end, 10);
             if (pid <= 0 || *end != '\0')
                 continue;
-            std::ifstream cmd(std::string("/proc/") + e->d_name + "/cmdline");
-            std::string argv0;
-            std::getline(cmd, argv0, '\0');
+            const std::string cmdline = procText(std::string("/proc/") + e->d_name + "/cmdline");
+            const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
             if (argv0 == program && alive(static_cast<pid_t>(pid)))
                 out.push_back(static_cast<pid_t>(pid));
         }
