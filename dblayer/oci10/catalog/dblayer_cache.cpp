@@ -118,20 +118,32 @@ bool keepText(WCHAR* slot, size_t units, const WCHAR* text) {
     return true;
 }
 
+// The locale a look-up's names are upper-cased in: the client's, else the
+// process's default.
+const char* namesLocale(_DB_ConnectionRecord* conn) {
+    const char* client = DB_instance_client_locale(conn);
+    const char* locale = client != nullptr && client[0] != 0 ? client : uloc_getDefault();
+    return locale != nullptr ? locale : "";
+}
+
+// Whether the kept split is that of the name with the default owner in the
+// locale.
+bool splitKept(const DB_LayerNameParts& k, const WCHAR* table, const WCHAR* default_owner,
+               const char* locale) {
+    return k.kept != 0 && (default_owner != nullptr) == (k.with_default_owner != 0) &&
+           ZES_wstrcmp(k.text, table) == 0 &&
+           (default_owner == nullptr || ZES_wstrcmp(k.default_owner, default_owner) == 0) &&
+           std::strcmp(k.locale, locale) == 0;
+}
+
 // db_parse_table_name of a look-up by table name, through the parts of the
 // last name split when the name, the default owner and the locale are the
 // same.
 void splitTableName(_DB_ConnectionRecord* conn, DB_LayerCache* c, const WCHAR* table,
                     const WCHAR* default_owner, WCHAR* database, WCHAR* owner, WCHAR* name) {
     DB_LayerNameParts& k = c->last_name;
-    const char* client = DB_instance_client_locale(conn);
-    const char* locale = client != nullptr && client[0] != 0 ? client : uloc_getDefault();
-    if (locale == nullptr)
-        locale = "";
-    if (k.kept != 0 && (default_owner != nullptr) == (k.with_default_owner != 0) &&
-        ZES_wstrcmp(k.text, table) == 0 &&
-        (default_owner == nullptr || ZES_wstrcmp(k.default_owner, default_owner) == 0) &&
-        std::strcmp(k.locale, locale) == 0) {
+    const char* locale = namesLocale(conn);
+    if (splitKept(k, table, default_owner, locale)) {
         std::memcpy(database, k.database, sizeof k.database);
         std::memcpy(owner, k.owner, sizeof k.owner);
         std::memcpy(name, k.table, sizeof k.table);
@@ -139,6 +151,8 @@ void splitTableName(_DB_ConnectionRecord* conn, DB_LayerCache* c, const WCHAR* t
     }
     db_parse_table_name(conn, table, default_owner, database, owner, name);
     k.kept = 0;
+    c->last_found[0].kept = 0;
+    c->last_found[1].kept = 0;
     if (!keepText(k.text, DB_OWNER_UNITS + DB_TABLE_UNITS + 2, table) ||
         (default_owner != nullptr && !keepText(k.default_owner, DB_OWNER_UNITS, default_owner)) ||
         std::strlen(locale) >= sizeof k.locale)
@@ -149,6 +163,33 @@ void splitTableName(_DB_ConnectionRecord* conn, DB_LayerCache* c, const WCHAR* t
     std::memcpy(k.owner, owner, sizeof k.owner);
     std::memcpy(k.table, name, sizeof k.table);
     k.kept = 1;
+}
+
+// The slot the last look-up by table name found for the same texts in the
+// same locale, the cache unchanged since: its entry is the first whose
+// names match them still (-1 when there is none such).
+int32_t lastFound(_DB_ConnectionRecord* conn, const DB_LayerCache* c, const WCHAR* table,
+                  const WCHAR* spatial_column, const WCHAR* default_owner) {
+    const bool with_column = spatial_column != nullptr && spatial_column[0] != 0;
+    const DB_LayerFound& f = c->last_found[with_column ? 1 : 0];
+    if (f.kept == 0 || f.changes != c->changes || f.slot >= c->used ||
+        (with_column && ZES_wstrcmp(f.column, spatial_column) != 0) ||
+        !splitKept(c->last_name, table, default_owner, namesLocale(conn)))
+        return -1;
+    return c->slots[f.slot]->layer_id != -1 ? f.slot : -1;
+}
+
+// Keeps the slot a look-up by table name found (the split of its name kept).
+void keepFound(DB_LayerCache* c, int32_t slot, const WCHAR* spatial_column) {
+    const bool with_column = spatial_column != nullptr && spatial_column[0] != 0;
+    DB_LayerFound& f = c->last_found[with_column ? 1 : 0];
+    f.kept = 0;
+    if (c->last_name.kept == 0 ||
+        (with_column && !keepText(f.column, DB_OWNER_UNITS + DB_TABLE_UNITS + 2, spatial_column)))
+        return;
+    f.slot = slot;
+    f.changes = c->changes;
+    f.kept = 1;
 }
 
 bool stale(_DB_ConnectionRecord* conn, DB_LayerCache* c, int32_t i) {
@@ -221,6 +262,7 @@ int fillEntry(_DB_ConnectionRecord* conn, _DB_StreamRecord* stream, DB_LayerCach
     // meanwhile name the old table: they are made again.
     if (e->layer_id == rec->layer_id && !namesMatch(conn, e, rec))
         db_cache_spatial_free_layer(conn, e->layer_id);
+    ++c->changes;
     copyRecord(e, rec, true);
     if (!(rec->layer_flags & DB_LAYER_MASK_SECONDARY))
         if (int32_t* f = db_coordref_object_flags(e->secondary_coordref))
@@ -283,6 +325,7 @@ int updateEntry(_DB_ConnectionRecord* conn, _ZE_LayerRecord* rec, _ZE_LayerRecor
         return 0;
     _ZE_LayerRecord* e = c->slots[hit];
     LONG privileges = e->privileges;
+    ++c->changes;
     copyRecord(e, rec, false);
     e->privileges = privileges;
     c->stamps[hit] = stamp;
@@ -440,6 +483,16 @@ int DB_layer_get_info_by_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord
         return ZE_INVALID_POINTER;
     db_clear_zel_error(conn);
     *out = nullptr;
+    // The same texts as the last look-up's, nothing cached changed since:
+    // its entry, unless another connection changed the layer meanwhile (its
+    // stamp), when the full look-up refreshes it.
+    if (DB_LayerCache* kept = conn->layer_cache) {
+        const int32_t i = lastFound(conn, kept, table, spatial_column, default_owner);
+        if (i >= 0 && !stale(conn, kept, i)) {
+            *out = kept->slots[i];
+            return 0;
+        }
+    }
     WCHAR database[DB_OWNER_UNITS] = {0}, owner[DB_OWNER_UNITS + 2] = {0};
     WCHAR name[DB_TABLE_UNITS + 2] = {0}, column[DB_OWNER_UNITS + 2] = {0};
     bool with_column = spatial_column != nullptr && spatial_column[0] != 0;
@@ -465,6 +518,7 @@ int DB_layer_get_info_by_table_name(_DB_ConnectionRecord* conn, _DB_StreamRecord
             continue;
         if (stale(conn, c, i) && (rc = refreshByName(conn, stream, e)) != 0)
             return rc;
+        keepFound(c, i, spatial_column);
         *out = e;
         return 0;
     }
@@ -525,6 +579,7 @@ int db_remove_cached_layer(_DB_ConnectionRecord* conn, LONG layer_id) {
     for (int32_t i = 0; i < c->used; ++i) {
         if (c->slots[i]->layer_id != layer_id)
             continue;
+        ++c->changes;
         resetRecord(c->slots[i]);
         c->stamps[i] = 0;
         if (i == c->used - 1)
@@ -541,6 +596,7 @@ void db_layer_cache_expire(_DB_ConnectionRecord* conn, LONG layer_id) {
     for (int32_t i = 0; i < c->used; ++i)
         if (c->slots[i]->layer_id == layer_id && layer_id != -1) {
             // A stamp the change stamp of the id is not.
+            ++c->changes;
             c->stamps[i] = ~db_layer_get_TLM(conn, layer_id);
             return;
         }

@@ -37,6 +37,17 @@ struct DB_LayerNameParts {
     WCHAR table[DB_TABLE_UNITS + 2];
 };
 
+// The answer of the last look-up by table name that found a cached entry,
+// one without a column and one with: its slot, with the column text it was
+// asked with (the table text, default owner and locale are those of the
+// kept split) and the count of the cache's changes it was found at.
+struct DB_LayerFound {
+    int32_t kept; // 1 once the fields below hold an answer
+    int32_t slot;
+    uint32_t changes;
+    WCHAR column[DB_OWNER_UNITS + DB_TABLE_UNITS + 2];
+};
+
 struct DB_LayerCache {
     int32_t used;            // slots in use: entries live in slots 0 .. used-1
     _ZE_LayerRecord** slots; // the entries (a free slot has layer_id -1)
@@ -44,6 +55,8 @@ struct DB_LayerCache {
     int32_t blocks;          // blocks of five records allocated
     int32_t* stamps;         // time of last modification per record (5 x blocks)
     DB_LayerNameParts last_name;
+    uint32_t changes;            // grows whenever an entry is filled, updated, reset or expired
+    DB_LayerFound last_found[2]; // without a column, with one
 };
 
 // Engine codes of the layer lookups.

@@ -265,6 +265,84 @@ TEST(LayerCache, ATableNameIsReadWithTheOwnerAndLocaleOfEachLookup) {
     c->server_link.client_locale = nullptr;
 }
 
+// Look-ups by name in turn, with and without a column, answer each its own
+// question: the last answer of the same texts is taken again only while no
+// entry changed and its layer's stamp did not move.
+TEST(LayerCache, LookupsByNameInTurnFindEachTheirOwnLayer) {
+    ORA_NEED_PG();
+    CatalogLayer c;
+    ASSERT_TRUE(connectUser(c, "zel"));
+    layerTables(c);
+    ASSERT_EQ((layerRow(1, "ZEL", "ROADS", "SHAPE", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    ASSERT_EQ((layerRow(2, "ZEL", "RIVERS", "GEOM", 0x1000000, 0, 0, "NULL", "NULL, NULL")), 0);
+    Tlm::value = 1000;
+    c->server_link.layer_get_time_of_last_DDL = reinterpret_cast<DB_ServerCallback>(&Tlm::get);
+    enum Step { kLookUp, kRenameRoads, kReadRoadsById, kRemoveRivers };
+    struct Case {
+        Step step;
+        const char16_t* table;
+        const char16_t* column;
+        int rc;
+        int layer;
+        const char16_t* found_table;
+    };
+    const Case cases[] = {
+        {kLookUp, u"roads", nullptr, 0, 1, u"ROADS"},
+        {kLookUp, u"roads", nullptr, 0, 1, u"ROADS"},
+        {kLookUp, u"roads", u"shape", 0, 1, u"ROADS"},
+        {kLookUp, u"roads", u"geom", DB_LAYER_NOEXIST, 0, nullptr},
+        {kLookUp, u"roads", u"shape", 0, 1, u"ROADS"},
+        {kLookUp, u"roads", nullptr, 0, 1, u"ROADS"},
+        {kLookUp, u"rivers", u"geom", 0, 2, u"RIVERS"},
+        {kLookUp, u"roads", u"shape", 0, 1, u"ROADS"},
+        {kLookUp, u"rivers", nullptr, 0, 2, u"RIVERS"},
+        {kLookUp, u"roads", nullptr, 0, 1, u"ROADS"},
+        // Another connection renames the roads' table and moves the stamp;
+        // a read by id takes the new name into the entry.
+        {kRenameRoads, nullptr, nullptr, 0, 0, nullptr},
+        {kReadRoadsById, nullptr, nullptr, 0, 0, nullptr},
+        {kLookUp, u"roads", nullptr, DB_LAYER_NOEXIST, 0, nullptr},
+        {kLookUp, u"streets", nullptr, 0, 1, u"STREETS"},
+        {kLookUp, u"streets", u"shape", 0, 1, u"STREETS"},
+        {kLookUp, u"roads", u"shape", DB_LAYER_NOEXIST, 0, nullptr},
+        {kLookUp, u"rivers", nullptr, 0, 2, u"RIVERS"},
+        // The rivers' entry leaves the cache: it is read again.
+        {kRemoveRivers, nullptr, nullptr, 0, 0, nullptr},
+        {kLookUp, u"rivers", nullptr, 0, 2, u"RIVERS"},
+        {kLookUp, u"rivers", u"geom", 0, 2, u"RIVERS"},
+        {kLookUp, u"streets", nullptr, 0, 1, u"STREETS"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& k = cases[i];
+        if (k.step == kRenameRoads) {
+            ASSERT_EQ(run("UPDATE zel.layers SET table_name = 'STREETS' WHERE layer_id = 1"), 0);
+            Tlm::value = 1001;
+            continue;
+        }
+        if (k.step == kReadRoadsById) {
+            _ZE_LayerRecord* l = nullptr;
+            ASSERT_EQ(DB_layer_get_info(c.get(), nullptr, 1, &l), 0);
+            EXPECT_EQ(dbtest::S(l->table), u"STREETS");
+            continue;
+        }
+        if (k.step == kRemoveRivers) {
+            ASSERT_EQ(db_remove_cached_layer(c.get(), 2), 0);
+            continue;
+        }
+        _ZE_LayerRecord* l = nullptr;
+        const int rc =
+            DB_layer_get_info_by_table_name(c.get(), nullptr, k.table, k.column, u"ZEL", &l);
+        EXPECT_EQ(rc, k.rc) << "case " << i;
+        if (rc == 0 && k.rc == 0) {
+            ASSERT_NE(l, nullptr);
+            EXPECT_EQ(l->layer_id, k.layer) << "case " << i;
+            EXPECT_EQ(dbtest::S(l->table), k.found_table) << "case " << i;
+        } else {
+            EXPECT_EQ(l, nullptr) << "case " << i;
+        }
+    }
+}
+
 TEST(LayerCache, ALayerTheUserMayNotSelectIsNotCached) {
     ORA_NEED_PG();
     CatalogLayer owner, reader;
