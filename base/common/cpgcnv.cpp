@@ -253,6 +253,10 @@ bool copyPrintableAscii(UConverter* cnv, const From* src, int src_length, To* ou
 
 } // namespace
 
+bool ZES_ucnv_printable_ascii_as_is(UConverter* cnv) {
+    return cnv != nullptr && cpgPrintableAsciiAsIs(cnv);
+}
+
 int ZES_ucnv_toWChars(UConverter* cnv, WCHAR* out, int capacity, const char* src, int src_length,
                       int* out_length) {
     if (out_length != nullptr)

@@ -45,6 +45,9 @@ void ZES_ucnv_reset(UConverter* cnv);
 void ZES_ucnv_close(UConverter* cnv);
 int ZES_ucnv_fromWChars(UConverter* cnv, char* out, int capacity, const WCHAR* src, int src_length,
                         int* out_length);
+// Whether cnv gives printable ASCII bytes (0x20-0x7e) as the same units and
+// takes such units to the same bytes, whatever came before them in a text.
+bool ZES_ucnv_printable_ascii_as_is(UConverter* cnv);
 int ZES_ucnv_toWChars(UConverter* cnv, WCHAR* out, int capacity, const char* src, int src_length,
                       int* out_length);
 

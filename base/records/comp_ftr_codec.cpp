@@ -171,9 +171,24 @@ struct CcReader {
             }
         }
         p = q;
+        // The last values, within ten bytes of the end: those of one and two
+        // bytes in line, each byte checked against the end, the longer ones
+        // by the bounded decode.
         for (; i < n && ok; ++i) {
             ZE_INT64 v = 0;
-            const unsigned char* q = ZES_decode_varINT64_bounded(p, end, &v);
+            const unsigned char* q = nullptr;
+            if (p < end && !(p[0] & 0x80)) {
+                const uint64_t negative = (p[0] >> 6) & 1;
+                v = static_cast<ZE_INT64>((uint64_t(p[0] & 0x3f) ^ (0u - negative)) + negative);
+                q = p + 1;
+            } else if (end - p >= 2 && !(p[1] & 0x80)) {
+                const uint64_t negative = (p[0] >> 6) & 1;
+                const uint64_t mag = uint64_t(p[0] & 0x3f) | uint64_t(p[1]) << 6;
+                v = static_cast<ZE_INT64>((mag ^ (0u - negative)) + negative);
+                q = p + 2;
+            } else {
+                q = ZES_decode_varINT64_bounded(p, end, &v);
+            }
             if (q == nullptr) {
                 ok = false;
                 return i;

@@ -429,6 +429,8 @@ int SO_set_converter(SO_SOCKET* so, int isclient, ZES_CPGCNV* cpg, UConverter* u
         so->encode_string_fn = soCompressWstring;
         so->decode_string_fn = soDecompressWstring;
     }
+    so->decode_ascii_as_is = so->decode_string_fn == soDecompressWstring && ucnv != nullptr &&
+                             ZES_ucnv_printable_ascii_as_is(ucnv);
     return 0;
 }
 
@@ -458,6 +460,23 @@ int SO_encode(SO_SOCKET* so, char* out, int capacity, const WCHAR* src, int* len
 }
 
 int SO_decode(SO_SOCKET* so, WCHAR* out, int capacity, const char* src, int* length) {
+    // A text of printable ASCII bytes and its terminator, shorter than out,
+    // widened as the converter would give it.
+    if (so->decode_ascii_as_is && *length > 1 && *length < capacity) {
+        const int n = *length - 1;
+        const auto* b = reinterpret_cast<const unsigned char*>(src);
+        int i = 0;
+        for (; i < n; ++i) {
+            const unsigned char c = b[i];
+            if (c < 0x20 || c >= 0x7f)
+                break;
+            out[i] = c;
+        }
+        if (i == n && b[n] == '\0') {
+            out[n] = 0;
+            return 0;
+        }
+    }
     if (so->decode_string_fn != nullptr)
         return so->decode_string_fn(so, out, capacity, src, length);
     return soUcnvDecode(soFallback(so), out, capacity, src, length);

@@ -39,6 +39,10 @@ struct SO_SOCKET {
     int cnv_buf_size;
     SO_ENCODE_FN encode_string_fn;
     SO_DECODE_FN decode_string_fn;
+    // The decoder gives printable ASCII bytes as the same units (the SCSU
+    // converter's, for every peer that takes no code page): such texts are
+    // widened in place of the converter's call.
+    int decode_ascii_as_is;
     int isclient;
     // Until a converter is chosen, texts go through a converter for the
     // client's character set (or the default one), opened on first use.

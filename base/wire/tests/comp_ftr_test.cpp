@@ -498,6 +498,19 @@ TEST(ZelCompressedFeature, ValuesOfEveryLengthDecodeAsTheBoundedReaderReadsThem)
             ASSERT_EQ(rc, 0);
             EXPECT_EQ(values(h.s->pts, want.size()), want);
         }
+    // A last value cut off by the buffer's end, after values that leave it
+    // anywhere within the last ten bytes, is refused.
+    for (size_t lead = 1; lead < 14; lead += 2)
+        for (size_t cut = 1; cut <= 4; ++cut) {
+            Bytes buffer(8, 0);
+            buffer.insert(buffer.end(), lead, 0x05);
+            buffer.insert(buffer.end(), cut, 0x81);
+            ZES_encode_varLONG(LONG(buffer.size() - 8), buffer.data());
+            SCOPED_TRACE("lead " + std::to_string(lead) + ", cut " + std::to_string(cut));
+            ShapeHolder h;
+            loadStored(h.s, buffer, LONG((lead + 1) / 2));
+            EXPECT_EQ(ZES_feature_uncompress(0, h.s, nullptr), ZE_BAD_COMPRESSED_FEATURE);
+        }
 }
 
 // Natural Earth polygons with holes and multipart lines: library shape,

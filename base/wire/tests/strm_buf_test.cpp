@@ -781,3 +781,61 @@ TEST(ZelXmlDoc, SegmentsAndTheStoredFormsExtraBytes) {
 }
 
 } // namespace
+
+// Texts of every kind through a row buffer, into a column as wide as the
+// writer's and into a narrower one: printable ASCII is widened without the
+// converter, every other text goes through it, and both come back as sent
+// or are refused when they do not fit.
+TEST(ZelRowBuffer, TextsComeBackAsSentWhateverTheirCharacters) {
+    struct Case {
+        std::u16string text;
+        LONG reader_size; // the reading column's size (2 x size + 2 units)
+        bool fits;
+    };
+    const std::u16string longest(80, u'x');
+    const Case cases[] = {
+        {u"", 40, true},
+        {u"a", 40, true},
+        {u"Main St", 40, true},
+        {u" !~09AZaz{}", 40, true},
+        {u"tab\there", 40, true},
+        {u"line\nnext", 40, true},
+        {u"del\u007f", 40, true},
+        {u"caf\u00e9", 40, true},
+        {u"\u00e9abc", 40, true},
+        {u"\u4e2d\u6587", 40, true},
+        {u"emoji \U0001F600 pair", 40, true},
+        {u"\U0001F600", 40, true},
+        {longest, 40, true},
+        {u"abcdef", 3, true},
+        {u"abcdefg", 3, true},
+        {u"abcdefgh", 3, false},
+        {u"abcd\u00e9f", 3, true},
+        {u"abcd\u00e9fgh", 3, false},
+    };
+    for (const Case& c : cases) {
+        ChanlTestPair p;
+        RowHolder row({ZE_STRING_TYPE, ZE_NSTRING_TYPE}, 40);
+        row.setText(0, c.text);
+        row.setText(1, c.text);
+        BufferHolder w(SB_WRITE_BUFFER, p.client);
+        ASSERT_EQ(SB_put_row(&row.row, 0, w.b), 0);
+        ASSERT_EQ(SB_set_last_buffer(w.b), 0);
+        ASSERT_EQ(SB_send_buffer(p.client, w.b), 0);
+        Bytes got(8192);
+        const long n = read(p.fds[1], got.data(), got.size());
+        ASSERT_GT(n, 0);
+        CH_writen(p.fds[1], got.data(), static_cast<size_t>(n));
+        BufferHolder r(SB_READ_BUFFER, p.client);
+        ASSERT_EQ(SB_receive_buffer(p.client, r.b), 0);
+        RowHolder back({ZE_STRING_TYPE, ZE_NSTRING_TYPE}, c.reader_size);
+        const int rc = SB_get_row(r.b, &back.row);
+        if (!c.fits) {
+            EXPECT_NE(rc, 0) << c.text.size() << " units";
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << c.text.size() << " units";
+        EXPECT_EQ(std::u16string(back.at<WCHAR>(0)), c.text);
+        EXPECT_EQ(std::u16string(back.at<WCHAR>(1)), c.text);
+    }
+}
