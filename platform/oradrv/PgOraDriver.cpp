@@ -400,6 +400,17 @@ bool endPipeline(PGconn* c, size_t n, PipelineResults& out) {
     return PQexitPipelineMode(c) == 1;
 }
 
+// Reads the result of a command sent alone (n: 1 when it was sent) and the
+// null that ends its results.
+void readAlone(PGconn* c, size_t n, PipelineResults& out) {
+    if (n == 0)
+        return;
+    if (PGresult* r = PQgetResult(c))
+        out.r.push_back(r);
+    while (PGresult* more = PQgetResult(c))
+        PQclear(more);
+}
+
 // Whether a query locks the rows it reads (FOR UPDATE, FOR SHARE and their
 // kinds), and so belongs to the session's transaction.
 bool locksRows(const std::string& text) {
@@ -2197,6 +2208,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             }
         }
     }
+    const bool setPlan = planForValues && !byValues;
     struct HeldForTheRun {
         PgStmtCache& cache;
         std::shared_ptr<PgServerStmt>& stmt;
@@ -2221,7 +2233,12 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
         Commit
     };
     PGconn* conn = session_.conn();
-    if (PQenterPipelineMode(conn) != 1) {
+    // A kept query's single run outside a transaction is one command alone:
+    // sent as it is (its Bind, Describe, Execute and Sync in one write, as
+    // the pipeline sends them), without the pipeline's mode and its sync's
+    // result to read and free.
+    const bool alone = !txn && !prepare && !prepareByValues && !setPlan && params.size() == 1;
+    if (!alone && PQenterPipelineMode(conn) != 1) {
         session_.lose();
         return (err_ = session_.err(), kError);
     }
@@ -2253,7 +2270,6 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     }
     size_t badRow = params.size(); // the first row whose row id is none
     const std::string name = byValues ? byValues->name : prepare ? made->name : server_->name;
-    const bool setPlan = planForValues && !byValues;
     if (setPlan)
         command("SET plan_cache_mode = force_custom_plan", Step::Setting);
     for (size_t i = 0; i < params.size() && sent; ++i) {
@@ -2285,7 +2301,9 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     if (commitToo)
         command("COMMIT", Step::Commit);
     PipelineResults res;
-    if (!endPipeline(conn, steps.size(), res))
+    if (alone)
+        readAlone(conn, steps.size(), res);
+    else if (!endPipeline(conn, steps.size(), res))
         session_.lose();
 
     int st = kSuccess;

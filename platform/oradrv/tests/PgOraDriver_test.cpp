@@ -3700,3 +3700,100 @@ TEST(PgOraDriver, GridSearchesReadTheRowsOfTheirPlainForms) {
     for (const char* drop : {"DROP TABLE S93", "DROP TABLE F93", "DROP TABLE R93"})
         ASSERT_EQ(run(*s, drop), 0);
 }
+
+// A kept query run again and again outside a transaction, with other binds
+// each time, reads its rows (NULLs among them, in binary after its first
+// run); a run that fails as it executes reports the failure, and the same
+// statement, other statements and a transaction go on as before, a query
+// failing inside the transaction undone alone.
+TEST(PgOraDriver, AKeptQueryRunAloneReadsItsRowsAndItsFailures) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE kqa (id NUMBER(10) PRIMARY KEY, v NUMBER(10), t VARCHAR2(8))"),
+              0);
+    for (const char* ins :
+         {"INSERT INTO kqa VALUES (1, 10, 'a')", "INSERT INTO kqa VALUES (2, NULL, 'b')",
+          "INSERT INTO kqa VALUES (3, 30, NULL)", "INSERT INTO kqa VALUES (4, 40, 'd')"})
+        ASSERT_EQ(run(*s, ins), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    auto other = s->secondSession(500);
+    ASSERT_TRUE(other) << s->error().text;
+    auto idleInTransaction = [&] {
+        return scalar(*other, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                              "current_database() AND state = 'idle in transaction'");
+    };
+
+    auto q = s->newStatement();
+    ASSERT_EQ(q->prepare(std::string_view(
+                  "SELECT id, v, t, 100 / (id - :d) FROM kqa WHERE id >= :lo ORDER BY id")),
+              kSuccess);
+    int32_t lo = 0, d = 0;
+    ASSERT_EQ(q->bindByName(":lo", bindOf(&lo, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(q->bindByName(":d", bindOf(&d, 4, ext::INT)), kSuccess);
+    int32_t ids[4] = {}, vs[4] = {}, quot[4] = {};
+    int16_t vInd[4] = {}, tInd[4] = {};
+    char ts[4][9] = {};
+    ASSERT_EQ(q->define(1, defineOf(ids, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(q->define(2, defineOf(vs, 4, ext::INT, nullptr, vInd)), kSuccess);
+    ASSERT_EQ(q->define(3, defineOf(ts, 9, ext::STR, nullptr, tInd)), kSuccess);
+    ASSERT_EQ(q->define(4, defineOf(quot, 4, ext::INT)), kSuccess);
+    const struct {
+        int32_t lo, d;
+        int rc;        // the execute's answer (fewer rows than asked for: no data)
+        uint32_t rows; // rows fetched
+    } runs[] = {
+        {1, 100, kSuccess, 4}, {3, 100, kNoData, 2}, {2, 0, kNoData, 3}, {5, 0, kNoData, 0},
+        {1, 3, kError, 0}, // 100 / 0 at the third row
+        {1, 100, kSuccess, 4}, {4, 1, kNoData, 1},   {2, 2, kError, 0},  {2, 5, kNoData, 3},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& r : runs) {
+            SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(r.lo) + "/" +
+                         std::to_string(r.d));
+            lo = r.lo;
+            d = r.d;
+            std::memset(ids, 0, sizeof ids);
+            std::memset(vInd, 0x55, sizeof vInd);
+            std::memset(ts, 0, sizeof ts);
+            const int rc = q->execute(4, ExecMode::Default);
+            ASSERT_EQ(rc, r.rc) << q->error().text;
+            if (rc == kError) {
+                EXPECT_EQ(q->error().code, 1476) << q->error().text;
+                EXPECT_EQ(idleInTransaction(), 0);
+                continue;
+            }
+            ASSERT_EQ(q->rowCount(), r.rows);
+            for (uint32_t k = 0; k < r.rows; ++k) {
+                const int32_t id = r.lo + int32_t(k);
+                EXPECT_EQ(ids[k], id);
+                EXPECT_EQ(vInd[k], id == 2 ? -1 : 0);
+                if (id != 2) {
+                    EXPECT_EQ(vs[k], id * 10);
+                }
+                EXPECT_EQ(tInd[k], id == 3 ? -1 : 0);
+                if (id != 3) {
+                    EXPECT_EQ(std::string(ts[k]), std::string(1, char('a' + id - 1)));
+                }
+                EXPECT_EQ(quot[k], 100 / (id - r.d));
+            }
+            EXPECT_EQ(idleInTransaction(), 0);
+        }
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM kqa"), 4);
+
+    // Inside a transaction the query's failure is undone alone: the row
+    // written before it stays, and commits.
+    ASSERT_EQ(run(*s, "INSERT INTO kqa VALUES (5, 50, 'e')"), 0);
+    lo = 1;
+    d = 2;
+    EXPECT_EQ(q->execute(4, ExecMode::Default), kError);
+    EXPECT_EQ(q->error().code, 1476);
+    EXPECT_EQ(idleInTransaction(), 1);
+    d = 100;
+    EXPECT_EQ(q->execute(4, ExecMode::Default), kSuccess) << q->error().text;
+    EXPECT_EQ(q->fetch(4), kNoData);
+    EXPECT_EQ(q->rowCount(), 5u);
+    EXPECT_EQ(ids[0], 5);
+    ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(idleInTransaction(), 0);
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM kqa"), 5);
+}
