@@ -1451,6 +1451,8 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
     }
     wantRowIds_ = needsRowIds_;
     ResultSet rs;
+    rs.rowsPerIter = std::move(spareIters_); // its storage, left by the result before
+    rs.rowsPerIter.clear();
     int st = run(params, mode, rs);
     rowCount_ = rs.affected;
     for (BindSlot& b : binds_) {
@@ -1478,6 +1480,7 @@ int StmtCore::execute(uint32_t iters, ExecMode mode) {
         return kSuccess;
     }
     keepSpareColumns(rs_);
+    spareIters_ = std::move(rs_.rowsPerIter);
     rs_ = std::move(rs);
     haveResult_ = described_ = true;
     cursor_ = 0;

@@ -290,6 +290,7 @@ class StmtCore : public OraStatement {
         uint64_t describedAs = 0;
     } spare_;
     void keepSpareColumns(ResultSet& old);
+    std::vector<uint32_t> spareIters_; // the storage of a result's rows per iteration
     ResultSet rs_;
     bool haveResult_ = false;
     bool described_ = false;

@@ -226,31 +226,25 @@ void hexDecode(const char* s, size_t n, std::string& out) {
 // one), read where libpq keeps them: a cell is converted when it is asked for.
 class PgRows final : public RowSource {
   public:
-    PgRows(std::vector<PGresult*> results, std::vector<ColKind> kinds)
-        : results_(std::move(results)), kinds_(std::move(kinds)) {
+    PgRows(std::vector<PGresult*> results, const std::vector<ColKind>& kinds)
+        : results_(std::move(results)) {
         // (The rows of one result need no starts: a query's.)
         for (PGresult* r : results_) {
             if (results_.size() > 1)
                 starts_.push_back(total_);
             total_ += static_cast<size_t>(PQntuples(r));
         }
-        // Each column's type as it came in binary (0: in text), read once
-        // for every cell of the rows when all the results agree on it.
-        if (!results_.empty()) {
-            const int fields = PQnfields(results_[0]);
-            binaryTypes_.resize(static_cast<size_t>(fields > 0 ? fields : 0));
-            for (int c = 0; c < fields; ++c)
-                binaryTypes_[size_t(c)] =
-                    PQfformat(results_[0], c) == 1 ? PQftype(results_[0], c) : 0;
-            for (size_t k = 1; k < results_.size() && uniform_; ++k) {
-                uniform_ = PQnfields(results_[k]) == fields;
-                for (int c = 0; c < fields && uniform_; ++c)
-                    uniform_ = (PQfformat(results_[k], c) == 1 ? PQftype(results_[k], c) : 0) ==
-                               binaryTypes_[size_t(c)];
-            }
-        }
+        first_ = results_.empty() ? nullptr : results_[0];
+        describe(kinds);
+    }
+    // The rows of one result (a query's), which needs no vector of results.
+    PgRows(PGresult* one, const std::vector<ColKind>& kinds) : first_(one) {
+        total_ = static_cast<size_t>(PQntuples(one));
+        describe(kinds);
     }
     ~PgRows() override {
+        if (results_.empty())
+            PQclear(first_);
         for (PGresult* r : results_)
             PQclear(r);
     }
@@ -260,9 +254,9 @@ class PgRows final : public RowSource {
     size_t size() const override { return total_; }
     // The result holding row r and the row's index in it.
     PGresult* locate(size_t r, int* row) const {
-        if (results_.size() == 1) {
+        if (results_.size() <= 1) {
             *row = static_cast<int>(r);
-            return results_[0];
+            return first_;
         }
         const size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), r) -
                                              starts_.begin()) -
@@ -272,7 +266,7 @@ class PgRows final : public RowSource {
     }
     // The column's type in res when it came in binary, else 0.
     Oid binaryType(PGresult* res, int col) const {
-        if (uniform_ && col >= 0 && size_t(col) < binaryTypes_.size())
+        if (uniform_ && col >= 0 && size_t(col) < typeCount_)
             return binaryTypes_[size_t(col)];
         return PQfformat(res, col) == 1 ? PQftype(res, col) : 0;
     }
@@ -282,8 +276,8 @@ class PgRows final : public RowSource {
         uint64_t read = 0;
         // The columns' types, read here once for the row (the values' writes
         // would have them read again for every cell).
-        const Oid* types = uniform_ ? binaryTypes_.data() : nullptr;
-        const size_t known = uniform_ ? binaryTypes_.size() : 0;
+        const Oid* types = uniform_ ? binaryTypes_ : nullptr;
+        const size_t known = uniform_ ? typeCount_ : 0;
         for (size_t k = 0; k < n; ++k) {
             const int col = static_cast<int>(cols[k]);
             const Oid type = size_t(col) < known        ? types[col]
@@ -336,34 +330,99 @@ class PgRows final : public RowSource {
             // Only types binaryReadable() takes are asked for in binary.
             if (!binaryValue(type, v, n, out.data))
                 out.data.assign(v, n);
-        } else if (kinds_[c] == ColKind::Bytes) {
+        } else if (kindOf(c) == ColKind::Bytes) {
             hexDecode(v, n, out.data);
         } else {
             out.data.assign(v, n);
         }
         // Oracle has no empty strings.
-        if (out.data.empty() && kinds_[c] == ColKind::Text)
+        if (out.data.empty() && kindOf(c) == ColKind::Text)
             out.null = true;
     }
 
   private:
-    std::vector<PGresult*> results_;
-    std::vector<ColKind> kinds_;
-    std::vector<size_t> starts_; // the first row of each result, when more than one
+    // Each column's kind, and its type as it came in binary (0: in text),
+    // read once for every cell of the rows when all the results agree on
+    // it; a query's few columns held in place.
+    void describe(const std::vector<ColKind>& kinds) {
+        const int fields = first_ ? PQnfields(first_) : 0;
+        typeCount_ = static_cast<size_t>(fields > 0 ? fields : 0);
+        if (typeCount_ > kInPlace) {
+            moreTypes_.resize(typeCount_);
+            binaryTypes_ = moreTypes_.data();
+        }
+        kindCount_ = kinds.size();
+        if (kinds.size() > kInPlace) {
+            moreKinds_ = kinds;
+            kinds_ = moreKinds_.data();
+        } else {
+            std::copy(kinds.begin(), kinds.end(), kindsInPlace_);
+        }
+        for (int c = 0; c < fields; ++c)
+            binaryTypes_[size_t(c)] = PQfformat(first_, c) == 1 ? PQftype(first_, c) : 0;
+        for (size_t k = 1; k < results_.size() && uniform_; ++k) {
+            uniform_ = PQnfields(results_[k]) == fields;
+            for (int c = 0; c < fields && uniform_; ++c)
+                uniform_ = (PQfformat(results_[k], c) == 1 ? PQftype(results_[k], c) : 0) ==
+                           binaryTypes_[size_t(c)];
+        }
+    }
+
+    // (A column past the described ones, the row ids', reads as text.)
+    ColKind kindOf(size_t c) const { return c < kindCount_ ? kinds_[c] : ColKind::Text; }
+
+    static constexpr size_t kInPlace = 16;
+    PGresult* first_ = nullptr;
+    std::vector<PGresult*> results_; // every result, when more than one
+    std::vector<size_t> starts_;     // the first row of each result, when more than one
     size_t total_ = 0;
-    std::vector<Oid> binaryTypes_;
+    ColKind kindsInPlace_[kInPlace] = {};
+    std::vector<ColKind> moreKinds_;
+    const ColKind* kinds_ = kindsInPlace_;
+    size_t kindCount_ = 0;
+    Oid typesInPlace_[kInPlace] = {};
+    std::vector<Oid> moreTypes_;
+    Oid* binaryTypes_ = typesInPlace_;
+    size_t typeCount_ = 0;
     bool uniform_ = true;
 };
 
-// The results of one pipeline, one per command, in order.
+// A vector lent from its owner for one run and given back with its storage
+// (a run within the run finds none to borrow and makes its own).
+template <class T> class LentVector {
+  public:
+    explicit LentVector(std::vector<T>& home) : home_(home), v_(std::move(home)) { v_.clear(); }
+    ~LentVector() {
+        v_.clear();
+        home_ = std::move(v_);
+    }
+    LentVector(const LentVector&) = delete;
+    LentVector& operator=(const LentVector&) = delete;
+    std::vector<T>& operator*() { return v_; }
+
+  private:
+    std::vector<T>& home_;
+    std::vector<T> v_;
+};
+
+// The results of one pipeline, one per command, in order (in the storage
+// of `spare`, given back when they are freed).
 struct PipelineResults {
     std::vector<PGresult*> r;
+    std::vector<PGresult*>* home = nullptr;
     PipelineResults() = default;
+    explicit PipelineResults(std::vector<PGresult*>& spare) : r(std::move(spare)), home(&spare) {
+        r.clear();
+    }
     PipelineResults(const PipelineResults&) = delete;
     PipelineResults& operator=(const PipelineResults&) = delete;
     ~PipelineResults() {
         for (PGresult* p : r)
             PQclear(p);
+        if (home) {
+            r.clear();
+            *home = std::move(r);
+        }
     }
     PGresult* take(size_t i) {
         PGresult* p = r[i];
@@ -398,6 +457,17 @@ bool endPipeline(PGconn* c, size_t n, PipelineResults& out) {
         }
     }
     return PQexitPipelineMode(c) == 1;
+}
+
+// Reads the result of a command sent alone (n: 1 when it was sent) and the
+// null that ends its results.
+void readAlone(PGconn* c, size_t n, PipelineResults& out) {
+    if (n == 0)
+        return;
+    if (PGresult* r = PQgetResult(c))
+        out.r.push_back(r);
+    while (PGresult* more = PQgetResult(c))
+        PQclear(more);
 }
 
 // Whether a query locks the rows it reads (FOR UPDATE, FOR SHARE and their
@@ -800,6 +870,19 @@ bool rowIdText(const std::string& in, std::string& out) {
 
 class PgSession;
 
+// The commands of one run's pipeline.
+enum class PipelineStep : uint8_t {
+    Begin,
+    Savepoint,
+    Prepare,
+    PrepareByValues,
+    Setting,
+    Row,
+    Release,
+    Probe,
+    Commit
+};
+
 class PgStmt final : public StmtCore {
   public:
     PgStmt(PgSession& s, std::weak_ptr<int> token, bool utf16);
@@ -838,7 +921,8 @@ class PgStmt final : public StmtCore {
     void describeColumnsFromCatalogue(PGresult* r, ResultSet& rs);
     // The rows of the results (the iterations' in order) become the result
     // set's, described from the first; the results are the set's from now on.
-    void keepRows(std::vector<PGresult*> results, ResultSet& rs);
+    // The rows of results (taken from the vector, which is left empty).
+    void keepRows(std::vector<PGresult*>& results, ResultSet& rs);
     // Queues the prepared statement's execution with one row's values; false
     // (with ORA-1410) for a row id that is none.
     bool sendRow(const std::string& name, const std::vector<Param>& row,
@@ -875,6 +959,11 @@ class PgStmt final : public StmtCore {
     std::vector<const char*> sendVals_;
     std::vector<int> sendLens_, sendFmts_;
     std::vector<char> sendInts_;
+    // The storage of a run's parameter types, pipeline steps, results and
+    // rows' results, kept for the next run.
+    std::vector<Oid> runTypes_;
+    std::vector<PipelineStep> runSteps_;
+    std::vector<PGresult*> runResults_, runTuples_;
     uint64_t lockFor_ = 0; // the text prepared (its serial) locksRows_ was found for
     bool locksRows_ = false;
     // The text last given its row-id column, and what it became.
@@ -1739,7 +1828,7 @@ bool PgStmt::relationHasRowIds(const std::string& name) {
     return kind == 'r' || kind == 'p' || kind == 'm';
 }
 
-void PgStmt::keepRows(std::vector<PGresult*> results, ResultSet& rs) {
+void PgStmt::keepRows(std::vector<PGresult*>& results, ResultSet& rs) {
     if (results.empty())
         return;
     describeColumns(results.front(), rs);
@@ -1766,7 +1855,11 @@ void PgStmt::keepRows(std::vector<PGresult*> results, ResultSet& rs) {
         if ((rs.cols[c].type == 24 || rs.cols[c].type == 8) && c < rs.originTable.size() &&
             rs.originTable[c] != 0 && rs.originColumn[c] > 0)
             longCols.push_back(c);
-    rs.source = std::make_shared<PgRows>(std::move(results), rs.kinds);
+    if (results.size() == 1)
+        rs.source = std::make_shared<PgRows>(results.front(), rs.kinds);
+    else
+        rs.source = std::make_shared<PgRows>(std::move(results), rs.kinds);
+    results.clear();
     for (size_t c : longCols)
         for (int k = 0; k < nf; ++k)
             if (PQftable(first, k) == rs.originTable[c] && PQftablecol(first, k) == -1) {
@@ -1974,7 +2067,9 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     const bool own = tr_.runAs == RunAs::Block && tr_.autonomous;
 
     const size_t np = tr_.binds.size() - tr_.outBinds; // RETURNING targets are not sent
-    std::vector<Oid> types(np, 0);
+    LentVector<Oid> lentTypes(runTypes_);
+    std::vector<Oid>& types = *lentTypes;
+    types.resize(np); // (lent empty: every type 0)
     for (size_t i = 0; i < np; ++i) {
         types[i] = ruleType(tr_.bindTypes[i]);
         if (types[i])
@@ -2117,7 +2212,8 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                 err_ = session_.err();
                 return kError;
             }
-            keepRows({r.release()}, rs);
+            std::vector<PGresult*> one{r.release()};
+            keepRows(one, rs);
             rs.affected = 1;
             return kSuccess;
         }
@@ -2197,6 +2293,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             }
         }
     }
+    const bool setPlan = planForValues && !byValues;
     struct HeldForTheRun {
         PgStmtCache& cache;
         std::shared_ptr<PgServerStmt>& stmt;
@@ -2209,23 +2306,19 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     // every row, [the setting reset], RELEASE, [the probe], [COMMIT]. A
     // failing command makes the server skip the rest; the setting is then
     // undone with the implicit transaction or the savepoint.
-    enum class Step {
-        Begin,
-        Savepoint,
-        Prepare,
-        PrepareByValues,
-        Setting,
-        Row,
-        Release,
-        Probe,
-        Commit
-    };
+    using Step = PipelineStep;
     PGconn* conn = session_.conn();
-    if (PQenterPipelineMode(conn) != 1) {
+    // A kept query's single run outside a transaction is one command alone:
+    // sent as it is (its Bind, Describe, Execute and Sync in one write, as
+    // the pipeline sends them), without the pipeline's mode and its sync's
+    // result to read and free.
+    const bool alone = !txn && !prepare && !prepareByValues && !setPlan && params.size() == 1;
+    if (!alone && PQenterPipelineMode(conn) != 1) {
         session_.lose();
         return (err_ = session_.err(), kError);
     }
-    std::vector<Step> steps;
+    LentVector<Step> lentSteps(runSteps_);
+    std::vector<Step>& steps = *lentSteps;
     bool sent = true;
     auto command = [&](const char* sql, Step step) {
         if (sent && PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1)
@@ -2253,7 +2346,6 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     }
     size_t badRow = params.size(); // the first row whose row id is none
     const std::string name = byValues ? byValues->name : prepare ? made->name : server_->name;
-    const bool setPlan = planForValues && !byValues;
     if (setPlan)
         command("SET plan_cache_mode = force_custom_plan", Step::Setting);
     for (size_t i = 0; i < params.size() && sent; ++i) {
@@ -2284,8 +2376,10 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
                 Step::Probe);
     if (commitToo)
         command("COMMIT", Step::Commit);
-    PipelineResults res;
-    if (!endPipeline(conn, steps.size(), res))
+    PipelineResults res(runResults_);
+    if (alone)
+        readAlone(conn, steps.size(), res);
+    else if (!endPipeline(conn, steps.size(), res))
         session_.lose();
 
     int st = kSuccess;
@@ -2294,7 +2388,8 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     bool savepointSet = false, released = false;
     bool wroteNothing = false;
     uint32_t done = 0;
-    std::vector<PGresult*> tuples;
+    LentVector<PGresult*> lentTuples(runTuples_);
+    std::vector<PGresult*>& tuples = *lentTuples;
     for (size_t j = 0; j < res.r.size(); ++j) {
         const ExecStatusType status = PQresultStatus(res.r[j]);
         if (status == PGRES_PIPELINE_ABORTED)
@@ -2423,7 +2518,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
             rows += static_cast<size_t>(PQntuples(t));
         server_->largeRuns = rows >= kPlanForValuesRows ? server_->largeRuns + 1 : 0;
     }
-    keepRows(std::move(tuples), rs);
+    keepRows(tuples, rs);
     if (((mode == ExecMode::CommitOnSuccess && !commitToo) || wroteNothing) &&
         session_.commit() != kSuccess)
         return (err_ = session_.err(), kError);

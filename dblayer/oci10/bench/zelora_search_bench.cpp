@@ -24,7 +24,9 @@
 // Beside the wall clock each box search prints the processor time a box
 // takes on each side, the bench process and the database backends serving
 // it together (the kernel's count of each process's time on a processor),
-// which the machine's load moves less than the wall clock.
+// which the machine's load moves less than the wall clock, and the bench
+// process's time a box over every run with its part in the kernel (the
+// system calls of each side's client library).
 //
 // Needs the test cluster (scripts/pg-test-cluster.sh start, then source its
 // env file) with PostGIS installed; run on demand:
@@ -35,6 +37,7 @@
 #include <libpq-fe.h>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -94,17 +97,29 @@ std::vector<int> engineBackends(PGconn* pg) {
     return pids;
 }
 
-// The processor time of this process and of some backends, in µs.
+// This process's time in the kernel in µs (the kernel's split of its
+// processor time, by the ticks that found it there).
+double ownKernelUs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) * 1e6 + double(u.ru_stime.tv_usec);
+}
+
+// The processor time of this process (and of it in the kernel) and of some
+// backends, in µs.
 struct ChainCpu {
-    double own = 0, backends = 0;
+    double own = 0, backends = 0, kernel = 0;
     static ChainCpu now(const std::vector<int>& pids) {
         ChainCpu c;
         c.own = ownCpuUs();
+        c.kernel = ownKernelUs();
         for (int pid : pids)
             c.backends += processCpuUs(pid);
         return c;
     }
-    ChainCpu since(const ChainCpu& t0) const { return {own - t0.own, backends - t0.backends}; }
+    ChainCpu since(const ChainCpu& t0) const {
+        return {own - t0.own, backends - t0.backends, kernel - t0.kernel};
+    }
     double total() const { return own + backends; }
 };
 
@@ -226,6 +241,7 @@ void compare(const char* name, const std::string& path, const char* grids, int r
     std::vector<std::set<int32_t>> engine(boxes.size()), postgis(boxes.size());
     double bestEngine = 1e300, bestPostgis = 1e300;
     ChainCpu cpuEngine{1e300, 0}, cpuPostgis{1e300, 0};
+    ChainCpu allEngine, allPostgis; // over every run
     size_t found = 0;
     SearchStream stream(l.c.get());
     stream.keep_query = true; // a client's query searched again with each box
@@ -245,6 +261,7 @@ void compare(const char* name, const std::string& path, const char* grids, int r
         const ChainCpu engineCpu = ChainCpu::now(layerSide).since(cpu0);
         if (engineCpu.total() < cpuEngine.total())
             cpuEngine = engineCpu;
+        allEngine = {allEngine.own + engineCpu.own, 0, allEngine.kernel + engineCpu.kernel};
         cpu0 = ChainCpu::now(postgisSide);
         t0 = Clock::now();
         for (size_t i = 0; i < boxes.size(); ++i)
@@ -253,6 +270,7 @@ void compare(const char* name, const std::string& path, const char* grids, int r
         const ChainCpu postgisCpu = ChainCpu::now(postgisSide).since(cpu0);
         if (postgisCpu.total() < cpuPostgis.total())
             cpuPostgis = postgisCpu;
+        allPostgis = {allPostgis.own + postgisCpu.own, 0, allPostgis.kernel + postgisCpu.kernel};
     }
     for (const auto& ids : engine)
         found += ids.size();
@@ -264,6 +282,11 @@ void compare(const char* name, const std::string& path, const char* grids, int r
                 cpuEngine.total() / n, cpuEngine.own / n, cpuEngine.backends / n,
                 cpuPostgis.total() / n, cpuPostgis.own / n, cpuPostgis.backends / n,
                 cpuEngine.total() / cpuPostgis.total());
+    const double all = n * runs;
+    std::printf("%-18s the process a box over every run (in the kernel): layer %.1f µs (%.1f), "
+                "PostGIS %.1f µs (%.1f)\n",
+                "", allEngine.own / all, allEngine.kernel / all, allPostgis.own / all,
+                allPostgis.kernel / all);
     for (size_t i = 0; i < boxes.size(); ++i)
         if (engine[i] != postgis[i])
             die(std::string(name) + ": box " + std::to_string(i) + " differs: engine " +

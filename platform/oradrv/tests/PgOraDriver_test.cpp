@@ -3700,3 +3700,233 @@ TEST(PgOraDriver, GridSearchesReadTheRowsOfTheirPlainForms) {
     for (const char* drop : {"DROP TABLE S93", "DROP TABLE F93", "DROP TABLE R93"})
         ASSERT_EQ(run(*s, drop), 0);
 }
+
+// A kept query run again and again outside a transaction, with other binds
+// each time, reads its rows (NULLs among them, in binary after its first
+// run); a run that fails as it executes reports the failure, and the same
+// statement, other statements and a transaction go on as before, a query
+// failing inside the transaction undone alone.
+TEST(PgOraDriver, AKeptQueryRunAloneReadsItsRowsAndItsFailures) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    ASSERT_EQ(run(*s, "CREATE TABLE kqa (id NUMBER(10) PRIMARY KEY, v NUMBER(10), t VARCHAR2(8))"),
+              0);
+    for (const char* ins :
+         {"INSERT INTO kqa VALUES (1, 10, 'a')", "INSERT INTO kqa VALUES (2, NULL, 'b')",
+          "INSERT INTO kqa VALUES (3, 30, NULL)", "INSERT INTO kqa VALUES (4, 40, 'd')"})
+        ASSERT_EQ(run(*s, ins), 0);
+    ASSERT_EQ(s->commit(), kSuccess);
+    auto other = s->secondSession(500);
+    ASSERT_TRUE(other) << s->error().text;
+    auto idleInTransaction = [&] {
+        return scalar(*other, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                              "current_database() AND state = 'idle in transaction'");
+    };
+
+    auto q = s->newStatement();
+    ASSERT_EQ(q->prepare(std::string_view(
+                  "SELECT id, v, t, 100 / (id - :d) FROM kqa WHERE id >= :lo ORDER BY id")),
+              kSuccess);
+    int32_t lo = 0, d = 0;
+    ASSERT_EQ(q->bindByName(":lo", bindOf(&lo, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(q->bindByName(":d", bindOf(&d, 4, ext::INT)), kSuccess);
+    int32_t ids[4] = {}, vs[4] = {}, quot[4] = {};
+    int16_t vInd[4] = {}, tInd[4] = {};
+    char ts[4][9] = {};
+    ASSERT_EQ(q->define(1, defineOf(ids, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(q->define(2, defineOf(vs, 4, ext::INT, nullptr, vInd)), kSuccess);
+    ASSERT_EQ(q->define(3, defineOf(ts, 9, ext::STR, nullptr, tInd)), kSuccess);
+    ASSERT_EQ(q->define(4, defineOf(quot, 4, ext::INT)), kSuccess);
+    const struct {
+        int32_t lo, d;
+        int rc;        // the execute's answer (fewer rows than asked for: no data)
+        uint32_t rows; // rows fetched
+    } runs[] = {
+        {1, 100, kSuccess, 4}, {3, 100, kNoData, 2}, {2, 0, kNoData, 3}, {5, 0, kNoData, 0},
+        {1, 3, kError, 0}, // 100 / 0 at the third row
+        {1, 100, kSuccess, 4}, {4, 1, kNoData, 1},   {2, 2, kError, 0},  {2, 5, kNoData, 3},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& r : runs) {
+            SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(r.lo) + "/" +
+                         std::to_string(r.d));
+            lo = r.lo;
+            d = r.d;
+            std::memset(ids, 0, sizeof ids);
+            std::memset(vInd, 0x55, sizeof vInd);
+            std::memset(ts, 0, sizeof ts);
+            const int rc = q->execute(4, ExecMode::Default);
+            ASSERT_EQ(rc, r.rc) << q->error().text;
+            if (rc == kError) {
+                EXPECT_EQ(q->error().code, 1476) << q->error().text;
+                EXPECT_EQ(idleInTransaction(), 0);
+                continue;
+            }
+            ASSERT_EQ(q->rowCount(), r.rows);
+            for (uint32_t k = 0; k < r.rows; ++k) {
+                const int32_t id = r.lo + int32_t(k);
+                EXPECT_EQ(ids[k], id);
+                EXPECT_EQ(vInd[k], id == 2 ? -1 : 0);
+                if (id != 2) {
+                    EXPECT_EQ(vs[k], id * 10);
+                }
+                EXPECT_EQ(tInd[k], id == 3 ? -1 : 0);
+                if (id != 3) {
+                    EXPECT_EQ(std::string(ts[k]), std::string(1, char('a' + id - 1)));
+                }
+                EXPECT_EQ(quot[k], 100 / (id - r.d));
+            }
+            EXPECT_EQ(idleInTransaction(), 0);
+        }
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM kqa"), 4);
+
+    // Inside a transaction the query's failure is undone alone: the row
+    // written before it stays, and commits.
+    ASSERT_EQ(run(*s, "INSERT INTO kqa VALUES (5, 50, 'e')"), 0);
+    lo = 1;
+    d = 2;
+    EXPECT_EQ(q->execute(4, ExecMode::Default), kError);
+    EXPECT_EQ(q->error().code, 1476);
+    EXPECT_EQ(idleInTransaction(), 1);
+    d = 100;
+    EXPECT_EQ(q->execute(4, ExecMode::Default), kSuccess) << q->error().text;
+    EXPECT_EQ(q->fetch(4), kNoData);
+    EXPECT_EQ(q->rowCount(), 5u);
+    EXPECT_EQ(ids[0], 5);
+    ASSERT_EQ(s->commit(), kSuccess);
+    EXPECT_EQ(idleInTransaction(), 0);
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM kqa"), 5);
+}
+
+// A query of more columns than a result holds in place (seventeen numbers,
+// then raw bytes and text, NULLs among them) and a query of few, each run
+// again with other binds and read after the other ran: every cell as its
+// first (text) run read it; and an array insert's returned rows, one
+// result an iteration, read across their results.
+TEST(PgOraDriver, ResultsOfManyColumnsOrFewReadTheSameOnEveryRun) {
+    ORA_NEED_PG();
+    auto s = openPg(false);
+    std::string create = "CREATE TABLE mcr (id NUMBER(10) PRIMARY KEY";
+    for (int c = 1; c <= 16; ++c)
+        create += ", n" + std::to_string(c) + " NUMBER(10)";
+    create += ", b RAW(16), t VARCHAR2(16))";
+    ASSERT_EQ(run(*s, create.c_str()), 0);
+    for (int id = 1; id <= 6; ++id) {
+        std::string ins = "INSERT INTO mcr VALUES (" + std::to_string(id);
+        for (int c = 1; c <= 16; ++c)
+            ins += (id + c) % 5 == 0 ? ", NULL" : ", " + std::to_string(id * 100 + c);
+        ins += id % 3 == 0 ? ", NULL" : ", HEXTORAW('00" + std::to_string(10 + id) + "FF')";
+        ins += id % 4 == 0 ? ", NULL)" : ", 'row " + std::to_string(id) + "')";
+        ASSERT_EQ(run(*s, ins.c_str()), 0);
+    }
+    ASSERT_EQ(s->commit(), kSuccess);
+
+    auto many = s->newStatement();
+    std::string sql = "SELECT id";
+    for (int c = 1; c <= 16; ++c)
+        sql += ", n" + std::to_string(c);
+    sql += ", b, t FROM mcr WHERE id BETWEEN :lo AND :hi ORDER BY id";
+    ASSERT_EQ(many->prepare(std::string_view(sql)), kSuccess);
+    auto few = s->newStatement();
+    ASSERT_EQ(few->prepare(std::string_view("SELECT t, id FROM mcr WHERE id >= :lo ORDER BY id")),
+              kSuccess);
+    int32_t lo = 0, hi = 0;
+    ASSERT_EQ(many->bindByName(":lo", bindOf(&lo, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(many->bindByName(":hi", bindOf(&hi, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(few->bindByName(":lo", bindOf(&lo, 4, ext::INT)), kSuccess);
+    int32_t nums[17][6] = {};
+    int16_t numInd[17][6] = {};
+    unsigned char bytes[6][16] = {};
+    uint16_t bytesLen[6] = {};
+    int16_t bytesInd[6] = {}, textInd[6] = {}, fewInd[6] = {};
+    char texts[6][17] = {}, fewTexts[6][17] = {};
+    int32_t fewIds[6] = {};
+    for (int c = 0; c < 17; ++c)
+        ASSERT_EQ(many->define(uint32_t(c + 1), defineOf(nums[c], 4, ext::INT, nullptr, numInd[c])),
+                  kSuccess);
+    ASSERT_EQ(many->define(18, defineOf(bytes, 16, ext::BIN, bytesLen, bytesInd)), kSuccess);
+    ASSERT_EQ(many->define(19, defineOf(texts, 17, ext::STR, nullptr, textInd)), kSuccess);
+    ASSERT_EQ(few->define(1, defineOf(fewTexts, 17, ext::STR, nullptr, fewInd)), kSuccess);
+    ASSERT_EQ(few->define(2, defineOf(fewIds, 4, ext::INT)), kSuccess);
+    const std::pair<int32_t, int32_t> ranges[] = {{1, 6}, {2, 4}, {5, 6}, {1, 1}, {3, 6}, {1, 6}};
+    for (int round = 0; round < 3; ++round)
+        for (const auto& [from, to] : ranges) {
+            SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(from) + "-" +
+                         std::to_string(to));
+            lo = from;
+            hi = to;
+            std::memset(nums, 0x5a, sizeof nums);
+            std::memset(bytes, 0x5a, sizeof bytes);
+            std::memset(texts, 0, sizeof texts);
+            const uint32_t rows = uint32_t(to - from + 1);
+            ASSERT_EQ(many->execute(6, ExecMode::Default), rows < 6 ? kNoData : kSuccess)
+                << many->error().text;
+            ASSERT_EQ(many->rowCount(), rows);
+            // The few columns' statement runs between the other's run and
+            // its reads.
+            lo = to;
+            ASSERT_EQ(few->execute(6, ExecMode::Default), to > 1 ? kNoData : kSuccess)
+                << few->error().text;
+            ASSERT_EQ(few->rowCount(), uint32_t(6 - to + 1));
+            for (int k = 0; k <= 6 - to; ++k) {
+                const int id = to + k;
+                EXPECT_EQ(fewIds[k], id);
+                EXPECT_EQ(fewInd[k], id % 4 == 0 ? -1 : 0);
+                if (id % 4 != 0) {
+                    EXPECT_STREQ(fewTexts[k], ("row " + std::to_string(id)).c_str());
+                }
+            }
+            for (uint32_t r = 0; r < rows; ++r) {
+                const int id = from + int(r);
+                SCOPED_TRACE(id);
+                EXPECT_EQ(nums[0][r], id);
+                for (int c = 1; c <= 16; ++c) {
+                    const bool null = (id + c) % 5 == 0;
+                    EXPECT_EQ(numInd[c][r], null ? -1 : 0) << c;
+                    if (!null) {
+                        EXPECT_EQ(nums[c][r], id * 100 + c) << c;
+                    }
+                }
+                EXPECT_EQ(bytesInd[r], id % 3 == 0 ? -1 : 0);
+                if (id % 3 != 0) {
+                    const int mid = std::stoi(std::to_string(10 + id), nullptr, 16);
+                    ASSERT_EQ(bytesLen[r], 3);
+                    EXPECT_EQ(bytes[r][0], 0x00);
+                    EXPECT_EQ(bytes[r][1], mid);
+                    EXPECT_EQ(bytes[r][2], 0xff);
+                }
+                EXPECT_EQ(textInd[r], id % 4 == 0 ? -1 : 0);
+                if (id % 4 != 0) {
+                    EXPECT_STREQ(texts[r], ("row " + std::to_string(id)).c_str());
+                }
+            }
+        }
+
+    // An array insert's returned rows: one result an iteration.
+    ASSERT_EQ(run(*s, "CREATE TABLE mcr_ret (id NUMBER(10), v VARCHAR2(8))"), 0);
+    auto ins = s->newStatement();
+    ASSERT_EQ(ins->prepare(std::string_view(
+                  "INSERT INTO mcr_ret VALUES (:id, :v) RETURNING id, v INTO :rid, :rv")),
+              kSuccess);
+    int32_t ids[3] = {7, 8, 9}, rids[3] = {};
+    char vs[3][8] = {"seven", "", "nine"}, rvs[3][8] = {};
+    int16_t vInd[3] = {0, -1, 0}, rvInd[3] = {};
+    BindSpec bv = bindOf(vs, 8, ext::STR);
+    bv.ind = vInd;
+    BindSpec brv = bindOf(rvs, 8, ext::STR);
+    brv.ind = rvInd;
+    ASSERT_EQ(ins->bindByName(":id", bindOf(ids, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(ins->bindByName(":v", bv), kSuccess);
+    ASSERT_EQ(ins->bindByName(":rid", bindOf(rids, 4, ext::INT)), kSuccess);
+    ASSERT_EQ(ins->bindByName(":rv", brv), kSuccess);
+    ASSERT_EQ(ins->execute(3, ExecMode::Default), kSuccess) << ins->error().text;
+    EXPECT_EQ(ins->rowCount(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(rids[k], ids[k]);
+        EXPECT_EQ(rvInd[k], k == 1 ? -1 : 0);
+        if (k != 1) {
+            EXPECT_STREQ(rvs[k], vs[k]);
+        }
+    }
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM mcr_ret WHERE v IS NULL"), 1);
+}
