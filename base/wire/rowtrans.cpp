@@ -182,6 +182,19 @@ int ZES_allocate_row_pointers(STREAM_ROW* row, LONG blob_size) {
     return 0;
 }
 
+void ZES_clear_row_pointers(STREAM_ROW* row, void** block) {
+    const size_t n = static_cast<size_t>(row->num_columns > 0 ? row->num_columns : 1);
+    row->values = block;
+    row->value_storage = block + n;
+    row->indicators = reinterpret_cast<SHORT*>(block + 2 * n);
+    std::memset(row->indicators, 0, n * sizeof(SHORT));
+    for (SHORT i = 0; i < row->num_columns; ++i) {
+        void* st = row->value_storage[i];
+        std::memset(st, 0, rtStorageSize(row->column_defs[i].zel_type, row->column_defs[i].size));
+        row->values[i] = st;
+    }
+}
+
 void ZES_free_row_pointers(STREAM_ROW* row) {
     if (row == nullptr)
         return;

@@ -624,6 +624,86 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
     return r.ok;
 }
 
+// The width of a fixed-width number column's value in the native form,
+// else 0.
+size_t sbFixedWidth(LONG type) {
+    switch (type) {
+    case ZE_INT16_TYPE:
+        return 2;
+    case ZE_INT32_TYPE:
+    case ZE_FLOAT32_TYPE:
+        return 4;
+    case ZE_INT64_TYPE:
+    case ZE_FLOAT64_TYPE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// A native row without masks whose columns are all fixed-width numbers
+// (a layer's ids, counts and measures): its indicators and values in one
+// pass, each value checked against the end of the block, as the general
+// decode reads them. False when the row is not of that kind (nothing is
+// read), else true with the row's result in *rc.
+bool sbGetFixedRow(SB_BUFFER b, STREAM_ROW* row, int* rc) {
+    const SHORT n = row->num_columns;
+    if (sbXdr(b) || row->num_masks != 0 || row->value_storage == nullptr || n <= 0)
+        return false;
+    const ZE_COLUMN_DEFW* defs = row->column_defs;
+    for (SHORT i = 0; i < n; ++i)
+        if (sbFixedWidth(defs[i].zel_type) == 0)
+            return false;
+    // Everything in locals: the stores into the row's arrays and values
+    // cannot change them.
+    const unsigned char* const block = b->block;
+    const size_t limit = b->limit;
+    size_t at = b->next;
+    SHORT* const indicators = row->indicators;
+    void** const values = row->values;
+    void* const* const storage = row->value_storage;
+    *rc = ZE_NET_FAILURE;
+    if (2 * static_cast<size_t>(n) > limit - at)
+        return true;
+    const unsigned char* ind = block + at;
+    at += 2 * static_cast<size_t>(n);
+    for (SHORT i = 0; i < n; ++i) {
+        const SHORT present = static_cast<SHORT>(zwGetU16(ind + 2 * i));
+        indicators[i] = present;
+        if (present == 1) {
+            values[i] = nullptr;
+            continue;
+        }
+        void* st = storage[i];
+        const size_t w = sbFixedWidth(defs[i].zel_type);
+        if (st == nullptr || w > limit - at) {
+            // The general decode's failure: the indicators after this
+            // column as sent, the block read as far as the value.
+            for (SHORT k = static_cast<SHORT>(i + 1); k < n; ++k)
+                indicators[k] = static_cast<SHORT>(zwGetU16(ind + 2 * k));
+            b->next = at;
+            return true;
+        }
+        values[i] = st;
+        const unsigned char* v = block + at;
+        if (w == 4) {
+            const uint32_t x = zwGetU32(v);
+            std::memcpy(st, &x, 4);
+        } else if (w == 8) {
+            const uint64_t x = zwGetU64(v);
+            std::memcpy(st, &x, 8);
+        } else {
+            const uint16_t x = zwGetU16(v);
+            std::memcpy(st, &x, 2);
+        }
+        at += w;
+    }
+    b->next = at;
+    b->object_count -= 1;
+    *rc = 0;
+    return true;
+}
+
 int sbCheckWrite(SB_BUFFER b) {
     if (b == nullptr)
         return ZE_INVALID_PARAM_VALUE;
@@ -1002,15 +1082,11 @@ int SB_get_coordref(LONG* flags, SG_COORDREF ref, SB_BUFFER b) {
     return rc;
 }
 
-int SB_get_row(SB_BUFFER b, STREAM_ROW* row) {
-    if (row == nullptr)
-        return ZE_INVALID_PARAM_VALUE;
-    int rc = sbCheckRead(b);
-    if (rc != 0)
-        return rc;
-    if (row->num_columns < 0 ||
-        (row->num_columns > 0 && (row->indicators == nullptr || row->values == nullptr)))
-        return ZE_INVALID_PARAM_VALUE;
+namespace {
+
+// The general decode of a row (every form, every type) once the buffer
+// and the row have been checked.
+int sbGetRow(SB_BUFFER b, STREAM_ROW* row) {
     SbReader r{b};
     if (!sbXdr(b)) {
         // The native form: the indicators side by side, taken in one read.
@@ -1070,6 +1146,22 @@ int SB_get_row(SB_BUFFER b, STREAM_ROW* row) {
     }
     b->object_count -= 1;
     return 0;
+}
+
+} // namespace
+
+int SB_get_row(SB_BUFFER b, STREAM_ROW* row) {
+    if (row == nullptr)
+        return ZE_INVALID_PARAM_VALUE;
+    int rc = sbCheckRead(b);
+    if (rc != 0)
+        return rc;
+    if (row->num_columns < 0 ||
+        (row->num_columns > 0 && (row->indicators == nullptr || row->values == nullptr)))
+        return ZE_INVALID_PARAM_VALUE;
+    if (sbGetFixedRow(b, row, &rc))
+        return rc;
+    return sbGetRow(b, row);
 }
 
 int SB_get_blob(SB_BUFFER b, STREAM_ROW* row, SHORT column, ZE_BLOB_INFO* blob) {

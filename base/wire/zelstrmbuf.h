@@ -68,6 +68,11 @@ int SB_receive_buffer(ZES_CHANNEL* channel, SB_BUFFER b);
 
 int ZES_allocate_row_pointers(STREAM_ROW* row, LONG blob_buffer_size);
 void ZES_free_row_pointers(STREAM_ROW* row);
+// Gives a row without values the block a ZES_allocate_row_pointers of the
+// same columns made (its values, storage and indicators), every value and
+// indicator cleared and each value at its storage, as a new one is; the
+// row owns it.
+void ZES_clear_row_pointers(STREAM_ROW* row, void** block);
 int ZES_write_out_of_band_row(ZES_CHANNEL* channel, STREAM_ROW* row);
 int ZES_read_out_of_band_row(ZES_CHANNEL* channel, STREAM_ROW* row, int use_storage);
 int ZES_write_direct_blob(ZES_CHANNEL* channel, const ZE_BLOB_INFO* blob);

@@ -74,6 +74,7 @@ void zsReleaseEdit(ZE_STREAM s) {
 
 void zsFreeRecord(ZE_STREAM s) {
     ZES_stream_free_results(s);
+    ZES_stream_drop_kept_results(s);
     ZES_free(s->row.masks);
     s->row.masks = nullptr;
     s->row.num_masks = 0;
@@ -142,6 +143,7 @@ int S_stream_close(ZE_STREAM s, BOOL reset) {
                 CH_write_long(c->channel, reset ? 1 : 0) == 0;
     ZES_pool_buffer_put(c, &s->row_buffer);
     ZES_pool_buffer_put(c, &s->raster_buffer);
+    ZES_stream_keep_results(s);
     ZES_stream_free_results(s);
     zsReleaseEdit(s);
     if (reset) {
@@ -457,6 +459,20 @@ void ZES_stream_settle_first_buffer(ZE_STREAM s) {
 void ZES_stream_free_results(ZE_STREAM s) {
     ZES_stream_settle_first_buffer(s);
     ZES_stream_drop_ahead(s);
+    // A kept row waiting for these results' execution goes with them.
+    if (s->kept_row_ready)
+        ZES_stream_drop_kept_results(s);
+    STREAM_ROW& r = s->row;
+    // Nothing held (a closed stream's next definition): nothing to free.
+    if (r.column_defs == nullptr && r.values == nullptr && r.value_storage == nullptr &&
+        r.indicators == nullptr && s->column_block == nullptr && s->coordrefs == nullptr &&
+        s->basic_coordrefs == nullptr && r.shape_flags == nullptr &&
+        s->precision_flags == nullptr && r.parameter_values == nullptr &&
+        r.parameter_descs == nullptr && s->bind_info == nullptr) {
+        r.num_columns = 0;
+        r.num_parameters = 0;
+        return;
+    }
     for (SG_COORDREF** refs : {&s->coordrefs, &s->basic_coordrefs}) {
         if (*refs == nullptr)
             continue;
@@ -490,6 +506,77 @@ void ZES_stream_free_results(ZE_STREAM s) {
     s->bind_info = nullptr;
     ZES_free(s->column_block);
     s->column_block = nullptr;
+}
+
+namespace {
+
+// A column whose value the row's storage holds in its own block alone,
+// freed with it (no shape, large value, raster or document inside).
+bool zsPlainColumn(LONG type) {
+    switch (type) {
+    case ZE_INT16_TYPE:
+    case ZE_INT32_TYPE:
+    case ZE_INT64_TYPE:
+    case ZE_FLOAT32_TYPE:
+    case ZE_FLOAT64_TYPE:
+    case ZE_STRING_TYPE:
+    case ZE_NSTRING_TYPE:
+    case ZE_DATE_TYPE:
+    case ZE_UUID_TYPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void ZES_stream_keep_results(ZE_STREAM s) {
+    ZES_stream_drop_kept_results(s);
+    STREAM_ROW& r = s->row;
+    const SHORT n = r.num_columns;
+    if (s->operation != STREAM_LAYER_QUERY || n <= 0 || r.column_defs == nullptr ||
+        s->column_block == nullptr || r.values == nullptr || r.value_storage != r.values + n ||
+        r.indicators != reinterpret_cast<SHORT*>(r.values + 2 * n))
+        return;
+    for (SHORT i = 0; i < n; ++i)
+        if (!zsPlainColumn(r.column_defs[i].zel_type) || r.value_storage[i] == nullptr)
+            return;
+    s->kept_columns = n;
+    s->kept_column_defs = r.column_defs;
+    s->kept_column_block = s->column_block;
+    s->kept_row = r.values;
+    r.column_defs = nullptr;
+    r.num_columns = 0;
+    r.values = nullptr;
+    r.value_storage = nullptr;
+    r.indicators = nullptr;
+    r.shape_flags = nullptr;
+    s->column_block = nullptr;
+    s->coordrefs = nullptr;
+    s->basic_coordrefs = nullptr;
+    s->bind_info = nullptr;
+    s->precision_flags = nullptr;
+}
+
+void ZES_stream_drop_kept_results(ZE_STREAM s) {
+    if (s->kept_columns == 0 && s->kept_column_defs == nullptr && s->kept_column_block == nullptr) {
+        s->kept_row_ready = 0;
+        return;
+    }
+    if (s->kept_row != nullptr) {
+        void** storage = s->kept_row + s->kept_columns;
+        for (SHORT i = 0; i < s->kept_columns; ++i)
+            ZES_free(storage[i]);
+        ZES_free(s->kept_row);
+    }
+    ZES_free(s->kept_column_defs);
+    ZES_free(s->kept_column_block);
+    s->kept_columns = 0;
+    s->kept_column_defs = nullptr;
+    s->kept_column_block = nullptr;
+    s->kept_row = nullptr;
+    s->kept_row_ready = 0;
 }
 
 void ZES_stream_free_output_coordref(ZE_STREAM s) {

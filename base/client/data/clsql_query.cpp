@@ -111,6 +111,17 @@ int zqReceiveColumnsOnly(ZE_STREAM s, ULONG kind) {
 // on re-execution the read buffer is emptied instead.
 int zqPrepareRow(ZE_STREAM s) {
     if (s->status == STREAM_INITIALIZE) {
+        // The row kept from the last close, for a description answered
+        // with the same columns, is taken again cleared; any other is freed.
+        if (s->kept_row_ready && s->kept_row != nullptr && s->kept_columns == s->row.num_columns &&
+            s->row.values == nullptr) {
+            ZES_clear_row_pointers(&s->row, s->kept_row);
+            s->kept_row = nullptr;
+            s->kept_columns = 0;
+            s->kept_row_ready = 0;
+            return 0;
+        }
+        ZES_stream_drop_kept_results(s);
         int rc = ZES_allocate_row_pointers(&s->row, 0);
         return ZES_client_code(rc);
     }
@@ -261,27 +272,82 @@ bool zqStateIn(ULONG status, std::initializer_list<ULONG> allowed) {
 
 // ---- Result description and parameters ------------------------------------------------
 
-int S_alloc_column_arrays(ZE_STREAM s) {
-    const size_t n = static_cast<size_t>(s->row.num_columns > 0 ? s->row.num_columns : 1);
-    // The five arrays in one cleared block, the widest-aligned first; the
-    // stream frees it as one (ZES_stream_free_results).
+namespace {
+
+// The five column arrays of a result of n columns (at least one entry
+// each) in one block, the widest-aligned first: its size, and the arrays
+// placed in it.
+size_t zqColumnBlockBytes(size_t n) {
     static_assert(alignof(ZES_COLUMN_BIND) <= alignof(SG_COORDREF) &&
                       alignof(LONG) <= alignof(ZES_COLUMN_BIND) &&
                       sizeof(SG_COORDREF) % alignof(ZES_COLUMN_BIND) == 0 &&
                       sizeof(ZES_COLUMN_BIND) % alignof(LONG) == 0,
                   "the column arrays' order keeps each aligned");
+    return 2 * n * sizeof(SG_COORDREF) + n * sizeof(ZES_COLUMN_BIND) + 2 * n * sizeof(LONG);
+}
+
+void zqPlaceColumnArrays(ZE_STREAM s, unsigned char* block, size_t n) {
     const size_t refs = n * sizeof(SG_COORDREF);
     const size_t binds = n * sizeof(ZES_COLUMN_BIND);
-    auto* block =
-        static_cast<unsigned char*>(ZES_calloc(1, 2 * refs + binds + 2 * n * sizeof(LONG)));
-    if (block == nullptr)
-        return ZE_OUT_OF_CLMEM;
     s->column_block = block;
     s->coordrefs = reinterpret_cast<SG_COORDREF*>(block);
     s->basic_coordrefs = reinterpret_cast<SG_COORDREF*>(block + refs);
     s->bind_info = reinterpret_cast<ZES_COLUMN_BIND*>(block + 2 * refs);
     s->row.shape_flags = reinterpret_cast<LONG*>(block + 2 * refs + binds);
     s->precision_flags = s->row.shape_flags + n;
+}
+
+// Whether two column descriptions are the same in every field the stream
+// uses (the names to their terminators).
+bool zqSameColumns(SHORT n, const ZE_COLUMN_DEFW* a, const ZE_COLUMN_DEFW* b) {
+    for (SHORT i = 0; i < n; ++i) {
+        if (a[i].zel_type != b[i].zel_type || a[i].size != b[i].size ||
+            a[i].decimal_digits != b[i].decimal_digits ||
+            a[i].nulls_allowed != b[i].nulls_allowed || a[i].row_id_type != b[i].row_id_type)
+            return false;
+        for (int k = 0; k < ZE_MAX_COLUMN_LEN; ++k) {
+            if (a[i].column_name[k] != b[i].column_name[k])
+                return false;
+            if (a[i].column_name[k] == 0)
+                break;
+        }
+    }
+    return true;
+}
+
+// The column arrays kept from the last close, taken again (cleared) when
+// the description just read is the same as theirs, the row's storage made
+// ready for the execution; otherwise everything kept is freed. Whether
+// they were taken.
+bool zqTakeKeptColumns(ZE_STREAM s) {
+    if (s->kept_column_block == nullptr)
+        return false;
+    const SHORT n = s->row.num_columns;
+    if (n <= 0 || n != s->kept_columns ||
+        !zqSameColumns(n, s->row.column_defs, s->kept_column_defs)) {
+        ZES_stream_drop_kept_results(s);
+        return false;
+    }
+    auto* block = static_cast<unsigned char*>(s->kept_column_block);
+    std::memset(block, 0, zqColumnBlockBytes(static_cast<size_t>(n)));
+    zqPlaceColumnArrays(s, block, static_cast<size_t>(n));
+    s->kept_column_block = nullptr;
+    ZES_free(s->kept_column_defs);
+    s->kept_column_defs = nullptr;
+    s->kept_row_ready = s->kept_row != nullptr;
+    return true;
+}
+
+} // namespace
+
+int S_alloc_column_arrays(ZE_STREAM s) {
+    const size_t n = static_cast<size_t>(s->row.num_columns > 0 ? s->row.num_columns : 1);
+    // The five arrays in one cleared block; the stream frees it as one
+    // (ZES_stream_free_results).
+    auto* block = static_cast<unsigned char*>(ZES_calloc(1, zqColumnBlockBytes(n)));
+    if (block == nullptr)
+        return ZE_OUT_OF_CLMEM;
+    zqPlaceColumnArrays(s, block, n);
     return 0;
 }
 
@@ -291,7 +357,7 @@ int S_receive_query_results(ZE_STREAM s) {
     // Without columns nothing more follows.
     if (rc != 0 && s->row.column_defs == nullptr)
         return rc;
-    if (rc == 0)
+    if (rc == 0 && !zqTakeKeptColumns(s))
         rc = S_alloc_column_arrays(s);
     // Every column's extra values are read, also after a local failure, so
     // that the channel stays in step.

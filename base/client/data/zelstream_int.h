@@ -113,6 +113,19 @@ struct _ZE_StreamRecord {
     // both flag arrays when a query's results made them together
     // (S_alloc_column_arrays), else null and each is a block of its own.
     void* column_block;
+    // The column arrays and the row's storage of the last table query whose
+    // columns are all of plain values (numbers, texts, dates, ids), kept
+    // across its close (kept_columns > 0): the next result description the
+    // server answers with the same columns, name for name and type for
+    // type, takes them again cleared in place of new ones, and its
+    // execution the row (kept_row_ready); any other description frees them
+    // (ZES_stream_drop_kept_results). kept_row is the row's one block
+    // (values, storage, indicators, as ZES_allocate_row_pointers makes it).
+    SHORT kept_columns;
+    ZE_COLUMN_DEFW* kept_column_defs;
+    void* kept_column_block;
+    void** kept_row;
+    int kept_row_ready;
     ZE_CONNECTION connection;
     _ZE_StreamRecord* next;
     ZES_COLUMN_BIND* bind_info;
@@ -268,6 +281,12 @@ inline SB_BUFFER ZES_stream_row_buffer(ZE_STREAM s) {
 // storage, column definitions, shape and precision flags, parameters and
 // bind records.
 void ZES_stream_free_results(ZE_STREAM stream);
+// Moves a closing table query's column arrays and row storage to the kept
+// ones (when its columns are all of plain values; else the kept ones are
+// freed), before ZES_stream_free_results frees the rest.
+void ZES_stream_keep_results(ZE_STREAM stream);
+// Frees the kept column arrays and row storage, if any.
+void ZES_stream_drop_kept_results(ZE_STREAM stream);
 // Frees the output coordinate reference and its transformation.
 void ZES_stream_free_output_coordref(ZE_STREAM stream);
 // A work area of at least units UTF-16 units in the stream: 0 or -13.

@@ -839,3 +839,144 @@ TEST(ZelRowBuffer, TextsComeBackAsSentWhateverTheirCharacters) {
         EXPECT_EQ(std::u16string(back.at<WCHAR>(1)), c.text);
     }
 }
+
+// Rows of fixed-width numbers only (a layer's ids, counts and measures) in
+// the native form, alone and beside a text or a mask (read by the general
+// decode): every value, indicator and null comes back as it was put, in
+// every row, and a row cut off anywhere inside its indicators or a value
+// is refused.
+TEST(ZelRowBuffer, FixedWidthRowsComeBackAsPutAndCutOffRowsAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<LONG> types;
+        SHORT masks;
+    };
+    const Case cases[] = {
+        {"one integer", {ZE_INT32_TYPE}, 0},
+        {"every fixed width",
+         {ZE_INT16_TYPE, ZE_INT32_TYPE, ZE_INT64_TYPE, ZE_FLOAT32_TYPE, ZE_FLOAT64_TYPE},
+         0},
+        {"widest first", {ZE_FLOAT64_TYPE, ZE_INT16_TYPE, ZE_INT64_TYPE, ZE_INT16_TYPE}, 0},
+        {"beside a text", {ZE_INT32_TYPE, ZE_STRING_TYPE, ZE_FLOAT64_TYPE}, 0},
+        {"with a mask", {ZE_INT32_TYPE, ZE_INT64_TYPE}, 1},
+    };
+    const int kRows = 7;
+    // Row k's column i: null when (k + i) % 4 == 3 (never in a row's
+    // first column), else a value of its type from k and i.
+    auto isNull = [](int k, size_t i) { return i > 0 && (k + int(i)) % 4 == 3; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChanlTestPair p;
+        BufferHolder w(SB_WRITE_BUFFER, p.client);
+        for (int k = 0; k < kRows; ++k) {
+            RowHolder row(c.types, 12, c.masks);
+            for (size_t i = 0; i < c.types.size(); ++i) {
+                const int ik = int(i);
+                row.row.indicators[i] = isNull(k, i) ? 1 : 2;
+                switch (c.types[i]) {
+                case ZE_INT16_TYPE:
+                    *row.at<SHORT>(ik) = SHORT(-300 * k - ik);
+                    break;
+                case ZE_INT32_TYPE:
+                    *row.at<LONG>(ik) = LONG(70000 * k + ik);
+                    break;
+                case ZE_INT64_TYPE:
+                    *row.at<ZE_INT64>(ik) = -(ZE_INT64(k) << 40) - ik;
+                    break;
+                case ZE_FLOAT32_TYPE:
+                    *row.at<FLOAT>(ik) = FLOAT(k) * 0.5f + FLOAT(ik);
+                    break;
+                case ZE_FLOAT64_TYPE:
+                    *row.at<LFLOAT>(ik) = -LFLOAT(k) * 1e10 - ik;
+                    break;
+                case ZE_STRING_TYPE:
+                    row.setText(ik, std::u16string(size_t(k), u'x'));
+                    break;
+                }
+            }
+            for (SHORT m = 0; m < c.masks; ++m)
+                row.masks[size_t(m)] = 0x10 + k;
+            ASSERT_EQ(SB_put_row(&row.row, 0, w.b), 0);
+        }
+        ASSERT_EQ(SB_set_last_buffer(w.b), 0);
+        ASSERT_EQ(SB_send_buffer(p.client, w.b), 0);
+        // The buffer as sent: status, the block's size, the row count, the
+        // partial flag, last, out of band, then the block.
+        const size_t kHead = 22;
+        Bytes sent(kHead);
+        ASSERT_EQ(CH_readn(p.fds[1], sent.data(), kHead), long(kHead));
+        int32_t used = 0;
+        std::memcpy(&used, sent.data() + 4, 4);
+        sent.resize(kHead + size_t(used));
+        ASSERT_EQ(CH_readn(p.fds[1], sent.data() + kHead, size_t(used)), long(used));
+
+        CH_writen(p.fds[1], sent.data(), sent.size());
+        BufferHolder r(SB_READ_BUFFER, p.client);
+        ASSERT_EQ(SB_receive_buffer(p.client, r.b), 0);
+        RowHolder back(c.types, 12, c.masks);
+        for (int k = 0; k < kRows; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(SB_get_row(r.b, &back.row), 0);
+            for (size_t i = 0; i < c.types.size(); ++i) {
+                const int ik = int(i);
+                if (isNull(k, i)) {
+                    EXPECT_EQ(back.row.indicators[i], 1);
+                    EXPECT_EQ(back.row.values[i], nullptr);
+                    continue;
+                }
+                EXPECT_EQ(back.row.indicators[i], 2);
+                ASSERT_EQ(back.row.values[i], back.row.value_storage[i]);
+                switch (c.types[i]) {
+                case ZE_INT16_TYPE:
+                    EXPECT_EQ(*back.at<SHORT>(ik), SHORT(-300 * k - ik));
+                    break;
+                case ZE_INT32_TYPE:
+                    EXPECT_EQ(*back.at<LONG>(ik), LONG(70000 * k + ik));
+                    break;
+                case ZE_INT64_TYPE:
+                    EXPECT_EQ(*back.at<ZE_INT64>(ik), -(ZE_INT64(k) << 40) - ik);
+                    break;
+                case ZE_FLOAT32_TYPE:
+                    EXPECT_EQ(*back.at<FLOAT>(ik), FLOAT(k) * 0.5f + FLOAT(ik));
+                    break;
+                case ZE_FLOAT64_TYPE:
+                    EXPECT_EQ(*back.at<LFLOAT>(ik), -LFLOAT(k) * 1e10 - ik);
+                    break;
+                case ZE_STRING_TYPE:
+                    EXPECT_EQ(std::u16string(back.at<WCHAR>(ik)), std::u16string(size_t(k), u'x'));
+                    break;
+                }
+            }
+            for (SHORT m = 0; m < c.masks; ++m)
+                EXPECT_EQ(back.masks[size_t(m)], 0x10 + k);
+        }
+        EXPECT_EQ(SB_get_row(r.b, &back.row), ZE_FINISHED);
+
+        // The same buffer cut off one byte short, and at every byte of its
+        // last row: the rows before come back, the cut one is refused.
+        // The last row's start: the block's size less the last row's.
+        size_t last = 2 * c.types.size() + 4 * size_t(c.masks);
+        for (size_t i = 0; i < c.types.size(); ++i) {
+            if (isNull(kRows - 1, i))
+                continue;
+            const LONG t = c.types[i];
+            last += t == ZE_INT16_TYPE                           ? 2
+                    : t == ZE_INT32_TYPE || t == ZE_FLOAT32_TYPE ? 4
+                    : t == ZE_STRING_TYPE                        ? 4 + size_t(kRows - 1) + 1
+                                                                 : 8;
+        }
+        for (size_t cut = 1; cut <= last; ++cut) {
+            SCOPED_TRACE(cut);
+            Bytes shorter(sent.begin(), sent.end() - long(cut));
+            const int32_t less = used - int32_t(cut);
+            std::memcpy(shorter.data() + 4, &less, 4);
+            CH_writen(p.fds[1], shorter.data(), shorter.size());
+            BufferHolder cutr(SB_READ_BUFFER, p.client);
+            ASSERT_EQ(SB_receive_buffer(p.client, cutr.b), 0);
+            RowHolder got(c.types, 12, c.masks);
+            for (int k = 0; k < kRows - 1; ++k)
+                ASSERT_EQ(SB_get_row(cutr.b, &got.row), 0);
+            EXPECT_EQ(SB_get_row(cutr.b, &got.row), ZE_NET_FAILURE);
+        }
+    }
+}

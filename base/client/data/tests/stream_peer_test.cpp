@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -1635,4 +1636,225 @@ TEST(ClStreamPeer, TheInterceptLogShowsPipelinedExchangesInWireOrder) {
     const size_t exec = log.find("[W] Command:      ExecuteSpatialQuery\n");
     const size_t next = log.find("[W] Command:      NextBuffer\n", exec);
     EXPECT_EQ(log.substr(exec, next - exec).find("[R]"), std::string::npos) << log;
+}
+
+namespace {
+
+// The value of column i of row k of the rows a description's query gets:
+// every third value from the second column on is null, texts are of every
+// length from none to the column's width.
+bool againIsNull(size_t i, int k) {
+    return i > 0 && (k + int(i)) % 3 == 0;
+}
+std::string againText(size_t i, int k, LONG width) {
+    std::string t;
+    for (int n = 0; n < (k * 7 + int(i)) % (width + 1); ++n)
+        t.push_back(char('a' + (n + k) % 26));
+    return t;
+}
+
+// A row buffer of rows 0..count-1 of a description.
+Bytes againRows(const std::vector<ZE_COLUMN_DEFW>& defs, int count) {
+    Bytes block;
+    for (int k = 0; k < count; ++k) {
+        for (size_t i = 0; i < defs.size(); ++i)
+            chtShort(block, againIsNull(i, k) ? 1 : 2);
+        for (size_t i = 0; i < defs.size(); ++i) {
+            if (againIsNull(i, k))
+                continue;
+            switch (defs[i].zel_type) {
+            case ZE_INT16_TYPE:
+                chtShort(block, int16_t(k * 3 + int(i)));
+                break;
+            case ZE_INT32_TYPE:
+                chtLong(block, k * 100 + int32_t(i));
+                break;
+            case ZE_INT64_TYPE:
+                chtInt64(block, (int64_t(k) << 36) + int64_t(i));
+                break;
+            case ZE_FLOAT64_TYPE:
+                chtDouble(block, k * 0.25 + double(i));
+                break;
+            case ZE_STRING_TYPE:
+                text(block, againText(i, k, defs[i].size));
+                break;
+            default:
+                ADD_FAILURE() << "no value written for type " << defs[i].zel_type;
+            }
+        }
+    }
+    return buffer(block, count, 1);
+}
+
+// Fetches rows 0..count-1 and checks every value through the getter of
+// its column's type, and that the getter of another type is refused.
+void againCheckRows(ZE_STREAM s, const std::vector<ZE_COLUMN_DEFW>& defs, int count) {
+    SHORT n = 0;
+    ASSERT_EQ(ZE_stream_num_result_columns(s, &n), 0);
+    ASSERT_EQ(size_t(n), defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) {
+        ZE_COLUMN_DEFW d{};
+        ASSERT_EQ(ZE_stream_describe_columnW(s, SHORT(i + 1), &d), 0);
+        EXPECT_EQ(std::u16string(d.column_name), std::u16string(defs[i].column_name));
+        EXPECT_EQ(d.zel_type, defs[i].zel_type);
+        EXPECT_EQ(d.size, defs[i].size);
+    }
+    for (int k = 0; k < count; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(ZE_stream_fetch(s), 0);
+        for (size_t i = 0; i < defs.size(); ++i) {
+            SCOPED_TRACE(i);
+            const SHORT col = SHORT(i + 1);
+            const LONG type = defs[i].zel_type;
+            const bool null = againIsNull(i, k);
+            const int ok = null ? -1004 : 0;
+            LONG l = -7;
+            SHORT h = -7;
+            ZE_INT64 q = -7;
+            LFLOAT f = -7;
+            switch (type) {
+            case ZE_INT16_TYPE:
+                EXPECT_EQ(ZE_stream_get_smallint(s, col, &h), ok);
+                EXPECT_EQ(h, null ? -7 : SHORT(k * 3 + int(i)));
+                break;
+            case ZE_INT32_TYPE:
+                EXPECT_EQ(ZE_stream_get_integer(s, col, &l), ok);
+                EXPECT_EQ(l, null ? -7 : LONG(k * 100 + int(i)));
+                break;
+            case ZE_INT64_TYPE:
+                EXPECT_EQ(ZE_stream_get_int64(s, col, &q), ok);
+                EXPECT_EQ(q, null ? -7 : (ZE_INT64(k) << 36) + ZE_INT64(i));
+                break;
+            case ZE_FLOAT64_TYPE:
+                EXPECT_EQ(ZE_stream_get_double(s, col, &f), ok);
+                EXPECT_EQ(f, null ? -7 : k * 0.25 + double(i));
+                break;
+            case ZE_STRING_TYPE: {
+                std::vector<WCHAR> w(size_t(defs[i].size) + 1, u'#');
+                EXPECT_EQ(ZE_stream_get_stringW(s, col, w.data()), ok);
+                if (!null) {
+                    const std::string want = againText(i, k, defs[i].size);
+                    EXPECT_EQ(std::u16string(w.data()), std::u16string(want.begin(), want.end()));
+                }
+                break;
+            }
+            }
+            // Another type's getter is refused: the column is read as the
+            // description says.
+            if (type != ZE_INT32_TYPE) {
+                EXPECT_EQ(ZE_stream_get_integer(s, col, &l), -114);
+            }
+        }
+    }
+    EXPECT_EQ(ZE_stream_fetch(s), ZE_FINISHED);
+}
+
+} // namespace
+
+// A table query defined again and again after each close, the same
+// request each time, while the table under its name changes: the server
+// answers the same columns, other types, other text widths, other names,
+// more or fewer columns, a shape column, then the first ones again. Every
+// execution's rows read as the description the server answered last
+// says (names, types, widths, nulls, texts of every length): what a
+// stream keeps of a closed query's results is taken again only for the
+// same description.
+TEST(ClStreamPeer, ATableDefinedAgainReadsAsTheServersLastDescription) {
+    const std::vector<ZE_COLUMN_DEFW> first = {column(u"ID", ZE_INT32_TYPE, 10),
+                                               column(u"NAME", ZE_STRING_TYPE, 8),
+                                               column(u"AREA", ZE_FLOAT64_TYPE, 15)};
+    struct Answer {
+        const char* what;
+        std::vector<ZE_COLUMN_DEFW> defs;
+    };
+    const Answer answers[] = {
+        {"the first description", first},
+        {"the same again", first},
+        {"the text wider",
+         {column(u"ID", ZE_INT32_TYPE, 10), column(u"NAME", ZE_STRING_TYPE, 40),
+          column(u"AREA", ZE_FLOAT64_TYPE, 15)}},
+        {"the text narrower",
+         {column(u"ID", ZE_INT32_TYPE, 10), column(u"NAME", ZE_STRING_TYPE, 2),
+          column(u"AREA", ZE_FLOAT64_TYPE, 15)}},
+        {"other types of the same widths",
+         {column(u"ID", ZE_INT64_TYPE, 10), column(u"NAME", ZE_STRING_TYPE, 2),
+          column(u"AREA", ZE_INT16_TYPE, 15)}},
+        {"another name",
+         {column(u"ID", ZE_INT64_TYPE, 10), column(u"NAMES", ZE_STRING_TYPE, 2),
+          column(u"AREA", ZE_INT16_TYPE, 15)}},
+        {"a column more",
+         {column(u"ID", ZE_INT64_TYPE, 10), column(u"NAMES", ZE_STRING_TYPE, 2),
+          column(u"AREA", ZE_INT16_TYPE, 15), column(u"N", ZE_INT32_TYPE, 10)}},
+        {"one column", {column(u"ID", ZE_INT32_TYPE, 10)}},
+        {"a shape column", {column(u"ID", ZE_INT32_TYPE, 10), column(u"SHAPE", ZE_SHAPE_TYPE, 0)}},
+        {"the first again", first},
+        {"and the same", first},
+    };
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.create();
+    p.drain();
+    const WCHAR* cols[] = {u"ID", u"NAME", u"AREA"};
+    WCHAR table[] = u"PARCELS";
+    WCHAR* tables[] = {table};
+    ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -180, -90, 1000000), 0);
+    int round = 0;
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.what);
+        const int rows = 4 + round++ % 3;
+        p.status(0);
+        ASSERT_EQ(CH_write_column_def(p.pair.server, SHORT(a.defs.size()), a.defs.data()), 0);
+        for (const ZE_COLUMN_DEFW& d : a.defs) {
+            if (d.zel_type != ZE_SHAPE_TYPE)
+                continue;
+            ASSERT_EQ(CH_write_long(p.pair.server, 0), 0); // shape flags
+            ASSERT_EQ(CH_write_long(p.pair.server, 0), 0); // precision: one reference
+            ASSERT_EQ(CH_write_coordref(p.pair.server, ref), 0);
+        }
+        ASSERT_EQ(CH_flush(p.pair.server), 0);
+        p.status(0); // the execution's
+        const bool shaped = std::find_if(a.defs.begin(), a.defs.end(), [](const ZE_COLUMN_DEFW& d) {
+                                return d.zel_type == ZE_SHAPE_TYPE;
+                            }) != a.defs.end();
+        Bytes b;
+        if (!shaped) {
+            b = againRows(a.defs, rows);
+        } else {
+            // The shape column's values are all null.
+            Bytes block;
+            for (int k = 0; k < rows; ++k) {
+                chtShort(block, 2);
+                chtShort(block, 1);
+                chtLong(block, k * 100);
+            }
+            b = buffer(block, rows, 1);
+        }
+        p.pair.rawToClient(b);
+        ASSERT_EQ(ZE_stream_queryW(p.s, 3, cols, &construct), 0);
+        ASSERT_EQ(ZE_stream_execute(p.s), 0);
+        if (shaped) {
+            for (int k = 0; k < rows; ++k) {
+                ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+                LONG id = -7;
+                EXPECT_EQ(ZE_stream_get_integer(p.s, 1, &id), 0);
+                EXPECT_EQ(id, k * 100);
+                ZE_SHAPE shape = nullptr;
+                ASSERT_EQ(ZE_shape_create(ref, &shape), 0);
+                EXPECT_EQ(ZE_stream_get_shape(p.s, 2, shape), -1004);
+                ZE_shape_free(shape);
+            }
+            EXPECT_EQ(ZE_stream_fetch(p.s), ZE_FINISHED);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(againCheckRows(p.s, a.defs, rows));
+        }
+        p.status(0); // the close's
+        ASSERT_EQ(ZE_stream_close(p.s, 1), 0);
+        p.drain();
+    }
+    // Whatever the last close kept goes with the stream (the leak check
+    // watches).
+    SgCoordRefFree(ref);
 }

@@ -30,12 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CH_set_client_or_server(ch, 1);
     CH_CONVERTER conv = {};
     CH_set_converter(ch, &conv);
-    // Six column types chosen by the input, then what the reader does.
+    // Six column types chosen by the input (fixed-width numbers only when
+    // the seventh bit of the eighth byte is set: the rows the decode reads
+    // apart), then what the reader does.
     ZE_COLUMN_DEFW defs[6] = {};
     LONG flags[6] = {};
     LONG masks[4] = {};
+    static const LONG kFixed[] = {ZE_INT16_TYPE, ZE_INT32_TYPE, ZE_INT64_TYPE, ZE_FLOAT32_TYPE,
+                                  ZE_FLOAT64_TYPE};
+    const bool fixed = (data[7] & 0x40) != 0;
     for (int i = 0; i < 6; ++i) {
-        defs[i].zel_type = 1 + data[1 + i] % 15;
+        defs[i].zel_type = fixed ? kFixed[data[1 + i] % 5] : 1 + data[1 + i] % 15;
         defs[i].size = 16;
         flags[i] = (data[1 + i] & 0x80) ? ZE_EFLAG_ANNOTATION : 0;
     }
