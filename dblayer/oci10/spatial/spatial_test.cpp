@@ -13,6 +13,7 @@
 #include "zelalloc.h"
 #include "zelcheck.h"
 #include "zeldata.h"
+#include "zeldb_spatial.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelshape.h"
@@ -52,7 +53,8 @@ int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed,
         if (rc != 0)
             return rc;
     }
-    if (set->work == nullptr) {
+    if (set->work == nullptr &&
+        (feature->coordref == nullptr || (set->work = db_filter_shape_take()) == nullptr)) {
         rc = SgShapeCreate(feature->coordref, &set->work);
         if (rc != 0)
             return ZES_map_shape_error_to_zel(rc);
@@ -189,7 +191,11 @@ int buildSpec(DB_FeatureSpec& spec, SG_SHAPE built) {
     if (spec.geometry == nullptr)
         spec.geometry = ZES_built_filter_copy(shape, nullptr);
     if (spec.geometry == nullptr) {
-        int rc = SgShapeCreate(shape->coordref, &spec.geometry);
+        // Built into the room of a filter kept from the thread's last set
+        // when there is one (the build makes it afresh from the record).
+        int rc = 0;
+        if (shape->coordref == nullptr || (spec.geometry = db_filter_shape_take()) == nullptr)
+            rc = SgShapeCreate(shape->coordref, &spec.geometry);
         if (rc != 0)
             return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
         rc = ZES_shape_to_sg(shape, spec.geometry);
@@ -401,8 +407,8 @@ void ZES_free_feature_specs(short count, const ZE_FILTER*, DB_FeatureSpec specs[
             SgSearchFree(specs[i].search);
         if (specs[i].masks)
             SgSearchFree(specs[i].masks);
-        if (specs[i].geometry)
-            SgShapeFree(specs[i].geometry);
+        // The shape's room is kept for the thread's next filters.
+        db_filter_shape_give(specs[i].geometry);
         std::free(specs[i].relation);
         ZES_free(specs[i].packed);
     }
@@ -413,8 +419,7 @@ void db_filter_set_free(DB_FilterSet* set) {
     if (set == nullptr)
         return;
     ZES_free_feature_specs(set->count, set->filters, set->specs);
-    if (set->work)
-        SgShapeFree(set->work);
+    db_filter_shape_give(set->work);
     *set = DB_FilterSet{};
 }
 
