@@ -309,6 +309,34 @@ int waitingTest(DB_FeatureSpec& spec, _ZE_ShapeRecord* feature, int compressed,
     return rc != 0 ? rc : kBoxUndecided;
 }
 
+// The records' array of the thread's last filter set freed, kept for its
+// next set (a stream's search sets its filters at every box): taken by a
+// set of as many filters or fewer, cleared as a new one is. Sets of more
+// filters than it holds are made and freed as before.
+struct KeptSpecs {
+    static constexpr short kRoom = 4;
+    DB_FeatureSpec* block = nullptr;
+    ~KeptSpecs() { std::free(block); }
+    DB_FeatureSpec* take(short count) {
+        if (count <= kRoom && block != nullptr) {
+            DB_FeatureSpec* s = block;
+            block = nullptr;
+            std::memset(static_cast<void*>(s), 0, size_t(count) * sizeof(DB_FeatureSpec));
+            return s;
+        }
+        const size_t room = count <= kRoom ? size_t(kRoom) : size_t(count);
+        return static_cast<DB_FeatureSpec*>(std::calloc(room, sizeof(DB_FeatureSpec)));
+    }
+    void give(DB_FeatureSpec* s, short count) {
+        if (count <= kRoom && block == nullptr)
+            block = s;
+        else
+            std::free(s);
+    }
+};
+
+thread_local KeptSpecs keptSpecs;
+
 bool sameEnvelope(const int64_t* a, const int64_t* b) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
@@ -324,7 +352,7 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
     *specs = nullptr;
     if (count <= 0)
         return 0;
-    auto* s = static_cast<DB_FeatureSpec*>(std::calloc(size_t(count), sizeof(DB_FeatureSpec)));
+    DB_FeatureSpec* s = keptSpecs.take(count);
     if (s == nullptr)
         return ZE_OUT_OF_SVMEM;
     *specs = s;
@@ -412,7 +440,7 @@ void ZES_free_feature_specs(short count, const ZE_FILTER*, DB_FeatureSpec specs[
         std::free(specs[i].relation);
         ZES_free(specs[i].packed);
     }
-    std::free(specs);
+    keptSpecs.give(specs, count);
 }
 
 void db_filter_set_free(DB_FilterSet* set) {

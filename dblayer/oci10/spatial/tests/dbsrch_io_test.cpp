@@ -1110,6 +1110,52 @@ TEST(SpatialFilterTest, FreedFilterShapesAreKeptEmptyAndBuiltAgainAsNew) {
         db_filter_set_free(&set);
         EXPECT_EQ(db_filter_shapes_kept(), 1);
     }
+    // Sets of more and fewer filters in turn (the records' array of the one
+    // before kept for the next that fits): each record is its own filter's,
+    // with nothing left of the record before it.
+    std::vector<std::unique_ptr<Filter>> boxes;
+    for (int i = 0; i < 6; ++i)
+        boxes.push_back(std::make_unique<Filter>(ref, SG_ENVELOPE{double(i), 0, double(i) + 5, 5}));
+    for (short count : {short(5), short(1), short(3), short(2), short(6), short(4)}) {
+        std::vector<ZE_FILTER> fs(static_cast<size_t>(count));
+        for (short i = 0; i < count; ++i) {
+            fs[size_t(i)].filter_type = ZE_SHAPE_FILTER;
+            fs[size_t(i)].shape = boxes[size_t((i + count) % 6)]->shape;
+            fs[size_t(i)].method = i % 2 == 0 ? SM_AI : SM_SC;
+            fs[size_t(i)].truth = 1;
+        }
+        DB_FilterSet set{};
+        set.count = count;
+        set.filters = fs.data();
+        ASSERT_EQ(ZES_generate_feature_specs(count, fs.data(), &set.specs), 0);
+        for (short i = 0; i < count; ++i) {
+            const DB_FeatureSpec& spec = set.specs[i];
+            const Filter& want = *boxes[size_t((i + count) % 6)];
+            EXPECT_EQ(spec.shape, want.shape) << count << " " << i;
+            EXPECT_EQ(SgShapeIsEqual(spec.geometry, want.geometry), 1) << count << " " << i;
+            EXPECT_EQ(std::vector<int64_t>(spec.envelope, spec.envelope + 4),
+                      std::vector<int64_t>(want.envelope, want.envelope + 4));
+            EXPECT_EQ(spec.search, nullptr);
+            EXPECT_EQ(spec.masks, nullptr);
+            EXPECT_EQ(spec.relation, nullptr);
+            EXPECT_EQ(spec.packed, nullptr);
+            EXPECT_EQ(spec.packed_state, 0);
+            EXPECT_EQ(spec.waiting, 0);
+            EXPECT_EQ(spec.proven, 0);
+        }
+        // A search made for the records, as a test of candidates makes one.
+        std::vector<int32_t> words(static_cast<size_t>(count), 0);
+        int32_t* row = words.data();
+        ZE_SHAPE inside = nullptr;
+        ASSERT_EQ(ZES_shape_create(ref, &inside), 0);
+        ASSERT_EQ(ZES_shape_copy(set.specs[0].shape, inside), 0);
+        int ok = 0;
+        int32_t id = 0;
+        inside->fid = 1;
+        EXPECT_EQ(ZES_test_features(1, &inside, nullptr, 0, nullptr, &set, &row, &ok, &id), 0);
+        ZES_shape_free(inside);
+        db_filter_set_free(&set);
+    }
 }
 
 TEST(SpatialFilterTest, EnvelopeAndExactDecisionsAndTheirResultWords) {
