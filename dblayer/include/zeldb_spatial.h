@@ -7,6 +7,8 @@
 #include "zeldb_codes.h"
 #include "zeldb_records.h"
 
+typedef struct SgShapeRec* SG_SHAPE;
+
 // ---- dbenvp_io -----------------------------------------------------------
 
 // construct null: the whole layer; a state selection of the standard kind
@@ -58,6 +60,22 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
 int DB_stream_reset_search_envelope(_DB_StreamRecord* stream, const int64_t search_envelope[4]);
 // 1 while the stream's execution takes the search road.
 int db_stream_is_search(const _DB_StreamRecord* stream);
+
+// ---- dbfilter_relation (both layers alike) -------------------------------
+
+// The library shapes of the thread's search filters, kept from one set of
+// filters to the next so that a filter is built again into the room of the
+// last one: a layer gives back the shapes of a filter set it frees (one
+// read-only or of more than 1,024 points is freed instead, and so is any
+// beyond the four kept), emptied to the nil shape; the server takes one to
+// build a filter into (null: none kept, it makes one). A shape taken must
+// be built afresh from a record with its coordinate reference
+// (ZES_shape_to_sg makes its target anew from the record, keeping only
+// the room of its arrays), and has one owner, as a new one has. Kept:
+// how many are kept now.
+SG_SHAPE db_filter_shape_take();
+void db_filter_shape_give(SG_SHAPE shape);
+int db_filter_shapes_kept();
 
 // ---- dbspix_io -----------------------------------------------------------
 

@@ -149,8 +149,60 @@ Charset ociCharset(uint16_t charset_id) {
     }
 }
 
-// Grows an array of T from `have` to `want` value-initialised elements.
-template <typename T> bool ociGrow(T*& arr, int32_t have, int32_t want) {
+// The arrays of one kind of the thread's descriptor freed last, kept for
+// the next descriptor that makes its first array of that kind (a stream's
+// statement is defined at every box and freed at its close): a block of
+// as much room or more is handed out with its first `want` entries made
+// afresh, as a new array's are (the descriptor's count says `want`, so the
+// block goes back at its free with that room). An array is given back only
+// by the free of the descriptor that holds it, as it was deleted there.
+template <typename T> struct KeptSdaArray {
+    T* block = nullptr;
+    int32_t room = 0;
+    ~KeptSdaArray() { delete[] block; }
+    T* take(int32_t want) {
+        if (block == nullptr || room < want)
+            return nullptr;
+        T* a = block;
+        block = nullptr;
+        room = 0;
+        for (int32_t i = 0; i < want; ++i)
+            a[i] = T();
+        return a;
+    }
+    void give(T* a, int32_t n) {
+        if (a == nullptr)
+            return;
+        // The larger block stays (a descriptor of many columns, up to 256).
+        if (n > 256 || (block != nullptr && room >= n)) {
+            delete[] a;
+            return;
+        }
+        delete[] block;
+        block = a;
+        room = n;
+    }
+};
+
+struct BindName {
+    char text[32];
+};
+static_assert(sizeof(BindName) == 32, "a bind name is 32 bytes");
+
+// One block of each kind (one look-up of the thread's storage a call).
+struct KeptSdaArrays {
+    KeptSdaArray<DB_OCI_BIND> binds;
+    KeptSdaArray<BindName> names;
+    KeptSdaArray<DB_OCI_DEFINE> defines;
+};
+
+thread_local KeptSdaArrays keptSdaArrays;
+
+// Grows an array of T from `have` to `want` value-initialised elements
+// (a first array from the kept ones when there is one of the room).
+template <typename T> bool ociGrow(T*& arr, int32_t have, int32_t want, KeptSdaArray<T>& kept) {
+    if (have == 0 && arr == nullptr && (arr = kept.take(want)) != nullptr)
+        return true;
     T* grown = new (std::nothrow) T[size_t(want)]();
     if (!grown)
         return false;
@@ -164,15 +216,13 @@ template <typename T> bool ociGrow(T*& arr, int32_t have, int32_t want) {
 bool sdaEnsureBinds(DB_SDA_DEF* sda, int32_t want) {
     if (want <= sda->nbnd_alloc)
         return true;
-    if (!ociGrow(sda->bindhp, sda->nbnd_alloc, want))
+    KeptSdaArrays& kept = keptSdaArrays;
+    if (!ociGrow(sda->bindhp, sda->nbnd_alloc, want, kept.binds))
         return false;
-    char(*names)[32] = new (std::nothrow) char[size_t(want)][32]();
-    if (!names)
+    BindName* names = reinterpret_cast<BindName*>(sda->bind_names);
+    if (!ociGrow(names, sda->nbnd_alloc, want, kept.names))
         return false;
-    if (sda->bind_names)
-        std::memcpy(names, sda->bind_names, size_t(sda->nbnd_alloc) * 32);
-    delete[] sda->bind_names;
-    sda->bind_names = names;
+    sda->bind_names = reinterpret_cast<char(*)[32]>(names);
     sda->nbnd_alloc = want;
     if (sda->nbnd_cols < want)
         sda->nbnd_cols = want;
@@ -182,7 +232,7 @@ bool sdaEnsureBinds(DB_SDA_DEF* sda, int32_t want) {
 bool sdaEnsureDefines(DB_SDA_DEF* sda, int32_t want) {
     if (want <= sda->ndfn_alloc)
         return true;
-    if (!ociGrow(sda->dfnhp, sda->ndfn_alloc, want))
+    if (!ociGrow(sda->dfnhp, sda->ndfn_alloc, want, keptSdaArrays.defines))
         return false;
     sda->ndfn_alloc = want;
     return true;
@@ -816,11 +866,13 @@ int db_sda_free(DB_SDA_DEF* sda) {
     }
     for (int32_t i = 0; i < sda->ndfn_alloc; ++i)
         releaseObjectRows(sda->dfnhp[i].rows);
-    delete[] sda->bindhp;
+    // The arrays go to the thread's next descriptor.
+    KeptSdaArrays& kept = keptSdaArrays;
+    kept.binds.give(sda->bindhp, sda->nbnd_alloc);
     sda->bindhp = nullptr;
-    delete[] sda->bind_names;
+    kept.names.give(reinterpret_cast<BindName*>(sda->bind_names), sda->nbnd_alloc);
     sda->bind_names = nullptr;
-    delete[] sda->dfnhp;
+    kept.defines.give(sda->dfnhp, sda->ndfn_alloc);
     sda->dfnhp = nullptr;
     db_stmt_free(sda);
     DB_SDA_RETURNING& r = sda->returning;

@@ -119,10 +119,8 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
         return rc;
     }
     if (valid) {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
             s->search_bounds[i] = e[i];
-            db_int64_to_varnumber(e[i], s->search_bounds_varnum[i]);
-        }
     } else {
         s->search_bounds[0] = s->search_bounds[1] = INT64_MAX;
         s->search_bounds[2] = s->search_bounds[3] = 0;
@@ -144,10 +142,8 @@ int DB_stream_reset_search_envelope(_DB_StreamRecord* stream, const int64_t sear
             ? 1
             : 0;
     if (valid) {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i)
             stream->search_bounds[i] = e[i];
-            db_int64_to_varnumber(e[i], stream->search_bounds_varnum[i]);
-        }
     } else {
         stream->search_bounds[0] = stream->search_bounds[1] = INT64_MAX;
         stream->search_bounds[2] = stream->search_bounds[3] = 0;

@@ -13,6 +13,7 @@
 #include "zelalloc.h"
 #include "zelcheck.h"
 #include "zeldata.h"
+#include "zeldb_spatial.h"
 #include "zelerror.h"
 #include "zellayer.h"
 #include "zelshape.h"
@@ -52,7 +53,8 @@ int libraryShape(DB_FilterSet* set, _ZE_ShapeRecord* feature, int compressed,
         if (rc != 0)
             return rc;
     }
-    if (set->work == nullptr) {
+    if (set->work == nullptr &&
+        (feature->coordref == nullptr || (set->work = db_filter_shape_take()) == nullptr)) {
         rc = SgShapeCreate(feature->coordref, &set->work);
         if (rc != 0)
             return ZES_map_shape_error_to_zel(rc);
@@ -189,7 +191,11 @@ int buildSpec(DB_FeatureSpec& spec, SG_SHAPE built) {
     if (spec.geometry == nullptr)
         spec.geometry = ZES_built_filter_copy(shape, nullptr);
     if (spec.geometry == nullptr) {
-        int rc = SgShapeCreate(shape->coordref, &spec.geometry);
+        // Built into the room of a filter kept from the thread's last set
+        // when there is one (the build makes it afresh from the record).
+        int rc = 0;
+        if (shape->coordref == nullptr || (spec.geometry = db_filter_shape_take()) == nullptr)
+            rc = SgShapeCreate(shape->coordref, &spec.geometry);
         if (rc != 0)
             return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
         rc = ZES_shape_to_sg(shape, spec.geometry);
@@ -303,6 +309,34 @@ int waitingTest(DB_FeatureSpec& spec, _ZE_ShapeRecord* feature, int compressed,
     return rc != 0 ? rc : kBoxUndecided;
 }
 
+// The records' array of the thread's last filter set freed, kept for its
+// next set (a stream's search sets its filters at every box): taken by a
+// set of as many filters or fewer, cleared as a new one is. Sets of more
+// filters than it holds are made and freed as before.
+struct KeptSpecs {
+    static constexpr short kRoom = 4;
+    DB_FeatureSpec* block = nullptr;
+    ~KeptSpecs() { std::free(block); }
+    DB_FeatureSpec* take(short count) {
+        if (count <= kRoom && block != nullptr) {
+            DB_FeatureSpec* s = block;
+            block = nullptr;
+            std::memset(static_cast<void*>(s), 0, size_t(count) * sizeof(DB_FeatureSpec));
+            return s;
+        }
+        const size_t room = count <= kRoom ? size_t(kRoom) : size_t(count);
+        return static_cast<DB_FeatureSpec*>(std::calloc(room, sizeof(DB_FeatureSpec)));
+    }
+    void give(DB_FeatureSpec* s, short count) {
+        if (count <= kRoom && block == nullptr)
+            block = s;
+        else
+            std::free(s);
+    }
+};
+
+thread_local KeptSpecs keptSpecs;
+
 bool sameEnvelope(const int64_t* a, const int64_t* b) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
@@ -318,7 +352,7 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
     *specs = nullptr;
     if (count <= 0)
         return 0;
-    auto* s = static_cast<DB_FeatureSpec*>(std::calloc(size_t(count), sizeof(DB_FeatureSpec)));
+    DB_FeatureSpec* s = keptSpecs.take(count);
     if (s == nullptr)
         return ZE_OUT_OF_SVMEM;
     *specs = s;
@@ -401,20 +435,19 @@ void ZES_free_feature_specs(short count, const ZE_FILTER*, DB_FeatureSpec specs[
             SgSearchFree(specs[i].search);
         if (specs[i].masks)
             SgSearchFree(specs[i].masks);
-        if (specs[i].geometry)
-            SgShapeFree(specs[i].geometry);
+        // The shape's room is kept for the thread's next filters.
+        db_filter_shape_give(specs[i].geometry);
         std::free(specs[i].relation);
         ZES_free(specs[i].packed);
     }
-    std::free(specs);
+    keptSpecs.give(specs, count);
 }
 
 void db_filter_set_free(DB_FilterSet* set) {
     if (set == nullptr)
         return;
     ZES_free_feature_specs(set->count, set->filters, set->specs);
-    if (set->work)
-        SgShapeFree(set->work);
+    db_filter_shape_give(set->work);
     *set = DB_FilterSet{};
 }
 

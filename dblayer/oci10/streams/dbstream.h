@@ -270,8 +270,7 @@ struct _DB_StreamRecord {
 
     // ---- Spatial search (the defaults: dbstream) ----
     int64_t search_bounds[4]; // the first two 9223372036854775807 after close
-    uint8_t search_bounds_varnum[4][24];
-    void* spix_work; // the stream's own spatial-index work buffer (malloc'ed)
+    void* spix_work;          // the stream's own spatial-index work buffer (malloc'ed)
 
     // ---- Raster (the defaults: dbstream) ----
     int32_t rastercolumn_id; // DB_stream_set_rastercolumn_id; 0 after close

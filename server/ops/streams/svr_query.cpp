@@ -534,34 +534,38 @@ int svPrepareFilter(const _ZE_LayerRecord* layer, ZE_FILTER* f, bool may_wait = 
         return 0;
     }
     // Built before but not yet checked (by the layer), or built now.
+    // A new build goes into the room of a filter the layer gave back from
+    // the thread's last filters (built afresh from the record, with its
+    // coordinate reference, as into a new shape).
     built = ZES_built_filter_copy(shape, nullptr);
     int rc = 0;
     if (built == nullptr) {
-        rc = SgShapeCreate(shape->coordref, &built);
+        built = db_filter_shape_take();
+        if (built == nullptr)
+            rc = SgShapeCreate(shape->coordref, &built);
         if (rc == 0)
             rc = ZES_shape_to_sg(shape, built);
         else
             rc = ZES_map_shape_error_to_zel(rc);
     }
     if (rc == 0 && (shape->entity & 0xff) != ZE_AREA_SHAPE) {
-        SG_SHAPE g = nullptr;
-        rc = SgShapeCreate(shape->coordref, &g);
+        SG_SHAPE g = db_filter_shape_take();
+        rc = g != nullptr ? 0 : SgShapeCreate(shape->coordref, &g);
         if (rc == 0)
             rc = SgShapeDuplicate(built, g);
         if (rc == 0)
             rc = SgsShapeVerify(g);
         if (rc != 0)
             rc = ZES_map_shape_error_to_zel(rc);
-        if (g != nullptr)
-            SgShapeFree(g);
+        db_filter_shape_give(g);
     }
     if (rc == 0 && (rc = SgsNvelop(built, shape->envelope)) != 0)
         rc = ZES_map_shape_error_to_zel(rc);
     if (rc == 0) {
         ZES_built_filter_keep(shape, built, shape->envelope);
         ZES_checked_filter_keep(shape, built);
-    } else if (built != nullptr) {
-        SgShapeFree(built);
+    } else {
+        db_filter_shape_give(built);
     }
     return rc == ZE_INTERNAL_NOMEM ? static_cast<int>(ZE_OUT_OF_SVMEM) : rc;
 }

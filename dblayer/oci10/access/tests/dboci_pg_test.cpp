@@ -199,6 +199,53 @@ TEST(DbOciPg, ASelectWithoutRowsIs1403AndRecordsNoError) {
     db_sda_free(&sda);
 }
 
+// Descriptors of more and fewer binds and defines made and freed in turn
+// (each made in the arrays the one before left): each binds its own values
+// by name, reads them back in its own columns, and refuses a define past
+// the number it wanted.
+TEST(DbOciPg, DescriptorsFreedInTurnBindAndDefineTheirOwnValues) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectOrSkip(c);
+    const int counts[] = {3, 1, 5, 2, 5, 1, 3};
+    for (int round = 0; round < int(sizeof counts / sizeof counts[0]); ++round) {
+        const int n = counts[round];
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " values");
+        std::u16string sql = u"SELECT ";
+        for (int i = 0; i < n; ++i) {
+            const std::string item =
+                (i > 0 ? ", :v" : ":v") + std::to_string(i) + " + " + std::to_string(100 * i);
+            sql += std::u16string(item.begin(), item.end());
+        }
+        sql += u" FROM DUAL";
+        DB_SDA_DEF sda;
+        db_sda_init(c.get(), &sda);
+        sda.nbnd_cols = n;
+        sda.ndfn_cols = n;
+        ASSERT_EQ(db_sda_prepare_stmt(&sda, sql.c_str()), 0);
+        std::vector<int32_t> in(static_cast<size_t>(n)), out(static_cast<size_t>(n), -1);
+        // Bound by name in reverse order: each name finds its own handle.
+        for (int i = n - 1; i >= 0; --i) {
+            in[size_t(i)] = 7 * round + i;
+            const std::string name = ":v" + std::to_string(i);
+            ASSERT_EQ(db_sda_bind_by_name(&sda, name.c_str(), &in[size_t(i)], 4, ext::INT, nullptr,
+                                          nullptr),
+                      0);
+        }
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(db_sda_define_by_pos(&sda, i + 1, &out[size_t(i)], 4, ext::INT, nullptr,
+                                           nullptr, nullptr),
+                      0);
+        int32_t extra = 0;
+        EXPECT_EQ(db_sda_define_by_pos(&sda, n + 1, &extra, 4, ext::INT, nullptr, nullptr, nullptr),
+                  -51);
+        ASSERT_EQ(db_sda_execute_and_fetch(&sda, 1), 0);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(out[size_t(i)], 7 * round + i + 100 * i) << i;
+        EXPECT_EQ(db_sda_free(&sda), 0);
+    }
+}
+
 TEST(DbOciPg, ATruncatedColumnIsNotAnError) {
     ORA_NEED_PG();
     LayerConn c;

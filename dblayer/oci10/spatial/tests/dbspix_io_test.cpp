@@ -125,6 +125,26 @@ TEST(GridIndex, GridSizesThatCannotMakeCellsAreRefused) {
                 EXPECT_EQ(sizes[i], k.sizes[i]) << i;
         }
     }
+    // Two layers of other units and grids asked in turn, and a layer whose
+    // grid changed in place: each gets the sizes of its own.
+    _ZE_LayerRecord other{};
+    ASSERT_EQ(SgCoordRefCreate(&other.coordref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(other.coordref, -180, -90, 10), 0);
+    const double grids[][3] = {{0.5, 2, 10}, {0.5, 2, 10}, {1, 0, 0}, {0.01, 0, 0}};
+    for (int turn = 0; turn < 8; ++turn) {
+        const double* g = grids[turn % 4];
+        _ZE_LayerRecord& l = turn % 2 == 0 ? layer : other;
+        const double units = turn % 2 == 0 ? 1000 : 10;
+        std::memcpy(l.grid, g, sizeof l.grid);
+        int64_t sizes[3] = {-9, -9, -9};
+        const bool tooSmall = g[0] * units < 1;
+        EXPECT_EQ(db_layer_grid_sizes(&l, sizes), tooSmall ? -33 : 0) << turn;
+        if (!tooSmall) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(sizes[i], int64_t(std::llround(g[i] * units))) << turn << " " << i;
+        }
+    }
+    SgCoordRefFree(other.coordref);
     SgCoordRefFree(layer.coordref);
     int64_t r[4];
     EXPECT_EQ(S_compute_feat_grid_envp(0, 10, 100, 0, 0, 5, 5, r), -33);

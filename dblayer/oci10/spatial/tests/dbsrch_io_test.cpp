@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -29,6 +30,7 @@
 #include "dbupdate.h"
 #include "spatial_test.h"
 #include "sql_string.h"
+#include "zeldb_spatial.h"
 
 using namespace insttest;
 
@@ -1006,6 +1008,153 @@ TEST(SpatialSearch, FeaturesGivenToRowsThatHadNoneAreFoundAsTheLoadedOnes) {
         SearchStream st(l.c.get());
         expectEachFindsItself(l, st, SM_IDENTICAL, {600, 633, 665});
         EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+    }
+}
+
+// The shapes of a freed filter set are kept for the thread's next filters
+// (four at most, none read-only or of more than 1,024 points), emptied;
+// a filter built into a kept one (another kind, size and coordinate
+// reference) is the shape a new build gives, and so are the specs the
+// layer builds into them.
+TEST(SpatialFilterTest, FreedFilterShapesAreKeptEmptyAndBuiltAgainAsNew) {
+    while (SG_SHAPE left = db_filter_shape_take())
+        SgShapeFree(left);
+    SG_COORDREF ref = nullptr, other = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -400, -400, 1000), 0);
+    ASSERT_EQ(SgCoordRefCreate(&other), 0);
+    ASSERT_EQ(SgCoordRefSetXY(other, -200, -100, 100), 0);
+    std::unique_ptr<SgCoordRefRec, int (*)(SG_COORDREF)> owned(ref, SgCoordRefFree);
+    std::unique_ptr<SgCoordRefRec, int (*)(SG_COORDREF)> owned2(other, SgCoordRefFree);
+    // A polygon of n corners around (50, 50).
+    auto ring = [&](int n) {
+        ShapeRecord r{5, {}, {0}};
+        for (int i = 0; i < n; ++i) {
+            const double a = -2 * M_PI * i / n;
+            r.points.push_back({50 + 40 * std::cos(a), 50 + 40 * std::sin(a)});
+        }
+        r.points.push_back(r.points.front());
+        return libraryShape(r, ref);
+    };
+    SG_SHAPE large = ring(2000), readOnly = ring(8);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(readOnly, nullptr);
+    ASSERT_EQ(SgShapeSetReadOnly(readOnly, 1), 0);
+    db_filter_shape_give(large);
+    db_filter_shape_give(readOnly);
+    db_filter_shape_give(nullptr);
+    EXPECT_EQ(db_filter_shapes_kept(), 0);
+    for (int i = 0; i < 6; ++i) {
+        SG_SHAPE g = ring(i == 0 ? 1024 : 5 + i);
+        ASSERT_NE(g, nullptr);
+        db_filter_shape_give(g);
+    }
+    EXPECT_EQ(db_filter_shapes_kept(), 4);
+    // Each kept shape is nil and writable; built again from records of
+    // another kind and reference it equals a new build.
+    const ShapeRecord line{3, {{1, 1}, {30, 40}, {60, 5}}, {0}};
+    const ShapeRecord area{5, {{0, 0}, {0, 9}, {9, 9}, {9, 0}, {0, 0}}, {0}};
+    for (int i = 0; i < 4; ++i) {
+        SG_SHAPE kept = db_filter_shape_take();
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(SgShapeIsNil(kept), 1);
+        EXPECT_EQ(SgShapeIsReadOnly(kept), 0);
+        SG_COORDREF r = i < 2 ? other : ref;
+        SG_SHAPE g = libraryShape(i % 2 == 0 ? line : area, r);
+        ASSERT_NE(g, nullptr);
+        ZE_SHAPE record = nullptr;
+        ASSERT_EQ(ZES_shape_create(r, &record), 0);
+        ASSERT_EQ(ZES_shape_from_sg(g, record), 0);
+        SgShapeFree(g);
+        SG_SHAPE want = nullptr;
+        ASSERT_EQ(SgShapeCreate(r, &want), 0);
+        ASSERT_EQ(ZES_shape_to_sg(record, want), 0);
+        EXPECT_EQ(ZES_shape_to_sg(record, kept), 0);
+        EXPECT_EQ(SgShapeIsEqual(kept, want), 1) << i;
+        SG_COORDREF its = nullptr;
+        ASSERT_EQ(SgCoordRefCreate(&its), 0);
+        EXPECT_EQ(SgShapeGetCoordRef(kept, its), 0);
+        EXPECT_EQ(SgCoordRefIsEqual(its, r), 1) << i;
+        SgCoordRefFree(its);
+        int64_t a[4] = {}, b[4] = {};
+        EXPECT_EQ(SgsNvelop(kept, a), 0);
+        EXPECT_EQ(SgsNvelop(want, b), 0);
+        EXPECT_EQ(std::vector<int64_t>(a, a + 4), std::vector<int64_t>(b, b + 4)) << i;
+        SgShapeFree(kept);
+        SgShapeFree(want);
+        ZES_shape_free(record);
+    }
+    EXPECT_EQ(db_filter_shape_take(), nullptr);
+    // A filter set freed gives its shapes back; the next set's filters are
+    // built into them and decide as new ones do.
+    const Filter box(ref, SG_ENVELOPE{0, 0, 10, 10});
+    SG_SHAPE lineShape = libraryShape(line, ref);
+    ASSERT_NE(lineShape, nullptr);
+    const Filter street(ref, lineShape);
+    SgShapeFree(lineShape);
+    for (const Filter* one : {&box, &street, &box}) {
+        ZE_FILTER f{};
+        f.filter_type = ZE_SHAPE_FILTER;
+        f.shape = one->shape;
+        f.method = SM_ENVP;
+        f.truth = 1;
+        DB_FilterSet set{};
+        set.count = 1;
+        set.filters = &f;
+        const int before = db_filter_shapes_kept();
+        ASSERT_EQ(ZES_generate_feature_specs(1, &f, &set.specs), 0);
+        EXPECT_EQ(db_filter_shapes_kept(), before > 0 ? before - 1 : 0);
+        EXPECT_EQ(SgShapeIsEqual(set.specs[0].geometry, one->geometry), 1);
+        EXPECT_EQ(std::vector<int64_t>(set.specs[0].envelope, set.specs[0].envelope + 4),
+                  std::vector<int64_t>(one->envelope, one->envelope + 4));
+        db_filter_set_free(&set);
+        EXPECT_EQ(db_filter_shapes_kept(), 1);
+    }
+    // Sets of more and fewer filters in turn (the records' array of the one
+    // before kept for the next that fits): each record is its own filter's,
+    // with nothing left of the record before it.
+    std::vector<std::unique_ptr<Filter>> boxes;
+    for (int i = 0; i < 6; ++i)
+        boxes.push_back(std::make_unique<Filter>(ref, SG_ENVELOPE{double(i), 0, double(i) + 5, 5}));
+    for (short count : {short(5), short(1), short(3), short(2), short(6), short(4)}) {
+        std::vector<ZE_FILTER> fs(static_cast<size_t>(count));
+        for (short i = 0; i < count; ++i) {
+            fs[size_t(i)].filter_type = ZE_SHAPE_FILTER;
+            fs[size_t(i)].shape = boxes[size_t((i + count) % 6)]->shape;
+            fs[size_t(i)].method = i % 2 == 0 ? SM_AI : SM_SC;
+            fs[size_t(i)].truth = 1;
+        }
+        DB_FilterSet set{};
+        set.count = count;
+        set.filters = fs.data();
+        ASSERT_EQ(ZES_generate_feature_specs(count, fs.data(), &set.specs), 0);
+        for (short i = 0; i < count; ++i) {
+            const DB_FeatureSpec& spec = set.specs[i];
+            const Filter& want = *boxes[size_t((i + count) % 6)];
+            EXPECT_EQ(spec.shape, want.shape) << count << " " << i;
+            EXPECT_EQ(SgShapeIsEqual(spec.geometry, want.geometry), 1) << count << " " << i;
+            EXPECT_EQ(std::vector<int64_t>(spec.envelope, spec.envelope + 4),
+                      std::vector<int64_t>(want.envelope, want.envelope + 4));
+            EXPECT_EQ(spec.search, nullptr);
+            EXPECT_EQ(spec.masks, nullptr);
+            EXPECT_EQ(spec.relation, nullptr);
+            EXPECT_EQ(spec.packed, nullptr);
+            EXPECT_EQ(spec.packed_state, 0);
+            EXPECT_EQ(spec.waiting, 0);
+            EXPECT_EQ(spec.proven, 0);
+        }
+        // A search made for the records, as a test of candidates makes one.
+        std::vector<int32_t> words(static_cast<size_t>(count), 0);
+        int32_t* row = words.data();
+        ZE_SHAPE inside = nullptr;
+        ASSERT_EQ(ZES_shape_create(ref, &inside), 0);
+        ASSERT_EQ(ZES_shape_copy(set.specs[0].shape, inside), 0);
+        int ok = 0;
+        int32_t id = 0;
+        inside->fid = 1;
+        EXPECT_EQ(ZES_test_features(1, &inside, nullptr, 0, nullptr, &set, &row, &ok, &id), 0);
+        ZES_shape_free(inside);
+        db_filter_set_free(&set);
     }
 }
 

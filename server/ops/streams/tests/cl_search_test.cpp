@@ -638,6 +638,127 @@ TEST_F(ClSearch, RepeatedSearchesFindTheirBoxesRowsWhetherTheirStatementIsKeptOr
     EXPECT_EQ(ZE_stream_free(b), 0);
 }
 
+// Filters of other kinds and sizes in turn: one stream closed and defined
+// again for each search (reading the ids, then the ids and the shapes),
+// then two streams of the connection defined and read in turns. Each
+// search's filters are built into the room its connection's last filters
+// left (a box's five points, a street's line, areas of 300 and of 2,000
+// points, three filters at once), and each finds the brute force's rows
+// and shapes.
+TEST_F(ClSearch, FiltersOfOtherKindsAndSizesInTurnFindTheirOwnRows) {
+    const std::vector<shptest::Shape> streets = streetRecords();
+    Loaded l;
+    ASSERT_NO_FATAL_FAILURE(streetsLayer(streets, &l));
+    const Extent x(streets);
+    filters_.reserve(16);
+    // An area of n corners in the ellipse of a box.
+    auto ring = [&](const char* what, int n, const ZE_ENVELOPE& e) -> Filter& {
+        std::vector<SG_POINT> pts;
+        const double cx = (e.minx + e.maxx) / 2, cy = (e.miny + e.maxy) / 2;
+        const double rx = (e.maxx - e.minx) / 2, ry = (e.maxy - e.miny) / 2;
+        for (int i = 0; i < n; ++i) {
+            const double a = -2 * M_PI * i / n;
+            pts.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+        }
+        pts.push_back(pts.front());
+        SG_SHAPE g = nullptr;
+        EXPECT_EQ(SgShapeCreate(ref_, &g), 0);
+        const int32_t first = 0;
+        EXPECT_EQ(
+            SgShapeGeneratePolygon(int32_t(pts.size()), 1, &first, pts.data(), nullptr, nullptr, g),
+            0);
+        Filter& f = copyOf(what, SM_AI, true, g);
+        SgShapeFree(g);
+        return f;
+    };
+    const Filter& middle = box("middle box", SM_AI, true, x.part(0.3, 0.3, 0.6, 0.6));
+    const Filter& street = copyOf("street 100", SM_COMMON, true, l.shapes[99]);
+    const Filter& small = ring("300 corners", 300, x.part(0.1, 0.2, 0.5, 0.6));
+    const Filter& large = ring("2,000 corners", 2000, x.part(0.4, 0.1, 0.9, 0.5));
+    const Filter& corner = box("corner box", SM_ENVP, true, x.part(0, 0, 0.45, 0.45));
+    const Filter& little = box("little box", SM_SC, true, x.part(0.45, 0.45, 0.5, 0.5));
+    const std::vector<std::vector<const Filter*>> sets = {
+        {&middle}, {&street}, {&small},  {&large}, {&corner, &small, &middle},
+        {&little}, {&large},  {&middle}, {&small}};
+    std::vector<std::set<LONG>> wants;
+    for (const auto& set : sets) {
+        std::vector<Filter> plain;
+        for (const Filter* f : set)
+            plain.push_back(*f);
+        wants.push_back(bruteForce(l, plain));
+        EXPECT_FALSE(wants.back().empty()) << set[0]->what;
+    }
+    // The stream defined with the set's filters and executed, reading the
+    // ids (and the shapes).
+    auto define = [&](ZE_STREAM q, const std::vector<const Filter*>& set, bool shapes) {
+        const WCHAR* cols[] = {u"ID", kColumn};
+        WCHAR* tables[] = {const_cast<WCHAR*>(kStreets)};
+        ZE_SQL_CONSTRUCTW construct{1, tables, nullptr};
+        ASSERT_EQ(ZE_stream_queryW(q, shapes ? 2 : 1, cols, &construct), 0);
+        const std::vector<ZE_FILTER> recs = records(kStreets, set);
+        ASSERT_EQ(ZE_stream_set_spatial_constraintsW(q, 2, set.size() > 1 ? TRUE : FALSE,
+                                                     SHORT(set.size()), recs.data()),
+                  0);
+        ASSERT_EQ(ZE_stream_execute(q), 0);
+    };
+    // Up to n more rows (all when n < 0), their shapes checked when read;
+    // 0 or -4 in *rc.
+    auto take = [&](ZE_STREAM q, bool shapes, int n, std::set<LONG>* got, int* rc) {
+        for (*rc = 0; n != 0 && (*rc = ZE_stream_fetch(q)) == 0; --n) {
+            LONG id = 0;
+            EXPECT_EQ(ZE_stream_get_integer(q, 1, &id), 0);
+            EXPECT_TRUE(got->insert(id).second) << "row " << id << " twice";
+            if (shapes) {
+                ZE_SHAPE s = nullptr;
+                EXPECT_EQ(ZE_shape_create(ref_, &s), 0);
+                EXPECT_EQ(ZE_stream_get_shape(q, 2, s), 0);
+                expectLoaded(l, id, s);
+                ZE_shape_free(s);
+            }
+        }
+    };
+    ZE_STREAM q = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &q), 0);
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const bool shapes = (i + size_t(round)) % 2 == 1;
+            SCOPED_TRACE(std::string(sets[i][0]->what) + ", round " + std::to_string(round));
+            ASSERT_NO_FATAL_FAILURE(define(q, sets[i], shapes));
+            std::set<LONG> got;
+            int rc = 0;
+            take(q, shapes, -1, &got, &rc);
+            EXPECT_EQ(rc, ZE_FINISHED);
+            EXPECT_EQ(srchtest::idsText(got), srchtest::idsText(wants[i]));
+            EXPECT_EQ(ZE_stream_close(q, TRUE), 0);
+        }
+    // Two streams in turns: each defined again with the next set while the
+    // other is still being read.
+    ZE_STREAM b = nullptr;
+    ASSERT_EQ(ZE_stream_create(c_, &b), 0);
+    ZE_STREAM streams[2] = {q, b};
+    size_t of[2] = {0, 1};
+    std::set<LONG> got[2];
+    int rc[2] = {0, 0};
+    ASSERT_NO_FATAL_FAILURE(define(streams[0], sets[of[0]], false));
+    ASSERT_NO_FATAL_FAILURE(define(streams[1], sets[of[1]], true));
+    for (size_t next = 2; next < sets.size() + 2;) {
+        for (int k = 0; k < 2; ++k) {
+            take(streams[k], k == 1, 3, &got[k], &rc[k]);
+            if (rc[k] == 0)
+                continue;
+            EXPECT_EQ(rc[k], ZE_FINISHED) << sets[of[k]][0]->what;
+            EXPECT_EQ(srchtest::idsText(got[k]), srchtest::idsText(wants[of[k]]))
+                << sets[of[k]][0]->what << " on stream " << k;
+            got[k].clear();
+            EXPECT_EQ(ZE_stream_close(streams[k], TRUE), 0);
+            of[k] = next++ % sets.size();
+            ASSERT_NO_FATAL_FAILURE(define(streams[k], sets[of[k]], k == 1));
+        }
+    }
+    EXPECT_EQ(ZE_stream_free(b), 0);
+    EXPECT_EQ(ZE_stream_free(q), 0);
+}
+
 // "*" of a layer's table: every column of the table, its spatial column
 // handed out as the layer's shapes where the table holds them (a layer
 // that keeps its shapes in a feature table holds their feature ids in the
