@@ -131,6 +131,14 @@ COruVariant::COruVariant(const COruUString& text, TextInBlock) {
     m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
 }
 
+COruVariant::COruVariant(const char16_t* text, TextInBlock) {
+    void* block = oruTakeBlock(sizeof(COruUString));
+    m_value.str =
+        block ? (text ? ::new (block) COruUString(text) : ::new (block) COruUString()) : nullptr;
+    m_bBlockText = m_value.str != nullptr;
+    m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
+}
+
 COruVariant::COruVariant(const char* text) {
     m_value.str = text ? new COruUString(text) : new COruUString();
     m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;

@@ -45,6 +45,9 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     // a time. Empty when no block could be had (reported).
     struct TextInBlock {};
     COruVariant(const COruUString& text, TextInBlock);
+    // The same for a text up to its first 0, copied straight from where it
+    // is (null: the empty string).
+    COruVariant(const char16_t* text, TextInBlock);
     // Narrow text in the default code page (null: the empty string).
     COruVariant(const char* text);
     COruVariant(short value);

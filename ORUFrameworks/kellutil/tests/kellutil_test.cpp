@@ -242,6 +242,38 @@ TEST(AllocatorBlocks, AVariantsTextInABlockIsItsOwn) {
     }
 }
 
+// A text kept in a block straight from a terminated buffer: the same text
+// as its string's, of every length around the ones a string keeps in place,
+// beyond Latin and empty; none without a block.
+TEST(AllocatorBlocks, AVariantsTextFromABufferIsTheBuffersText) {
+    const std::u16string texts[] = {u"",
+                                    u"a",
+                                    std::u16string(26, u'b'),
+                                    std::u16string(27, u'c'),
+                                    std::u16string(28, u'd'),
+                                    std::u16string(100, u'e'),
+                                    u"Caf\u00e9 \u5317\u4eac \U0001F600 road"};
+    for (const std::u16string& t : texts) {
+        SCOPED_TRACE(t.size());
+        TOruRef<COruVariant> held(new COruVariant(t.c_str(), COruVariant::TextInBlock()));
+        ASSERT_EQ(held->type(), ORU_VT_STRING);
+        const COruUString want(t.c_str(), static_cast<int>(t.size()));
+        EXPECT_EQ(static_cast<COruUString>(*held.get()), want);
+        TOruRef<COruVariant> copy(new COruVariant(*held.get()));
+        held.reset();
+        EXPECT_EQ(static_cast<COruUString>(*copy.get()), want);
+    }
+    COruVariant none(static_cast<const char16_t*>(nullptr), COruVariant::TextInBlock());
+    EXPECT_EQ(none.type(), ORU_VT_STRING);
+    EXPECT_TRUE(static_cast<COruUString>(none).isEmpty());
+    {
+        COruAllocFailure fail(1);
+        COruVariant failed(u"Main Street", COruVariant::TextInBlock());
+        EXPECT_EQ(failed.type(), ORU_VT_EMPTY);
+        EXPECT_TRUE(fail.fired());
+    }
+}
+
 // The failure seam makes exactly the nth allocator call fail, reported as an
 // exhausted heap, and leaves the others alone.
 TEST(AllocatorSeam, FailsTheNthCallOnly) {
