@@ -188,6 +188,60 @@ TEST(AllocatorBlocks, ABlockGivenBackIsTakenAgainForItsSize) {
     oruGiveBlock(nullptr, 40);
 }
 
+// Each thread keeps its own blocks and counts its own failed calls: the
+// blocks one thread gave back are not taken by another, which takes its
+// own from the heap and again its own once given back; a failure on one
+// thread is not seen by the other's watch.
+TEST(AllocatorBlocks, EachThreadKeepsItsOwnBlocksAndFailures) {
+    std::vector<void*> mine;
+    for (int i = 0; i < 20; ++i)
+        mine.push_back(oruTakeBlock(72));
+    const std::set<void*> given(mine.begin(), mine.end());
+    for (void* block : mine)
+        oruGiveBlock(block, 72);
+    int theirsFromMine = -1, theirsAgain = -1;
+    bool theirWatchFailed = false;
+    std::thread other([&] {
+        std::vector<void*> theirs;
+        for (int i = 0; i < 20; ++i)
+            theirs.push_back(oruTakeBlock(72));
+        theirsFromMine = 0;
+        for (void* block : theirs)
+            theirsFromMine += given.count(block) ? 1 : 0;
+        const std::set<void*> theirsGiven(theirs.begin(), theirs.end());
+        for (void* block : theirs)
+            oruGiveBlock(block, 72);
+        theirsAgain = 0;
+        for (int i = 0; i < 20; ++i) {
+            void* block = oruTakeBlock(72);
+            theirsAgain += theirsGiven.count(block) ? 1 : 0;
+            theirs[static_cast<size_t>(i)] = block;
+        }
+        for (void* block : theirs)
+            oruGiveBlock(block, 72);
+        ScopedFakeHandler scope;
+        const COruAllocWatch watch;
+        COruAllocFailure fail(1);
+        EXPECT_EQ(oruMalloc(10), nullptr);
+        theirWatchFailed = watch.failed();
+    });
+    const COruAllocWatch watch;
+    other.join();
+    EXPECT_EQ(theirsFromMine, 0);
+    EXPECT_EQ(theirsAgain, 20);
+    EXPECT_TRUE(theirWatchFailed);
+    EXPECT_FALSE(watch.failed());
+    int again = 0;
+    for (int i = 0; i < 20; ++i) {
+        void* block = oruTakeBlock(72);
+        again += given.count(block) ? 1 : 0;
+        mine[static_cast<size_t>(i)] = block;
+    }
+    EXPECT_EQ(again, 20);
+    for (void* block : mine)
+        oruGiveBlock(block, 72);
+}
+
 // A kept block is an allocation like any other for the failure seam: the
 // nth call fails whether or not a kept block could serve it, reported as an
 // exhausted heap.
