@@ -51,12 +51,6 @@ std::u16string zelText(const COruUString& s) {
     return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
 }
 
-// A read-only view of a terminated text (up to its first 0) for a copy to
-// be made from: no copy of its own.
-COruUString zelTextView(const char16_t* text) {
-    return COruUString(1, const_cast<char16_t*>(text), -1);
-}
-
 // The part after the last '.'.
 std::u16string zelBareName(const std::u16string& name) {
     size_t dot = name.rfind(u'.');
@@ -821,15 +815,14 @@ void CZelCursorImpl::performQuery() {
                     const char16_t* text = nullptr;
                     // The variant makes the text's one copy.
                     if (v.getValue(text))
-                        hold(new ZelRowVariant(zelTextView(text), COruVariant::TextInBlock()));
+                        hold(new ZelRowVariant(text, COruVariant::TextInBlock()));
                     break;
                 }
                 case 13:
                 case 15: {
                     std::u16string text;
                     if (v.getValue(text))
-                        hold(new ZelRowVariant(zelTextView(text.c_str()),
-                                               COruVariant::TextInBlock()));
+                        hold(new ZelRowVariant(text.c_str(), COruVariant::TextInBlock()));
                     break;
                 }
                 case 91: {

@@ -131,6 +131,14 @@ COruVariant::COruVariant(const COruUString& text, TextInBlock) {
     m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
 }
 
+COruVariant::COruVariant(const char16_t* text, TextInBlock) {
+    void* block = oruTakeBlock(sizeof(COruUString));
+    m_value.str =
+        block ? (text ? ::new (block) COruUString(text) : ::new (block) COruUString()) : nullptr;
+    m_bBlockText = m_value.str != nullptr;
+    m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
+}
+
 COruVariant::COruVariant(const char* text) {
     m_value.str = text ? new COruUString(text) : new COruUString();
     m_nType = m_value.str ? ORU_VT_STRING : ORU_VT_EMPTY;
@@ -744,22 +752,24 @@ COruUString COruVariant::toString(const icu::Locale& locale) const {
 
 COruVariantCollection::COruVariantCollection() {}
 
+bool COruVariantCollection::makeSlots(int32_t count) {
+    m_pItems = count <= kInlineSlots ? m_inline : new (std::nothrow) COruVariant*[count]();
+    if (!m_pItems)
+        return false; // no slots: every set answers 0
+    m_nCount = count;
+    return true;
+}
+
 COruVariantCollection::COruVariantCollection(long count) {
     if (count <= 0 || count > std::numeric_limits<int32_t>::max())
         return;
-    m_pItems = new (std::nothrow) COruVariant*[count]();
-    if (m_pItems)
-        m_nCount = static_cast<int32_t>(count); // else no slots: every set answers 0
+    makeSlots(static_cast<int32_t>(count));
 }
 
 COruVariantCollection::COruVariantCollection(const COruVariantCollection& other)
     : TOruObject(other), COruAllocated() {
-    if (other.m_nCount <= 0)
+    if (other.m_nCount <= 0 || !makeSlots(other.m_nCount))
         return;
-    m_pItems = new (std::nothrow) COruVariant*[other.m_nCount]();
-    if (!m_pItems)
-        return;
-    m_nCount = other.m_nCount;
     for (int32_t i = 0; i < m_nCount; ++i) {
         m_pItems[i] = other.m_pItems[i];
         if (m_pItems[i])
@@ -771,7 +781,8 @@ COruVariantCollection::~COruVariantCollection() {
     for (int32_t i = 0; i < m_nCount; ++i)
         if (m_pItems[i])
             m_pItems[i]->release();
-    delete[] m_pItems;
+    if (m_pItems != m_inline)
+        delete[] m_pItems;
 }
 
 IOruObject* COruVariantCollection::clone() const {

@@ -45,6 +45,9 @@ class COruVariant : public TOruObject<IOruObject>, public COruAllocated {
     // a time. Empty when no block could be had (reported).
     struct TextInBlock {};
     COruVariant(const COruUString& text, TextInBlock);
+    // The same for a text up to its first 0, copied straight from where it
+    // is (null: the empty string).
+    COruVariant(const char16_t* text, TextInBlock);
     // Narrow text in the default code page (null: the empty string).
     COruVariant(const char* text);
     COruVariant(short value);
@@ -247,6 +250,14 @@ class COruVariantCollection : public TOruObject<IOruObject>, public COruAllocate
     void recycleSlots();
 
   private:
+    // A few slots live in the collection itself: a row of a handful of
+    // values takes no slot array of its own.
+    static constexpr int32_t kInlineSlots = 4;
+    // Points at `m_inline` or at an array of more slots.
     COruVariant** m_pItems = nullptr;
     int32_t m_nCount = 0;
+    COruVariant* m_inline[kInlineSlots] = {};
+    // Points `m_pItems` at `count` empty slots (1 <= count); false when
+    // their array cannot be made.
+    bool makeSlots(int32_t count);
 };

@@ -27,8 +27,15 @@ IOruErrorHandler* g_pOruErrorHandler = nullptr;
 
 namespace {
 
+// The allocator's state of each thread is read at every block taken and
+// given and at every watch: it sits in the thread's initial block of
+// thread storage, reached without a call into the loader (the library is
+// loaded with its program; loaded later, its few bytes fit in the room the
+// loader keeps for such).
+#define ORU_THREAD_FAST __attribute__((tls_model("initial-exec")))
+
 // Failed allocator calls of each thread (COruAllocWatch).
-thread_local long t_allocFailures = 0;
+thread_local long t_allocFailures ORU_THREAD_FAST = 0;
 
 void reportNoMemory(std::size_t size) {
     ++t_allocFailures;
@@ -147,7 +154,7 @@ struct KeptBlocks {
     bool reaperMade;
     bool ended; // the thread is ending: blocks go straight back to the heap
 };
-thread_local KeptBlocks t_kept;
+thread_local KeptBlocks t_kept ORU_THREAD_FAST;
 
 // Gives a thread's kept blocks back to the heap when it ends.
 struct BlockReaper {

@@ -291,6 +291,74 @@ TEST_F(ZelStreets, SearchesGiveTheShapefilesRows) {
     }
 }
 
+// Rows of one value to all of the table's, held to the search's end as a
+// map holds its labelled features: each row keeps its own values, as many
+// as were asked for, and a row's copy keeps the same; two searches of one
+// table with different columns, the second after the first's rows were let
+// go, give each their own.
+TEST_F(ZelStreets, RowsOfFewAndManyValuesEachKeepTheirOwn) {
+    const struct {
+        const char16_t* subfields;
+        std::vector<const char*> names; // the values each row has
+    } cases[] = {
+        {u"ID", {"ID"}},
+        {u"ID FULLNAME", {"ID", "FULLNAME"}},
+        {u"ID ZIPL ROAD_MTFCC", {"ID", "ZIPL", "ROAD_MTFCC"}},
+        {u"ID FULLNAME ZIPL #SHAPE#", {"ID", "FULLNAME", "ZIPL", "#SHAPE#"}},
+        {u"ID FULLNAME ZIPL ROAD_MTFCC #SHAPE#",
+         {"ID", "FULLNAME", "ZIPL", "ROAD_MTFCC", "#SHAPE#"}},
+        {u"ID ROAD_MTFCC", {"ID", "ROAD_MTFCC"}},
+    };
+    auto expectStreet = [](IOruRow* row, const std::vector<const char*>& names) {
+        const long id = number(row, "ID");
+        ASSERT_GE(id, 1);
+        const zeltest::Street& street = zeltest::streets().at(static_cast<size_t>(id - 1));
+        EXPECT_EQ(row->getFieldCount(), static_cast<int>(names.size())) << id;
+        for (const char* name : names) {
+            const std::string n(name);
+            if (n == "FULLNAME")
+                EXPECT_EQ(text(row, name), street.fullname) << id;
+            else if (n == "ZIPL")
+                EXPECT_EQ(text(row, name), street.zipl) << id;
+            else if (n == "ROAD_MTFCC")
+                EXPECT_EQ(text(row, name), street.mtfcc) << id;
+            else if (n == "#SHAPE#")
+                expectStreetShape(row, street);
+        }
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(COruUString(c.subfields).toUTF8() + " pass " + std::to_string(pass));
+            TOruRef<COruQueryImpl> q(new COruQueryImpl(c.subfields, u"ID <= 60", u""));
+            TOruRef<IOruCursor> cursor(lines->search(q.get()));
+            ASSERT_TRUE(cursor && cursor->isValid());
+            std::vector<TOruRef<IOruRow>> held;
+            for (IOruRow* r = cursor->next(); r; r = cursor->next())
+                held.emplace_back(r);
+            EXPECT_TRUE(cursor->isValid());
+            cursor.reset();
+            std::set<long> seen;
+            for (const TOruRef<IOruRow>& r : held) {
+                expectStreet(r.get(), c.names);
+                seen.insert(number(r.get(), "ID"));
+                // A copy has as many values, each the same.
+                TOruRef<IOruObject> copy(r->clone());
+                IOruRow* copied = dynamic_cast<IOruRow*>(copy.get());
+                ASSERT_TRUE(copied);
+                ASSERT_EQ(copied->getFieldCount(), r->getFieldCount());
+                for (int i = 0; i < r->getFieldCount(); ++i) {
+                    TOruRef<COruVariant> a(r->getValue(i)), b(copied->getValue(i));
+                    ASSERT_EQ(!a, !b) << i;
+                    if (a && a->type() != ORU_VT_GEOMETRY) {
+                        EXPECT_EQ(a->toString().toUTF8(), b->toString().toUTF8()) << i;
+                    }
+                }
+            }
+            EXPECT_EQ(seen.size(), 60u);
+        }
+    }
+}
+
 // Texts of every length come as they are stored, each row's its own: the
 // empty text, one character, the lengths around the ones a string keeps in
 // place, the column's whole size, characters beyond Latin and a missing

@@ -569,6 +569,56 @@ TEST(COruVariantCollection, SlotsAndReferences) {
     EXPECT_EQ(v->getRefCount(), 1);
 }
 
+// Collections of one slot to many, across the few a collection keeps in
+// itself: each slot holds its own variant with one reference, a copy shares
+// them, recycling keeps only the variants no one else holds, and every
+// reference goes with the collection.
+TEST(COruVariantCollection, FewAndManySlotsHoldTheirOwn) {
+    for (long count : {1L, 2L, 3L, 4L, 5L, 6L, 17L, 100L}) {
+        SCOPED_TRACE(count);
+        std::vector<TOruRef<COruVariant>> values;
+        for (long i = 0; i < count; ++i)
+            values.emplace_back(new COruVariant(i * 10));
+        TOruRef<COruVariantCollection> c(new COruVariantCollection(count));
+        ASSERT_EQ(c->getCount(), count);
+        EXPECT_EQ(c->set(count, values[0].get()), 0);
+        for (long i = 0; i < count; ++i) {
+            EXPECT_EQ(c->peek(i), nullptr);
+            EXPECT_EQ(c->set(i, values[static_cast<size_t>(i)].get()), 1);
+        }
+        for (long i = 0; i < count; ++i) {
+            EXPECT_EQ(values[static_cast<size_t>(i)]->getRefCount(), 2);
+            EXPECT_EQ(static_cast<long>(*c->peek(i)), i * 10);
+        }
+        TOruRef<COruVariantCollection> copy(static_cast<COruVariantCollection*>(c->clone()));
+        ASSERT_EQ(copy->getCount(), count);
+        for (long i = 0; i < count; ++i) {
+            EXPECT_EQ(copy->peek(i), values[static_cast<size_t>(i)].get());
+            EXPECT_EQ(values[static_cast<size_t>(i)]->getRefCount(), 3);
+        }
+        // The copy's slots are its own.
+        TOruRef<COruVariant> other(new COruVariant(-1L));
+        copy->set(count - 1, other.get());
+        EXPECT_EQ(c->peek(count - 1), values[static_cast<size_t>(count - 1)].get());
+        copy.reset();
+        for (long i = 0; i < count; ++i)
+            EXPECT_EQ(values[static_cast<size_t>(i)]->getRefCount(), 2);
+        EXPECT_EQ(other->getRefCount(), 1);
+        // Held elsewhere only by the first: it leaves its slot.
+        TOruRef<COruVariant> first(oruWithRef(values[0].get()));
+        values.clear();
+        c->recycleSlots();
+        EXPECT_EQ(c->peek(0), nullptr);
+        EXPECT_EQ(first->getRefCount(), 1);
+        for (long i = 1; i < count; ++i) {
+            ASSERT_NE(c->peek(i), nullptr);
+            EXPECT_EQ(c->peek(i)->getRefCount(), 1);
+        }
+        c.reset();
+        EXPECT_EQ(first->getRefCount(), 1);
+    }
+}
+
 TEST(COruVariantCollection, NoSlots) {
     for (long count : {0L, -1L, -100L, 0x100000000L}) {
         COruVariantCollection c(count);

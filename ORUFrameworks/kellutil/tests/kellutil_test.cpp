@@ -188,6 +188,60 @@ TEST(AllocatorBlocks, ABlockGivenBackIsTakenAgainForItsSize) {
     oruGiveBlock(nullptr, 40);
 }
 
+// Each thread keeps its own blocks and counts its own failed calls: the
+// blocks one thread gave back are not taken by another, which takes its
+// own from the heap and again its own once given back; a failure on one
+// thread is not seen by the other's watch.
+TEST(AllocatorBlocks, EachThreadKeepsItsOwnBlocksAndFailures) {
+    std::vector<void*> mine;
+    for (int i = 0; i < 20; ++i)
+        mine.push_back(oruTakeBlock(72));
+    const std::set<void*> given(mine.begin(), mine.end());
+    for (void* block : mine)
+        oruGiveBlock(block, 72);
+    int theirsFromMine = -1, theirsAgain = -1;
+    bool theirWatchFailed = false;
+    std::thread other([&] {
+        std::vector<void*> theirs;
+        for (int i = 0; i < 20; ++i)
+            theirs.push_back(oruTakeBlock(72));
+        theirsFromMine = 0;
+        for (void* block : theirs)
+            theirsFromMine += given.count(block) ? 1 : 0;
+        const std::set<void*> theirsGiven(theirs.begin(), theirs.end());
+        for (void* block : theirs)
+            oruGiveBlock(block, 72);
+        theirsAgain = 0;
+        for (int i = 0; i < 20; ++i) {
+            void* block = oruTakeBlock(72);
+            theirsAgain += theirsGiven.count(block) ? 1 : 0;
+            theirs[static_cast<size_t>(i)] = block;
+        }
+        for (void* block : theirs)
+            oruGiveBlock(block, 72);
+        ScopedFakeHandler scope;
+        const COruAllocWatch watch;
+        COruAllocFailure fail(1);
+        EXPECT_EQ(oruMalloc(10), nullptr);
+        theirWatchFailed = watch.failed();
+    });
+    const COruAllocWatch watch;
+    other.join();
+    EXPECT_EQ(theirsFromMine, 0);
+    EXPECT_EQ(theirsAgain, 20);
+    EXPECT_TRUE(theirWatchFailed);
+    EXPECT_FALSE(watch.failed());
+    int again = 0;
+    for (int i = 0; i < 20; ++i) {
+        void* block = oruTakeBlock(72);
+        again += given.count(block) ? 1 : 0;
+        mine[static_cast<size_t>(i)] = block;
+    }
+    EXPECT_EQ(again, 20);
+    for (void* block : mine)
+        oruGiveBlock(block, 72);
+}
+
 // A kept block is an allocation like any other for the failure seam: the
 // nth call fails whether or not a kept block could serve it, reported as an
 // exhausted heap.
@@ -238,6 +292,38 @@ TEST(AllocatorBlocks, AVariantsTextInABlockIsItsOwn) {
         COruAllocFailure fail(1);
         COruVariant none(text, COruVariant::TextInBlock());
         EXPECT_EQ(none.type(), ORU_VT_EMPTY);
+        EXPECT_TRUE(fail.fired());
+    }
+}
+
+// A text kept in a block straight from a terminated buffer: the same text
+// as its string's, of every length around the ones a string keeps in place,
+// beyond Latin and empty; none without a block.
+TEST(AllocatorBlocks, AVariantsTextFromABufferIsTheBuffersText) {
+    const std::u16string texts[] = {u"",
+                                    u"a",
+                                    std::u16string(26, u'b'),
+                                    std::u16string(27, u'c'),
+                                    std::u16string(28, u'd'),
+                                    std::u16string(100, u'e'),
+                                    u"Caf\u00e9 \u5317\u4eac \U0001F600 road"};
+    for (const std::u16string& t : texts) {
+        SCOPED_TRACE(t.size());
+        TOruRef<COruVariant> held(new COruVariant(t.c_str(), COruVariant::TextInBlock()));
+        ASSERT_EQ(held->type(), ORU_VT_STRING);
+        const COruUString want(t.c_str(), static_cast<int>(t.size()));
+        EXPECT_EQ(static_cast<COruUString>(*held.get()), want);
+        TOruRef<COruVariant> copy(new COruVariant(*held.get()));
+        held.reset();
+        EXPECT_EQ(static_cast<COruUString>(*copy.get()), want);
+    }
+    COruVariant none(static_cast<const char16_t*>(nullptr), COruVariant::TextInBlock());
+    EXPECT_EQ(none.type(), ORU_VT_STRING);
+    EXPECT_TRUE(static_cast<COruUString>(none).isEmpty());
+    {
+        COruAllocFailure fail(1);
+        COruVariant failed(u"Main Street", COruVariant::TextInBlock());
+        EXPECT_EQ(failed.type(), ORU_VT_EMPTY);
         EXPECT_TRUE(fail.fired());
     }
 }
