@@ -14,6 +14,21 @@
 #include "zelstrmbuf.h"
 #include "zelwstr.h"
 
+size_t ZES_fixed_value_width(LONG type) {
+    switch (type) {
+    case ZE_INT16_TYPE:
+        return 2;
+    case ZE_INT32_TYPE:
+    case ZE_FLOAT32_TYPE:
+        return 4;
+    case ZE_INT64_TYPE:
+    case ZE_FLOAT64_TYPE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 namespace {
 
 bool rtIsLob(LONG type) {
@@ -22,15 +37,9 @@ bool rtIsLob(LONG type) {
 
 // The storage block of a value of type (size: a text's characters).
 size_t rtStorageSize(LONG type, LONG size) {
+    if (const size_t width = ZES_fixed_value_width(type))
+        return width;
     switch (type) {
-    case ZE_INT16_TYPE:
-        return 2;
-    case ZE_INT32_TYPE:
-    case ZE_FLOAT32_TYPE:
-        return 4;
-    case ZE_FLOAT64_TYPE:
-    case ZE_INT64_TYPE:
-        return 8;
     case ZE_STRING_TYPE:
     case ZE_NSTRING_TYPE:
         return 4 * static_cast<size_t>(size > 0 ? size : 0) + 4;

@@ -624,23 +624,6 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
     return r.ok;
 }
 
-// The width of a fixed-width number column's value in the native form,
-// else 0.
-size_t sbFixedWidth(LONG type) {
-    switch (type) {
-    case ZE_INT16_TYPE:
-        return 2;
-    case ZE_INT32_TYPE:
-    case ZE_FLOAT32_TYPE:
-        return 4;
-    case ZE_INT64_TYPE:
-    case ZE_FLOAT64_TYPE:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // A native row without masks whose columns are all fixed-width numbers
 // (a layer's ids, counts and measures): its indicators and values in one
 // pass, each value checked against the end of the block, as the general
@@ -652,7 +635,7 @@ bool sbGetFixedRow(SB_BUFFER b, STREAM_ROW* row, int* rc) {
         return false;
     const ZE_COLUMN_DEFW* defs = row->column_defs;
     for (SHORT i = 0; i < n; ++i)
-        if (sbFixedWidth(defs[i].zel_type) == 0)
+        if (ZES_fixed_value_width(defs[i].zel_type) == 0)
             return false;
     // Everything in locals: the stores into the row's arrays and values
     // cannot change them.
@@ -675,7 +658,7 @@ bool sbGetFixedRow(SB_BUFFER b, STREAM_ROW* row, int* rc) {
             continue;
         }
         void* st = storage[i];
-        const size_t w = sbFixedWidth(defs[i].zel_type);
+        const size_t w = ZES_fixed_value_width(defs[i].zel_type);
         if (st == nullptr || w > limit - at) {
             // The general decode's failure: the indicators after this
             // column as sent, the block read as far as the value.

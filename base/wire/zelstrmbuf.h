@@ -66,6 +66,9 @@ int SB_receive_buffer(ZES_CHANNEL* channel, SB_BUFFER b);
 
 // ---- Rows outside buffers, large objects, parameters -----------------------------
 
+// The width of a fixed-width number's value (16-, 32- and 64-bit integers
+// and floats) in a row's native form and its storage, else 0.
+size_t ZES_fixed_value_width(LONG type);
 int ZES_allocate_row_pointers(STREAM_ROW* row, LONG blob_buffer_size);
 void ZES_free_row_pointers(STREAM_ROW* row);
 // Gives a row without values the block a ZES_allocate_row_pointers of the
