@@ -1958,7 +1958,8 @@ void expectSameShape(ZE_SHAPE got, ZE_SHAPE want) {
 
 // Every kind of stored feature comes out as stored, into a fresh shape and
 // into one shape the caller keeps from row to row (grown from a smaller
-// feature, written again from a larger one); a feature whose stored bytes
+// feature, written again from a larger one), through the row's own shape
+// that the fetch keeps likewise; a feature whose stored bytes
 // are cut off or malformed is refused, and the kept shape then takes the
 // next row's feature as a fresh one does.
 TEST(ClStreamPeer, EveryKindOfFeatureComesOutAsStoredIntoAKeptShape) {
@@ -1994,7 +1995,7 @@ TEST(ClStreamPeer, EveryKindOfFeatureComesOutAsStoredIntoAKeptShape) {
          two_areas,
          {1, 2, 3, 1, 0, 4, 5, 6, 4},
          {}},
-        {"a long line again", ZE_LINE_SHAPE, longLine(201), {}, {}},
+        {"a line longer than the first", ZE_LINE_SHAPE, longLine(700), {}, {}},
         {"a line cut off", ZE_LINE_SHAPE, longLine(40), {}, {}, kCutOff},
         {"a polygon again", ZE_AREA_SHAPE, holed, {}, {}},
         {"more points than stored", ZE_LINE_SHAPE, longLine(5), {}, {}, kMorePointsThanStored},
