@@ -199,7 +199,7 @@ struct SbReader {
         b->next += n;
         return p;
     }
-    uint16_t u16() {
+    [[gnu::always_inline]] uint16_t u16() {
         if (sbXdr(b))
             return static_cast<uint16_t>(u32());
         const unsigned char* p = take(2);
@@ -539,10 +539,14 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
             r.ok = false;
             return false;
         }
-        int rc = ZES_comp_feature_alloc_by_size(s, flags, n);
-        if (rc != 0) {
-            *code = rc;
-            return false;
+        // The row's shape keeps its buffer from row to row: one that holds
+        // the feature takes its bytes in place.
+        if (s->comp == nullptr || s->comp_size < n) {
+            int rc = ZES_comp_feature_alloc_by_size(s, flags, n);
+            if (rc != 0) {
+                *code = rc;
+                return false;
+            }
         }
         const unsigned char* p = r.take(static_cast<size_t>(n));
         std::memcpy(s->comp, p, static_cast<size_t>(n));

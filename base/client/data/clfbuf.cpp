@@ -174,6 +174,16 @@ int S_stream_bind_output_column(ZE_STREAM s, SHORT column, void* data, SHORT* in
     return 0;
 }
 
+// The column's reference into a shape of the feature (none: nothing to do).
+int zfTakeCoordRef(ZE_SHAPE shape, SG_COORDREF ref) {
+    if (shape == nullptr)
+        return 0;
+    if (shape->coordref == nullptr && SgCoordRefCreate(&shape->coordref) != 0)
+        return ZE_OUT_OF_CLMEM;
+    const int rc = SgCoordRefDuplicate(ref, shape->coordref);
+    return rc != 0 ? ZES_map_shape_error_to_client(rc) : 0;
+}
+
 // The feature of a shape column into target: its points rebuilt from the
 // compressed feature, its annotation and CAD data as the feature carries
 // them, and the column's coordinate reference. A row without feature bytes
@@ -184,13 +194,18 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
     const _ZE_ShapeRecord* value = static_cast<const _ZE_ShapeRecord*>(s->row.values[c]);
     if (value == nullptr || value->comp == nullptr)
         return ZES_client_code(ZE_shape_make_nil_API(target));
-    const LONG flags = s->row.shape_flags != nullptr ? s->row.shape_flags[c] : 0;
     const LONG size = ZES_get_compressed_buffer_size(value);
     if (size < 8 || size > value->comp_size)
         return ZE_BAD_COMPRESSED_FEATURE;
-    int rc = ZES_comp_feature_alloc_by_size(target, flags, size);
-    if (rc != 0)
-        return ZES_client_code(rc);
+    int rc = 0;
+    // A target whose buffer holds the feature (a shape the caller keeps from
+    // row to row) takes its bytes in place.
+    if (target->comp == nullptr || target->comp_size < size) {
+        const LONG flags = s->row.shape_flags != nullptr ? s->row.shape_flags[c] : 0;
+        rc = ZES_comp_feature_alloc_by_size(target, flags, size);
+        if (rc != 0)
+            return ZES_client_code(rc);
+    }
     std::memcpy(target->comp, value->comp, static_cast<size_t>(size));
     target->fid = value->fid;
     target->numofpts = value->numofpts;
@@ -198,14 +213,15 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
     // The column's annotation text travels beside the feature.
     // The buffer's own parts say what the feature carries: the target may be
     // a fresh shape without annotation or CAD records of its own.
-    const bool anno = (target->comp[5] & 4) != 0;
+    const unsigned char parts = target->comp[5];
+    const bool anno = (parts & 4) != 0;
     if (anno && target->anno == nullptr)
         rc = ZES_anno_create(&target->anno);
     else if (!anno && target->anno != nullptr) {
         ZES_anno_free(target->anno);
         target->anno = nullptr;
     }
-    const bool cad = ZES_comp_feature_entity_has_cad(target) != 0;
+    const bool cad = (parts & 8) != 0;
     if (rc == 0 && cad && target->cad == nullptr)
         rc = ZES_cad_create(&target->cad);
     else if (!cad && target->cad != nullptr)
@@ -229,20 +245,14 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
     // The shape and its annotation's two shapes carry the column's reference.
     SG_COORDREF ref = s->coordrefs != nullptr ? s->coordrefs[c] : nullptr;
     if (ref != nullptr) {
-        ZE_SHAPE shapes[3] = {target, nullptr, nullptr};
-        if (target->anno != nullptr) {
-            shapes[1] = target->anno->leader_line;
-            shapes[2] = target->anno->placement;
+        rc = zfTakeCoordRef(target, ref);
+        if (rc == 0 && target->anno != nullptr) {
+            rc = zfTakeCoordRef(target->anno->leader_line, ref);
+            if (rc == 0)
+                rc = zfTakeCoordRef(target->anno->placement, ref);
         }
-        for (ZE_SHAPE sh : shapes) {
-            if (sh == nullptr)
-                continue;
-            if (sh->coordref == nullptr && SgCoordRefCreate(&sh->coordref) != 0)
-                return ZE_OUT_OF_CLMEM;
-            rc = SgCoordRefDuplicate(ref, sh->coordref);
-            if (rc != 0)
-                return ZES_map_shape_error_to_client(rc);
-        }
+        if (rc != 0)
+            return rc;
     }
     return target->entity >= 1000 ? static_cast<int>(ZE_INVALID_SHAPE) : 0;
 }

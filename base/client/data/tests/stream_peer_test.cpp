@@ -1858,3 +1858,210 @@ TEST(ClStreamPeer, ATableDefinedAgainReadsAsTheServersLastDescription) {
     // watches).
     SgCoordRefFree(ref);
 }
+
+namespace {
+
+// A feature as the server stores it: its points (a pair of separators
+// between the parts of a line and the rings of an area), and its Z values and measures when it has
+// them.
+struct StoredFeature {
+    const char* what;
+    SHORT entity;
+    std::vector<ZE_INT64> xy, z, m;
+    // 0: stored as it is; else how its stored bytes are broken.
+    int broken = 0;
+};
+
+enum { kCutOff = 1, kMorePointsThanStored, kUnknownParts };
+
+// A line of n points, each a step to the north-east.
+std::vector<ZE_INT64> longLine(int n) {
+    std::vector<ZE_INT64> xy;
+    for (int k = 0; k < n; ++k) {
+        xy.push_back(1000 + 37 * k);
+        xy.push_back(2000 + (k % 7) * 91);
+    }
+    return xy;
+}
+
+const LONG kEveryKind = ZE_EFLAG_NIL | ZE_EFLAG_POINT | ZE_EFLAG_LINE | ZE_EFLAG_AREA |
+                        ZE_EFLAG_3D | ZE_EFLAG_MULTIPART | ZE_EFLAG_MEASURES;
+
+// One row buffer of (ID, SHAPE) rows, a feature a row, on the server's end.
+void sendFeatures(PeerStream& p, const std::vector<StoredFeature>& features) {
+    p.status(0);
+    ASSERT_EQ(ZE_stream_execute(p.s), 0);
+    SB_BUFFER w = nullptr;
+    ASSERT_EQ(SB_init(SB_WRITE_BUFFER, 0, 4096, 0, 0, p.pair.server, &w), 0);
+    LONG id = 0;
+    for (const StoredFeature& f : features) {
+        RowHolder row({ZE_INT32_TYPE, ZE_SHAPE_TYPE}, 10);
+        row.flags[1] = kEveryKind;
+        *row.at<LONG>(0) = ++id;
+        ZE_SHAPE sent = row.at<_ZE_ShapeRecord>(1);
+        const LONG n = static_cast<LONG>(f.xy.size() / 2);
+        const LONG eflags = (f.z.empty() ? 0 : ZE_EFLAG_3D) | (f.m.empty() ? 0 : ZE_EFLAG_MEASURES);
+        ASSERT_EQ(ZES_comp_feature_alloc(sent, n, eflags, 1), 0);
+        if (n > 0)
+            std::memcpy(sent->pts, f.xy.data(), f.xy.size() * sizeof(ZE_INT64));
+        if (!f.z.empty())
+            std::memcpy(sent->z, f.z.data(), f.z.size() * sizeof(ZE_INT64));
+        if (!f.m.empty())
+            std::memcpy(sent->m, f.m.data(), f.m.size() * sizeof(ZE_INT64));
+        sent->numofpts = n;
+        sent->entity = f.entity;
+        sent->fid = id;
+        ASSERT_EQ(ZES_feature_compress(sent, eflags), 0);
+        const LONG size = ZES_get_compressed_buffer_size(sent);
+        ASSERT_GE(size, 8);
+        if (f.broken == kCutOff)
+            sent->comp[size - 1] |= 0x80; // the last value goes on past the end
+        else if (f.broken == kMorePointsThanStored)
+            sent->numofpts = n + 3;
+        else if (f.broken == kUnknownParts)
+            sent->comp[5] = 0x40;
+        ASSERT_EQ(SB_put_row(&row.row, 0, w), 0);
+    }
+    SB_set_last_buffer(w);
+    ASSERT_EQ(SB_send_buffer(p.pair.server, w), 0);
+    SB_free(w);
+    p.drain();
+}
+
+// A shape's values as a caller reads them.
+void expectSameShape(ZE_SHAPE got, ZE_SHAPE want) {
+    EXPECT_EQ(got->numofpts, want->numofpts);
+    EXPECT_EQ(got->entity, want->entity);
+    EXPECT_EQ(got->fid, want->fid);
+    EXPECT_EQ(std::vector<ZE_INT64>(got->envelope, got->envelope + 4),
+              std::vector<ZE_INT64>(want->envelope, want->envelope + 4));
+    const size_t n = static_cast<size_t>(want->numofpts);
+    EXPECT_EQ(std::vector<ZE_INT64>(got->pts, got->pts + 2 * n),
+              std::vector<ZE_INT64>(want->pts, want->pts + 2 * n));
+    ASSERT_EQ(got->z != nullptr, want->z != nullptr);
+    ASSERT_EQ(got->m != nullptr, want->m != nullptr);
+    if (want->z != nullptr) {
+        EXPECT_EQ(std::vector<ZE_INT64>(got->z, got->z + n),
+                  std::vector<ZE_INT64>(want->z, want->z + n));
+    }
+    if (want->m != nullptr) {
+        EXPECT_EQ(std::vector<ZE_INT64>(got->m, got->m + n),
+                  std::vector<ZE_INT64>(want->m, want->m + n));
+    }
+    const LONG size = ZES_get_compressed_buffer_size(want);
+    ASSERT_EQ(ZES_get_compressed_buffer_size(got), size);
+    EXPECT_EQ(std::memcmp(got->comp, want->comp, static_cast<size_t>(size)), 0);
+    EXPECT_TRUE(SgCoordRefIsIdentical(got->coordref, want->coordref));
+}
+
+} // namespace
+
+// Every kind of stored feature comes out as stored, into a fresh shape and
+// into one shape the caller keeps from row to row (grown from a smaller
+// feature, written again from a larger one), through the row's own shape
+// that the fetch keeps likewise; a feature whose stored bytes
+// are cut off or malformed is refused, and the kept shape then takes the
+// next row's feature as a fresh one does.
+TEST(ClStreamPeer, EveryKindOfFeatureComesOutAsStoredIntoAKeptShape) {
+    const ZE_INT64 sep[] = {ZES_PART_SEPARATOR, ZES_PART_SEPARATOR};
+    std::vector<ZE_INT64> holed = {0, 0, 9000, 0, 9000, 9000, 0, 9000, 0, 0};
+    holed.insert(holed.end(), sep, sep + 2);
+    for (ZE_INT64 v : {3000, 3000, 3000, 6000, 6000, 6000, 6000, 3000, 3000, 3000})
+        holed.push_back(v);
+    std::vector<ZE_INT64> two_parts = {100, 100, 900, 800};
+    two_parts.insert(two_parts.end(), sep, sep + 2);
+    for (ZE_INT64 v : {5000, 5000, 6000, 7000, 8000, 5000})
+        two_parts.push_back(v);
+    std::vector<ZE_INT64> two_areas = {0, 0, 10, 0, 10, 10, 0, 0};
+    two_areas.insert(two_areas.end(), sep, sep + 2);
+    for (ZE_INT64 v : {100, 100, 120, 100, 120, 120, 100, 100})
+        two_areas.push_back(v);
+    const std::vector<StoredFeature> features = {
+        {"a long line", ZE_LINE_SHAPE, longLine(200), {}, {}},
+        {"a point", ZE_POINT_SHAPE, {7000, 8000}, {}, {}},
+        {"a polygon with a hole", ZE_AREA_SHAPE, holed, {}, {}},
+        {"a line with Z values and measures",
+         ZE_LINE_SHAPE,
+         {1000, 1000, 5000, 9000, 3000, 4000},
+         {10, -20, 30},
+         {0, 50, 100}},
+        {"a line with measures", ZE_LINE_SHAPE, {1, 2, 3, 4}, {}, {7, 9}},
+        {"a point with a Z value", ZE_POINT_SHAPE, {11, 12}, {13}, {}},
+        {"empty", ZE_NIL_SHAPE, {}, {}, {}},
+        {"two lines", ZE_MULTI_LINE_SHAPE, two_parts, {}, {}},
+        {"three points", ZE_MULTI_POINT_SHAPE, {1, 1, 2, 2, 3, 3}, {}, {}},
+        {"two areas with Z values",
+         ZE_MULTI_AREA_SHAPE,
+         two_areas,
+         {1, 2, 3, 1, 0, 4, 5, 6, 4},
+         {}},
+        {"a line longer than the first", ZE_LINE_SHAPE, longLine(700), {}, {}},
+        {"a line cut off", ZE_LINE_SHAPE, longLine(40), {}, {}, kCutOff},
+        {"a polygon again", ZE_AREA_SHAPE, holed, {}, {}},
+        {"more points than stored", ZE_LINE_SHAPE, longLine(5), {}, {}, kMorePointsThanStored},
+        {"a point again", ZE_POINT_SHAPE, {7000, 8000}, {}, {}},
+        {"unknown parts", ZE_LINE_SHAPE, longLine(5), {}, {}, kUnknownParts},
+        {"a measured line again", ZE_LINE_SHAPE, {1, 2, 3, 4}, {}, {7, 9}},
+    };
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -1000, -1000, 1000), 0);
+    queryRivers(p, ref, kEveryKind);
+    sendFeatures(p, features);
+    // The kept shape starts on another grid: it takes the column's.
+    SG_COORDREF other = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&other), 0);
+    ZE_SHAPE kept = nullptr;
+    ASSERT_EQ(ZE_shape_create(other, &kept), 0);
+    SgCoordRefFree(other);
+    for (const StoredFeature& f : features) {
+        SCOPED_TRACE(f.what);
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        ZE_SHAPE fresh = nullptr;
+        ASSERT_EQ(ZE_shape_create(ref, &fresh), 0);
+        const int rc = ZE_stream_get_shape(p.s, 2, fresh);
+        EXPECT_EQ(ZE_stream_get_shape(p.s, 2, kept), rc);
+        if (f.broken != 0) {
+            EXPECT_EQ(rc, ZE_BAD_COMPRESSED_FEATURE);
+            ZE_shape_free(fresh);
+            continue;
+        }
+        ASSERT_EQ(rc, 0);
+        // The fresh shape holds what the server stored.
+        const LONG n = static_cast<LONG>(f.xy.size() / 2);
+        EXPECT_EQ(fresh->numofpts, n);
+        EXPECT_EQ(fresh->entity, f.entity);
+        EXPECT_EQ(std::vector<ZE_INT64>(fresh->pts, fresh->pts + f.xy.size()), f.xy);
+        EXPECT_EQ(fresh->z != nullptr, !f.z.empty());
+        EXPECT_EQ(fresh->m != nullptr, !f.m.empty());
+        if (!f.z.empty()) {
+            EXPECT_EQ(std::vector<ZE_INT64>(fresh->z, fresh->z + n), f.z);
+        }
+        if (!f.m.empty()) {
+            EXPECT_EQ(std::vector<ZE_INT64>(fresh->m, fresh->m + n), f.m);
+        }
+        // The envelope of the points, the separators aside.
+        if (n > 0 && f.entity != ZE_NIL_SHAPE) {
+            ZE_INT64 env[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+            for (LONG k = 0; k < n; ++k) {
+                const ZE_INT64 x = f.xy[2 * k], y = f.xy[2 * k + 1];
+                if (x == ZES_PART_SEPARATOR)
+                    continue;
+                env[0] = std::min(env[0], x);
+                env[1] = std::min(env[1], y);
+                env[2] = std::max(env[2], x);
+                env[3] = std::max(env[3], y);
+            }
+            EXPECT_EQ(std::vector<ZE_INT64>(fresh->envelope, fresh->envelope + 4),
+                      std::vector<ZE_INT64>(env, env + 4));
+        }
+        // The kept shape, whatever it held before, is the fresh one.
+        expectSameShape(kept, fresh);
+        ZE_shape_free(fresh);
+    }
+    EXPECT_EQ(ZE_stream_fetch(p.s), ZE_FINISHED);
+    ZE_shape_free(kept);
+    SgCoordRefFree(ref);
+}
