@@ -348,17 +348,30 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
     SgCoordRefGetXY(src->coordref, &fx, &fy, &xyu);
     SgCoordRefGetZ(src->coordref, &fz, &zu);
     SgCoordRefGetM(src->coordref, &fm, &mu);
-    std::vector<SG_POINT> pts;
-    std::vector<double> z, m;
-    std::vector<int32_t> offsets;
-    if (src->numofpts > 0 && src->pts != nullptr) {
-        const size_t n = static_cast<size_t>(src->numofpts);
-        pts.reserve(n);
+    // The points, measures and part starts of a small shape (a box filter's
+    // five points) are laid out on the stack; a larger one's in vectors.
+    constexpr size_t kLocal = 16;
+    SG_POINT localPts[kLocal];
+    double localZ[kLocal], localM[kLocal];
+    int32_t localOffsets[kLocal];
+    std::vector<SG_POINT> heapPts;
+    std::vector<double> heapZ, heapM;
+    std::vector<int32_t> heapOffsets;
+    SG_POINT* pts = localPts;
+    double* zs = localZ;
+    double* ms = localM;
+    int32_t* offsets = localOffsets;
+    const size_t room = src->numofpts > 0 ? static_cast<size_t>(src->numofpts) : 0;
+    if (room > kLocal) {
+        heapPts.resize(room);
+        pts = heapPts.data();
+        offsets = (heapOffsets.resize(room), heapOffsets.data());
         if (src->z != nullptr)
-            z.reserve(n);
+            zs = (heapZ.resize(room), heapZ.data());
         if (src->m != nullptr)
-            m.reserve(n);
+            ms = (heapM.resize(room), heapM.data());
     }
+    int32_t n = 0, parts = 0;
     bool start = true;
     for (LONG i = 0; i < src->numofpts; ++i) {
         ZE_INT64 x = src->pts[2 * i], y = src->pts[2 * i + 1];
@@ -367,14 +380,15 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
             continue;
         }
         if (start) {
-            offsets.push_back(static_cast<int32_t>(pts.size()));
+            offsets[parts++] = n;
             start = false;
         }
-        pts.push_back({fx + static_cast<double>(x) / xyu, fy + static_cast<double>(y) / xyu});
+        pts[n] = {fx + static_cast<double>(x) / xyu, fy + static_cast<double>(y) / xyu};
         if (src->z != nullptr)
-            z.push_back(fz + static_cast<double>(src->z[i]) / zu);
+            zs[n] = fz + static_cast<double>(src->z[i]) / zu;
         if (src->m != nullptr)
-            m.push_back(fm + static_cast<double>(src->m[i]) / mu);
+            ms[n] = fm + static_cast<double>(src->m[i]) / mu;
+        ++n;
     }
     int rc = 0;
     if (src->coordref != nullptr) {
@@ -387,24 +401,22 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
         if (rc != 0)
             return ZES_map_shape_error_to_zel(rc);
     }
-    int32_t n = static_cast<int32_t>(pts.size());
-    const double* zp = z.empty() ? nullptr : z.data();
-    const double* mp = m.empty() ? nullptr : m.data();
+    const double* zp = src->z != nullptr && n > 0 ? zs : nullptr;
+    const double* mp = src->m != nullptr && n > 0 ? ms : nullptr;
+    const int32_t* starts = parts > 0 ? offsets : nullptr;
     switch (src->entity & 0xff) {
     case ZE_NIL_SHAPE:
         rc = SgShapeMakeNil(tgt);
         break;
     case ZE_POINT_SHAPE:
-        rc = SgShapeGeneratePoint(n, pts.data(), zp, mp, tgt);
+        rc = SgShapeGeneratePoint(n, n > 0 ? pts : nullptr, zp, mp, tgt);
         break;
     case ZE_LINE_SHAPE:
     case ZE_SIMPLE_LINE_SHAPE:
-        rc = SgShapeGenerateLine(n, static_cast<int32_t>(offsets.size()), offsets.data(),
-                                 pts.data(), zp, mp, tgt);
+        rc = SgShapeGenerateLine(n, parts, starts, n > 0 ? pts : nullptr, zp, mp, tgt);
         break;
     case ZE_AREA_SHAPE:
-        rc = SgShapeGeneratePolygon(n, static_cast<int32_t>(offsets.size()), offsets.data(),
-                                    pts.data(), zp, mp, tgt);
+        rc = SgShapeGeneratePolygon(n, parts, starts, n > 0 ? pts : nullptr, zp, mp, tgt);
         break;
     default:
         return ZE_INVALID_SHAPE;
