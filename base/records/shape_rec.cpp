@@ -282,6 +282,50 @@ int ZES_shape_copy(const _ZE_ShapeRecord* src, ZE_SHAPE tgt) {
 
 // ---- Conversion to and from the shape-geometry library ---------------------------------
 
+namespace {
+
+// The thread's last nil shape made for a conversion, with a copy of its
+// coordinate reference: a target made afresh from a reference identical to
+// it (every field alike) is made a copy of it, without a shape created and
+// freed each time.
+struct KeptNilShape {
+    SG_SHAPE shape = nullptr;
+    SG_COORDREF ref = nullptr;
+    ~KeptNilShape() {
+        if (shape != nullptr)
+            SgShapeFree(shape);
+        if (ref != nullptr)
+            SgCoordRefFree(ref);
+    }
+};
+
+// tgt becomes an empty (nil) shape of ref, keeping only the room of its
+// arrays: as a copy of a new shape of ref. A library code on failure.
+int sgMakeFreshOf(SG_COORDREF ref, SG_SHAPE tgt) {
+    thread_local KeptNilShape kept;
+    if (kept.shape != nullptr && SgCoordRefIsIdentical(kept.ref, ref))
+        return SgShapeDuplicate(kept.shape, tgt);
+    SG_SHAPE fresh = nullptr;
+    int rc = SgShapeCreate(ref, &fresh);
+    if (rc != 0)
+        return rc;
+    rc = SgShapeDuplicate(fresh, tgt);
+    if (rc == 0 && (kept.ref != nullptr || SgCoordRefCreate(&kept.ref) == 0) &&
+        SgCoordRefDuplicate(ref, kept.ref) == 0) {
+        std::swap(kept.shape, fresh);
+    } else if (kept.shape != nullptr) {
+        // The copy of the reference failed: the kept shape no longer
+        // matches it and goes.
+        SgShapeFree(kept.shape);
+        kept.shape = nullptr;
+    }
+    if (fresh != nullptr)
+        SgShapeFree(fresh);
+    return rc;
+}
+
+} // namespace
+
 int ZES_shape_from_sg(SG_SHAPE src, ZE_SHAPE tgt) {
     if (src == nullptr || tgt == nullptr)
         return ZE_INVALID_SHAPE_OBJECT;
@@ -392,12 +436,7 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
     }
     int rc = 0;
     if (src->coordref != nullptr) {
-        SG_SHAPE fresh = nullptr;
-        rc = SgShapeCreate(src->coordref, &fresh);
-        if (rc == 0) {
-            rc = SgShapeDuplicate(fresh, tgt);
-            SgShapeFree(fresh);
-        }
+        rc = sgMakeFreshOf(src->coordref, tgt);
         if (rc != 0)
             return ZES_map_shape_error_to_zel(rc);
     }
@@ -430,12 +469,7 @@ int ZES_stored_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
     if ((src->entity & 0xff) != ZE_AREA_SHAPE || src->z != nullptr || src->m != nullptr ||
         src->coordref == nullptr || src->pts == nullptr || src->numofpts <= 0)
         return ZES_shape_to_sg(src, tgt);
-    SG_SHAPE fresh = nullptr;
-    int rc = SgShapeCreate(src->coordref, &fresh);
-    if (rc == 0) {
-        rc = SgShapeDuplicate(fresh, tgt);
-        SgShapeFree(fresh);
-    }
+    int rc = sgMakeFreshOf(src->coordref, tgt);
     if (rc != 0)
         return ZES_map_shape_error_to_zel(rc);
     rc = SgShapeLoadStoredPolygon(src->numofpts, src->pts, ZES_PART_SEPARATOR, tgt);

@@ -696,3 +696,84 @@ TEST(ZelCheck, RecordsOfEveryKindAndSizeConvertAsTheLibraryBuildsThem) {
     }
     SgShapeFree(target);
 }
+
+// Records converted in turn into one target, their coordinate references
+// alike, equal in another object, or each differing from the one before in
+// one value (false origin, units, precision, coordinate system, cluster
+// tolerance, Z units): each shape comes out on its own record's reference
+// with the points the library builds from it, as built from a new shape.
+TEST(ZelCheck, ConversionsInTurnTakeEachRecordsOwnCoordinateReference) {
+    std::vector<SG_COORDREF> refs;
+    auto makeRef = [&refs](double fx, double units, int32_t precision, int32_t sys, double tol,
+                           double zunits) {
+        SG_COORDREF r = nullptr;
+        SgCoordRefCreate(&r);
+        SgCoordRefSetXY(r, fx, -fx / 2, units);
+        SgCoordRefSetZ(r, 0, zunits);
+        SgCoordRefSetPrecision(r, precision);
+        SgCoordRefSetCoordSys(r, sys);
+        if (tol > 0)
+            SgCoordRefSetXYClusterTol(r, tol);
+        refs.push_back(r);
+        return r;
+    };
+    const SG_COORDREF base = makeRef(-400, 1000, 64, 0, 0, 100);
+    const SG_COORDREF order[] = {
+        base,
+        base,
+        makeRef(-400, 1000, 64, 0, 0, 100), // equal, another object
+        makeRef(-300, 1000, 64, 0, 0, 100),
+        base,
+        makeRef(-400, 2000, 64, 0, 0, 100),
+        makeRef(-400, 1000, 32, 0, 0, 100),
+        base,
+        makeRef(-400, 1000, 64, 4326, 0, 100),
+        makeRef(-400, 1000, 64, 0, 0.01, 100),
+        makeRef(-400, 1000, 64, 0, 0, 1000),
+        base,
+    };
+    SG_SHAPE target = nullptr;
+    ASSERT_EQ(SgShapeCreate(base, &target), 0);
+    SG_COORDREF got = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&got), 0);
+    int turn = 0;
+    for (SG_COORDREF ref : order) {
+        for (int entity : {ZE_AREA_SHAPE, ZE_LINE_SHAPE, ZE_AREA_SHAPE}) {
+            SCOPED_TRACE("turn " + std::to_string(turn) + " entity " + std::to_string(entity));
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
+            ASSERT_EQ(ZES_shape_allocate(shape, 5, 1, 0), 0);
+            const int64_t h = 1000 + 10 * turn;
+            const int64_t xy[10] = {-h, -h, -h, h, h, h, h, -h, -h, -h};
+            for (int k = 0; k < 5; ++k) {
+                shape->pts[2 * k] = xy[2 * k] + (entity == ZE_LINE_SHAPE ? 3 * k : 0);
+                shape->pts[2 * k + 1] = xy[2 * k + 1];
+                shape->z[k] = 7 * k + turn;
+            }
+            shape->numofpts = 5;
+            shape->entity = static_cast<SHORT>(entity);
+            SG_SHAPE fresh = nullptr;
+            ASSERT_EQ(SgShapeCreate(ref, &fresh), 0);
+            EXPECT_EQ(ZES_shape_to_sg(shape, target), 0);
+            EXPECT_EQ(ZES_shape_to_sg(shape, fresh), 0);
+            ASSERT_EQ(SgShapeGetCoordRef(target, got), 0);
+            EXPECT_TRUE(SgCoordRefIsIdentical(got, ref));
+            EXPECT_TRUE(zckFull(target) == zckFull(fresh));
+            EXPECT_FALSE(zckFull(target).z.empty());
+            // The stored form's road alike (a box in its own form here).
+            ZE_INT64* z = shape->z;
+            shape->z = nullptr;
+            EXPECT_EQ(ZES_stored_shape_to_sg(shape, target), 0);
+            shape->z = z;
+            ASSERT_EQ(SgShapeGetCoordRef(target, got), 0);
+            EXPECT_TRUE(SgCoordRefIsIdentical(got, ref));
+            SgShapeFree(fresh);
+            ZES_shape_free(shape);
+            ++turn;
+        }
+    }
+    SgCoordRefFree(got);
+    SgShapeFree(target);
+    for (SG_COORDREF r : refs)
+        SgCoordRefFree(r);
+}
