@@ -282,6 +282,50 @@ int ZES_shape_copy(const _ZE_ShapeRecord* src, ZE_SHAPE tgt) {
 
 // ---- Conversion to and from the shape-geometry library ---------------------------------
 
+namespace {
+
+// The thread's last nil shape made for a conversion, with a copy of its
+// coordinate reference: a target made afresh from a reference identical to
+// it (every field alike) is made a copy of it, without a shape created and
+// freed each time.
+struct KeptNilShape {
+    SG_SHAPE shape = nullptr;
+    SG_COORDREF ref = nullptr;
+    ~KeptNilShape() {
+        if (shape != nullptr)
+            SgShapeFree(shape);
+        if (ref != nullptr)
+            SgCoordRefFree(ref);
+    }
+};
+
+// tgt becomes an empty (nil) shape of ref, keeping only the room of its
+// arrays: as a copy of a new shape of ref. A library code on failure.
+int sgMakeFreshOf(SG_COORDREF ref, SG_SHAPE tgt) {
+    thread_local KeptNilShape kept;
+    if (kept.shape != nullptr && SgCoordRefIsIdentical(kept.ref, ref))
+        return SgShapeDuplicate(kept.shape, tgt);
+    SG_SHAPE fresh = nullptr;
+    int rc = SgShapeCreate(ref, &fresh);
+    if (rc != 0)
+        return rc;
+    rc = SgShapeDuplicate(fresh, tgt);
+    if (rc == 0 && (kept.ref != nullptr || SgCoordRefCreate(&kept.ref) == 0) &&
+        SgCoordRefDuplicate(ref, kept.ref) == 0) {
+        std::swap(kept.shape, fresh);
+    } else if (kept.shape != nullptr) {
+        // The copy of the reference failed: the kept shape no longer
+        // matches it and goes.
+        SgShapeFree(kept.shape);
+        kept.shape = nullptr;
+    }
+    if (fresh != nullptr)
+        SgShapeFree(fresh);
+    return rc;
+}
+
+} // namespace
+
 int ZES_shape_from_sg(SG_SHAPE src, ZE_SHAPE tgt) {
     if (src == nullptr || tgt == nullptr)
         return ZE_INVALID_SHAPE_OBJECT;
@@ -348,17 +392,30 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
     SgCoordRefGetXY(src->coordref, &fx, &fy, &xyu);
     SgCoordRefGetZ(src->coordref, &fz, &zu);
     SgCoordRefGetM(src->coordref, &fm, &mu);
-    std::vector<SG_POINT> pts;
-    std::vector<double> z, m;
-    std::vector<int32_t> offsets;
-    if (src->numofpts > 0 && src->pts != nullptr) {
-        const size_t n = static_cast<size_t>(src->numofpts);
-        pts.reserve(n);
+    // The points, measures and part starts of a small shape (a box filter's
+    // five points) are laid out on the stack; a larger one's in vectors.
+    constexpr size_t kLocal = 16;
+    SG_POINT localPts[kLocal];
+    double localZ[kLocal], localM[kLocal];
+    int32_t localOffsets[kLocal];
+    std::vector<SG_POINT> heapPts;
+    std::vector<double> heapZ, heapM;
+    std::vector<int32_t> heapOffsets;
+    SG_POINT* pts = localPts;
+    double* zs = localZ;
+    double* ms = localM;
+    int32_t* offsets = localOffsets;
+    const size_t room = src->numofpts > 0 ? static_cast<size_t>(src->numofpts) : 0;
+    if (room > kLocal) {
+        heapPts.resize(room);
+        pts = heapPts.data();
+        offsets = (heapOffsets.resize(room), heapOffsets.data());
         if (src->z != nullptr)
-            z.reserve(n);
+            zs = (heapZ.resize(room), heapZ.data());
         if (src->m != nullptr)
-            m.reserve(n);
+            ms = (heapM.resize(room), heapM.data());
     }
+    int32_t n = 0, parts = 0;
     bool start = true;
     for (LONG i = 0; i < src->numofpts; ++i) {
         ZE_INT64 x = src->pts[2 * i], y = src->pts[2 * i + 1];
@@ -367,44 +424,38 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
             continue;
         }
         if (start) {
-            offsets.push_back(static_cast<int32_t>(pts.size()));
+            offsets[parts++] = n;
             start = false;
         }
-        pts.push_back({fx + static_cast<double>(x) / xyu, fy + static_cast<double>(y) / xyu});
+        pts[n] = {fx + static_cast<double>(x) / xyu, fy + static_cast<double>(y) / xyu};
         if (src->z != nullptr)
-            z.push_back(fz + static_cast<double>(src->z[i]) / zu);
+            zs[n] = fz + static_cast<double>(src->z[i]) / zu;
         if (src->m != nullptr)
-            m.push_back(fm + static_cast<double>(src->m[i]) / mu);
+            ms[n] = fm + static_cast<double>(src->m[i]) / mu;
+        ++n;
     }
     int rc = 0;
     if (src->coordref != nullptr) {
-        SG_SHAPE fresh = nullptr;
-        rc = SgShapeCreate(src->coordref, &fresh);
-        if (rc == 0) {
-            rc = SgShapeDuplicate(fresh, tgt);
-            SgShapeFree(fresh);
-        }
+        rc = sgMakeFreshOf(src->coordref, tgt);
         if (rc != 0)
             return ZES_map_shape_error_to_zel(rc);
     }
-    int32_t n = static_cast<int32_t>(pts.size());
-    const double* zp = z.empty() ? nullptr : z.data();
-    const double* mp = m.empty() ? nullptr : m.data();
+    const double* zp = src->z != nullptr && n > 0 ? zs : nullptr;
+    const double* mp = src->m != nullptr && n > 0 ? ms : nullptr;
+    const int32_t* starts = parts > 0 ? offsets : nullptr;
     switch (src->entity & 0xff) {
     case ZE_NIL_SHAPE:
         rc = SgShapeMakeNil(tgt);
         break;
     case ZE_POINT_SHAPE:
-        rc = SgShapeGeneratePoint(n, pts.data(), zp, mp, tgt);
+        rc = SgShapeGeneratePoint(n, n > 0 ? pts : nullptr, zp, mp, tgt);
         break;
     case ZE_LINE_SHAPE:
     case ZE_SIMPLE_LINE_SHAPE:
-        rc = SgShapeGenerateLine(n, static_cast<int32_t>(offsets.size()), offsets.data(),
-                                 pts.data(), zp, mp, tgt);
+        rc = SgShapeGenerateLine(n, parts, starts, n > 0 ? pts : nullptr, zp, mp, tgt);
         break;
     case ZE_AREA_SHAPE:
-        rc = SgShapeGeneratePolygon(n, static_cast<int32_t>(offsets.size()), offsets.data(),
-                                    pts.data(), zp, mp, tgt);
+        rc = SgShapeGeneratePolygon(n, parts, starts, n > 0 ? pts : nullptr, zp, mp, tgt);
         break;
     default:
         return ZE_INVALID_SHAPE;
@@ -418,12 +469,7 @@ int ZES_stored_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
     if ((src->entity & 0xff) != ZE_AREA_SHAPE || src->z != nullptr || src->m != nullptr ||
         src->coordref == nullptr || src->pts == nullptr || src->numofpts <= 0)
         return ZES_shape_to_sg(src, tgt);
-    SG_SHAPE fresh = nullptr;
-    int rc = SgShapeCreate(src->coordref, &fresh);
-    if (rc == 0) {
-        rc = SgShapeDuplicate(fresh, tgt);
-        SgShapeFree(fresh);
-    }
+    int rc = sgMakeFreshOf(src->coordref, tgt);
     if (rc != 0)
         return ZES_map_shape_error_to_zel(rc);
     rc = SgShapeLoadStoredPolygon(src->numofpts, src->pts, ZES_PART_SEPARATOR, tgt);

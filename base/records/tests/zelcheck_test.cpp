@@ -537,3 +537,243 @@ TEST(ZelCheck, AreasInTheStoredFormAndProvenFilters) {
     ZES_shape_free(shape);
     SgShapeFree(built);
 }
+
+namespace {
+
+// A library shape's type, parts, rings, points and their Z values and
+// measures as it gives them back.
+struct ZckFull {
+    ZckReadBack plain;
+    std::vector<double> z, m;
+    bool operator==(const ZckFull& o) const { return plain == o.plain && z == o.z && m == o.m; }
+};
+
+ZckFull zckFull(SG_SHAPE s) {
+    ZckFull f;
+    f.plain = zckReadBack(s);
+    int32_t parts = 0, subparts = 0, points = 0;
+    if (f.plain.rc != 0 || SgShapeGetNumParts(s, &parts, &subparts) != 0 ||
+        SgShapeGetNumPoints(s, 0, 0, &points) != 0 || points == 0)
+        return f;
+    std::vector<int32_t> p(static_cast<size_t>(parts)), sp(static_cast<size_t>(subparts));
+    std::vector<SG_POINT> pts(static_cast<size_t>(points));
+    if (SgShapeIs3D(s))
+        f.z.resize(pts.size());
+    if (SgShapeIsMeasured(s))
+        f.m.resize(pts.size());
+    SgShapeGetAllPoints(s, SG_ROTATION_DEFAULT, p.data(), sp.data(), pts.data(),
+                        f.z.empty() ? nullptr : f.z.data(), f.m.empty() ? nullptr : f.m.data());
+    return f;
+}
+
+} // namespace
+
+// Records of every kind and of sizes each side of the conversion's room for
+// a small shape (points, lines of several paths, areas of one ring and with
+// holes, with and without Z values and measures, a box of five points and
+// rings that cross themselves), converted in turn into one target shape
+// after a larger one: each gives the shape (or the refusal) the library
+// builds from the same coordinates directly, nothing of the one before.
+TEST(ZelCheck, RecordsOfEveryKindAndSizeConvertAsTheLibraryBuildsThem) {
+    ZckRef r(1000);
+    SgCoordRefSetZ(r.ref, -50, 100);
+    SgCoordRefSetM(r.ref, 0, 10);
+    struct Case {
+        int entity;
+        int points; // of each ring or path
+        int parts;  // rings or paths (separated in the record)
+        bool z, m;
+        bool crossed; // an area's first ring crosses itself
+    };
+    std::vector<Case> cases;
+    for (int n : {1, 2, 3, 5, 14, 15, 16, 17, 18, 40, 3, 1})
+        for (bool zm : {false, true}) {
+            cases.push_back({ZE_POINT_SHAPE, n, 1, zm, zm, false});
+            if (n >= 2) {
+                cases.push_back({ZE_LINE_SHAPE, n, 1, zm, false, false});
+                cases.push_back({ZE_SIMPLE_LINE_SHAPE, n, 3, false, zm, false});
+            }
+            if (n >= 4) {
+                cases.push_back({ZE_AREA_SHAPE, n, 1, zm, false, false});
+                cases.push_back({ZE_AREA_SHAPE, n, 2, false, zm, false});
+                if (n >= 5)
+                    cases.push_back({ZE_AREA_SHAPE, n, 1, false, false, true});
+            }
+        }
+    SG_SHAPE target = nullptr;
+    ASSERT_EQ(SgShapeCreate(r.ref, &target), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("entity " + std::to_string(c.entity) + ", " + std::to_string(c.parts) + " x " +
+                     std::to_string(c.points) + (c.z ? " z" : "") + (c.m ? " m" : "") +
+                     (c.crossed ? " crossed" : ""));
+        // The stored points: paths and rings each its own place, rings
+        // closed, a box first where the ring has five points; the holes
+        // inside the first ring.
+        std::vector<std::vector<std::pair<int64_t, int64_t>>> runs;
+        for (int p = 0; p < c.parts; ++p) {
+            std::vector<std::pair<int64_t, int64_t>> run;
+            const int64_t cx = c.entity == ZE_AREA_SHAPE ? 0 : 100000 * p;
+            const double radius = c.entity == ZE_AREA_SHAPE ? 50000.0 / (1 + 3 * p) : 40000.0;
+            if (c.entity == ZE_AREA_SHAPE && c.points == 5 && !c.crossed) {
+                const int64_t h = static_cast<int64_t>(radius);
+                run = {{-h, -h}, {-h, h}, {h, h}, {h, -h}, {-h, -h}};
+            } else if (c.entity == ZE_AREA_SHAPE) {
+                const int corners = c.points - 1;
+                for (int k = 0; k < corners; ++k) {
+                    const double a = 2 * M_PI * k / corners;
+                    run.push_back({cx + std::llround(radius * std::cos(a)),
+                                   std::llround(radius * std::sin(a))});
+                }
+                if (c.crossed) // two neighbours swapped: its edges cross
+                    std::swap(run[1], run[2]);
+                run.push_back(run.front());
+            } else {
+                for (int k = 0; k < c.points; ++k)
+                    run.push_back({cx + 1000 * k + 7 * p, (k % 2) * 3000 + 11 * k});
+            }
+            runs.push_back(run);
+        }
+        LONG count = 0;
+        for (const auto& run : runs)
+            count += static_cast<LONG>(run.size()) + 1;
+        --count;
+        ZE_SHAPE shape = nullptr;
+        ASSERT_EQ(ZES_shape_create(r.ref, &shape), 0);
+        ASSERT_EQ(ZES_shape_allocate(shape, count, c.z, c.m), 0);
+        std::vector<SG_POINT> pts;
+        std::vector<double> zs, ms;
+        std::vector<int32_t> offsets;
+        LONG at = 0;
+        for (size_t p = 0; p < runs.size(); ++p) {
+            if (p > 0) {
+                shape->pts[2 * at] = shape->pts[2 * at + 1] = ZES_PART_SEPARATOR;
+                ++at;
+            }
+            offsets.push_back(static_cast<int32_t>(pts.size()));
+            for (const auto& q : runs[p]) {
+                shape->pts[2 * at] = q.first;
+                shape->pts[2 * at + 1] = q.second;
+                pts.push_back({q.first / 1000.0, q.second / 1000.0});
+                if (c.z) {
+                    shape->z[at] = 5 * at + 1;
+                    zs.push_back(-50 + (5 * at + 1) / 100.0);
+                }
+                if (c.m) {
+                    shape->m[at] = 3 * at;
+                    ms.push_back((3 * at) / 10.0);
+                }
+                ++at;
+            }
+        }
+        shape->numofpts = count;
+        shape->entity = static_cast<SHORT>(c.entity);
+        // The point kind takes every point as a part of its own.
+        const int32_t n = static_cast<int32_t>(pts.size());
+        SG_SHAPE direct = nullptr;
+        ASSERT_EQ(SgShapeCreate(r.ref, &direct), 0);
+        const double* zp = c.z ? zs.data() : nullptr;
+        const double* mp = c.m ? ms.data() : nullptr;
+        int want = 0;
+        if (c.entity == ZE_POINT_SHAPE)
+            want = SgShapeGeneratePoint(n, pts.data(), zp, mp, direct);
+        else if (c.entity == ZE_AREA_SHAPE)
+            want = SgShapeGeneratePolygon(n, int32_t(offsets.size()), offsets.data(), pts.data(),
+                                          zp, mp, direct);
+        else
+            want = SgShapeGenerateLine(n, int32_t(offsets.size()), offsets.data(), pts.data(), zp,
+                                       mp, direct);
+        EXPECT_EQ(want == 0, !c.crossed);
+        EXPECT_EQ(ZES_shape_to_sg(shape, target), ZES_map_shape_error_to_zel(want));
+        if (want == 0) {
+            const ZckFull got = zckFull(target), built = zckFull(direct);
+            EXPECT_TRUE(got == built);
+            EXPECT_FALSE(got.plain.xy.empty());
+            EXPECT_EQ(got.z.empty(), !c.z);
+            EXPECT_EQ(got.m.empty(), !c.m);
+        }
+        SgShapeFree(direct);
+        ZES_shape_free(shape);
+    }
+    SgShapeFree(target);
+}
+
+// Records converted in turn into one target, their coordinate references
+// alike, equal in another object, or each differing from the one before in
+// one value (false origin, units, precision, coordinate system, cluster
+// tolerance, Z units): each shape comes out on its own record's reference
+// with the points the library builds from it, as built from a new shape.
+TEST(ZelCheck, ConversionsInTurnTakeEachRecordsOwnCoordinateReference) {
+    std::vector<SG_COORDREF> refs;
+    auto makeRef = [&refs](double fx, double units, int32_t precision, int32_t sys, double tol,
+                           double zunits) {
+        SG_COORDREF r = nullptr;
+        SgCoordRefCreate(&r);
+        SgCoordRefSetXY(r, fx, -fx / 2, units);
+        SgCoordRefSetZ(r, 0, zunits);
+        SgCoordRefSetPrecision(r, precision);
+        SgCoordRefSetCoordSys(r, sys);
+        if (tol > 0)
+            SgCoordRefSetXYClusterTol(r, tol);
+        refs.push_back(r);
+        return r;
+    };
+    const SG_COORDREF base = makeRef(-400, 1000, 64, 0, 0, 100);
+    const SG_COORDREF order[] = {
+        base,
+        base,
+        makeRef(-400, 1000, 64, 0, 0, 100), // equal, another object
+        makeRef(-300, 1000, 64, 0, 0, 100),
+        base,
+        makeRef(-400, 2000, 64, 0, 0, 100),
+        makeRef(-400, 1000, 32, 0, 0, 100),
+        base,
+        makeRef(-400, 1000, 64, 4326, 0, 100),
+        makeRef(-400, 1000, 64, 0, 0.01, 100),
+        makeRef(-400, 1000, 64, 0, 0, 1000),
+        base,
+    };
+    SG_SHAPE target = nullptr;
+    ASSERT_EQ(SgShapeCreate(base, &target), 0);
+    SG_COORDREF got = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&got), 0);
+    int turn = 0;
+    for (SG_COORDREF ref : order) {
+        for (int entity : {ZE_AREA_SHAPE, ZE_LINE_SHAPE, ZE_AREA_SHAPE}) {
+            SCOPED_TRACE("turn " + std::to_string(turn) + " entity " + std::to_string(entity));
+            ZE_SHAPE shape = nullptr;
+            ASSERT_EQ(ZES_shape_create(ref, &shape), 0);
+            ASSERT_EQ(ZES_shape_allocate(shape, 5, 1, 0), 0);
+            const int64_t h = 1000 + 10 * turn;
+            const int64_t xy[10] = {-h, -h, -h, h, h, h, h, -h, -h, -h};
+            for (int k = 0; k < 5; ++k) {
+                shape->pts[2 * k] = xy[2 * k] + (entity == ZE_LINE_SHAPE ? 3 * k : 0);
+                shape->pts[2 * k + 1] = xy[2 * k + 1];
+                shape->z[k] = 7 * k + turn;
+            }
+            shape->numofpts = 5;
+            shape->entity = static_cast<SHORT>(entity);
+            SG_SHAPE fresh = nullptr;
+            ASSERT_EQ(SgShapeCreate(ref, &fresh), 0);
+            EXPECT_EQ(ZES_shape_to_sg(shape, target), 0);
+            EXPECT_EQ(ZES_shape_to_sg(shape, fresh), 0);
+            ASSERT_EQ(SgShapeGetCoordRef(target, got), 0);
+            EXPECT_TRUE(SgCoordRefIsIdentical(got, ref));
+            EXPECT_TRUE(zckFull(target) == zckFull(fresh));
+            EXPECT_FALSE(zckFull(target).z.empty());
+            // The stored form's road alike (a box in its own form here).
+            ZE_INT64* z = shape->z;
+            shape->z = nullptr;
+            EXPECT_EQ(ZES_stored_shape_to_sg(shape, target), 0);
+            shape->z = z;
+            ASSERT_EQ(SgShapeGetCoordRef(target, got), 0);
+            EXPECT_TRUE(SgCoordRefIsIdentical(got, ref));
+            SgShapeFree(fresh);
+            ZES_shape_free(shape);
+            ++turn;
+        }
+    }
+    SgCoordRefFree(got);
+    SgShapeFree(target);
+    for (SG_COORDREF r : refs)
+        SgCoordRefFree(r);
+}

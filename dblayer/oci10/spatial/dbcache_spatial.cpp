@@ -222,6 +222,7 @@ int db_cache_spatial_add_cursor(_DB_StreamRecord* s, DB_SearchCursor** cursor, i
         return ZE_OUT_OF_SVMEM;
     db_sda_init(conn, &n->sda);
     keysOf(s, n->keys);
+    n->verbose = ZES_verbose_requested();
     if (copyQuery(s, n) != 0) {
         db_search_cursor_free(n);
         std::free(n);
@@ -256,9 +257,11 @@ int db_cache_spatial_set_cursor_params(_DB_StreamRecord* s, DB_SearchCursor* nod
     int rc = S_set_grid_envps(s);
     if (rc != 0)
         return rc;
-    // The ranges go to a verbose log only: asked once for all the levels.
+    // The ranges go to a verbose log only: asked once for all the levels,
+    // of the log's own setting or, without a log, of the one the cursor
+    // read when it was cached.
     const ZE_ERRLOG* log = s->conn->error_log;
-    if (log != nullptr ? log->verbose == 0 : ZES_verbose_requested() == 0)
+    if (log != nullptr ? log->verbose == 0 : node->verbose == 0)
         return 0;
     for (int k = 0; k < node->levels; ++k)
         ZES_print_zelerr(s->conn->error_log, 1, "\t:%d %lld\t:%d %lld\t:%d %lld\t:%d %lld\n",

@@ -95,6 +95,9 @@ struct DB_SearchCursor {
     // The spatial cursor cache's keys and list (a cached cursor).
     int32_t hits;
     int32_t keys[3]; // registration flags, state-selection kind, auto-log flag
+    // The verbose setting (ZELVERBOSE) for a connection without an error
+    // log, read once when the cursor is cached: 1 on, 0 off.
+    int32_t verbose;
     int32_t column_count;
     WCHAR** columns;
     WCHAR* where; // the query's where and by clauses, one text

@@ -243,6 +243,69 @@ TEST(SpatialSearch, CachedCursorsServeLaterSearchesAndABusyOneIsNotShared) {
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
 
+// A connection without an error log prints a cached cursor's grid ranges
+// (one line a level) at each search that runs it while the verbose setting
+// was on when the cursor was cached; a cursor cached with it off prints
+// none, the rows found the same either way.
+TEST(SpatialSearch, ACachedCursorsRangesArePrintedByTheVerboseSettingItWasCachedWith) {
+    ORA_NEED_PG();
+    const auto streets = censusStreets();
+    SearchLayer l;
+    ASSERT_NO_FATAL_FAILURE(
+        makeLayer(l, kBinary, "gsize1 = 0.004, gsize2 = 0.05, gsize3 = 0.5", streets));
+    ASSERT_EQ(l.c->error_log, nullptr);
+    l.c->cache.max_cursors = 100;
+    l.c->max_spatial_cursors_per_layer = 10;
+    const char* was = std::getenv("ZELVERBOSE");
+    const std::string before = was != nullptr ? was : "";
+    Filter a(l.layer->coordref, SG_ENVELOPE{-110.92, 46.52, -110.86, 46.56});
+    const auto want = bruteForce(l, a, SM_AI, true, nullptr);
+    // Whether one search printed the ranges (the first and the last
+    // column of the first level), its rows checked.
+    auto printsRanges = [&](SearchStream& st) {
+        int rc = 0;
+        testing::internal::CaptureStderr();
+        const auto got = st.search(a, SM_AI, true, nullptr, &rc);
+        const std::string text = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(idsText(got), idsText(want));
+        return text.find("\t:1 ") != std::string::npos && text.find("\t:4 ") != std::string::npos;
+    };
+    struct Turn {
+        bool verbose_when_cached, verbose_when_run, printed;
+    };
+    const Turn turns[] = {
+        {true, true, true}, {false, true, false}, {false, false, false}, {true, true, true}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(std::string("cached ") + (t.verbose_when_cached ? "verbose" : "quiet") +
+                     ", run " + (t.verbose_when_run ? "verbose" : "quiet"));
+        db_cache_spatial_free_all(l.c.get());
+        db_cache_spatial_initialize(l.c.get(), nullptr);
+        if (t.verbose_when_cached)
+            setenv("ZELVERBOSE", "1", 1);
+        else
+            unsetenv("ZELVERBOSE");
+        SearchStream first(l.c.get());
+        const int32_t created = l.c->cache.spatial_created;
+        printsRanges(first); // caches the cursor
+        EXPECT_EQ(l.c->cache.spatial_created, created + 1);
+        if (t.verbose_when_run)
+            setenv("ZELVERBOSE", "1", 1);
+        else
+            unsetenv("ZELVERBOSE");
+        for (int again = 0; again < 2; ++again) {
+            SearchStream st(l.c.get());
+            const int32_t hits = l.c->cache.spatial_hits;
+            EXPECT_EQ(printsRanges(st), t.printed);
+            EXPECT_EQ(l.c->cache.spatial_hits, hits + 1);
+        }
+    }
+    if (was != nullptr)
+        setenv("ZELVERBOSE", before.c_str(), 1);
+    else
+        unsetenv("ZELVERBOSE");
+    EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
+}
+
 // The candidate sub-select's grid predicate: 8 placeholders for one level,
 // 12 for two, 16 for three, the envelope test numbered after the ranges.
 TEST(SpatialSearch, TheStatementHasTheGridPredicateOfItsLevels) {
