@@ -15,9 +15,47 @@
 #include <cstring>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace oradrv {
 
 namespace {
+
+// Whether the n bytes at s are all plain ASCII: eight at a time.
+bool allAscii(const char* s, size_t n) {
+    uint64_t high = 0;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, s + k, 8);
+        high |= w;
+    }
+    for (; k < n; ++k)
+        high |= static_cast<unsigned char>(s[k]);
+    return (high & UINT64_C(0x8080808080808080)) == 0;
+}
+
+// The n ASCII bytes at s widened into UTF-16 units at dst (2n bytes, any
+// alignment), in the machine's byte order: sixteen at a time where the
+// processor has the instructions for it.
+void widenAscii(const char* s, size_t n, char* dst) {
+    size_t k = 0;
+#ifdef __SSE2__
+    // (SSE2 machines are little-endian: a byte and a zero are its unit.)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 16), _mm_unpackhi_epi8(b, zero));
+    }
+#endif
+    for (; k < n; ++k) {
+        const char16_t w = static_cast<unsigned char>(s[k]);
+        std::memcpy(dst + 2 * k, &w, 2);
+    }
+}
 
 template <class T> T* at(T* base, int32_t skip, uint32_t i) {
     if (!base)
@@ -915,9 +953,7 @@ int StmtCore::writeTextDefine(const DefineSpec& s, const char* data, size_t size
     // The value's bytes in the define's character set: text of plain
     // ASCII (row ids, numbers, most names) widens as it is copied; other
     // text is converted first.
-    ascii = u16 && (ascii || std::all_of(data, data + size, [](char ch) {
-                        return static_cast<unsigned char>(ch) < 0x80;
-                    }));
+    ascii = u16 && (ascii || allAscii(data, size));
     std::u16string wide;
     if (u16 && !ascii)
         wide = toUtf16(std::string_view(data, size));
@@ -935,10 +971,7 @@ int StmtCore::writeTextDefine(const DefineSpec& s, const char* data, size_t size
     room -= room % unit;
     size_t n = full < room ? full : room;
     if (ascii) {
-        for (size_t k = 0; k < n / 2; ++k) {
-            const char16_t w = static_cast<unsigned char>(data[k]);
-            std::memcpy(dst + 2 * k, &w, 2);
-        }
+        widenAscii(data, n / 2, dst);
     } else {
         std::memcpy(dst, src, n);
     }
@@ -1636,9 +1669,14 @@ int StmtCore::fetchRows(uint32_t rows) {
                 }
                 int st = -1;
                 char rowId[kRowIdTextMax];
+                const char* text = nullptr;
                 size_t n = 0;
+                // A character define takes a row id's text, or a text the
+                // source holds as it is, without a cell's copy.
                 if (c < texts && textCols_[c] && rs_.source->rowIdText(cursor_, c, rowId, n))
                     st = writeTextDefine(defines_[c].spec, rowId, n, got, true);
+                else if (c < texts && textCols_[c] && rs_.source->text(cursor_, c, text, n))
+                    st = writeTextDefine(defines_[c].spec, text, n, got, false);
                 else
                     st = writeBytesDefine(static_cast<uint32_t>(c), cursor_, got);
                 if (st < 0)

@@ -64,6 +64,11 @@ class RowSource {
     // row id (not null): its length into n; false otherwise (the cell is
     // then read through cell()).
     virtual bool rowIdText(size_t, size_t, char*, size_t&) const { return false; }
+    // The cell at row r, column c as the text cell() gives it, where the
+    // source holds that text as it is (not null, not empty): a view into the
+    // source, valid while it lives; false otherwise (the cell is then read
+    // through cell()).
+    virtual bool text(size_t, size_t, const char*&, size_t&) const { return false; }
 };
 
 // The room a row id's text takes at most: "(4294967295,65535)".

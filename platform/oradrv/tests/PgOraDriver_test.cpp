@@ -3930,3 +3930,150 @@ TEST(PgOraDriver, ResultsOfManyColumnsOrFewReadTheSameOnEveryRun) {
     }
     EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM mcr_ret WHERE v IS NULL"), 1);
 }
+
+namespace {
+
+// A cell's text as a character define of `type` and `size` bytes takes it
+// (Oracle's rules, written out apart from the driver's): the bytes, the
+// indicator, the returned length and the column's code. `utf8` is the
+// value in a session of UTF-8 text, `utf16` the same in one of UTF-16.
+struct DefinedText {
+    std::string bytes;
+    int16_t ind = 0;
+    uint16_t rlen = 0, rcode = 0;
+};
+
+DefinedText expectedText(bool null, const std::string& utf8, const std::u16string& utf16, bool wide,
+                         uint16_t type, size_t size) {
+    DefinedText out;
+    if (null) {
+        out.ind = -1;
+        out.rcode = 1405;
+        return out;
+    }
+    const std::string full =
+        wide ? std::string(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2) : utf8;
+    const size_t unit = wide ? 2 : 1;
+    size_t room = type == ext::VCS ? size - 2 : type == ext::STR ? size - unit : size;
+    room -= room % unit;
+    const size_t n = std::min(full.size(), room);
+    const bool cut = n < full.size();
+    std::string body = full.substr(0, n);
+    if (type == ext::AFC)
+        while (body.size() + unit <= size)
+            body += wide ? std::string(" \0", 2) : std::string(" ");
+    if (type == ext::VCS) {
+        const uint16_t n16 = static_cast<uint16_t>(n);
+        out.bytes.assign(reinterpret_cast<const char*>(&n16), 2);
+    }
+    out.bytes += body;
+    if (type == ext::STR)
+        out.bytes += std::string(unit, '\0');
+    out.ind = cut ? static_cast<int16_t>(full.size()) : 0;
+    out.rlen = static_cast<uint16_t>(type == ext::AFC && !cut ? body.size() : n);
+    out.rcode = cut ? 1406 : 0;
+    return out;
+}
+
+} // namespace
+
+// Texts, padded characters, numbers and raw bytes read into character
+// defines of every kind, each long enough or cut: as Oracle's rules give
+// them on every run, the query's rows in text (its first run, and always
+// for a query with a column of no binary form) and then in binary, with
+// NULLs and the empty text (none) among them.
+TEST(PgOraDriver, CellsReadIntoCharacterDefinesAsTheirTexts) {
+    ORA_NEED_PG();
+    struct Value {
+        bool null;
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    const std::u16string forty16(forty.begin(), forty.end());
+    // Row by row: t VARCHAR2(80), c CHAR(8), n NUMBER, r RAW(4).
+    const std::vector<std::vector<Value>> rows = {
+        {{false, "ab", u"ab"},
+         {false, "xy      ", u"xy      "},
+         {false, "12.5", u"12.5"},
+         {false, "AB", u"AB"}},
+        {{false, forty, forty16},
+         {false, "abcdefgh", u"abcdefgh"},
+         {false, "-7", u"-7"},
+         {true, "", u""}},
+        {{false, "Stra\u00dfe 12", u"Stra\u00dfe 12"},
+         {true, "", u""},
+         {false, "0", u"0"},
+         {false, "z", u"z"}},
+        {{true, "", u""},
+         {false, "z       ", u"z       "},
+         {false, "123456789012", u"123456789012"},
+         {false, "0", u"0"}},
+    };
+    struct Form {
+        uint16_t type;
+        size_t size;
+    };
+    const Form forms[] = {{ext::CHR, 100}, {ext::VCS, 100}, {ext::STR, 100},
+                          {ext::AFC, 24},  {ext::CHR, 24},  {ext::VCS, 12}};
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        auto s = openPg(wide);
+        ASSERT_EQ(run(*s, "CREATE TABLE tcd (id NUMBER(10), t VARCHAR2(80), c CHAR(8), n NUMBER, "
+                          "r RAW(4), d DATE)"),
+                  0);
+        const char* const inserts[] = {
+            "INSERT INTO tcd VALUES (1, 'ab', 'xy', 12.5, HEXTORAW('4142'), SYSDATE)",
+            "INSERT INTO tcd VALUES (2, '0123456789abcdefghijklmnopqrstuvwxyzABCD', "
+            "'abcdefgh', -7, NULL, SYSDATE)",
+            "INSERT INTO tcd VALUES (3, 'Stra\u00dfe 12', NULL, 0, HEXTORAW('7A'), SYSDATE)",
+            "INSERT INTO tcd VALUES (4, '', 'z', 123456789012, HEXTORAW('30'), SYSDATE)"};
+        for (const char* sql : inserts)
+            ASSERT_EQ(run(*s, sql), 0) << sql;
+        ASSERT_EQ(s->commit(), kSuccess);
+        // The first query's columns all have a binary form; the second's
+        // date has none, and its rows come in text on every run.
+        for (const char* sql : {"SELECT t, c, n, r FROM tcd WHERE id >= :lo ORDER BY id",
+                                "SELECT t, c, n, r, d FROM tcd WHERE id >= :lo ORDER BY id"}) {
+            SCOPED_TRACE(sql);
+            for (const Form& f : forms) {
+                SCOPED_TRACE(testing::Message() << f.type << "/" << f.size);
+                auto q = s->newStatement();
+                ASSERT_EQ(q->prepare(std::string_view(sql)), kSuccess) << q->error().text;
+                for (int pass = 0; pass < 3; ++pass) {
+                    SCOPED_TRACE(pass);
+                    int64_t lo = 1;
+                    q->bindByName(":lo", bindOf(&lo, 8, ext::INT));
+                    std::vector<char> vals(4 * 4 * f.size, 0x5a);
+                    uint16_t lens[4][4] = {}, codes[4][4] = {};
+                    int16_t inds[4][4] = {};
+                    for (size_t c = 0; c < 4; ++c) {
+                        DefineSpec d = defineOf(&vals[c * 4 * f.size], int32_t(f.size), f.type,
+                                                lens[c], inds[c]);
+                        d.rcode = codes[c];
+                        q->define(static_cast<uint32_t>(c + 1), d);
+                    }
+                    const int st = q->execute(4, ExecMode::Default);
+                    ASSERT_TRUE(st == kSuccess || st == kSuccessWithInfo) << q->error().text;
+                    ASSERT_EQ(q->rowCount(), 4u);
+                    for (size_t c = 0; c < 4; ++c)
+                        for (size_t r = 0; r < 4; ++r) {
+                            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+                            const Value& v = rows[r][c];
+                            const DefinedText want =
+                                expectedText(v.null, v.utf8, v.utf16, wide, f.type, f.size);
+                            EXPECT_EQ(inds[c][r], want.ind);
+                            EXPECT_EQ(codes[c][r], want.rcode);
+                            EXPECT_EQ(lens[c][r], want.rlen);
+                            if (!v.null) {
+                                EXPECT_EQ(
+                                    std::string(&vals[(c * 4 + r) * f.size], want.bytes.size()),
+                                    want.bytes);
+                            }
+                        }
+                }
+            }
+        }
+        ASSERT_EQ(run(*s, "DROP TABLE tcd"), 0);
+    }
+}
