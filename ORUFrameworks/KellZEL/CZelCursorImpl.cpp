@@ -601,6 +601,7 @@ bool CZelCursorImpl::describeColumns() {
         m_values.push_back(std::move(value));
     }
     m_fields.reset(fields.take());
+    bindValues();
     // The rows' names are looked up for these fields.
     try {
         m_rowNames = std::make_shared<ZelRowNameIndex>();
@@ -626,6 +627,15 @@ void CZelCursorImpl::reset() {
         return;
     }
     performQuery();
+}
+
+void CZelCursorImpl::bindValues() {
+    // The fetch copies each bound value into its own storage, at every
+    // execution of the stream's definition; a value the stream refuses to
+    // bind is read by its get call.
+    for (size_t i = 0; i < m_values.size(); ++i)
+        if (m_columns[i] > 0)
+            m_values[i]->bind(m_stream, m_columns[i]);
 }
 
 void CZelCursorImpl::executeFailure(int rc) {

@@ -123,6 +123,9 @@ class CZelCursorImpl : public TOruObject<IOruCursor, 0>, public COruAllocated {
     // Fails the cursor with a refused execution's status.
     void executeFailure(int rc);
     bool describeColumns();
+    // The numbers' and texts' storage bound to their columns, once the
+    // columns are described.
+    void bindValues();
     void performQuery();
     // The fetched shape of engine type `type` as a geometry, or null.
     IOruFeatureGeometry* convertShape(LONG type);

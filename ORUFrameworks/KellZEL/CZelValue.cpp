@@ -40,6 +40,8 @@ void CZelValue::clear() {
     m_lobHeld = false;
     m_zelType = 0;
     m_fieldType = 56;
+    m_bound = false;
+    m_boundIndicator = kNull;
 }
 
 void CZelValue::setZELType(int zelType, long size) {
@@ -78,7 +80,38 @@ void CZelValue::takeLob(int rc, long bytes, char16_t* buffer) {
     std::free(buffer);
 }
 
-int CZelValue::read(ZE_STREAM stream, short column) {
+bool CZelValue::bind(ZE_STREAM stream, short column) {
+    m_bound = false;
+    m_boundIndicator = kNull;
+    void* data = nullptr;
+    switch (m_zelType) {
+    case ZE_INT16_TYPE:
+        data = &m_number.i16;
+        break;
+    case ZE_INT32_TYPE:
+        data = &m_number.i32;
+        break;
+    case ZE_FLOAT32_TYPE:
+        data = &m_number.f32;
+        break;
+    case ZE_FLOAT64_TYPE:
+        data = &m_number.f64;
+        break;
+    case ZE_STRING_TYPE:
+    case ZE_NSTRING_TYPE:
+        // The fetch copies the text as the get would, into the column's
+        // size and its end mark.
+        if (!m_text.empty())
+            data = m_text.data();
+        break;
+    default:
+        break;
+    }
+    m_bound = data && ZE_stream_bind_output_columnW(stream, column, data, &m_boundIndicator) == 0;
+    return m_bound;
+}
+
+int CZelValue::get(ZE_STREAM stream, short column) {
     int rc = ZE_NULL_VALUE;
     m_lob.clear();
     m_lobHeld = false;

@@ -38,10 +38,25 @@ class CZelValue {
     void setIndicator(short indicator) { m_indicator = indicator; }
     size_t textCapacity() const { return m_text.size(); }
 
+    // Binds the value's own storage to column `column` (from 1) of the
+    // stream's result, so that each fetch copies the row's value there
+    // (numbers and texts; other kinds are read by their get calls), at
+    // every execution of the stream's definition; the stream's close lets
+    // every binding go. Whether it is bound.
+    bool bind(ZE_STREAM stream, short column);
+
     // Reads column `column` (from 1) of the stream's current row into the
     // value; the indicator tells whether a value is present. The status of
-    // the engine call (-1004 for a NULL value, counted as success).
-    int read(ZE_STREAM stream, short column);
+    // the engine call (-1004 for a NULL value, counted as success). A bound
+    // value was copied by the fetch: only its indicator is taken.
+    int read(ZE_STREAM stream, short column) {
+        if (!m_bound)
+            return get(stream, column);
+        m_indicator = m_boundIndicator == kPresent ? kPresent : kNull;
+        if (!m_text.empty())
+            m_text.back() = u'\0';
+        return 0;
+    }
 
     // Each 1 and the target filled when the value has the required type and
     // is present, else 0 and the target untouched.
@@ -55,11 +70,15 @@ class CZelValue {
     int getValue(std::u16string& out);
 
   private:
+    int get(ZE_STREAM stream, short column);
     void takeLob(int rc, long bytes, char16_t* buffer);
 
     int m_zelType = 0;
     int m_fieldType = 56;
     short m_indicator = kNull;
+    // The indicator a fetch writes for a bound value.
+    short m_boundIndicator = kNull;
+    bool m_bound = false;
     union {
         int16_t i16;
         int32_t i32;

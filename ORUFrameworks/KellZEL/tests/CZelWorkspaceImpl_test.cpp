@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -436,6 +437,147 @@ TEST(CZelWorkspaceImpl, TextsOfEveryLengthComeAsStored) {
             expectStreetShape(r.get(), street);
         }
         EXPECT_EQ(got, want);
+    }
+}
+
+// Numbers of every width and texts, present and missing in turns from row
+// to row, come as stored: in a first search, in the same search again on
+// the stream the first one left, in the same cursor searched again, and
+// after a search of other columns on that stream. A missing value is no
+// value, never the row before's.
+TEST(CZelWorkspaceImpl, NumbersAndTextsComeAsStoredInEverySearchOfAStream) {
+    ZEL_NEED_INSTANCE();
+    const char16_t table[] = u"KZ_KINDS";
+    zeltest::loadStreets(table);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    zeltest::Instance& instance = zeltest::Instance::get();
+    {
+        // The numbers' columns added by the engine, of its own types.
+        ZE_CONNECTION c = instance.connect();
+        ASSERT_NE(c, nullptr);
+        const struct {
+            const char16_t* name;
+            LONG type;
+            LONG size;
+            SHORT decimals;
+        } added[] = {{u"SMALL", ZE_INT16_TYPE, 5, 0},
+                     {u"SINGLE", ZE_FLOAT32_TYPE, 6, 2},
+                     {u"TWICE", ZE_FLOAT64_TYPE, 15, 4}};
+        for (const auto& a : added) {
+            ZE_COLUMN_DEFW d{};
+            const std::u16string name(a.name);
+            std::copy(name.begin(), name.end(), d.column_name);
+            d.zel_type = a.type;
+            d.size = a.size;
+            d.decimal_digits = a.decimals;
+            d.nulls_allowed = 1;
+            d.row_id_type = ZE_REGISTRATION_ROW_ID_COLUMN_TYPE_NONE;
+            EXPECT_EQ(ZE_table_add_columnW(c, table, &d), 0);
+        }
+        ZE_connection_free(c);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+    }
+    ASSERT_TRUE(instance.run(
+        "UPDATE zel.kz_kinds SET small = CASE WHEN id % 2 = 1 THEN 3 * id - 20 END, single = CASE "
+        "WHEN id % 3 <> 0 THEN id + 0.5 END, twice = CASE WHEN id % 4 <> 1 THEN id / 7.0 END, "
+        "fullname = CASE WHEN id % 5 <> 0 THEN 'street ' || id END WHERE id <= 12"));
+    // What each row holds, "<none>" for no value (the double to its four
+    // decimals).
+    auto stored = [](long id) {
+        std::vector<std::string> v(4, "<none>");
+        char buf[64];
+        if (id % 2 == 1)
+            v[0] = "short " + std::to_string(3 * id - 20);
+        if (id % 3 != 0) {
+            std::snprintf(buf, sizeof buf, "float %.9g",
+                          static_cast<double>(static_cast<float>(id + 0.5)));
+            v[1] = buf;
+        }
+        if (id % 4 != 1) {
+            std::snprintf(buf, sizeof buf, "double %.17g",
+                          std::round(static_cast<double>(id) * 10000.0 / 7.0) / 10000.0);
+            v[2] = buf;
+        }
+        if (id % 5 != 0)
+            v[3] = "text street " + std::to_string(id);
+        return v;
+    };
+    auto valuesOf = [](IOruRow* row) {
+        std::vector<std::string> v;
+        char buf[64];
+        for (const char* name : {"SMALL", "SINGLE", "TWICE", "FULLNAME"}) {
+            const int at = row->find(u(name));
+            TOruRef<COruVariant> x(at >= 0 ? row->getValue(at) : nullptr);
+            if (!x || x->type() == ORU_VT_EMPTY) {
+                v.emplace_back("<none>");
+            } else if (x->type() == ORU_VT_SHORT) {
+                v.push_back("short " + std::to_string(static_cast<short>(*x.get())));
+            } else if (x->type() == ORU_VT_FLOAT) {
+                std::snprintf(buf, sizeof buf, "float %.9g",
+                              static_cast<double>(static_cast<float>(*x.get())));
+                v.emplace_back(buf);
+            } else if (x->type() == ORU_VT_DOUBLE) {
+                std::snprintf(buf, sizeof buf, "double %.17g", static_cast<double>(*x.get()));
+                v.emplace_back(buf);
+            } else if (x->type() == ORU_VT_STRING) {
+                v.push_back("text " + x->toString().toUTF8());
+            } else {
+                v.push_back("kind " + std::to_string(x->type()));
+            }
+        }
+        return v;
+    };
+    TOruRef<CZelWorkspaceImpl> ws(workspace());
+    ASSERT_TRUE(ws);
+    TOruRef<IOruFeatureClass> lines(linesOf(ws.get(), table));
+    ASSERT_TRUE(lines);
+    // Every row of the cursor held to its end, then checked: each keeps
+    // its own values.
+    auto expectRows = [&](IOruCursor* cursor) {
+        std::vector<TOruRef<IOruRow>> held;
+        for (IOruRow* r = cursor->next(); r; r = cursor->next())
+            held.emplace_back(r);
+        EXPECT_TRUE(cursor->isValid());
+        std::set<long> ids;
+        for (const TOruRef<IOruRow>& r : held) {
+            const long id = number(r.get(), "ID");
+            ids.insert(id);
+            EXPECT_EQ(number(r.get(), "#ID#"), id);
+            EXPECT_EQ(valuesOf(r.get()), stored(id)) << id;
+            const zeltest::Street& street = zeltest::streets().at(static_cast<size_t>(id - 1));
+            EXPECT_EQ(text(r.get(), "ZIPL"), street.zipl) << id;
+            expectStreetShape(r.get(), street);
+        }
+        EXPECT_EQ(ids.size(), 12u);
+        EXPECT_EQ(held.size(), 12u);
+    };
+    const char16_t* const columns = u"ID SMALL SINGLE TWICE FULLNAME ZIPL #SHAPE#";
+    const struct {
+        const char16_t* columns;
+        bool again; // the same cursor searched once more
+    } searches[] = {
+        {columns, false}, {columns, true}, {u"ZIPL ID", false}, {columns, false}, {columns, true},
+    };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(COruUString(search.columns).toUTF8());
+        TOruRef<COruQueryImpl> q(new COruQueryImpl(search.columns, u"ID <= 12", u""));
+        TOruRef<IOruCursor> cursor(lines->search(q.get()));
+        ASSERT_TRUE(cursor && cursor->isValid());
+        if (search.columns != columns) {
+            std::set<long> ids;
+            for (TOruRef<IOruRow> r(cursor->next()); r; r.reset(cursor->next())) {
+                ids.insert(number(r.get(), "ID"));
+                EXPECT_EQ(r->find(u("SMALL")), -1);
+            }
+            EXPECT_EQ(ids.size(), 12u);
+            continue;
+        }
+        expectRows(cursor.get());
+        if (search.again) {
+            cursor->reset();
+            ASSERT_TRUE(cursor->isValid());
+            expectRows(cursor.get());
+        }
     }
 }
 
