@@ -594,11 +594,15 @@ void ccClearUnwritten(ZE_INT64* v, LONG written, LONG n) {
         std::memset(v + written, 0, static_cast<size_t>(n - written) * sizeof(ZE_INT64));
 }
 
-int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields) {
+// known_total: the buffer's length as its header gives it, read by the
+// caller from these bytes (0: read here).
+int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields, LONG known_total = 0) {
     if (s == nullptr)
         return ZE_INVALID_SHAPE_OBJECT;
-    LONG total = 0;
-    if (!ccHeader(s, &total) || s->numofpts < 0)
+    LONG total = known_total;
+    const bool held = known_total == 0 ? ccHeader(s, &total)
+                                       : s->comp != nullptr && total >= 8 && total <= s->comp_size;
+    if (!held || s->numofpts < 0)
         return ZE_BAD_COMPRESSED_FEATURE;
     unsigned char parts = s->comp[5], anno_flags = s->comp[6], high = s->comp[7];
     if (parts > 31 || anno_flags > 63)
@@ -788,10 +792,17 @@ int ZES_feature_uncompress_points_of_layer(ZE_SHAPE s, const void* layer) {
 
 int ZES_feature_uncompress_mixed(int geometry_only, ZE_SHAPE s, SG_COORDREF basic,
                                  SG_COORDREF high) {
+    return ZES_feature_uncompress_mixed_sized(geometry_only, s, 0, basic, high);
+}
+
+int ZES_feature_uncompress_mixed_sized(int geometry_only, ZE_SHAPE s, LONG total, SG_COORDREF basic,
+                                       SG_COORDREF high) {
+    if (total < 0)
+        return ZE_BAD_COMPRESSED_FEATURE;
     const bool stored_basic = s != nullptr && s->comp != nullptr && s->comp[4] == 0;
     if (basic == nullptr || high == nullptr || !stored_basic)
-        return ccUncompress(geometry_only, s, true);
-    int rc = ccUncompress(geometry_only, s, false);
+        return ccUncompress(geometry_only, s, true, total);
+    int rc = ccUncompress(geometry_only, s, false, total);
     if (rc == 0)
         rc = ZES_shape_basic_to_high(s, basic, high);
     return rc == 0 ? ZES_calc_notransmit_fields_deferred(s) : rc;

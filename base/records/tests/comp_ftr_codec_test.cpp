@@ -53,8 +53,11 @@ struct Decoded {
     std::vector<ZE_INT64> xy, z, m, envelope;
 };
 
-// Decodes the body from a buffer with room bytes of fill past it.
-Decoded decode(const Stored& c, const Bytes& b, size_t room, unsigned char fill) {
+// Decodes the body from a buffer with room bytes of fill past it; with a
+// length (sized), by the decode that takes the header's length from its
+// caller, that length less shorter past the real one.
+Decoded decode(const Stored& c, const Bytes& b, size_t room, unsigned char fill, bool sized = false,
+               LONG shorter = 0) {
     ZE_SHAPE s = nullptr;
     EXPECT_EQ(ZES_shape_create(nullptr, &s), 0);
     Decoded d;
@@ -68,7 +71,9 @@ Decoded decode(const Stored& c, const Bytes& b, size_t room, unsigned char fill)
     s->comp_size = static_cast<LONG>(total + room);
     s->entity = ZE_LINE_SHAPE;
     s->numofpts = static_cast<LONG>(c.xy.size() / 2) + c.extra_points;
-    d.rc = ZES_feature_uncompress(0, s, nullptr);
+    d.rc = sized ? ZES_feature_uncompress_mixed_sized(0, s, static_cast<LONG>(total) - shorter,
+                                                      nullptr, nullptr)
+                 : ZES_feature_uncompress(0, s, nullptr);
     d.n = s->numofpts;
     const size_t n = static_cast<size_t>(s->numofpts);
     if (s->pts != nullptr)
@@ -164,5 +169,21 @@ TEST(ZelFeatureDecode, EveryBufferGivesTheStoredPointsWhateverLiesPastTheBody) {
                 EXPECT_EQ(d.m, careful.m);
                 EXPECT_EQ(d.envelope, careful.envelope);
             }
+        // The header's length given by the caller reads the same; a length
+        // past what the buffer holds or short of a header is refused.
+        for (size_t room : {size_t(0), size_t(64)}) {
+            SCOPED_TRACE("sized, room " + std::to_string(room));
+            const Decoded d = decode(c, b, room, 0xff, true);
+            EXPECT_EQ(d.rc, careful.rc);
+            EXPECT_EQ(d.xy, careful.xy);
+            EXPECT_EQ(d.z, careful.z);
+            EXPECT_EQ(d.m, careful.m);
+            EXPECT_EQ(d.envelope, careful.envelope);
+            const LONG past = -static_cast<LONG>(room) - 1;
+            const LONG total = static_cast<LONG>(8 + b.size());
+            for (LONG shorter : {past, total - 7, total + 1})
+                EXPECT_EQ(decode(c, b, room, 0xff, true, shorter).rc, ZE_BAD_COMPRESSED_FEATURE)
+                    << shorter;
+        }
     }
 }
