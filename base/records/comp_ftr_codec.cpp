@@ -506,6 +506,87 @@ int ccPointArrays(ZE_SHAPE s, LONG n, bool z, bool m) {
     return 0;
 }
 
+// The bytes a shape's buffer must hold past the body for the values to be
+// read in the buffer's room: a point's two values start within the body and
+// take ten bytes each at most.
+constexpr size_t kCcRoomPast = 20;
+
+// One value at q added to sum (modulo 2^64), read without a bound of its
+// own (the caller starts it within the body, and the buffer holds
+// kCcRoomPast bytes past the body) as ZES_decode_varINT64_bounded reads it:
+// a sign bit and six bits, then seven bits a byte, ten bytes at most, a
+// magnitude beyond INT64_MAX only for a negative value. False for a value
+// that is too long or too large (the careful reader then reads the feature).
+[[gnu::always_inline]] inline bool ccAddValueInRoom(const unsigned char*& q, uint64_t& sum) {
+    const unsigned char b = q[0];
+    uint64_t mag = b & 0x3f;
+    if (!(b & 0x80)) {
+        q += 1;
+    } else if (!(q[1] & 0x80)) {
+        mag |= uint64_t(q[1]) << 6;
+        q += 2;
+    } else if (!(q[2] & 0x80)) {
+        mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2]) << 13;
+        q += 3;
+    } else {
+        mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2] & 0x7f) << 13;
+        const unsigned char* e = q + 3;
+        int shift = 20;
+        unsigned char c = 0;
+        do {
+            if (e - q == 10)
+                return false;
+            c = *e++;
+            if (shift < 64)
+                mag |= static_cast<uint64_t>(c & 0x7f) << shift;
+            shift += 7;
+        } while (c & 0x80);
+        if (!(b & 0x40) && mag > static_cast<uint64_t>(INT64_MAX))
+            return false;
+        q = e;
+    }
+    // A negative value's magnitude is taken off (its two's complement
+    // added); chosen without a jump, the signs following no pattern.
+    const uint64_t less = sum - mag, more = sum + mag;
+    sum = (b & 0x40) ? less : more;
+    return true;
+}
+
+// The point, Z and measure blocks read and summed in one pass, in a buffer
+// with kCcRoomPast bytes of room past the body: each point (each Z value,
+// each measure) starts within the body, so no read leaves the buffer, and
+// a value that runs past the body's end leaves the reader past it. On
+// success the sums are the values ccUndiff makes of the differences and r
+// stands after the blocks; false (r as it was, the arrays partly written)
+// for a buffer without that room or for values the careful reader must
+// judge: a value cut off by the body's end, too long or too large.
+bool ccSumsInRoom(ZE_SHAPE s, CcReader& r, LONG n, bool z, bool m) {
+    const unsigned char* const end = r.end;
+    if (static_cast<size_t>(s->comp + s->comp_size - end) < kCcRoomPast)
+        return false;
+    const unsigned char* q = r.p;
+    uint64_t x = 0, y = 0;
+    for (ZE_INT64 *o = s->pts, *last = s->pts + 2 * static_cast<size_t>(n); o != last; o += 2) {
+        if (q > end || !ccAddValueInRoom(q, x) || !ccAddValueInRoom(q, y))
+            return false;
+        o[0] = static_cast<ZE_INT64>(x);
+        o[1] = static_cast<ZE_INT64>(y);
+    }
+    const auto block = [&q, end, n](ZE_INT64* v) {
+        uint64_t sum = 0;
+        for (ZE_INT64 *o = v, *last = v + n; o != last; ++o) {
+            if (q > end || !ccAddValueInRoom(q, sum))
+                return false;
+            *o = static_cast<ZE_INT64>(sum);
+        }
+        return true;
+    };
+    if ((z && !block(s->z)) || (m && !block(s->m)) || q > end)
+        return false;
+    r.p = q;
+    return true;
+}
+
 // After a failed decode: the values past those it wrote are zero, as in
 // arrays newly cleared.
 void ccClearUnwritten(ZE_INT64* v, LONG written, LONG n) {
@@ -513,11 +594,15 @@ void ccClearUnwritten(ZE_INT64* v, LONG written, LONG n) {
         std::memset(v + written, 0, static_cast<size_t>(n - written) * sizeof(ZE_INT64));
 }
 
-int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields) {
+// known_total: the buffer's length as its header gives it, read by the
+// caller from these bytes (0: read here).
+int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields, LONG known_total = 0) {
     if (s == nullptr)
         return ZE_INVALID_SHAPE_OBJECT;
-    LONG total = 0;
-    if (!ccHeader(s, &total) || s->numofpts < 0)
+    LONG total = known_total;
+    const bool held = known_total == 0 ? ccHeader(s, &total)
+                                       : s->comp != nullptr && total >= 8 && total <= s->comp_size;
+    if (!held || s->numofpts < 0)
         return ZE_BAD_COMPRESSED_FEATURE;
     unsigned char parts = s->comp[5], anno_flags = s->comp[6], high = s->comp[7];
     if (parts > 31 || anno_flags > 63)
@@ -532,20 +617,26 @@ int ccUncompress(int geometry_only, ZE_SHAPE s, bool fields) {
     int rc = ccPointArrays(s, n, z, m);
     if (rc != 0)
         return rc;
-    const LONG xy = r.readValues(s->pts, 2 * n);
-    const LONG zs = z ? r.readValues(s->z, n) : 0;
-    const LONG ms = m ? r.readValues(s->m, n) : 0;
-    if (!r.ok) {
-        ccClearUnwritten(s->pts, xy, 2 * n);
-        ccClearUnwritten(s->z, zs, n);
-        ccClearUnwritten(s->m, ms, n);
-        return ZE_BAD_COMPRESSED_FEATURE;
+    // Most buffers have room past the body (a kept shape's, one sized with
+    // room to spare): their values are read and summed in one pass. Any
+    // other buffer, and any value that pass leaves to judge, goes by the
+    // careful reader from the first value again, as it always went.
+    if (!ccSumsInRoom(s, r, n, z, m)) {
+        const LONG xy = r.readValues(s->pts, 2 * n);
+        const LONG zs = z ? r.readValues(s->z, n) : 0;
+        const LONG ms = m ? r.readValues(s->m, n) : 0;
+        if (!r.ok) {
+            ccClearUnwritten(s->pts, xy, 2 * n);
+            ccClearUnwritten(s->z, zs, n);
+            ccClearUnwritten(s->m, ms, n);
+            return ZE_BAD_COMPRESSED_FEATURE;
+        }
+        ccUndiff(s->pts, n, 2);
+        if (z)
+            ccUndiff(s->z, n, 1);
+        if (m)
+            ccUndiff(s->m, n, 1);
     }
-    ccUndiff(s->pts, n, 2);
-    if (z)
-        ccUndiff(s->z, n, 1);
-    if (m)
-        ccUndiff(s->m, n, 1);
     bool want_anno = (parts & 4) && !geometry_only;
     bool want_cad = (parts & 8) && !geometry_only;
     if (want_anno && (s->anno != nullptr || want_cad)) {
@@ -701,10 +792,17 @@ int ZES_feature_uncompress_points_of_layer(ZE_SHAPE s, const void* layer) {
 
 int ZES_feature_uncompress_mixed(int geometry_only, ZE_SHAPE s, SG_COORDREF basic,
                                  SG_COORDREF high) {
+    return ZES_feature_uncompress_mixed_sized(geometry_only, s, 0, basic, high);
+}
+
+int ZES_feature_uncompress_mixed_sized(int geometry_only, ZE_SHAPE s, LONG total, SG_COORDREF basic,
+                                       SG_COORDREF high) {
+    if (total < 0)
+        return ZE_BAD_COMPRESSED_FEATURE;
     const bool stored_basic = s != nullptr && s->comp != nullptr && s->comp[4] == 0;
     if (basic == nullptr || high == nullptr || !stored_basic)
-        return ccUncompress(geometry_only, s, true);
-    int rc = ccUncompress(geometry_only, s, false);
+        return ccUncompress(geometry_only, s, true, total);
+    int rc = ccUncompress(geometry_only, s, false, total);
     if (rc == 0)
         rc = ZES_shape_basic_to_high(s, basic, high);
     return rc == 0 ? ZES_calc_notransmit_fields_deferred(s) : rc;

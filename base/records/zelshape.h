@@ -244,6 +244,12 @@ int ZES_feature_uncompress_points_of_layer(ZE_SHAPE shape, const void* layer);
 // `high`; with either reference null the feature is read as it is stored.
 int ZES_feature_uncompress_mixed(int geometry_only, ZE_SHAPE shape, SG_COORDREF basic,
                                  SG_COORDREF high);
+// ZES_feature_uncompress_mixed of a buffer whose length the caller has read
+// from these bytes' header (ZES_get_compressed_buffer_size): the header is
+// not read again, the length is checked against the buffer (0: the header
+// read as ZES_feature_uncompress_mixed reads it).
+int ZES_feature_uncompress_mixed_sized(int geometry_only, ZE_SHAPE shape, LONG total,
+                                       SG_COORDREF basic, SG_COORDREF high);
 // The bytes a compressed buffer holds for `count` x, y points that follow
 // the point `before` ({0, 0} for the first): the differences of the points
 // as variable-length integers, as ZES_feature_compress writes them, written

@@ -234,8 +234,8 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
         s->basic_coordrefs != nullptr && s->coordrefs != nullptr)
         basic = s->basic_coordrefs[c];
     if (rc == 0)
-        rc = ZES_feature_uncompress_mixed(0, target, basic,
-                                          basic != nullptr ? s->coordrefs[c] : nullptr);
+        rc = ZES_feature_uncompress_mixed_sized(0, target, size, basic,
+                                                basic != nullptr ? s->coordrefs[c] : nullptr);
     if (rc != 0)
         return ZES_client_code(rc);
     if (anno && value->anno != nullptr)

@@ -23,7 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = size - 3;
     if (n > 0 && ZES_comp_feature_alloc_by_size(s, 0, static_cast<LONG>(n)) == 0) {
         std::memcpy(s->comp, data + 3, n);
-        s->comp_size = static_cast<LONG>(n);
+        // The buffer exactly as long as the bytes, or with its room past
+        // them full of bytes that would continue a value.
+        if (data[2] & 16)
+            std::memset(s->comp + n, 0xff, static_cast<size_t>(s->comp_size) - n);
+        else
+            s->comp_size = static_cast<LONG>(n);
         const unsigned char* at = nullptr;
         LONG len = 0;
         ZES_get_compressed_anno_cad(s, &at, &len);
