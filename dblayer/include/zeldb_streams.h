@@ -143,6 +143,16 @@ void db_row_lock_free(_DB_StreamRecord* stream);
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
                                const _DB_StateSelect* state, _ZE_LogFile* log_file,
                                _ZE_LayerRecord* log_layer);
+// The same for a caller that has just looked the query's one table up in the
+// registry the layer asks (its callback): `looked_up` is the name it asked
+// for (the table's text without its alias), `registration` the answer (null:
+// not registered). A set-up that would ask for that very name takes the
+// answer instead of asking again; any other name it asks for itself, and a
+// null `looked_up` leaves every look-up to it, as above.
+int DB_stream_init_query_layer_known(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
+                                     const _DB_StateSelect* state, _ZE_LogFile* log_file,
+                                     _ZE_LayerRecord* log_layer, const WCHAR* looked_up,
+                                     const ZE_REGINFO* registration);
 // A where or by clause: 0 when it is one fragment that cannot leave the
 // place it is put in, else -42. Outside string literals and quoted names it
 // holds no ';', no comment ("--", "/*"), no ')' without its '(' and no '('

@@ -213,6 +213,14 @@ struct DB_QueryStream {
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* queryinfo,
                                const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
                                _ZE_LayerRecord* logfile_layer);
+// The same with the caller's registration of the query's one table
+// (zeldb_streams.h): this layer's set-up looks its registrations up by the
+// layer's owner and table, not by the query's text, so it asks for them
+// itself and the answer is not read.
+int DB_stream_init_query_layer_known(_DB_StreamRecord* stream, const _ZE_QueryInfo* queryinfo,
+                                     const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
+                                     _ZE_LayerRecord* logfile_layer, const WCHAR* looked_up,
+                                     const ZE_REGINFO* registration);
 
 // The first place in text where "{prefix}." occurs, or null.
 const WCHAR* db_check_for_aliased_feature_columns(_DB_ConnectionRecord* conn, const WCHAR* prefix,

@@ -476,6 +476,13 @@ const WCHAR* db_check_for_aliased_feature_columns(_DB_ConnectionRecord*, const W
     return nullptr;
 }
 
+int DB_stream_init_query_layer_known(_DB_StreamRecord* s, const _ZE_QueryInfo* queryinfo,
+                                     const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
+                                     _ZE_LayerRecord* logfile_layer, const WCHAR*,
+                                     const ZE_REGINFO*) {
+    return DB_stream_init_query_layer(s, queryinfo, state_select, logfile, logfile_layer);
+}
+
 int DB_stream_init_query_layer(_DB_StreamRecord* s, const _ZE_QueryInfo* queryinfo,
                                const _DB_StateSelect* state_select, _ZE_LogFile* logfile,
                                _ZE_LayerRecord* logfile_layer) {

@@ -607,6 +607,21 @@ void db_buildSortSpColList(_DB_StreamRecord* stream) {
 void* db_spare_take(_DB_StreamRecord* s, size_t bytes) {
     if (bytes == 0)
         bytes = 1;
+    // A small request: the small blocks are kept apart, so the larger
+    // requests' scan does not pass them and a small one is found at once.
+    if (bytes <= DB_SPARE_SMALL_BYTES) {
+        for (int32_t i = s->spare_small_count - 1; i >= 0; --i) {
+            if (s->spare_small_bytes[i] < bytes)
+                continue;
+            void* block = s->spare_small[i];
+            const int32_t last = --s->spare_small_count;
+            s->spare_small[i] = s->spare_small[last];
+            s->spare_small_bytes[i] = s->spare_small_bytes[last];
+            s->spare_small[last] = nullptr;
+            std::memset(block, 0, bytes);
+            return block;
+        }
+    }
     // The last given first: a close gives back what the statement before
     // took, so a block of the same size class is usually near the top.
     int32_t best = -1;
@@ -633,6 +648,12 @@ void db_spare_give(_DB_StreamRecord* s, void* block) {
     if (!block)
         return;
     const size_t bytes = malloc_usable_size(block);
+    if (bytes <= DB_SPARE_SMALL_BYTES && s->spare_small_count < DB_STREAM_SPARE_SMALL) {
+        s->spare_small[s->spare_small_count] = block;
+        s->spare_small_bytes[s->spare_small_count] = bytes;
+        ++s->spare_small_count;
+        return;
+    }
     if (bytes > DB_SPARE_MOST_BYTES || s->spare_count >= DB_STREAM_SPARE_BLOCKS) {
         ZES_free(block);
         return;
@@ -650,6 +671,11 @@ void db_spare_release(_DB_StreamRecord* s) {
         s->spare_blocks[i] = nullptr;
     }
     s->spare_count = 0;
+    for (int32_t i = 0; i < s->spare_small_count; ++i) {
+        ZES_free(s->spare_small[i]);
+        s->spare_small[i] = nullptr;
+    }
+    s->spare_small_count = 0;
 }
 
 int db_free_attribute_buffers(_DB_StreamRecord* stream, int) {

@@ -66,13 +66,15 @@ void db_buildSortSpColList(_DB_StreamRecord* stream);
 int db_free_attribute_buffers(_DB_StreamRecord* stream, int release);
 
 // The stream's kept blocks. A layout takes a zeroed block of at least
-// `bytes` (at least 1): the smallest kept block that holds it, else a new
-// one (null without memory); a close gives the blocks it empties back
-// instead of freeing them (a null block is ignored; one past the count kept
-// or past DB_SPARE_MOST_BYTES is freed). A taken block reads as a new one,
-// all zeros, so no earlier statement's values, indicators or lengths reach
-// the next. A releasing close frees them all.
-enum { DB_SPARE_MOST_BYTES = 65536 };
+// `bytes` (at least 1): a kept block that holds it (the last given of the
+// small ones for a small request; else, of the larger ones, the first from
+// the last given that is less than 32 bytes too large, or the smallest that
+// holds it), else a new one (null without memory); a close gives the blocks
+// it empties back instead of freeing them (a null block is ignored; one past
+// the count kept or past DB_SPARE_MOST_BYTES is freed). A taken block reads
+// as a new one, all zeros, so no earlier statement's values, indicators or
+// lengths reach the next. A releasing close frees them all.
+enum { DB_SPARE_MOST_BYTES = 65536, DB_SPARE_SMALL_BYTES = 32 };
 void* db_spare_take(_DB_StreamRecord* stream, size_t bytes);
 void db_spare_give(_DB_StreamRecord* stream, void* block);
 void db_spare_release(_DB_StreamRecord* stream);

@@ -867,9 +867,11 @@ int db_query_rebind_fixed(_DB_StreamRecord* stream) {
 
 namespace {
 
+// `looked_up` and `known`: the caller's answer for that table name, as
+// DB_stream_init_query_layer_known hands it (null: none).
 int initQueryLayer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
-                   const _DB_StateSelect* state, _ZE_LogFile* log_file,
-                   _ZE_LayerRecord* log_layer) {
+                   const _DB_StateSelect* state, _ZE_LogFile* log_file, _ZE_LayerRecord* log_layer,
+                   const WCHAR* looked_up, const ZE_REGINFO* known) {
     _DB_ConnectionRecord* conn = stream->conn;
     db_clear_zel_error(conn);
     DB_stream_clear_xerr(stream);
@@ -925,13 +927,21 @@ int initQueryLayer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
     if (rc != 0)
         return rc;
 
-    // The registration of a single table (looked up by its name alone).
+    // The registration of a single table (looked up by its name alone; the
+    // caller's answer when it asked for the same name).
     const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
     ZE_REGINFO registration{};
     bool registered = false;
     if (construct->num_tables == 1) {
-        const std::u16string name = cutName(construct->tables[0]);
-        registered = db_registration_get_by_name(conn, name.c_str(), &registration) == 0;
+        const std::u16string_view name = cutNameView(construct->tables[0]);
+        if (looked_up != nullptr && name == looked_up) {
+            registered = known != nullptr;
+            if (registered)
+                registration = *known;
+        } else {
+            const std::u16string copy(name);
+            registered = db_registration_get_by_name(conn, copy.c_str(), &registration) == 0;
+        }
     }
 
     // A log file restricts the query to the rows of one of its tables
@@ -1017,9 +1027,18 @@ int initQueryLayer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
 int DB_stream_init_query_layer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
                                const _DB_StateSelect* state, _ZE_LogFile* log_file,
                                _ZE_LayerRecord* log_layer) {
+    return DB_stream_init_query_layer_known(stream, query, state, log_file, log_layer, nullptr,
+                                            nullptr);
+}
+
+int DB_stream_init_query_layer_known(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
+                                     const _DB_StateSelect* state, _ZE_LogFile* log_file,
+                                     _ZE_LayerRecord* log_layer, const WCHAR* looked_up,
+                                     const ZE_REGINFO* registration) {
     if (stream == nullptr || stream->conn == nullptr)
         return ZE_INVALID_POINTER;
-    const int rc = initQueryLayer(stream, query, state, log_file, log_layer);
+    const int rc =
+        initQueryLayer(stream, query, state, log_file, log_layer, looked_up, registration);
     if (DB_KeptQuery* kept = stream->kept_query) {
         // A kept definition the set-up did not take is stale; a failed
         // set-up leaves nothing for the close to keep.

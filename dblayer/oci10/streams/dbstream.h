@@ -68,8 +68,10 @@ enum { DB_STREAM_OWN_STATEMENT = 4 }; // runs its own statement, no cached curso
 // (reset and release as DB_stream_close got them).
 typedef void (*DB_StreamCloseHook)(_DB_StreamRecord* stream, int reset, int release);
 enum { DB_STREAM_CLOSE_HOOKS = 8 };
-// Emptied blocks of the fetch arrays a stream keeps for its next statement.
-enum { DB_STREAM_SPARE_BLOCKS = 24 };
+// Emptied blocks of the fetch arrays a stream keeps for its next statement:
+// the larger ones, and apart from them the smallest (at most
+// DB_SPARE_SMALL_BYTES usable: the pointer tables and the row slots).
+enum { DB_STREAM_SPARE_BLOCKS = 24, DB_STREAM_SPARE_SMALL = 16 };
 
 // A blob column of the stream's select (one per long binary or LOB column):
 // its buffer, its row-id text, its LOB descriptors and its piecewise state.
@@ -334,6 +336,9 @@ struct _DB_StreamRecord {
     void* spare_blocks[DB_STREAM_SPARE_BLOCKS];
     size_t spare_bytes[DB_STREAM_SPARE_BLOCKS];
     int32_t spare_count;
+    void* spare_small[DB_STREAM_SPARE_SMALL];
+    size_t spare_small_bytes[DB_STREAM_SPARE_SMALL];
+    int32_t spare_small_count;
 
     // ---- Rows of SQL streams and their large values (dbsql_io) ----
     int32_t executed;                // the statement ran once; later executes re-execute

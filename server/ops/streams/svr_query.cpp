@@ -597,7 +597,10 @@ const WCHAR* tableAlias(const WCHAR* table, const WCHAR* name) {
 
 // ---- Operations --------------------------------------------------------------------
 
-int query_registration(_SV_StreamRecord* stream, const WCHAR* table, ZE_REGINFO* reg) {
+int query_registration(_SV_StreamRecord* stream, const WCHAR* table, ZE_REGINFO* reg,
+                       bool* by_registry) {
+    if (by_registry != nullptr)
+        *by_registry = false;
     if (stream == nullptr || stream->owner == nullptr || table == nullptr || reg == nullptr)
         return ZE_INVALID_PARAM_VALUE;
     std::memset(reg, 0, sizeof *reg);
@@ -612,6 +615,8 @@ int query_registration(_SV_StreamRecord* stream, const WCHAR* table, ZE_REGINFO*
     // for every table): the instance's table registry answers.
     if (rc == ZE_INVALID_PARAM_VALUE)
         rc = DBS_registration_get_by_name(h->dbConnection, name, reg);
+    else if (by_registry != nullptr)
+        *by_registry = true;
     if (rc == DB_REG_NOT_REGISTERED) {
         std::memset(reg, 0, sizeof *reg);
         return SV_QUERY_NOT_REGISTERED;

@@ -54,8 +54,11 @@ int SV_query_with_info(srvr_info* handle);         // 214 QueryWithInfo
 
 // The registration of a table of a query (an alias after the name is
 // dropped): 0 with the record, -220 when the table is not registered, or
-// the lookup's code.
-int query_registration(_SV_StreamRecord* stream, const WCHAR* table, ZE_REGINFO* reg);
+// the lookup's code. *by_registry (when given) says whether the answer is
+// the connection's registry's, the one the database layer's own look-up of
+// that name gets (not the instance's table registry asked in its place).
+int query_registration(_SV_StreamRecord* stream, const WCHAR* table, ZE_REGINFO* reg,
+                       bool* by_registry = nullptr);
 
 // A query limited to the row ids of a log file (the description's log
 // file, whose target is the query's first table): the log file's condition

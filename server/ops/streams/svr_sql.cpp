@@ -270,12 +270,15 @@ namespace {
 
 // The registration of a one-table query (id 0 when the table is not
 // registered, or the query names several tables).
-int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description, ZE_REGINFO* reg) {
+int queryRegistration(_SV_StreamRecord* stream, const _ZE_QueryInfo* description, ZE_REGINFO* reg,
+                      bool* by_registry = nullptr) {
     std::memset(reg, 0, sizeof *reg);
+    if (by_registry != nullptr)
+        *by_registry = false;
     const ZE_SQL_CONSTRUCTW* c = description->construct;
     if (c == nullptr || c->num_tables != 1 || c->tables == nullptr || c->tables[0] == nullptr)
         return 0;
-    int rc = query_registration(stream, c->tables[0], reg);
+    int rc = query_registration(stream, c->tables[0], reg, by_registry);
     if (rc == SV_QUERY_NOT_REGISTERED) {
         std::memset(reg, 0, sizeof *reg);
         return 0;
@@ -602,17 +605,17 @@ int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description
     // the query's registration (the same request, looked up once).
     const ZE_SQL_CONSTRUCTW* construct = description->construct;
     ZE_REGINFO reg;
-    bool looked = false;
+    bool looked = false, byRegistry = false;
     rc = state_select_initialize(stream, construct != nullptr ? construct->num_tables : 0,
                                  construct != nullptr ? construct->tables : nullptr,
                                  description->columns, static_cast<SHORT>(description->num_columns),
-                                 0, &reg, &looked);
+                                 0, &reg, &looked, &byRegistry);
     if (rc != 0) {
         sql_stream_release(stream);
         return rc;
     }
     if (!looked)
-        rc = queryRegistration(stream, description, &reg);
+        rc = queryRegistration(stream, description, &reg, &byRegistry);
     if (rc == 0 && reg.id != 0) {
         rc = DB_row_lock_set_reginfo(stream->dbStream, &reg);
         if (rc != 0)
@@ -630,8 +633,15 @@ int initLayerOrLogfileQuery(_SV_StreamRecord* stream, _ZE_QueryInfo* description
         sql_stream_release(stream);
         return rc;
     }
-    rc = DB_stream_init_query_layer(stream->dbStream, description, state_select_of(stream),
-                                    log_record, layer);
+    // The layer's set-up asks the registry for the one table too: it is
+    // handed this request's answer for the name it was asked by.
+    WCHAR lookedUp[ZE_QUERYINFO_TABLE_UNITS];
+    const bool known = byRegistry && construct != nullptr && construct->num_tables == 1 &&
+                       construct->tables != nullptr && construct->tables[0] != nullptr &&
+                       tableWithoutAlias(construct->tables[0], lookedUp, ZE_QUERYINFO_TABLE_UNITS);
+    rc = DB_stream_init_query_layer_known(stream->dbStream, description, state_select_of(stream),
+                                          log_record, layer, known ? lookedUp : nullptr,
+                                          known && reg.id != 0 ? &reg : nullptr);
     if (rc != 0) {
         copyStreamError(stream);
         DB_stream_close(stream->dbStream, 0, 0);

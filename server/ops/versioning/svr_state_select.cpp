@@ -628,9 +628,11 @@ int svLineageTexts(_SV_StreamRecord* stream, _DB_StateSelect* sel, LONG registra
 
 int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables,
                             WCHAR** columns, SHORT column_count, LONG ignore_difference,
-                            ZE_REGINFO* single, bool* single_found) {
+                            ZE_REGINFO* single, bool* single_found, bool* single_by_registry) {
     if (single_found != nullptr)
         *single_found = false;
+    if (single_by_registry != nullptr)
+        *single_by_registry = false;
     if (stream == nullptr || stream->owner == nullptr)
         return SV_STREAM_NOT_FOUND;
     state_select_free(stream);
@@ -645,7 +647,8 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
     int rc = 0;
     for (LONG t = 0; tables != nullptr && t < table_count && !without_state; ++t) {
         ZE_REGINFO reg;
-        rc = query_registration(stream, tables[t], &reg);
+        bool by_registry = false;
+        rc = query_registration(stream, tables[t], &reg, &by_registry);
         const bool registered = rc != SV_QUERY_NOT_REGISTERED;
         if (!registered)
             rc = 0;
@@ -656,6 +659,8 @@ int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** 
                 std::memset(single, 0, sizeof *single);
             if (single_found != nullptr)
                 *single_found = true;
+            if (single_by_registry != nullptr)
+                *single_by_registry = by_registry;
         }
         if (!registered)
             continue;

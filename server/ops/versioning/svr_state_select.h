@@ -63,10 +63,12 @@ void stream_release_filter_locks(_SV_StreamRecord* stream);
 // the source state alone. With `single` (a query of one table), a selection
 // made gives the registration its look-up found there (zeroed when the
 // table is not registered), so that the set-up need not look it up again;
-// *single_found says whether it was looked up.
+// *single_found says whether it was looked up, *single_by_registry whether
+// the answer is the connection's registry's (query_registration).
 int state_select_initialize(_SV_StreamRecord* stream, LONG table_count, WCHAR** tables,
                             WCHAR** columns, SHORT column_count, LONG ignore_difference,
-                            ZE_REGINFO* single = nullptr, bool* single_found = nullptr);
+                            ZE_REGINFO* single = nullptr, bool* single_found = nullptr,
+                            bool* single_by_registry = nullptr);
 void state_select_free(_SV_StreamRecord* stream);
 // The selection of a summary or predefined query without a query stream
 // (the filter states left locked for the caller), with a copy of its log

@@ -766,6 +766,84 @@ TEST(DbSpatIoPg, RowLockMasksReturnTheRowsOfTheirLockState) {
     }
 }
 
+// A set-up handed the caller's answer for the one table takes it for that
+// very name alone (with or without an alias after it); another name, or
+// none, is looked up as before.
+TEST(DbSpatIoPg, AHandedRegistrationServesTheNameItWasLookedUpBy) {
+    ORA_NEED_PG();
+    LayerConn c;
+    connectForQueries(c);
+    // The registry: q_roads registered with row locks (row id ID).
+    struct Registry {
+        static int& asked() {
+            static int n = 0;
+            return n;
+        }
+        static int lookup(void*, const WCHAR* name, ZE_REGINFO* reg) {
+            ++asked();
+            if (ZES_wstrcasecmp(name, u"q_roads") != 0)
+                return -220;
+            *reg = locking();
+            return 0;
+        }
+        static ZE_REGINFO locking() {
+            ZE_REGINFO r{};
+            r.id = 77;
+            r.flags = 0x1 | 0x2 | 0x20;
+            std::char_traits<char16_t>::copy(r.owner, u"POSTGRES", 9);
+            std::char_traits<char16_t>::copy(r.table, u"Q_ROADS", 8);
+            std::char_traits<char16_t>::copy(r.rowid_column, u"ID", 3);
+            return r;
+        }
+    };
+    c->server_link.CB_registration_get_by_name =
+        reinterpret_cast<DB_ServerCallback>(&Registry::lookup);
+    spatio::ddl(c, u"DROP TABLE l77");
+    ASSERT_EQ(spatio::ddl(c, u"CREATE TABLE l77 (row_id INTEGER NOT NULL, user_name "
+                             u"NVARCHAR2(32) NOT NULL)"),
+              0);
+    ASSERT_EQ(spatio::ddl(c, u"INSERT INTO l77 VALUES (2, 'POSTGRES')"), 0);
+    const ZE_REGINFO locking = Registry::locking();
+    ZE_REGINFO noLocks{};
+    noLocks.id = 78;
+    noLocks.flags = 0x1;
+    using Rows = std::vector<std::vector<std::u16string>>;
+    const Rows mine = {{u"2"}}, every = {{u"1"}, {u"2"}, {u"3"}, {u"4"}, {u"5"}, {u"6"}};
+    struct Case {
+        const char16_t* table;
+        const char16_t* lookedUp;
+        const ZE_REGINFO* answer;
+        int32_t mask;
+        int expect;
+        int asked; // look-ups of the table (the statement's build asks once of its own)
+    } cases[] = {
+        {u"q_roads", u"q_roads", &locking, 0x20, 0, 1},
+        {u"q_roads", u"q_roads", nullptr, 0x20, -220, 0},  // handed: not registered
+        {u"q_roads", u"q_roads", &noLocks, 0x20, -224, 0}, // handed: no row locks
+        {u"q_roads", u"Q_ROADS", nullptr, 0x20, 0, 2},     // another text: asked
+        {u"q_roads", u"q_towns", &noLocks, 0x20, 0, 2},
+        {u"q_roads", nullptr, &noLocks, 0x20, 0, 2},
+        {u"q_roads R", u"q_roads", &locking, 0, 0, 1},
+        {u"q_roads R", u"q_roads R", &locking, 0, 0, 2}, // the alias kept: asked
+        {u"q_roads R", nullptr, nullptr, 0, 0, 2},
+    };
+    for (const Case& k : cases) {
+        Query q({k.table}, {u"ID"}, u"", u" ORDER BY ID");
+        Stream s(c.get());
+        s->rowlock_mask = k.mask;
+        Registry::asked() = 0;
+        const std::string at = narrow(k.table) + " / " + (k.lookedUp ? narrow(k.lookedUp) : "-");
+        EXPECT_EQ(DB_stream_init_query_layer_known(s.s, &q.info, nullptr, nullptr, nullptr,
+                                                   k.lookedUp, k.answer),
+                  k.expect)
+            << at << ": " << narrow(s->xerr.err_msg1);
+        EXPECT_EQ(Registry::asked(), k.asked) << at;
+        if (k.expect == 0) {
+            EXPECT_EQ(rowsOf(&s->sda, 1), k.mask != 0 ? mine : every) << at;
+        }
+    }
+}
+
 namespace spatio {
 
 // The rows a query stream hands out through describe, execute and fetch,

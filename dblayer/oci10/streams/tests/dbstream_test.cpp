@@ -192,6 +192,62 @@ TEST(DbStreamClose, SpatialConstraintsSurviveUnlessReset) {
     EXPECT_EQ(st->conn, c.get());
 }
 
+// The blocks a close gives back serve the next layout's requests of every
+// size: each taken block holds its request (the sanitizers' tree sees a
+// write past it) and reads all zeros whatever it held; a round that asks
+// again for what the one before gave takes given blocks, small and large;
+// the store stays within its counts, and the release frees what it holds.
+TEST(DbStreamClose, KeptBlocksServeEachRequestZeroedWhateverItsSize) {
+    LayerConn c;
+    Stream st;
+    ASSERT_EQ(DB_stream_init(&st.s, c.get(), nullptr, label("1_2"), spec(100, 50000)), 0);
+    const std::vector<std::vector<size_t>> rounds = {
+        {4000, 200, 32, 24, 24, 6, 1},
+        {4000, 200, 32, 24, 24, 6, 1}, // the same again: all of them kept ones
+        {33, 25, 16, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 400},
+        {32, 31, 70000, 2, 201, 3999, 64, 24},
+        {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+        {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100,
+         100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100},
+        {24, 100, 8, 100},
+    };
+    std::vector<void*> given;
+    for (size_t r = 0; r < rounds.size(); ++r) {
+        std::vector<void*> taken;
+        size_t reused = 0;
+        for (size_t bytes : rounds[r]) {
+            auto* block = static_cast<unsigned char*>(db_spare_take(st.s, bytes));
+            ASSERT_NE(block, nullptr) << r << " " << bytes;
+            const size_t n = bytes > 0 ? bytes : 1;
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_EQ(block[i], 0) << "round " << r << ", " << bytes << " bytes, at " << i;
+            std::memset(block, 0xAB, n);
+            for (void* g : given)
+                if (g == block)
+                    ++reused;
+            taken.push_back(block);
+        }
+        if (r == 1) {
+            EXPECT_EQ(reused, rounds[r].size()) << "the same requests take the blocks given";
+        }
+        // Given back in another order than taken.
+        given.clear();
+        for (size_t i = 0; i < taken.size(); i += 2)
+            given.push_back(taken[i]);
+        for (size_t i = 1; i < taken.size(); i += 2)
+            given.push_back(taken[i]);
+        for (void* g : given)
+            db_spare_give(st.s, g);
+        db_spare_give(st.s, nullptr);
+        EXPECT_LE(st->spare_count, int32_t(DB_STREAM_SPARE_BLOCKS)) << r;
+        EXPECT_LE(st->spare_small_count, int32_t(DB_STREAM_SPARE_SMALL)) << r;
+        EXPECT_GT(st->spare_count + st->spare_small_count, 0) << r;
+    }
+    db_spare_release(st.s);
+    EXPECT_EQ(st->spare_count, 0);
+    EXPECT_EQ(st->spare_small_count, 0);
+}
+
 // Another group's release call runs at every close, once however often it
 // was registered.
 int g_hook_calls = 0;
