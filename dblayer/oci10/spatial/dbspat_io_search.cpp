@@ -111,7 +111,7 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     // build runs, with its refusal, when the search does not prove it);
     // the notes of the filters left waiting are this call's.
     ZES_waiting_filters_drop(true);
-    // Without memory the specs come back null, what was built of them freed.
+    // Without memory no set comes back, what was built of it freed.
     int rc = ZES_generate_feature_specs(count, filters, &st->filters.specs,
                                         st->is_search != 0 && value == 0);
     if (rc != 0)
