@@ -455,7 +455,12 @@ int ZES_shape_to_sg(const _ZE_ShapeRecord* src, SG_SHAPE tgt) {
         rc = SgShapeGenerateLine(n, parts, starts, n > 0 ? pts : nullptr, zp, mp, tgt);
         break;
     case ZE_AREA_SHAPE:
-        rc = SgShapeGeneratePolygon(n, parts, starts, n > 0 ? pts : nullptr, zp, mp, tgt);
+        // A ring of five plain points (a box filter's) is built as the
+        // library builds such a ring, a box's at once.
+        if (n == 5 && parts == 1 && zp == nullptr && mp == nullptr)
+            rc = SgShapeGenerateBoxRing(pts, tgt);
+        else
+            rc = SgShapeGeneratePolygon(n, parts, starts, n > 0 ? pts : nullptr, zp, mp, tgt);
         break;
     default:
         return ZE_INVALID_SHAPE;

@@ -386,7 +386,10 @@ int cdReadFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT* count, ZE_FILTER** 
     SHORT room = 0;
     ZE_FILTER* filters = nullptr;
     int size = cdFilterImageSize(form);
+    // Each image is read over the last; an older form's shorter image
+    // leaves the buffer's tail as cleared here.
     unsigned char b[ZES_FILTER_IMAGE];
+    std::memset(b + size, 0, sizeof b - static_cast<size_t>(size));
     for (SHORT i = 0; i < n; ++i) {
         if (i == room) {
             if (ZES_filter_block_grow(&filters, &room, n) != 0)
@@ -394,7 +397,6 @@ int cdReadFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT* count, ZE_FILTER** 
             *out = filters;
             *count = room;
         }
-        std::memset(b, 0, sizeof b);
         if (cdGet(so, b, static_cast<size_t>(size)) != 0)
             return -1;
         ZE_FILTER& f = filters[i];

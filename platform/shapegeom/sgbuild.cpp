@@ -1849,6 +1849,60 @@ int generateOneRing(const SgCoordRefRec& cr, int32_t pointCount, const SG_POINT*
 #endif
 }
 
+// The polygon generateOneRing makes of five points that, snapped onto the
+// grid, go round an axis-aligned box from one corner back to it: the
+// tidying keeps all five (no two in a row alike, none on a side between
+// two others), the ring has area and is simple, and its turn and bounds
+// are those of its corners. SG_SUCCESS, or kGeneralPath for any other five
+// points (or a coordinate to name), for the general build to answer.
+int generateBoxRing(const SgCoordRefRec& cr, const SG_POINT* points, SgShapeRec& target) {
+    SysPoint q[5];
+    const double lim = static_cast<double>(maxStored(cr.precision));
+    if (!snapPairs(&points[0].x, 5, cr.falseX, cr.falseY, cr.xyUnits, lim, q) || q[4] != q[0])
+        return kGeneralPath;
+    // The sides run along y and x in turn, starting along either; the
+    // corners' turn is the sign of twice the area as tidyPlainRing takes it
+    // (positive counter-clockwise, then the shell is kept reversed).
+    bool reversed = false;
+    if (q[1].x == q[0].x && q[2].y == q[1].y && q[3].x == q[2].x && q[3].y == q[0].y) {
+        if (q[1].y == q[0].y || q[2].x == q[1].x)
+            return kGeneralPath;
+        reversed = (q[2].x > q[0].x) != (q[1].y > q[0].y);
+    } else if (q[1].y == q[0].y && q[2].x == q[1].x && q[3].y == q[2].y && q[3].x == q[0].x) {
+        if (q[1].x == q[0].x || q[2].y == q[1].y)
+            return kGeneralPath;
+        reversed = (q[1].x > q[0].x) == (q[2].y > q[0].y);
+    } else {
+        return kGeneralPath;
+    }
+    // Room first (the shape stays as it was if there is none), then the
+    // ring, clockwise as a shell.
+    if (target.parts.capacity() < 1)
+        target.parts.reserve(1);
+    if (target.subparts.capacity() < 1)
+        target.subparts.reserve(1);
+    if (target.pts.capacity() < 5)
+        target.pts.reserve(5);
+    if (reversed)
+        std::swap(q[1], q[3]);
+    target.pts.clear();
+    for (const SysPoint& p : q)
+        target.pts.push_back(p);
+    target.engine.clear();
+    target.engine.reversed = reversed;
+    target.engine.setBounds(std::min(q[0].x, q[2].x), std::min(q[0].y, q[2].y),
+                            std::max(q[0].x, q[2].x), std::max(q[0].y, q[2].y));
+    target.parts.clear();
+    target.parts.push_back(0);
+    target.subparts.clear();
+    target.subparts.push_back(0);
+    target.z.clear();
+    target.m.clear();
+    target.flags &= kReadOnly;
+    setEntity(target, SG_SHAPE_AREA);
+    return SG_SUCCESS;
+}
+
 } // namespace
 
 extern "C" {
@@ -1931,6 +1985,17 @@ int SgShapeGeneratePolygon(int32_t pointCount, int32_t partCount, const int32_t*
         }
         return commit(built, *shape, SG_SHAPE_AREA);
     });
+}
+
+int SgShapeGenerateBoxRing(const SG_POINT* points, SG_SHAPE shape) {
+    if (int rc = checkWritable(shape))
+        return rc;
+    const int rc = points == nullptr ? kGeneralPath : guarded([&]() -> int {
+        return generateBoxRing(shape->cref, points, *shape);
+    });
+    return rc != kGeneralPath
+               ? rc
+               : SgShapeGeneratePolygon(5, 1, nullptr, points, nullptr, nullptr, shape);
 }
 
 int SgShapeLoadStoredPolygon(int32_t count, const int64_t* xy, int64_t separator, SG_SHAPE shape) {

@@ -2,6 +2,7 @@
 #include "sgrecord.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace sg {
@@ -65,6 +66,26 @@ double ringLength(const SgShapeRec& s, int32_t sub) {
 
 } // namespace
 
+namespace {
+
+// The test seam of SgShapeCreate: off unless a test arms it, and then one
+// relaxed load on the path.
+std::atomic<bool> g_createArmed{false};
+std::atomic<long> g_createNth{0};
+std::atomic<long> g_createCalls{0};
+std::atomic<long> g_createFailures{0};
+
+bool createFails() {
+    if (!g_createArmed.load(std::memory_order_relaxed))
+        return false;
+    if (g_createCalls.fetch_add(1) + 1 != g_createNth.load())
+        return false;
+    g_createFailures.fetch_add(1);
+    return true;
+}
+
+} // namespace
+
 extern "C" {
 
 int SgShapeCreate(SG_COORDREF ref, SG_SHAPE* shape) {
@@ -73,6 +94,8 @@ int SgShapeCreate(SG_COORDREF ref, SG_SHAPE* shape) {
     *shape = nullptr;
     if (int rc = checkCoordRef(ref))
         return rc;
+    if (createFails())
+        return SG_OUT_OF_MEMORY;
     return guarded([&]() -> int {
         auto* s = new SgShapeRec();
         s->cref = *ref;
@@ -80,6 +103,18 @@ int SgShapeCreate(SG_COORDREF ref, SG_SHAPE* shape) {
         *shape = s;
         return SG_SUCCESS;
     });
+}
+
+void SgSetShapeCreateFailure(long nth) {
+    g_createArmed.store(false);
+    g_createCalls.store(0);
+    g_createFailures.store(0);
+    g_createNth.store(nth > 0 ? nth : 0);
+    g_createArmed.store(nth > 0);
+}
+
+long SgShapeCreateFailures(void) {
+    return g_createFailures.load();
 }
 
 int SgShapeFree(SG_SHAPE shape) {

@@ -343,6 +343,15 @@ SG_API unsigned char* SgPutDouble(unsigned char* pos, double value);
 enum { SG_ENVELOPE_EXCLUDES = 0, SG_ENVELOPE_UNDECIDED = 1, SG_ENVELOPE_PROVES = 0x1000 };
 SG_API int SgsEnvSect(SG_SEARCH search, const int64_t* envelope, int32_t method);
 
+/* ---- Test seam -----------------------------------------------------------------------
+ * Makes the nth call of SgShapeCreate from now (1 = the next one) fail as an
+ * exhausted heap would (SG_OUT_OF_MEMORY, no shape made), for tests that walk
+ * the out-of-memory branches of their callers; 0 (or less) disarms it. The
+ * seam is process-wide and counts the calls of every thread; the failures it
+ * made since it was last armed. */
+SG_API void SgSetShapeCreateFailure(long nth);
+SG_API long SgShapeCreateFailures(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -252,6 +252,12 @@ SG_API int SgShapeGenerateLine(int32_t pointCount, int32_t partCount, const int3
 SG_API int SgShapeGeneratePolygon(int32_t pointCount, int32_t partCount, const int32_t* partOffsets,
                                   const SG_POINT* points, const double* z, const double* m,
                                   SG_SHAPE shape);
+/* The polygon SgShapeGeneratePolygon(5, 1, NULL, points, NULL, NULL,
+ * shape) makes of five points, the same in every respect (its points, the
+ * turn the caller gave its ring, its bounds, or the refusal): made at once
+ * when the points, on the shape's grid, go round an axis-aligned box from a
+ * corner back to it (a search's box filter), else by that build. */
+SG_API int SgShapeGenerateBoxRing(const SG_POINT* points, SG_SHAPE shape);
 /* A polygon in the form this library gives its own polygons (stored
  * units, every ring closed and without repeated points, shells clockwise
  * each followed by its holes counter-clockwise, the rings of `count` pairs

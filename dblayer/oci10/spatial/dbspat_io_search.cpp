@@ -111,13 +111,11 @@ int DB_stream_set_spatial_constraints(_DB_StreamRecord* stream, SHORT count, ZE_
     // build runs, with its refusal, when the search does not prove it);
     // the notes of the filters left waiting are this call's.
     ZES_waiting_filters_drop(true);
+    // Without memory no set comes back, what was built of it freed.
     int rc = ZES_generate_feature_specs(count, filters, &st->filters.specs,
                                         st->is_search != 0 && value == 0);
-    if (rc != 0) {
-        if (rc == ZE_OUT_OF_SVMEM)
-            st->filters.specs = nullptr;
+    if (rc != 0)
         return rc;
-    }
     if (valid) {
         for (int i = 0; i < 4; ++i)
             s->search_bounds[i] = e[i];

@@ -200,7 +200,7 @@ int buildSpec(DB_FeatureSpec& spec, SG_SHAPE built) {
             return rc == SG_OUT_OF_MEMORY ? ZE_OUT_OF_SVMEM : ZES_map_shape_error_to_zel(rc);
         rc = ZES_shape_to_sg(shape, spec.geometry);
         if (rc != 0)
-            return rc;
+            return rc == ZE_INTERNAL_NOMEM ? int(ZE_OUT_OF_SVMEM) : rc;
         ZES_built_filter_keep(shape, spec.geometry, nullptr);
     }
     SgShapeGetType(spec.geometry, &spec.type);
@@ -356,10 +356,13 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
     if (s == nullptr)
         return ZE_OUT_OF_SVMEM;
     *specs = s;
-    for (short i = 0; i < count; ++i) {
+    int rc = 0;
+    for (short i = 0; rc == 0 && i < count; ++i) {
         const ZE_FILTER& f = filters[i];
-        if (f.filter_type != ZE_SHAPE_FILTER || f.shape == nullptr)
-            return DB_INVALID_FILTER_TYPE;
+        if (f.filter_type != ZE_SHAPE_FILTER || f.shape == nullptr) {
+            rc = DB_INVALID_FILTER_TYPE;
+            break;
+        }
         DB_FeatureSpec& spec = s[i];
         spec.shape = f.shape;
         // A filter the server has built and checked comes built; an equal
@@ -367,13 +370,25 @@ int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_Featur
         // built (and so checked) here.
         SG_SHAPE checked = ZES_checked_filter_take(f.shape);
         if (checked != nullptr || !may_wait || !waitForBuild(f, spec))
-            if (int rc = buildSpec(spec, checked))
-                return rc;
-        if (f.method == SM_CBM && (spec.relation = db_filter_relation_text(f, nullptr)) == nullptr)
-            return DB_INVALID_FILTER_TYPE;
+            if ((rc = buildSpec(spec, checked)) != 0)
+                break;
+        if (f.method == SM_CBM) {
+            bool no_memory = false;
+            if ((spec.relation = db_filter_relation_text(f, &no_memory)) == nullptr) {
+                rc = no_memory ? int(ZE_OUT_OF_SVMEM) : int(DB_INVALID_FILTER_TYPE);
+                break;
+            }
+        }
         spec.apart = ZES_filter_bounded_by_envelope(&f) ? 0 : 1;
     }
-    return 0;
+    // Without memory the set is not handed out: what its filters had built
+    // goes now (a refused filter leaves the set to the caller's free, as its
+    // search reports).
+    if (rc == ZE_OUT_OF_SVMEM) {
+        ZES_free_feature_specs(count, filters, s);
+        *specs = nullptr;
+    }
+    return rc;
 }
 
 int db_filter_set_build_waiting(DB_FilterSet* set, bool with_proven) {

@@ -70,9 +70,10 @@ struct DB_Candidate {
 };
 
 // One prepared record per filter (*specs, freed with ZES_free_feature_specs
-// in every case but -12): 0, -12, -119 at the first filter that is not a
-// shape filter, or the library's mapped code for a filter shape it cannot
-// take.
+// in every case but -12, which leaves it null with what its filters had
+// built freed): 0, -12, -119 at the first filter that is not a shape filter
+// (or a comparison without a relation text), or the library's mapped code
+// for a filter shape it cannot take.
 int ZES_generate_feature_specs(short count, const ZE_FILTER filters[], DB_FeatureSpec** specs);
 // The same, an equal filter (its relation true, no result words asked
 // for: calc_masks 0) in the stored form left waiting for its build when

@@ -10,6 +10,7 @@
 #define GEOS_USE_ONLY_R_API
 #include <geos_c.h>
 
+#include "sgrecord.h"
 #include "sgshapeops.h"
 #include "sgtesthelp.h"
 
@@ -115,6 +116,127 @@ TEST(SgShapeGeneratePolygon, NestsRingsAndOrientsThem) {
                     EXPECT_GT(signedArea(ring), 0) << "hole " << k << " counter-clockwise";
             }
         }
+    }
+}
+
+// A box's ring, and rings of five points like and unlike one, built by
+// SgShapeGenerateBoxRing and by the general build into shapes that held
+// the same shape before: the same answer, and the same record to the bit
+// (points, parts, flags, the turn the engine form keeps, the bounds).
+TEST(SgShapeGenerateBoxRing, BuildsWhatTheGeneralBuildMakesOfTheSamePoints) {
+    struct Grid {
+        double fx, fy, units;
+        int32_t precision;
+    };
+    const Grid grids[] = {{-400, -400, 1e7, 64}, {0, 0, 1, 64}, {-1e6, -2e6, 1000, 32}};
+    std::mt19937_64 rng(70);
+    for (const Grid& g : grids) {
+        SG_COORDREF ref = nullptr;
+        ASSERT_EQ(SgCoordRefCreate(&ref), SG_SUCCESS);
+        ASSERT_EQ(SgCoordRefSetPrecision(ref, g.precision), SG_SUCCESS);
+        ASSERT_EQ(SgCoordRefSetXY(ref, g.fx, g.fy, g.units), SG_SUCCESS);
+        const double unit = 1 / g.units;
+        std::uniform_real_distribution<double> at(g.fx + 1, g.fx + 1e5 * unit);
+        std::uniform_real_distribution<double> side(0.1 * unit, 500 * unit);
+        std::vector<Pts> rings;
+        auto boxOf = [&](double x0, double y0, double x1, double y1) {
+            // Every corner first, along y or x first.
+            const SG_POINT c[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+            for (int first = 0; first < 4; ++first)
+                for (int turn = 0; turn < 2; ++turn) {
+                    Pts r;
+                    for (int k = 0; k < 5; ++k)
+                        r.push_back(c[(first + (turn ? 4 - k : k)) % 4]);
+                    rings.push_back(r);
+                }
+        };
+        for (int i = 0; i < 120; ++i) {
+            const double x = at(rng), y = at(rng);
+            const double w = side(rng), h = side(rng);
+            boxOf(x, y, x + w, y + h);
+            // A side of less than a unit: the box collapses on the grid.
+            boxOf(x, y, x + w, y + 0.2 * unit);
+            boxOf(x, y, x + 0.2 * unit, y + h);
+            // Corners a hair off their box: still one on the grid, or not.
+            Pts r = rings[rings.size() - 17];
+            r[2].x += (i % 2 ? 0.2 : 3) * unit;
+            rings.push_back(r);
+            r = rings[rings.size() - 20];
+            r[4] = r[1]; // not closed
+            rings.push_back(r);
+        }
+        const double nan = kBuildNaN, inf = kBuildInf, far = g.fx + 1e30;
+        const double x0 = g.fx + 10 * unit, y0 = g.fy + 10 * unit, x1 = x0 + 5 * unit;
+        const double y1 = y0 + 7 * unit;
+        rings.push_back({{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y0}}); // crossed
+        rings.push_back({{x0, y0}, {x0, y1}, {x0, y0}, {x0, y1}, {x0, y0}}); // back and forth
+        rings.push_back({{x0, y0}, {x0, y1}, {x0, y1}, {x1, y1}, {x0, y0}}); // repeated
+        rings.push_back({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y1}, {x0, y0}});
+        rings.push_back({{x0, y0}, {x0, y0}, {x0, y0}, {x0, y0}, {x0, y0}});
+        rings.push_back({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y1}});
+        rings.push_back({{x0, y0}, {x0, y1}, {x1, y1}, {x1, nan}, {x0, y0}});
+        rings.push_back({{x0, y0}, {x0, inf}, {x1, inf}, {x1, y0}, {x0, y0}});
+        rings.push_back({{x0, y0}, {x0, y1}, {far, y1}, {far, y0}, {x0, y0}});
+        rings.push_back({{x0 - 1e6, y0}, {x0 - 1e6, y1}, {x1, y1}, {x1, y0}, {x0 - 1e6, y0}});
+        // What the shapes held before: a line with Z, a polygon of a hole.
+        const SG_POINT line[3] = {{x0, y0}, {x1, y1}, {x1, y0}};
+        const double zs[3] = {1, 2, 3};
+        const std::vector<Pts> holed = {
+            {{x0, y0}, {x0, y1 + 9 * unit}, {x1 + 9 * unit, y1}, {x1 + 9 * unit, y0}, {x0, y0}},
+            {{x0 + unit, y0 + unit},
+             {x1, y0 + unit},
+             {x1, y1},
+             {x0 + unit, y1},
+             {x0 + unit, y0 + unit}}};
+        for (size_t i = 0; i < rings.size(); ++i) {
+            SCOPED_TRACE(i);
+            Shape general(ref), box(ref);
+            for (SG_SHAPE s : {general.shape, box.shape}) {
+                if (i % 3 == 1) {
+                    ASSERT_EQ(SgShapeGenerateLine(3, 1, nullptr, line, zs, nullptr, s), 0);
+                } else if (i % 3 == 2) {
+                    ASSERT_EQ(makePolygon(s, holed), SG_SUCCESS);
+                }
+            }
+            const Pts& r = rings[i];
+            const int want =
+                SgShapeGeneratePolygon(5, 1, nullptr, r.data(), nullptr, nullptr, general);
+            ASSERT_EQ(SgShapeGenerateBoxRing(r.data(), box), want) << SgErrorCodeName(want);
+            const SgShapeRec &a = *general.shape, &b = *box.shape;
+            EXPECT_EQ(a.entity, b.entity);
+            EXPECT_EQ(a.flags, b.flags);
+            EXPECT_EQ(a.parts, b.parts);
+            EXPECT_EQ(a.subparts, b.subparts);
+            ASSERT_EQ(a.pts.size(), b.pts.size());
+            for (size_t k = 0; k < a.pts.size(); ++k)
+                EXPECT_TRUE(a.pts[k] == b.pts[k]) << k;
+            EXPECT_EQ(a.z, b.z);
+            EXPECT_EQ(a.m, b.m);
+            EXPECT_EQ(a.engine.reversed, b.engine.reversed);
+            ASSERT_EQ(a.engine.hasBounds, b.engine.hasBounds);
+            if (a.engine.hasBounds) {
+                EXPECT_EQ(a.engine.minx, b.engine.minx);
+                EXPECT_EQ(a.engine.miny, b.engine.miny);
+                EXPECT_EQ(a.engine.maxx, b.engine.maxx);
+                EXPECT_EQ(a.engine.maxy, b.engine.maxy);
+            }
+            EXPECT_EQ(SgCoordRefIsIdentical(const_cast<SgCoordRefRec*>(&a.cref),
+                                            const_cast<SgCoordRefRec*>(&b.cref)),
+                      1);
+        }
+        // A read-only shape and missing points are refused alike.
+        Shape general(ref), box(ref);
+        ASSERT_EQ(SgShapeSetReadOnly(general, 1), SG_SUCCESS);
+        ASSERT_EQ(SgShapeSetReadOnly(box, 1), SG_SUCCESS);
+        EXPECT_EQ(
+            SgShapeGenerateBoxRing(rings[0].data(), box),
+            SgShapeGeneratePolygon(5, 1, nullptr, rings[0].data(), nullptr, nullptr, general));
+        EXPECT_EQ(SgShapeGenerateBoxRing(nullptr, box),
+                  SgShapeGeneratePolygon(5, 1, nullptr, nullptr, nullptr, nullptr, general));
+        EXPECT_EQ(
+            SgShapeGenerateBoxRing(rings[0].data(), nullptr),
+            SgShapeGeneratePolygon(5, 1, nullptr, rings[0].data(), nullptr, nullptr, nullptr));
+        SgCoordRefFree(ref);
     }
 }
 

@@ -1221,6 +1221,58 @@ TEST(SpatialFilterTest, FreedFilterShapesAreKeptEmptyAndBuiltAgainAsNew) {
     }
 }
 
+// A set of filters whose build runs out of memory at any of its library
+// shapes (the seam of SgShapeCreate at each call in turn): the set is not
+// handed out and nothing of what its filters had built is left (the leak
+// check of the test run sees the rest); once every shape is made, each
+// record is its own filter's.
+TEST(SpatialFilterTest, FilterSetsThatRunOutOfMemoryLeaveNothingBuilt) {
+    SG_COORDREF ref = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+    ASSERT_EQ(SgCoordRefSetXY(ref, -400, -400, 1000), 0);
+    std::unique_ptr<SgCoordRefRec, int (*)(SG_COORDREF)> owned(ref, SgCoordRefFree);
+    std::vector<std::unique_ptr<Filter>> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(
+            std::make_unique<Filter>(ref, SG_ENVELOPE{70.25 + i, 80.5, 75.75 + 2 * i, 90.125 + i}));
+    std::vector<ZE_FILTER> fs(made.size());
+    for (size_t i = 0; i < fs.size(); ++i) {
+        fs[i].filter_type = ZE_SHAPE_FILTER;
+        fs[i].shape = made[i]->shape;
+        fs[i].method = i == 1 ? SM_SC : SM_AI;
+        fs[i].truth = 1;
+    }
+    const short count = static_cast<short>(fs.size());
+    int failed = 0;
+    for (long n = 1; n < 100; ++n) {
+        SCOPED_TRACE(n);
+        // The thread's kept shapes go, so that every filter makes its own.
+        while (SG_SHAPE left = db_filter_shape_take())
+            SgShapeFree(left);
+        DB_FilterSet set{};
+        set.count = count;
+        set.filters = fs.data();
+        SgSetShapeCreateFailure(n);
+        const int rc = ZES_generate_feature_specs(count, fs.data(), &set.specs);
+        const bool fired = SgShapeCreateFailures() > 0;
+        SgSetShapeCreateFailure(0);
+        if (fired) {
+            ++failed;
+            EXPECT_EQ(rc, ZE_OUT_OF_SVMEM);
+            EXPECT_EQ(set.specs, nullptr);
+            db_filter_set_free(&set);
+            continue;
+        }
+        ASSERT_EQ(rc, 0);
+        for (short i = 0; i < count; ++i)
+            EXPECT_EQ(SgShapeIsEqual(set.specs[i].geometry, made[size_t(i)]->geometry), 1) << i;
+        db_filter_set_free(&set);
+        break;
+    }
+    // Each filter's shape was made at least once.
+    EXPECT_GE(failed, count);
+}
+
 TEST(SpatialFilterTest, EnvelopeAndExactDecisionsAndTheirResultWords) {
     SG_COORDREF ref = nullptr;
     ASSERT_EQ(SgCoordRefCreate(&ref), 0);
