@@ -91,6 +91,49 @@ unsigned char* ccPutPart(unsigned char* p, ZE_SHAPE part, bool z, bool m) {
     return p;
 }
 
+// The magnitude of the value at q, read without a bound check of its own
+// (the caller makes sure ten bytes can be read, the longest value) as
+// ZES_decode_varINT64_bounded reads it: a sign bit and six bits, then seven
+// bits a byte; ten bytes at most, a magnitude beyond INT64_MAX only for a
+// negative value. Most values are the differences of neighbouring points,
+// of up to four bytes: those are read without the loop of the longer ones
+// (a magnitude of nine bytes or fewer holds 62 bits, below INT64_MAX).
+// False for a value too long or too large (q then past the bytes read).
+[[gnu::always_inline]] inline bool ccMagnitudeUnbounded(const unsigned char*& q, uint64_t& mag) {
+    const unsigned char first = q[0];
+    mag = first & 0x3f;
+    if (!(first & 0x80)) {
+        q += 1;
+    } else if (!(q[1] & 0x80)) {
+        mag |= uint64_t(q[1]) << 6;
+        q += 2;
+    } else if (!(q[2] & 0x80)) {
+        mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2]) << 13;
+        q += 3;
+    } else if (!(q[3] & 0x80)) {
+        mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2] & 0x7f) << 13 | uint64_t(q[3]) << 20;
+        q += 4;
+    } else {
+        mag |=
+            uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2] & 0x7f) << 13 | uint64_t(q[3] & 0x7f) << 20;
+        q += 4;
+        int shift = 27, used = 4;
+        unsigned char b = 0;
+        do {
+            if (used == 10)
+                return false;
+            b = *q++;
+            ++used;
+            if (shift < 64)
+                mag |= static_cast<uint64_t>(b & 0x7f) << shift;
+            shift += 7;
+        } while (b & 0x80);
+        if (!(first & 0x40) && mag > static_cast<uint64_t>(INT64_MAX))
+            return false;
+    }
+    return true;
+}
+
 // A bounded reader over the buffer.
 struct CcReader {
     const unsigned char* p;
@@ -111,14 +154,8 @@ struct CcReader {
     LONG readValues(ZE_INT64* out, LONG n) {
         LONG i = 0;
         // While ten bytes are left (the longest value) a value's bytes are
-        // read without a bound check each, in line (as
-        // ZES_decode_varINT64_bounded reads them: a sign bit and six bits,
-        // then seven bits a byte; ten bytes at most, a magnitude beyond
-        // INT64_MAX only for a negative value), as many values at a time as
-        // the bytes left hold at ten bytes each. Most values are the
-        // differences of neighbouring points, of up to four bytes: those are
-        // read without the loop of the longer ones (a magnitude of nine bytes
-        // or fewer holds 62 bits, below INT64_MAX).
+        // read without a bound check each, in line, as many values at a
+        // time as the bytes left hold at ten bytes each.
         const unsigned char* q = p;
         ZE_INT64 skipped = 0;
         while (i < n && end - q >= 10) {
@@ -128,43 +165,12 @@ struct CcReader {
             ZE_INT64* to = out != nullptr ? out + i : &skipped;
             const size_t step = out != nullptr ? 1 : 0;
             for (const LONG last = i + run; i < last; ++i, to += step) {
-                unsigned char b = q[0];
-                const uint64_t negative = (b >> 6) & 1;
-                uint64_t mag = b & 0x3f;
-                if (!(b & 0x80)) {
-                    q += 1;
-                } else if (!(q[1] & 0x80)) {
-                    mag |= uint64_t(q[1]) << 6;
-                    q += 2;
-                } else if (!(q[2] & 0x80)) {
-                    mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2]) << 13;
-                    q += 3;
-                } else if (!(q[3] & 0x80)) {
-                    mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2] & 0x7f) << 13 |
-                           uint64_t(q[3]) << 20;
-                    q += 4;
-                } else {
-                    mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2] & 0x7f) << 13 |
-                           uint64_t(q[3] & 0x7f) << 20;
-                    q += 4;
-                    int shift = 27, used = 4;
-                    do {
-                        if (used == 10) {
-                            p = q;
-                            ok = false;
-                            return i;
-                        }
-                        b = *q++;
-                        ++used;
-                        if (shift < 64)
-                            mag |= static_cast<uint64_t>(b & 0x7f) << shift;
-                        shift += 7;
-                    } while (b & 0x80);
-                    if (!negative && mag > static_cast<uint64_t>(INT64_MAX)) {
-                        p = q;
-                        ok = false;
-                        return i;
-                    }
+                const uint64_t negative = (q[0] >> 6) & 1;
+                uint64_t mag = 0;
+                if (!ccMagnitudeUnbounded(q, mag)) {
+                    p = q;
+                    ok = false;
+                    return i;
                 }
                 // The magnitude, negated for a negative value.
                 *to = static_cast<ZE_INT64>((mag ^ (0u - negative)) + negative);
@@ -511,44 +517,19 @@ int ccPointArrays(ZE_SHAPE s, LONG n, bool z, bool m) {
 // take ten bytes each at most.
 constexpr size_t kCcRoomPast = 20;
 
-// One value at q added to sum (modulo 2^64), read without a bound of its
-// own (the caller starts it within the body, and the buffer holds
-// kCcRoomPast bytes past the body) as ZES_decode_varINT64_bounded reads it:
-// a sign bit and six bits, then seven bits a byte, ten bytes at most, a
-// magnitude beyond INT64_MAX only for a negative value. False for a value
-// that is too long or too large (the careful reader then reads the feature).
+// One value at q added to sum (modulo 2^64), read by ccMagnitudeUnbounded
+// (the caller starts it within the body, and the buffer holds kCcRoomPast
+// bytes past the body). False for a value that is too long or too large
+// (the careful reader then reads the feature).
 [[gnu::always_inline]] inline bool ccAddValueInRoom(const unsigned char*& q, uint64_t& sum) {
-    const unsigned char b = q[0];
-    uint64_t mag = b & 0x3f;
-    if (!(b & 0x80)) {
-        q += 1;
-    } else if (!(q[1] & 0x80)) {
-        mag |= uint64_t(q[1]) << 6;
-        q += 2;
-    } else if (!(q[2] & 0x80)) {
-        mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2]) << 13;
-        q += 3;
-    } else {
-        mag |= uint64_t(q[1] & 0x7f) << 6 | uint64_t(q[2] & 0x7f) << 13;
-        const unsigned char* e = q + 3;
-        int shift = 20;
-        unsigned char c = 0;
-        do {
-            if (e - q == 10)
-                return false;
-            c = *e++;
-            if (shift < 64)
-                mag |= static_cast<uint64_t>(c & 0x7f) << shift;
-            shift += 7;
-        } while (c & 0x80);
-        if (!(b & 0x40) && mag > static_cast<uint64_t>(INT64_MAX))
-            return false;
-        q = e;
-    }
+    const bool negative = (q[0] & 0x40) != 0;
+    uint64_t mag = 0;
+    if (!ccMagnitudeUnbounded(q, mag))
+        return false;
     // A negative value's magnitude is taken off (its two's complement
     // added); chosen without a jump, the signs following no pattern.
     const uint64_t less = sum - mag, more = sum + mag;
-    sum = (b & 0x40) ? less : more;
+    sum = negative ? less : more;
     return true;
 }
 
