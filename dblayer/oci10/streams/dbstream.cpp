@@ -6,6 +6,7 @@
 #include "dbblob_query.h"
 #include "dbenv_flags.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,8 +60,25 @@ template <typename F> void forEachInitialSda(_DB_StreamRecord* s, F f) {
     f(&s->misc_sda);
 }
 
+// A descriptor that holds nothing and whose counts are cleared: what its
+// set-up leaves and its free leaves, so freeing it would change nothing.
+// The test reads the words in one pass, without a branch a field.
+bool sdaIdle(const DB_SDA_DEF* d) {
+    const DB_SDA_RETURNING& r = d->returning;
+    const uintptr_t held =
+        reinterpret_cast<uintptr_t>(d->stmthp) | reinterpret_cast<uintptr_t>(d->bindhp) |
+        reinterpret_cast<uintptr_t>(d->dfnhp) | reinterpret_cast<uintptr_t>(d->errhp) |
+        reinterpret_cast<uintptr_t>(d->bind_names) | reinterpret_cast<uintptr_t>(d->sql_text) |
+        reinterpret_cast<uintptr_t>(r.values) | reinterpret_cast<uintptr_t>(r.indicators) |
+        reinterpret_cast<uintptr_t>(r.lengths) | reinterpret_cast<uintptr_t>(r.rcodes);
+    const uint32_t counts =
+        uint32_t(d->nbnd_cols | d->nbnd_alloc | d->nbnd_names | d->ndfn_cols | d->ndfn_alloc |
+                 d->names_fixed | d->status | d->rpc | d->rpc_counted | r.count | r.elements);
+    return (held | counts) == 0;
+}
+
 void freeSda(DB_SDA_DEF* sda) {
-    if (std::memcmp(sda->tag, "SdA", 4) == 0)
+    if (std::memcmp(sda->tag, "SdA", 4) == 0 && !sdaIdle(sda))
         db_sda_free(sda);
 }
 

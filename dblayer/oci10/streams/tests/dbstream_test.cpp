@@ -192,6 +192,78 @@ TEST(DbStreamClose, SpatialConstraintsSurviveUnlessReset) {
     EXPECT_EQ(st->conn, c.get());
 }
 
+// Each descriptor the close frees gives up whatever it holds, and its counts
+// are cleared, whichever one thing it holds: bind or define handles, the saved text, a returning
+// area, or only a count or a status.
+TEST(DbStreamClose, EveryDescriptorGivesUpWhatItHoldsWhateverThatIs) {
+    LayerConn c;
+    Stream st;
+    ASSERT_EQ(DB_stream_init(&st.s, c.get(), nullptr, label("1_2"), spec(100, 50000)), 0);
+    const struct {
+        const char* what;
+        void (*give)(DB_SDA_DEF*);
+    } holds[] = {
+        {"bind handles",
+         [](DB_SDA_DEF* d) {
+             d->nbnd_cols = 3;
+             ASSERT_EQ(db_sda_alloc_bind_handles(d), 0);
+         }},
+        {"define handles",
+         [](DB_SDA_DEF* d) {
+             d->ndfn_cols = 2;
+             ASSERT_EQ(db_sda_alloc_define_handles(d), 0);
+         }},
+        {"the saved text",
+         [](DB_SDA_DEF* d) { d->sql_text = static_cast<WCHAR*>(std::calloc(8, sizeof(WCHAR))); }},
+        {"a returning area",
+         [](DB_SDA_DEF* d) {
+             d->returning.count = 1;
+             d->returning.elements = 4;
+             d->returning.values = static_cast<void**>(std::calloc(1, sizeof(void*)));
+             d->returning.values[0] = std::malloc(16);
+         }},
+        {"binds wanted", [](DB_SDA_DEF* d) { d->nbnd_cols = 2; }},
+        {"defines wanted", [](DB_SDA_DEF* d) { d->ndfn_cols = 5; }},
+        {"a status", [](DB_SDA_DEF* d) { d->status = 1403; }},
+        {"rows processed", [](DB_SDA_DEF* d) { d->rpc = 7; }},
+        {"rows counted", [](DB_SDA_DEF* d) { d->rpc_counted = 7; }},
+        {"fixed names", [](DB_SDA_DEF* d) { d->names_fixed = 1; }},
+        {"a returning count", [](DB_SDA_DEF* d) { d->returning.elements = 2; }},
+    };
+    const struct {
+        const char* name;
+        DB_SDA_DEF* (*of)(_DB_StreamRecord*);
+    } descriptors[] = {
+        {"main", [](_DB_StreamRecord* s) { return &s->sda; }},
+        {"companion 0", [](_DB_StreamRecord* s) { return &s->sda_companion[0]; }},
+        {"companion 1", [](_DB_StreamRecord* s) { return &s->sda_companion[1]; }},
+        {"blob", [](_DB_StreamRecord* s) { return &s->blob_sda; }},
+        {"difference 2", [](_DB_StreamRecord* s) { return &s->diff_sda[2]; }},
+        {"spatial 1", [](_DB_StreamRecord* s) { return &s->spatial_sda[1]; }},
+    };
+    for (const auto& where : descriptors) {
+        for (const auto& h : holds) {
+            SCOPED_TRACE(std::string(where.name) + " holding " + h.what);
+            DB_SDA_DEF* d = where.of(st.s);
+            h.give(d);
+            ASSERT_EQ(DB_stream_close(st.s, 0, 0), 0);
+            EXPECT_EQ(d->stmthp, nullptr);
+            EXPECT_EQ(d->errhp, nullptr);
+            EXPECT_EQ(d->bindhp, nullptr);
+            EXPECT_EQ(d->bind_names, nullptr);
+            EXPECT_EQ(d->dfnhp, nullptr);
+            EXPECT_EQ(d->sql_text, nullptr);
+            EXPECT_EQ(d->returning.values, nullptr);
+            EXPECT_EQ(d->returning.count, 0);
+            EXPECT_EQ(d->returning.elements, 0);
+            EXPECT_EQ(d->nbnd_cols | d->nbnd_alloc | d->nbnd_names, 0);
+            EXPECT_EQ(d->ndfn_cols | d->ndfn_alloc, 0);
+            EXPECT_EQ(d->status | d->rpc | d->rpc_counted | d->names_fixed, 0);
+            EXPECT_EQ(std::memcmp(d->tag, "SdA", 4), 0);
+        }
+    }
+}
+
 // The blocks a close gives back serve the next layout's requests of every
 // size: each taken block holds its request (the sanitizers' tree sees a
 // write past it) and reads all zeros whatever it held; a round that asks
