@@ -868,6 +868,7 @@ bool StmtCore::integerTarget(uint32_t col, IntTarget& t) const {
     t.rlen4Step = step(s.rlen4Skip, sizeof(uint32_t));
     t.rcode = reinterpret_cast<char*>(s.rcode);
     t.rcodeStep = step(s.rcodeSkip, sizeof(uint16_t));
+    t.valueAndIndicator = t.ind && !t.rlen && !t.rlen4 && !t.rcode ? s.size : 0;
     return true;
 }
 
@@ -880,6 +881,31 @@ template <class Target> bool putInteger(const Target& t, int64_t w, uint32_t row
     if (w < t.lo || w > t.hi)
         return false;
     char* v = t.value + t.valueStep * row;
+    // The usual define (a value and its indicator): one test for its form.
+    if (t.valueAndIndicator != 0) {
+        auto* ind = reinterpret_cast<int16_t*>(t.ind + t.indStep * row);
+        *ind = 0;
+    }
+    switch (t.valueAndIndicator) {
+    case 8:
+        std::memcpy(v, &w, 8);
+        return true;
+    case 4: {
+        const auto n = static_cast<uint32_t>(w);
+        std::memcpy(v, &n, 4);
+        return true;
+    }
+    case 2: {
+        const auto n = static_cast<uint16_t>(w);
+        std::memcpy(v, &n, 2);
+        return true;
+    }
+    case 1:
+        *v = static_cast<char>(w);
+        return true;
+    default:
+        break;
+    }
     switch (t.size) {
     case 1:
         *v = static_cast<char>(w);
@@ -1671,12 +1697,13 @@ int StmtCore::fetchRows(uint32_t rows) {
                 char rowId[kRowIdTextMax];
                 const char* text = nullptr;
                 size_t n = 0;
+                bool ascii = false;
                 // A character define takes a row id's text, or a text the
-                // source holds as it is, without a cell's copy.
-                if (c < texts && textCols_[c] && rs_.source->rowIdText(cursor_, c, rowId, n))
-                    st = writeTextDefine(defines_[c].spec, rowId, n, got, true);
-                else if (c < texts && textCols_[c] && rs_.source->text(cursor_, c, text, n))
-                    st = writeTextDefine(defines_[c].spec, text, n, got, false);
+                // source holds as it is, without a cell's copy (one call
+                // to the source for either).
+                if (c < texts && textCols_[c] &&
+                    rs_.source->text(cursor_, c, rowId, text, n, ascii))
+                    st = writeTextDefine(defines_[c].spec, text, n, got, ascii);
                 else
                     st = writeBytesDefine(static_cast<uint32_t>(c), cursor_, got);
                 if (st < 0)

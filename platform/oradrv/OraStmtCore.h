@@ -59,16 +59,14 @@ class RowSource {
     // (not null, not empty): a view into the source, valid while it lives;
     // false otherwise (the cell is then read through cell()).
     virtual bool bytes(size_t, size_t, const char*&, size_t&) const { return false; }
-    // The cell at row r, column c as a row id's text, "(block,item)",
-    // written into out (kRowIdTextMax bytes) where the source holds it as a
-    // row id (not null): its length into n; false otherwise (the cell is
-    // then read through cell()).
-    virtual bool rowIdText(size_t, size_t, char*, size_t&) const { return false; }
-    // The cell at row r, column c as the text cell() gives it, where the
-    // source holds that text as it is (not null, not empty): a view into the
-    // source, valid while it lives; false otherwise (the cell is then read
-    // through cell()).
-    virtual bool text(size_t, size_t, const char*&, size_t&) const { return false; }
+    // The cell at row r, column c as a text without a cell's copy, read in
+    // one call for a character define: where the source holds it as a row
+    // id (not null), its text, "(block,item)", written into rowId
+    // (kRowIdTextMax bytes) and viewed there, plain ASCII (ascii set); where
+    // it holds the text cell() gives as it is (not null, not empty), a view
+    // into the source, valid while it lives (ascii cleared); false otherwise
+    // (the cell is then read through cell()).
+    virtual bool text(size_t, size_t, char*, const char*&, size_t&, bool&) const { return false; }
 };
 
 // The room a row id's text takes at most: "(4294967295,65535)".
@@ -269,6 +267,10 @@ class StmtCore : public OraStatement {
         char *ind = nullptr, *rlen = nullptr, *rlen4 = nullptr, *rcode = nullptr;
         size_t valueStep = 0, indStep = 0, rlenStep = 0, rlen4Step = 0, rcodeStep = 0;
         int32_t size = 0;
+        // 1, 2, 4 or 8 when the define asks for its value and indicator
+        // alone (no lengths, no code), the value of that size: written by
+        // one road without a test for each; 0 otherwise.
+        int32_t valueAndIndicator = 0;
     };
     // Define `col` as such a target; false when it is not an integer define
     // a whole number is written into as it is.

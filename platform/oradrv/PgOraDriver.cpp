@@ -306,31 +306,33 @@ class PgRows final : public RowSource {
         p = PQgetvalue(res, row, col);
         return true;
     }
-    bool rowIdText(size_t r, size_t c, char* out, size_t& n) const override {
+    bool text(size_t r, size_t c, char* rowId, const char*& p, size_t& n,
+              bool& ascii) const override {
         int row = 0;
         PGresult* res = locate(r, &row);
         const int col = static_cast<int>(c);
-        // A NULL has no bytes; a row id in binary has six.
-        if (binaryType(res, col) != kTid || PQgetlength(res, row, col) != 6)
-            return false;
-        n = binaryTidText(PQgetvalue(res, row, col), out);
-        return true;
-    }
-    bool text(size_t r, size_t c, const char*& p, size_t& n) const override {
-        int row = 0;
-        PGresult* res = locate(r, &row);
-        const int col = static_cast<int>(c);
+        const Oid type = binaryType(res, col);
+        // A row id in binary has six bytes (a NULL none): its text is
+        // written out.
+        if (type == kTid) {
+            if (PQgetlength(res, row, col) != 6)
+                return false;
+            n = binaryTidText(PQgetvalue(res, row, col), rowId);
+            p = rowId;
+            ascii = true;
+            return true;
+        }
         // A value in text form is its own text but for raw bytes (hex), and
         // so is one in binary of a type whose binary form the driver does
         // not read (the character types'); a NULL and an empty value (none,
         // for Oracle) have no bytes and go through cell().
-        const Oid type = binaryType(res, col);
         if (type != 0 ? binaryReadable(type) : kindOf(c) == ColKind::Bytes)
             return false;
         n = static_cast<size_t>(PQgetlength(res, row, col));
         if (n == 0)
             return false;
         p = PQgetvalue(res, row, col);
+        ascii = false;
         return true;
     }
     void cell(size_t r, size_t c, Cell& out) const override {

@@ -3199,6 +3199,135 @@ TEST(PgOraDriver, IntegerCellsReadTheSameOnEveryRun) {
     PQfinish(c);
 }
 
+// Integer defines asking for their value and indicator alone, several rows
+// a fetch one record apart: each row's value in the define's own bytes (the
+// record's others untouched), its indicator set, a NULL's indicator -1, and
+// a value out of the define's range refused, as with lengths and codes asked
+// for too; the rows in text on the first run, in binary after.
+TEST(PgOraDriver, IntegerDefinesOfValueAndIndicatorTakeTheirRows) {
+    ORA_NEED_PG();
+    oratest::PgTestDb& db = oratest::PgTestDb::get();
+    PGconn* c = oratest::PgTestDb::admin(db.host, db.database.c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+    auto admin = [&](const char* sql) {
+        PGresult* r = PQexec(c, sql);
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << PQerrorMessage(c);
+        PQclear(r);
+    };
+    admin("DROP TABLE IF EXISTS public.ivcells");
+    admin("CREATE TABLE public.ivcells (k int4, i2 int2, i4 int4, i8 int8, n numeric)");
+    admin("INSERT INTO public.ivcells VALUES (1, 1, 2, 3, 4), (2, NULL, NULL, NULL, NULL),"
+          " (3, 127, 255, 65535, 9999), (4, -2, -300, -70000, -5000000000),"
+          " (5, 300, 70000, 5000000000, 70000)");
+    auto s = openPg(false);
+    // A record of the fetch's array: the value's eight bytes, the indicator,
+    // and bytes after it that no write may reach.
+    struct Slot {
+        unsigned char v[8];
+        int16_t ind;
+        unsigned char after[6];
+    };
+    const struct {
+        uint16_t type;
+        int32_t size;
+        int64_t hi, lo; // the define's range
+    } defines[] = {{ext::INT, 1, 127, -128},
+                   {ext::INT, 2, 32767, -32768},
+                   {ext::INT, 4, 2147483647, -2147483648LL},
+                   {ext::INT, 8, INT64_MAX, INT64_MIN},
+                   {ext::UIN, 1, 255, 0},
+                   {ext::UIN, 2, 65535, 0},
+                   {ext::UIN, 4, 4294967295LL, 0},
+                   {ext::UIN, 8, INT64_MAX, 0}};
+    const int64_t values[5][4] = {{1, 2, 3, 4},
+                                  {0, 0, 0, 0},
+                                  {127, 255, 65535, 9999},
+                                  {-2, -300, -70000, -5000000000LL},
+                                  {300, 70000, 5000000000LL, 70000}};
+    const char* cols[] = {"i2", "i4", "i8", "n"};
+    for (int col = 0; col < 4; ++col)
+        for (const auto& d : defines) {
+            // A text of its own: its first run reads rows in text form.
+            const std::string sql = std::string("SELECT ") + cols[col] + " AS v" +
+                                    std::to_string(&d - defines) +
+                                    " FROM ivcells WHERE k <= 3 ORDER BY k";
+            SCOPED_TRACE(sql + (d.type == ext::INT ? " into signed " : " into unsigned ") +
+                         std::to_string(d.size));
+            // The define's bytes as the number they hold (the signed ones
+            // sign-extended).
+            auto valueOf = [&](const unsigned char* v) {
+                uint64_t u = 0;
+                std::memcpy(&u, v, size_t(d.size));
+                const int shift = 64 - 8 * d.size;
+                if (d.type == ext::INT && shift > 0)
+                    return static_cast<int64_t>(u << shift) >> shift;
+                return static_cast<int64_t>(u);
+            };
+            auto q = s->newStatement();
+            ASSERT_EQ(q->prepare(std::string_view(sql)), kSuccess) << q->error().text;
+            for (int pass = 0; pass < 3; ++pass) {
+                SCOPED_TRACE(pass);
+                Slot rows[3];
+                std::memset(rows, 0x5a, sizeof rows);
+                DefineSpec dv = defineOf(rows[0].v, d.size, d.type, nullptr, &rows[0].ind);
+                dv.valueSkip = sizeof(Slot);
+                dv.indSkip = sizeof(Slot);
+                ASSERT_EQ(q->define(1, dv), kSuccess);
+                const int64_t want0 = values[0][col], want2 = values[2][col];
+                const bool fits = want2 <= d.hi;
+                const int rc = q->execute(3, ExecMode::Default);
+                if (!fits) {
+                    // A value the define cannot hold is refused.
+                    EXPECT_NE(rc, kSuccess);
+                    EXPECT_EQ(q->error().code, 1455);
+                    continue;
+                }
+                ASSERT_EQ(rc, kSuccess) << q->error().text;
+                for (int r = 0; r < 3; ++r) {
+                    SCOPED_TRACE(r);
+                    EXPECT_EQ(rows[r].ind, r == 1 ? -1 : 0);
+                    for (int b = 0; b < 6; ++b)
+                        EXPECT_EQ(rows[r].after[b], 0x5a);
+                    for (int b = d.size; b < 8; ++b)
+                        EXPECT_EQ(rows[r].v[b], 0x5a) << "byte " << b;
+                    if (r == 1)
+                        continue;
+                    EXPECT_EQ(valueOf(rows[r].v), r == 0 ? want0 : want2);
+                }
+            }
+            // A value out of range in either direction, alone.
+            for (int k = 4; k <= 5; ++k) {
+                const int64_t v = values[k - 1][col];
+                const std::string one = std::string("SELECT ") + cols[col] + " AS w" +
+                                        std::to_string(&d - defines) +
+                                        " FROM ivcells WHERE k = " + std::to_string(k);
+                SCOPED_TRACE(one);
+                auto q1 = s->newStatement();
+                ASSERT_EQ(q1->prepare(std::string_view(one)), kSuccess) << q1->error().text;
+                for (int pass = 0; pass < 2; ++pass) {
+                    Slot slot;
+                    std::memset(&slot, 0x5a, sizeof slot);
+                    ASSERT_EQ(q1->define(1, defineOf(slot.v, d.size, d.type, nullptr, &slot.ind)),
+                              kSuccess);
+                    const int rc = q1->execute(1, ExecMode::Default);
+                    if (v >= d.lo && v <= d.hi) {
+                        ASSERT_EQ(rc, kSuccess) << q1->error().text;
+                        EXPECT_EQ(valueOf(slot.v), v);
+                        EXPECT_EQ(slot.ind, 0);
+                    } else {
+                        EXPECT_NE(rc, kSuccess);
+                        EXPECT_EQ(q1->error().code, 1455);
+                    }
+                    for (int b = d.size; b < 8; ++b)
+                        EXPECT_EQ(slot.v[b], 0x5a) << "byte " << b;
+                }
+            }
+        }
+    s.reset();
+    admin("DROP TABLE public.ivcells");
+    PQfinish(c);
+}
+
 // A statement's defines changed between its runs and between the fetches
 // of one result: each fetch writes into the defines as they are then (a
 // kept statement's later runs read binary rows, the first one text rows).
