@@ -93,8 +93,15 @@ WCHAR* ZES_wstrrchr(const WCHAR* s, int c) {
     return const_cast<WCHAR*>(last);
 }
 
+// Code-unit order, the difference of the first units that differ (or 0),
+// as ICU's u_strcmp gives it: a surrogate sorts by its unit, above U+D7FF
+// and below U+E000, and the terminator ends both texts.
 int ZES_wstrcmp(const WCHAR* a, const WCHAR* b) {
-    return u_strcmp(a, b);
+    for (;; ++a, ++b) {
+        const WCHAR x = *a, y = *b;
+        if (x != y || x == 0)
+            return static_cast<int>(x) - static_cast<int>(y);
+    }
 }
 int ZES_wstrncmp(const WCHAR* a, const WCHAR* b, int n) {
     return u_strncmp(a, b, n);

@@ -1091,8 +1091,53 @@ LONG cfFirstPoint(const _ZE_ShapeRecord* s, LONG count) {
     return first;
 }
 
+// The least and greatest of count values (count > 0).
+void cfRangeOfAll(const ZE_INT64* v, LONG count, ZE_INT64* out) {
+    ZE_INT64 lo = v[0], hi = v[0];
+    for (LONG i = 1; i < count; ++i) {
+        lo = v[i] < lo ? v[i] : lo;
+        hi = v[i] > hi ? v[i] : hi;
+    }
+    out[0] = lo;
+    out[1] = hi;
+}
+
+// The envelope and ranges of points none of which is a separator, the
+// common case, with no test of each point: a separator's two values are
+// both the least ZE_INT64, so with one among the points both least values
+// are that one. Then (and when real points give both) this returns false
+// with nothing written, and the careful pass below answers; otherwise no
+// point was a separator and the values are those that pass gives.
+static_assert(ZES_PART_SEPARATOR == INT64_MIN, "a separator's values are the least ZE_INT64");
+bool cfEnvelopeAndRangesWithoutSeparators(ZE_SHAPE s, LONG count) {
+    const ZE_INT64* pts = s->pts;
+    ZE_INT64 x0 = pts[0], y0 = pts[1], x1 = x0, y1 = y0;
+    for (LONG i = 1; i < count; ++i) {
+        const ZE_INT64 x = pts[2 * i], y = pts[2 * i + 1];
+        x0 = x < x0 ? x : x0;
+        y0 = y < y0 ? y : y0;
+        x1 = x > x1 ? x : x1;
+        y1 = y > y1 ? y : y1;
+    }
+    if (x0 == ZES_PART_SEPARATOR && y0 == ZES_PART_SEPARATOR)
+        return false;
+    const ZE_INT64 env[4] = {x0, y0, x1, y1};
+    ZE_INT64 zr[2] = {0, 0}, mr[2] = {0, 0};
+    if (s->z != nullptr)
+        cfRangeOfAll(s->z, count, zr);
+    if (s->m != nullptr)
+        cfRangeOfAll(s->m, count, mr);
+    std::memcpy(s->envelope, env, sizeof env);
+    std::memcpy(s->zrange, zr, sizeof zr);
+    std::memcpy(s->mrange, mr, sizeof mr);
+    return true;
+}
+
 // The envelope and the Z and measure ranges.
 void cfEnvelopeAndRanges(ZE_SHAPE s) {
+    if (s->pts != nullptr && s->numofpts > 0 &&
+        cfEnvelopeAndRangesWithoutSeparators(s, s->numofpts))
+        return;
     ZE_INT64 env[4] = {0, 0, 0, 0};
     ZE_INT64 zr[2] = {0, 0}, mr[2] = {0, 0};
     const LONG count = s->pts != nullptr ? s->numofpts : 0;

@@ -146,6 +146,47 @@ TEST(ZelWstr, CaseBlindOrderIsFullFoldingOrder) {
         }
 }
 
+// Exact comparison: code-unit order with ICU's value (the difference of the
+// first units that differ), so a supplementary character's high surrogate
+// sorts below U+E000..U+FFFF, and a text ends at its first terminator.
+TEST(ZelWstr, ExactOrderIsCodeUnitOrder) {
+    struct Case {
+        std::u16string a, b;
+        int sign;
+    };
+    const Case cases[] = {
+        {u"", u"", 0},
+        {u"", u"a", -1},
+        {u"ZEL.STREETS", u"ZEL.STREETS", 0},
+        {u"ZEL.STREETS", u"ZEL.STREETSX", -1},
+        {u"ZEL.STREETS", u"ZEL.STREETR", 1},
+        {u"zel.s1", u"ZEL.S1", 1},
+        {u"\u00e9", u"e", 1},
+        {u"\u00ff", u"\u0100", -1},
+        {u"\ud7ff", u"\U00010000", -1},
+        {u"\U00010000", u"\ue000", -1},
+        {u"\U0010FFFF", u"\uffff", -1},
+        {u"\ufffd", u"\U0001F600", 1},
+        {u"a\U0001F600b", u"a\U0001F600c", -1},
+        {u"a\U0001F600", u"a\U0001F601", -1},
+        {std::u16string(u"\xd800", 1), std::u16string(u"\xdc00", 1), -1},
+        {std::u16string(u"x\xdfff", 2), std::u16string(u"x\xd800y", 3), 1},
+        {std::u16string(u"abc\0x", 5), std::u16string(u"abc\0y", 5), 0},
+        {std::u16string(u"abc\0x", 5), u"abc", 0},
+        {std::u16string(u"ab\0", 3), u"abc", -1},
+        {u"\uffff", u"\u0001", 1},
+    };
+    const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (const Case& c : cases) {
+        const WCHAR* a = c.a.c_str();
+        const WCHAR* b = c.b.c_str();
+        EXPECT_EQ(sign(ZES_wstrcmp(a, b)), c.sign) << std::u16string(a).size();
+        EXPECT_EQ(sign(ZES_wstrcmp(b, a)), -c.sign);
+        EXPECT_EQ(ZES_wstrcmp(a, b), u_strcmp(a, b));
+        EXPECT_EQ(ZES_wstrcmp(b, a), u_strcmp(b, a));
+    }
+}
+
 TEST(ZelWstr, Trimming) {
     WCHAR a[] = u"ab  ";
     EXPECT_EQ(WS(ZES_wstr_remove_trailing_blank(a)), u"ab");

@@ -719,6 +719,97 @@ PlainFields plainFields(const _ZE_ShapeRecord& s, double units) {
 
 } // namespace
 
+// The envelope and ranges over the points that are not separators, with
+// the least and greatest ZE_INT64 among real points (a separator is a point
+// with both values the least), every count of points from one to five, the
+// extremes first, last and between, and Z values and measures at separators
+// that lie outside every range.
+TEST(ZelShapeFields, EnvelopeAndRangesLeaveOutSeparatorsOnly) {
+    const ZE_INT64 L = INT64_MIN, G = INT64_MAX, S = ZES_PART_SEPARATOR;
+    const struct Case {
+        const char* what;
+        std::vector<ZE_INT64> xy, z, m; // z, m empty: none
+        ZE_INT64 env[4], zr[2], mr[2];
+    } cases[] = {
+        {"one point", {5, -7}, {3}, {}, {5, -7, 5, -7}, {3, 3}, {0, 0}},
+        {"two points", {5, -7, 9, 3}, {}, {4, -4}, {5, -7, 9, 3}, {0, 0}, {-4, 4}},
+        {"the last of three", {0, 0, 1, 1, -9, 9}, {}, {}, {-9, 0, 1, 9}, {0, 0}, {0, 0}},
+        {"the last of four",
+         {0, 0, 1, 1, 2, 2, 9, -9},
+         {1, 2, 3, 4},
+         {8, 7, 6, 5},
+         {0, -9, 9, 2},
+         {1, 4},
+         {5, 8}},
+        {"the last of five",
+         {0, 0, 1, 1, 2, 2, 3, 3, -4, 40},
+         {0, 0, 0, 0, -1},
+         {},
+         {-4, 0, 3, 40},
+         {-1, 0},
+         {0, 0}},
+        {"the least x of a real point", {L, 5, 3, 4}, {}, {}, {L, 4, 3, 5}, {0, 0}, {0, 0}},
+        {"the least y of a real point", {3, L, 4, 5, 2, 2}, {}, {}, {2, L, 4, 5}, {0, 0}, {0, 0}},
+        {"the least x and least y of two real points",
+         {L, 5, 3, L, 7, 7},
+         {2, 1, 3},
+         {5, 6, 4},
+         {L, L, 7, 7},
+         {1, 3},
+         {4, 6}},
+        {"the greatest values", {G, G, 0, 0, G, 1}, {G, 0, L}, {}, {0, 0, G, G}, {L, G}, {0, 0}},
+        {"a separator first",
+         {S, S, 4, 4, 6, 1},
+         {-100, 2, 3},
+         {1000, 7, 8},
+         {4, 1, 6, 4},
+         {2, 3},
+         {7, 8}},
+        {"a separator between",
+         {4, 4, S, S, 6, 1},
+         {2, -100, 3},
+         {7, 1000, 8},
+         {4, 1, 6, 4},
+         {2, 3},
+         {7, 8}},
+        {"a separator last of four",
+         {4, 4, 6, 1, 5, 5, S, S},
+         {2, 3, 2, 100},
+         {7, 8, 7, -1000},
+         {4, 1, 6, 5},
+         {2, 3},
+         {7, 8}},
+        {"a separator last of five",
+         {4, 4, 6, 1, 5, 5, 5, 2, S, S},
+         {2, 3, 2, 2, 100},
+         {},
+         {4, 1, 6, 5},
+         {2, 3},
+         {0, 0}},
+        {"separators and the least x", {L, 3, S, S, 2, 9}, {}, {}, {L, 3, 2, 9}, {0, 0}, {0, 0}},
+        {"only separators", {S, S, S, S, S, S}, {1, 2, 3}, {4, 5, 6}, {0, 0, 0, 0}, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShapeHolder h;
+        ZE_SHAPE s = h.s;
+        const LONG n = static_cast<LONG>(c.xy.size() / 2);
+        ASSERT_EQ(ZES_shape_allocate(s, n, !c.z.empty(), !c.m.empty()), 0);
+        s->numofpts = n;
+        std::copy(c.xy.begin(), c.xy.end(), s->pts);
+        std::copy(c.z.begin(), c.z.end(), s->z);
+        std::copy(c.m.begin(), c.m.end(), s->m);
+        s->entity = ZE_MULTI_LINE_SHAPE;
+        ASSERT_EQ(ZES_calc_notransmit_fields(s), 0);
+        EXPECT_EQ(std::vector<ZE_INT64>(s->envelope, s->envelope + 4),
+                  std::vector<ZE_INT64>(c.env, c.env + 4));
+        EXPECT_EQ(std::vector<ZE_INT64>(s->zrange, s->zrange + 2),
+                  std::vector<ZE_INT64>(c.zr, c.zr + 2));
+        EXPECT_EQ(std::vector<ZE_INT64>(s->mrange, s->mrange + 2),
+                  std::vector<ZE_INT64>(c.mr, c.mr + 2));
+    }
+}
+
 TEST(ZelShapeFields, EnvelopeLengthAndAreaAreThoseOfThePointsOneByOne) {
     const ZE_INT64 S = ZES_PART_SEPARATOR;
     const struct Case {
