@@ -3060,16 +3060,23 @@ TEST(PgOraDriver, RowIdsAndBytesReadTheSameOnEveryRun) {
     ASSERT_EQ(run(*s, "DROP TABLE rbcells"), 0);
 }
 
+namespace {
+
+// A command run on the administrator's connection, which must succeed.
+void adminCommand(PGconn* c, const char* sql) {
+    PGresult* r = PQexec(c, sql);
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << PQerrorMessage(c);
+    PQclear(r);
+}
+
+} // namespace
+
 TEST(PgOraDriver, IntegerCellsReadTheSameOnEveryRun) {
     ORA_NEED_PG();
     oratest::PgTestDb& db = oratest::PgTestDb::get();
     PGconn* c = oratest::PgTestDb::admin(db.host, db.database.c_str());
     ASSERT_EQ(PQstatus(c), CONNECTION_OK);
-    auto admin = [&](const char* sql) {
-        PGresult* r = PQexec(c, sql);
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << PQerrorMessage(c);
-        PQclear(r);
-    };
+    auto admin = [c](const char* sql) { adminCommand(c, sql); };
     admin("DROP TABLE IF EXISTS public.icells");
     admin("CREATE TABLE public.icells (k int4, i4 int4, i8 int8, n numeric)");
     admin("INSERT INTO public.icells VALUES"
@@ -3209,11 +3216,7 @@ TEST(PgOraDriver, IntegerDefinesOfValueAndIndicatorTakeTheirRows) {
     oratest::PgTestDb& db = oratest::PgTestDb::get();
     PGconn* c = oratest::PgTestDb::admin(db.host, db.database.c_str());
     ASSERT_EQ(PQstatus(c), CONNECTION_OK);
-    auto admin = [&](const char* sql) {
-        PGresult* r = PQexec(c, sql);
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << PQerrorMessage(c);
-        PQclear(r);
-    };
+    auto admin = [c](const char* sql) { adminCommand(c, sql); };
     admin("DROP TABLE IF EXISTS public.ivcells");
     admin("CREATE TABLE public.ivcells (k int4, i2 int2, i4 int4, i8 int8, n numeric)");
     admin("INSERT INTO public.ivcells VALUES (1, 1, 2, 3, 4), (2, NULL, NULL, NULL, NULL),"
