@@ -384,7 +384,7 @@ int ZES_comp_feature_alloc(ZE_SHAPE s, LONG points, LONG eflags, int allocate_ar
     return ccReserve(s, static_cast<size_t>(need));
 }
 
-int ZES_comp_feature_alloc_by_size(ZE_SHAPE s, LONG eflags, LONG size) {
+int ZES_comp_feature_grow_by_size(ZE_SHAPE s, LONG eflags, LONG size) {
     if (s == nullptr || size < 0)
         return ZE_INVALID_PARAM_VALUE;
     if (s->comp != nullptr && s->comp_size >= size)

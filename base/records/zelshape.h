@@ -215,7 +215,16 @@ bool ZES_lineage_block_ok(const unsigned char* block, size_t bytes);
 // ---- Compressed features -------------------------------------------------------
 
 int ZES_comp_feature_alloc(ZE_SHAPE shape, LONG points, LONG eflags, int allocate_arrays);
-int ZES_comp_feature_alloc_by_size(ZE_SHAPE shape, LONG eflags, LONG size);
+// Room in the shape's buffer for a feature of `size` bytes, with room to
+// spare for its flags; a buffer that holds it already is kept as it is (in
+// line: a reader does this at every row), any other goes to
+// ZES_comp_feature_grow_by_size.
+int ZES_comp_feature_grow_by_size(ZE_SHAPE shape, LONG eflags, LONG size);
+inline int ZES_comp_feature_alloc_by_size(ZE_SHAPE shape, LONG eflags, LONG size) {
+    if (shape != nullptr && shape->comp != nullptr && size >= 0 && shape->comp_size >= size)
+        return 0;
+    return ZES_comp_feature_grow_by_size(shape, eflags, size);
+}
 void ZES_comp_feature_free(ZE_SHAPE shape);
 // Turns the shape's own arrays into differences and writes the buffer.
 int ZES_feature_compress(ZE_SHAPE shape, LONG eflags);

@@ -541,12 +541,10 @@ bool sbGetValue(SbReader& r, STREAM_ROW* row, SHORT i, int* code) {
         }
         // The row's shape keeps its buffer from row to row: one that holds
         // the feature takes its bytes in place.
-        if (s->comp == nullptr || s->comp_size < n) {
-            int rc = ZES_comp_feature_alloc_by_size(s, flags, n);
-            if (rc != 0) {
-                *code = rc;
-                return false;
-            }
+        int rc = ZES_comp_feature_alloc_by_size(s, flags, n);
+        if (rc != 0) {
+            *code = rc;
+            return false;
         }
         const unsigned char* p = r.take(static_cast<size_t>(n));
         std::memcpy(s->comp, p, static_cast<size_t>(n));

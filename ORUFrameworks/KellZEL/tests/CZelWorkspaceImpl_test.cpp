@@ -134,6 +134,16 @@ IOruFeatureClass* linesOf(CZelWorkspaceImpl* ws, const char16_t* table = kTable)
     return classes ? classes->get(0) : nullptr;
 }
 
+// Every row of the cursor, held to its end as a map holds its labelled
+// features; the cursor still valid after its last row.
+std::vector<TOruRef<IOruRow>> heldRows(IOruCursor* cursor) {
+    std::vector<TOruRef<IOruRow>> held;
+    for (IOruRow* r = cursor->next(); r; r = cursor->next())
+        held.emplace_back(r);
+    EXPECT_TRUE(cursor->isValid());
+    return held;
+}
+
 } // namespace
 
 // The loaded streets' line class over a workspace of their own.
@@ -333,10 +343,7 @@ TEST_F(ZelStreets, RowsOfFewAndManyValuesEachKeepTheirOwn) {
             TOruRef<COruQueryImpl> q(new COruQueryImpl(c.subfields, u"ID <= 60", u""));
             TOruRef<IOruCursor> cursor(lines->search(q.get()));
             ASSERT_TRUE(cursor && cursor->isValid());
-            std::vector<TOruRef<IOruRow>> held;
-            for (IOruRow* r = cursor->next(); r; r = cursor->next())
-                held.emplace_back(r);
-            EXPECT_TRUE(cursor->isValid());
+            const std::vector<TOruRef<IOruRow>> held = heldRows(cursor.get());
             cursor.reset();
             std::set<long> seen;
             for (const TOruRef<IOruRow>& r : held) {
@@ -417,12 +424,8 @@ TEST(CZelWorkspaceImpl, TextsOfEveryLengthComeAsStored) {
         TOruRef<COruQueryImpl> q(new COruQueryImpl(u"ID FULLNAME ZIPL #SHAPE#", u"ID <= 11", u""));
         TOruRef<IOruCursor> cursor(lines->search(q.get()));
         ASSERT_TRUE(cursor && cursor->isValid());
-        // Every row held to the search's end, as a map holds its labelled
-        // features: each keeps its own values.
-        std::vector<TOruRef<IOruRow>> held;
-        for (IOruRow* r = cursor->next(); r; r = cursor->next())
-            held.emplace_back(r);
-        EXPECT_TRUE(cursor->isValid());
+        // Every row held to the search's end: each keeps its own values.
+        const std::vector<TOruRef<IOruRow>> held = heldRows(cursor.get());
         std::map<long, std::string> got;
         for (const TOruRef<IOruRow>& r : held) {
             const long id = number(r.get(), "ID");
@@ -534,10 +537,7 @@ TEST(CZelWorkspaceImpl, NumbersAndTextsComeAsStoredInEverySearchOfAStream) {
     // Every row of the cursor held to its end, then checked: each keeps
     // its own values.
     auto expectRows = [&](IOruCursor* cursor) {
-        std::vector<TOruRef<IOruRow>> held;
-        for (IOruRow* r = cursor->next(); r; r = cursor->next())
-            held.emplace_back(r);
-        EXPECT_TRUE(cursor->isValid());
+        const std::vector<TOruRef<IOruRow>> held = heldRows(cursor);
         std::set<long> ids;
         for (const TOruRef<IOruRow>& r : held) {
             const long id = number(r.get(), "ID");

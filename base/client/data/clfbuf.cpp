@@ -197,15 +197,12 @@ int S_extract_feature(ZE_STREAM s, SHORT c, ZE_SHAPE target) {
     const LONG size = ZES_get_compressed_buffer_size(value);
     if (size < 8 || size > value->comp_size)
         return ZE_BAD_COMPRESSED_FEATURE;
-    int rc = 0;
     // A target whose buffer holds the feature (a shape the caller keeps from
     // row to row) takes its bytes in place.
-    if (target->comp == nullptr || target->comp_size < size) {
-        const LONG flags = s->row.shape_flags != nullptr ? s->row.shape_flags[c] : 0;
-        rc = ZES_comp_feature_alloc_by_size(target, flags, size);
-        if (rc != 0)
-            return ZES_client_code(rc);
-    }
+    const LONG flags = s->row.shape_flags != nullptr ? s->row.shape_flags[c] : 0;
+    int rc = ZES_comp_feature_alloc_by_size(target, flags, size);
+    if (rc != 0)
+        return ZES_client_code(rc);
     std::memcpy(target->comp, value->comp, static_cast<size_t>(size));
     target->fid = value->fid;
     target->numofpts = value->numofpts;
