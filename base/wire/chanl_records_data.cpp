@@ -440,32 +440,6 @@ CdFilterForm cdOlderFilterForm(ZES_CHANNEL* ch) {
 
 } // namespace
 
-char* ZES_filter_slot(ZE_FILTER* filters, SHORT room, SHORT i) {
-    return reinterpret_cast<char*>(filters + room) + ZE_FILTER_CBM_SLOT * static_cast<size_t>(i);
-}
-
-int ZES_filter_block_grow(ZE_FILTER** filters, SHORT* room, SHORT most) {
-    const SHORT was = *room;
-    const SHORT want = static_cast<SHORT>(std::min<int>(most, was < 8 ? 8 : 2 * was));
-    if (want <= was)
-        return ZE_INVALID_PARAM_VALUE;
-    auto* block = static_cast<ZE_FILTER*>(
-        ZES_calloc(static_cast<size_t>(want), sizeof(ZE_FILTER) + ZE_FILTER_CBM_SLOT));
-    if (block == nullptr)
-        return ZE_INTERNAL_NOMEM;
-    for (SHORT k = 0; k < was; ++k) {
-        block[k] = (*filters)[k];
-        std::memcpy(ZES_filter_slot(block, want, k), ZES_filter_slot(*filters, was, k),
-                    ZE_FILTER_CBM_SLOT);
-        if (block[k].cbm_object_code != nullptr)
-            block[k].cbm_object_code = ZES_filter_slot(block, want, k);
-    }
-    ZES_free(*filters);
-    *filters = block;
-    *room = want;
-    return 0;
-}
-
 int CH_write_filter_array(ZES_CHANNEL* ch, SHORT count, const ZE_FILTER* filters) {
     return cdWriteFilters(ch, CH_use_older_form(ch) ? cdOlderFilterForm(ch) : CD_FILTER_CURRENT,
                           count, filters);

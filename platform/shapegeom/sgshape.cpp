@@ -166,6 +166,18 @@ int SgShapeDuplicate(SG_SHAPE from, SG_SHAPE to) {
         return rc;
     if (from == to)
         return SG_SUCCESS;
+    // A shape without parts or points (as a new shape of a reference is)
+    // leaves the target its reference, kind and marks, the room of the
+    // target's arrays kept: the copy without its arrays' assignments.
+    if (from->pts.empty() && from->parts.empty() && from->subparts.empty() && from->z.empty() &&
+        from->m.empty()) {
+        const uint32_t keep = to->flags & kReadOnly;
+        to->clearGeometry();
+        to->entity = from->entity;
+        to->flags = (from->flags & ~kReadOnly) | keep;
+        to->cref = from->cref;
+        return SG_SUCCESS;
+    }
     return guarded([&]() -> int {
         uint32_t keep = to->flags & kReadOnly;
         *to = *from;

@@ -926,6 +926,229 @@ TEST(ZelDataRecords, FilterNamesTravelToTheirTerminators) {
     }
 }
 
+// ---- Filter sets in turn -----------------------------------------------------------------
+
+// The coordinate references the filters of the sets below are on: every
+// value differs from one to the next.
+struct DwRefValues {
+    double fx, fy, xyu, fz, zu, fm, mu;
+    int32_t precision, sys;
+    double xy_tol;
+};
+const DwRefValues kDwRefs[] = {
+    {-180, -90, 1000, -100, 10, 0, 100, 64, 4326, 0.002},
+    {-400, -300, 2.5e7, 7, 1e4, -5, 3, 32, 0, 0.5},
+    {1e6, -2e6, 1, 0, 1, 0, 1, 64, 3857, 0},
+};
+
+// A filter of a set: an id filter, or a shape filter of `points` points
+// (a Z value each on even references) on kDwRefs[ref], searched by a
+// relation's text or not.
+struct DwSetFilter {
+    bool shape;
+    int ref;
+    int points;
+    bool cbm;
+};
+
+// The filters of a set as its sender holds them; the values tell the set
+// (`set`) and the filter apart.
+struct DwSentSet {
+    std::vector<ZE_FILTER> f;
+    std::vector<std::string> cbm;
+    DwSentSet(int set, const std::vector<DwSetFilter>& spec) : f(spec.size()), cbm(spec.size()) {
+        for (size_t k = 0; k < spec.size(); ++k) {
+            ZE_FILTER& x = f[k];
+            const std::u16string table = set % 2 == 0 ? u"HIGHWAYS_OF_THE_WEST" : u"R";
+            std::copy(table.begin(), table.end(), x.table);
+            std::memcpy(x.column, set % 2 == 0 ? u"SHAPE" : u"G\0\0\0\0", 12);
+            x.method = spec[k].cbm ? SM_CBM : (spec[k].shape ? SM_ENVP : SM_AI);
+            x.truth = (set + static_cast<int>(k)) % 2;
+            if (spec[k].cbm) {
+                cbm[k] = "T*F**" + std::to_string(set * 10 + static_cast<int>(k));
+                x.cbm_object_code = &cbm[k][0];
+            }
+            if (!spec[k].shape) {
+                x.filter_type = ZE_ID_FILTER;
+                x.id = 100 * set + static_cast<LONG>(k) + 1;
+                const std::u16string towns = set % 2 == 0 ? u"TOWNS" : u"LAKES_AND_RIVERS";
+                std::copy(towns.begin(), towns.end(), x.id_table);
+                continue;
+            }
+            x.filter_type = ZE_SHAPE_FILTER;
+            const DwRefValues& r = kDwRefs[spec[k].ref];
+            SG_COORDREF ref = nullptr;
+            SgCoordRefCreate(&ref);
+            SgCoordRefSetXY(ref, r.fx, r.fy, r.xyu);
+            SgCoordRefSetZ(ref, r.fz, r.zu);
+            SgCoordRefSetM(ref, r.fm, r.mu);
+            SgCoordRefSetPrecision(ref, r.precision);
+            SgCoordRefSetCoordSys(ref, r.sys);
+            if (r.xy_tol > 0)
+                SgCoordRefSetXYClusterTol(ref, r.xy_tol);
+            ZES_shape_create(ref, &x.shape);
+            SgCoordRefFree(ref);
+            const LONG n = spec[k].points;
+            ZES_shape_allocate(x.shape, n, spec[k].ref % 2 == 0, 0);
+            for (LONG i = 0; i < 2 * n; ++i)
+                x.shape->pts[i] = 1000 * set + 10 * static_cast<LONG>(k) + i;
+            for (LONG i = 0; x.shape->z != nullptr && i < n; ++i)
+                x.shape->z[i] = -i - set;
+            x.shape->fid = static_cast<ULONG>(set * 10 + static_cast<int>(k));
+            x.shape->entity = n == 1 ? ZE_POINT_SHAPE : ZE_SIMPLE_LINE_SHAPE;
+            for (int i = 0; i < 4; ++i)
+                x.shape->envelope[i] = set + i;
+        }
+    }
+    ~DwSentSet() {
+        for (ZE_FILTER& x : f)
+            ZES_shape_free(x.shape);
+    }
+};
+
+// Filter sets read in turn on one channel (a set's block may serve the
+// next): each read holds its own set's filters and nothing of the one
+// before: names, ids, relation texts, shapes and coordinate references.
+TEST(ZelDataRecords, FilterSetsReadInTurnHoldOnlyTheirOwnFilters) {
+    const std::vector<std::vector<DwSetFilter>> sets = {
+        {{false, 0, 0, false}, {true, 0, 2, true}},
+        {{true, 1, 5, false}},
+        {{false, 0, 0, true},
+         {true, 2, 1, false},
+         {true, 0, 3, true},
+         {false, 0, 0, false},
+         {true, 1, 5, false},
+         {false, 0, 0, true},
+         {true, 2, 4, false},
+         {true, 0, 2, true},
+         {false, 0, 0, false}},
+        {{false, 0, 0, false}},
+        {{true, 2, 5, false}, {true, 0, 40, true}, {true, 1, 1, false}},
+        {{true, 1, 5, false}},
+    };
+    DwEnds e(dwRowNamed("filters to a current server"));
+    for (size_t set = 0; set < sets.size(); ++set) {
+        SCOPED_TRACE("set " + std::to_string(set));
+        DwSentSet sent(static_cast<int>(set), sets[set]);
+        const SHORT count = static_cast<SHORT>(sent.f.size());
+        int wrote = -1;
+        std::thread w([&] {
+            wrote = CH_write_filter_array(e.writer, count, sent.f.data());
+            if (wrote == 0)
+                wrote = CH_flush(e.writer);
+        });
+        SHORT n = 0;
+        ZE_FILTER* f = nullptr;
+        const int rc = CH_read_filter_array(e.reader, &n, &f);
+        w.join();
+        ASSERT_EQ(wrote, 0);
+        ASSERT_EQ(rc, 0);
+        ASSERT_EQ(n, count);
+        for (SHORT k = 0; k < n; ++k) {
+            SCOPED_TRACE("filter " + std::to_string(k));
+            const ZE_FILTER& want = sent.f[k];
+            const ZE_FILTER& got = f[k];
+            EXPECT_EQ(std::u16string(got.table), std::u16string(want.table));
+            EXPECT_EQ(std::u16string(got.column), std::u16string(want.column));
+            EXPECT_EQ(got.filter_type, want.filter_type);
+            EXPECT_EQ(got.id, want.id);
+            EXPECT_EQ(std::u16string(got.id_table), std::u16string(want.id_table));
+            EXPECT_EQ(got.method, want.method);
+            EXPECT_EQ(got.truth, want.truth);
+            if (want.cbm_object_code != nullptr) {
+                ASSERT_NE(got.cbm_object_code, nullptr);
+                EXPECT_EQ(std::string(got.cbm_object_code), std::string(want.cbm_object_code));
+            } else {
+                EXPECT_EQ(got.cbm_object_code, nullptr);
+            }
+            if (want.shape == nullptr) {
+                EXPECT_EQ(got.shape, nullptr);
+                continue;
+            }
+            ASSERT_NE(got.shape, nullptr);
+            const _ZE_ShapeRecord& ws = *want.shape;
+            const _ZE_ShapeRecord& gs = *got.shape;
+            ASSERT_EQ(gs.numofpts, ws.numofpts);
+            EXPECT_EQ(gs.fid, ws.fid);
+            EXPECT_EQ(gs.entity, ws.entity);
+            EXPECT_TRUE(std::equal(ws.envelope, ws.envelope + 4, gs.envelope));
+            EXPECT_TRUE(std::equal(ws.pts, ws.pts + 2 * ws.numofpts, gs.pts));
+            ASSERT_EQ(gs.z != nullptr, ws.z != nullptr);
+            if (ws.z != nullptr) {
+                EXPECT_TRUE(std::equal(ws.z, ws.z + ws.numofpts, gs.z));
+            }
+            EXPECT_EQ(gs.m, nullptr);
+            const DwRefValues& r = kDwRefs[sets[set][k].ref];
+            double fx = 0, fy = 0, xyu = 0, fz = 0, zu = 0, fm = 0, mu = 0, tol = -1;
+            int32_t precision = 0, sys = -1;
+            SgCoordRefGetXY(gs.coordref, &fx, &fy, &xyu);
+            SgCoordRefGetZ(gs.coordref, &fz, &zu);
+            SgCoordRefGetM(gs.coordref, &fm, &mu);
+            SgCoordRefGetPrecision(gs.coordref, &precision);
+            SgCoordRefGetCoordSys(gs.coordref, &sys);
+            const bool has_tol = SgCoordRefGetXYClusterTol(gs.coordref, &tol) == 0;
+            EXPECT_EQ(fx, r.fx);
+            EXPECT_EQ(fy, r.fy);
+            EXPECT_EQ(xyu, r.xyu);
+            EXPECT_EQ(fz, r.fz);
+            EXPECT_EQ(zu, r.zu);
+            EXPECT_EQ(fm, r.fm);
+            EXPECT_EQ(mu, r.mu);
+            EXPECT_EQ(precision, r.precision);
+            EXPECT_EQ(sys, r.sys);
+            double sent_tol = -1;
+            const bool sent_has_tol = SgCoordRefGetXYClusterTol(ws.coordref, &sent_tol) == 0;
+            EXPECT_EQ(has_tol, sent_has_tol);
+            if (has_tol && sent_has_tol) {
+                EXPECT_EQ(tol, sent_tol);
+            }
+            EXPECT_TRUE(SgCoordRefIsIdentical(gs.coordref, ws.coordref));
+        }
+        ZES_filter_array_free(f, n);
+    }
+}
+
+// A set cut short, read after a whole one, is still refused (what was read
+// freed), and the next channel's set reads whole.
+TEST(ZelDataRecords, AFilterSetCutShortAfterAWholeOneIsRefused) {
+    const DwRow& row = dwRowNamed("filters to a current server");
+    const DwBytes whole = row.fixture();
+    for (size_t cut : {size_t{1}, size_t{20}, size_t{600}, whole.size() - 2}) {
+        SCOPED_TRACE("cut " + std::to_string(cut));
+        {
+            DwEnds e(row);
+            SHORT n = 0;
+            ZE_FILTER* f = dwReadFilters(e, whole, &n);
+            ASSERT_NE(f, nullptr);
+            ZES_filter_array_free(f, n);
+        }
+        DwEnds e(row);
+        DwBytes part(whole.begin(), whole.end() - static_cast<long>(cut));
+        std::thread feed([&] {
+            CH_writen(e.writer_fd, part.data(), part.size());
+            shutdown(e.writer_fd, SHUT_WR);
+        });
+        SHORT n = 0;
+        ZE_FILTER* f = nullptr;
+        const int rc = CH_read_filter_array(e.reader, &n, &f);
+        feed.join();
+        EXPECT_NE(rc, 0);
+        ZES_filter_array_free(f, n);
+        DwEnds again(row);
+        f = dwReadFilters(again, whole, &n);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(n, 2);
+        EXPECT_EQ(f[0].id, 42);
+        EXPECT_EQ(std::u16string(f[0].id_table), u"TOWNS");
+        EXPECT_EQ(f[1].id, 0);
+        EXPECT_EQ(std::u16string(f[1].id_table), u"");
+        EXPECT_EQ(std::string(f[1].cbm_object_code), "T*F**");
+        ASSERT_NE(f[1].shape, nullptr);
+        EXPECT_EQ(f[1].shape->pts[2], -5);
+        ZES_filter_array_free(f, n);
+    }
+}
+
 TEST(ZelDataRecords, DocumentPropertiesComeBackFromTheirXPathEntries) {
     DwRow row = dwRowNamed("query to a current server");
     DwEnds e(row);

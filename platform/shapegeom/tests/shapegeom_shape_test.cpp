@@ -158,6 +158,67 @@ TEST(SgShape, DuplicateMakeNilAndReadOnly) {
     EXPECT_EQ(numPoints(b), 0);
 }
 
+// A shape without points (a new shape of a reference, a shape made nil)
+// copied over shapes of every kind leaves each what a new shape of the
+// source's reference is: nothing of its points, parts, Z, measures or
+// cached relation geometry, the source's reference; built again, each is
+// the shape built into a new one.
+TEST(SgShape, AnEmptyShapeCopiedOverAnyShapeLeavesANewShapeOfItsReference) {
+    CoordRef r(0, 0, 10, 10), other(-500, -500, 500, 500);
+    const std::vector<std::string> olds = {
+        "POLYGON ((0 0, 0 4, 4 4, 4 0, 0 0), (1 1, 2 1, 2 2, 1 2, 1 1))",
+        "MULTIPOLYGON (((0 0, 0 1, 1 1, 0 0)), ((3 3, 3 4, 4 4, 3 3)))",
+        "LINESTRING Z (0 0 1, 1 1 2, 2 0 3)",
+        "POINT M (1 1 5)",
+        "MULTILINESTRING ((0 0, 1 1), (2 2, 3 1))",
+    };
+    for (int nilKind = 0; nilKind < 2; ++nilKind) {
+        Shape source(other);
+        if (nilKind == 1) {
+            // made nil from a shape with Z and measures
+            ASSERT_EQ(fromWkt("LINESTRING ZM (0 0 1 2, 1 1 2 3)", source), SG_SUCCESS);
+            ASSERT_EQ(SgShapeMakeNil(source), SG_SUCCESS);
+        }
+        for (const std::string& old : olds) {
+            SCOPED_TRACE(old + (nilKind == 1 ? ", source made nil" : ", new source"));
+            Shape target(r);
+            ASSERT_EQ(fromWkt(old, target), SG_SUCCESS);
+            // the cached geometry of a relation test
+            (void)containsPoint(target, 1.5, 0.5);
+            ASSERT_EQ(SgShapeDuplicate(source, target), SG_SUCCESS);
+            EXPECT_TRUE(SgShapeIsNil(target));
+            EXPECT_EQ(numPoints(target), 0);
+            int32_t parts = -1, subparts = -1, type = -1, sourceType = -2;
+            ASSERT_EQ(SgShapeGetNumParts(target, &parts, &subparts), SG_SUCCESS);
+            EXPECT_EQ(parts, 0);
+            EXPECT_EQ(subparts, 0);
+            SgShapeGetType(target, &type);
+            SgShapeGetType(source, &sourceType);
+            EXPECT_EQ(type, sourceType);
+            EXPECT_FALSE(SgShapeIs3D(target));
+            EXPECT_FALSE(SgShapeIsMeasured(target));
+            EXPECT_FALSE(SgShapeIsReadOnly(target));
+            CoordRef got;
+            SgShapeGetCoordRef(target, got);
+            EXPECT_TRUE(SgCoordRefIsIdentical(got, other));
+            const std::string again = "POLYGON ((-100 -100, -100 50, 50 50, 50 -100, -100 -100))";
+            Shape fresh(other);
+            ASSERT_EQ(fromWkt(again, fresh), SG_SUCCESS);
+            ASSERT_EQ(fromWkt(again, target), SG_SUCCESS);
+            EXPECT_EQ(toWkt(target), toWkt(fresh));
+            EXPECT_DOUBLE_EQ(area(target), area(fresh));
+            EXPECT_EQ(containsPoint(target, 1.5, 0.5), containsPoint(fresh, 1.5, 0.5));
+            EXPECT_EQ(containsPoint(target, 60, 0), containsPoint(fresh, 60, 0));
+        }
+    }
+    // A read-only target refuses the copy and keeps its points.
+    Shape source(other), target(r);
+    ASSERT_EQ(fromWkt("POINT (1 1)", target), SG_SUCCESS);
+    ASSERT_EQ(SgShapeSetReadOnly(target, 1), SG_SUCCESS);
+    EXPECT_EQ(SgShapeDuplicate(source, target), SG_READ_ONLY_SHAPE);
+    EXPECT_EQ(numPoints(target), 1);
+}
+
 TEST(SgShape, NullHandlesGiveCodes) {
     int32_t i = 0;
     double d = 0;
