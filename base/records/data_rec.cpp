@@ -126,6 +126,10 @@ void ZES_filter_array_free(ZE_FILTER* filters, LONG count) {
     // its usable size is the allocator's to tell. Of two blocks the larger
     // is kept (a small one a caller made would serve no reader).
     KeptFilterBlock& kept = t_keptFilters;
+    // The kept block handed back again is kept still: freeing it would
+    // leave the keeper holding a freed block for the next reader.
+    if (filters == kept.block)
+        return;
     const size_t bytes = malloc_usable_size(filters);
     if (bytes > kKeptFilterBytesMost || (kept.block != nullptr && kept.bytes >= bytes)) {
         ZES_free(filters);

@@ -143,29 +143,59 @@ int SO_read_dynamic_astring(SO_SOCKET* so, char** text);
 int SO_write_short_array(SO_SOCKET* so, SHORT count, const SHORT* values);
 int SO_read_short_array(SO_SOCKET* so, SHORT* count, SHORT* values, int capacity);
 
-// Little-endian field helpers of the wire records.
+// Little-endian field helpers of the wire records. Where the machine keeps
+// values low byte first a field is the value's bytes, stored or loaded in
+// one move; elsewhere byte by byte.
+constexpr bool kZwHostOrder = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 inline void zwPutU16(unsigned char* p, uint16_t v) {
+    if (kZwHostOrder) {
+        std::memcpy(p, &v, 2);
+        return;
+    }
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 inline void zwPutU32(unsigned char* p, uint32_t v) {
+    if (kZwHostOrder) {
+        std::memcpy(p, &v, 4);
+        return;
+    }
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 inline void zwPutU64(unsigned char* p, uint64_t v) {
+    if (kZwHostOrder) {
+        std::memcpy(p, &v, 8);
+        return;
+    }
     for (int i = 0; i < 8; ++i)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 inline uint16_t zwGetU16(const unsigned char* p) {
+    if (kZwHostOrder) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 inline uint32_t zwGetU32(const unsigned char* p) {
+    if (kZwHostOrder) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i)
         v = (v << 8) | p[i];
     return v;
 }
 inline uint64_t zwGetU64(const unsigned char* p) {
+    if (kZwHostOrder) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
         v = (v << 8) | p[i];

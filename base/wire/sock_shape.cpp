@@ -26,32 +26,6 @@ int shGet(SO_SOCKET* so, void* b, size_t n) {
     return SO_readn(so, b, n) == static_cast<long>(n) ? 0 : -1;
 }
 
-// Values go on the wire low byte first. Where the machine keeps them in that
-// order a value of a record's image is read where it stands, in one load;
-// elsewhere byte by byte.
-constexpr bool kWireOrderInMemory = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-uint64_t shGetU64(const unsigned char* p) {
-    if (!kWireOrderInMemory)
-        return zwGetU64(p);
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-uint32_t shGetU32(const unsigned char* p) {
-    if (!kWireOrderInMemory)
-        return zwGetU32(p);
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-double shGetF64(const unsigned char* p) {
-    const uint64_t v = shGetU64(p);
-    double d;
-    std::memcpy(&d, &v, 8);
-    return d;
-}
-
 // ---- Coordinate references --------------------------------------------------
 
 } // namespace
@@ -88,9 +62,9 @@ int ZES_unpack_coordref(const unsigned char* b, int length, SG_COORDREF ref) {
     // Of the image's thirteen values (each origin, its units, their inverse
     // and half inverse) the origins and units are read; the rest follow
     // from them.
-    auto value = [b](int i) { return shGetF64(b + 4 + 8 * i); };
-    int32_t precision = static_cast<int32_t>(shGetU32(b + 112));
-    int32_t sys = length >= 120 ? static_cast<int32_t>(shGetU32(b + 116)) : 0;
+    auto value = [b](int i) { return zwGetF64(b + 4 + 8 * i); };
+    int32_t precision = static_cast<int32_t>(zwGetU32(b + 112));
+    int32_t sys = length >= 120 ? static_cast<int32_t>(zwGetU32(b + 116)) : 0;
     int rc = SgCoordRefSetXY(ref, value(0), value(1), value(2));
     if (rc == 0)
         rc = SgCoordRefSetZ(ref, value(5), value(6));
@@ -100,12 +74,12 @@ int ZES_unpack_coordref(const unsigned char* b, int length, SG_COORDREF ref) {
         rc = SgCoordRefSetPrecision(ref, precision);
     if (rc == 0)
         rc = SgCoordRefSetCoordSys(ref, sys);
-    if (rc == 0 && length >= 152 && (shGetU32(b + 124) & 8) == 0) {
-        rc = SgCoordRefSetXYClusterTol(ref, shGetF64(b + 128));
+    if (rc == 0 && length >= 152 && (zwGetU32(b + 124) & 8) == 0) {
+        rc = SgCoordRefSetXYClusterTol(ref, zwGetF64(b + 128));
         if (rc == 0)
-            rc = SgCoordRefSetZClusterTol(ref, shGetF64(b + 136));
+            rc = SgCoordRefSetZClusterTol(ref, zwGetF64(b + 136));
         if (rc == 0)
-            rc = SgCoordRefSetMClusterTol(ref, shGetF64(b + 144));
+            rc = SgCoordRefSetMClusterTol(ref, zwGetF64(b + 144));
     }
     return rc == 0 ? 0 : ZES_map_shape_error_to_zel(rc);
 }
@@ -186,12 +160,13 @@ void shPackShapeHeader(unsigned char* b, const _ZE_ShapeRecord* s) {
 
 namespace {
 
-// A shape's values go on the wire as one 64-bit value after another, low
-// byte first. Where the machine keeps them in that order the array is the
-// wire's bytes and travels in one write and one read (a large shape's points
-// are then a few system calls, not one for each few kilobytes); elsewhere
-// they go a block at a time, converted.
+// Values go on the wire as one 64-bit value after another, low byte
+// first. Where the machine keeps them in that order the array is the wire's
+// bytes and travels in one write and one read (a large shape's points are
+// then a few system calls, not one for each few kilobytes); elsewhere they go
+// a block at a time, converted.
 constexpr size_t kValuesABlock = 512;
+constexpr bool kWireOrderInMemory = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 int shWriteValues(SO_SOCKET* so, const ZE_INT64* values, LONG n) {
     const size_t total = n > 0 ? static_cast<size_t>(n) : 0;
@@ -253,23 +228,23 @@ int shReadShape(SO_SOCKET* so, ZE_SHAPE s, int allocate) {
     unsigned char b[ZES_SHAPE_HEADER_SIZE];
     if (shGet(so, b, sizeof b) != 0)
         return -1;
-    LONG n = static_cast<LONG>(shGetU32(b + 12));
-    bool sent_z = shGetU32(b + 104) != 0, sent_m = shGetU32(b + 108) != 0;
+    LONG n = static_cast<LONG>(zwGetU32(b + 12));
+    bool sent_z = zwGetU32(b + 104) != 0, sent_m = zwGetU32(b + 108) != 0;
     // The points must fit what the reader holds, or the wire limit.
     if (n < 0 || static_cast<uint64_t>(n) * 32 > so->wire_limit)
         return SO_fail(so);
     if (n > 0 && !allocate && (s->pts == nullptr || s->pts_capacity < n))
         return SO_fail(so);
-    s->fid = shGetU32(b + 8);
+    s->fid = zwGetU32(b + 8);
     s->entity = static_cast<SHORT>(zwGetU16(b + 16));
     for (int i = 0; i < 4; ++i)
-        s->envelope[i] = static_cast<ZE_INT64>(shGetU64(b + 20 + 8 * i));
-    s->zrange[0] = static_cast<ZE_INT64>(shGetU64(b + 52));
-    s->zrange[1] = static_cast<ZE_INT64>(shGetU64(b + 60));
-    s->mrange[0] = static_cast<ZE_INT64>(shGetU64(b + 68));
-    s->mrange[1] = static_cast<ZE_INT64>(shGetU64(b + 76));
-    s->area = shGetF64(b + 84);
-    s->length = shGetF64(b + 92);
+        s->envelope[i] = static_cast<ZE_INT64>(zwGetU64(b + 20 + 8 * i));
+    s->zrange[0] = static_cast<ZE_INT64>(zwGetU64(b + 52));
+    s->zrange[1] = static_cast<ZE_INT64>(zwGetU64(b + 60));
+    s->mrange[0] = static_cast<ZE_INT64>(zwGetU64(b + 68));
+    s->mrange[1] = static_cast<ZE_INT64>(zwGetU64(b + 76));
+    s->area = zwGetF64(b + 84);
+    s->length = zwGetF64(b + 92);
     s->flag_word = zwGetU16(b + 116);
     if (n > 0 && allocate) {
         int rc = ZES_shape_allocate(s, n, sent_z, sent_m);

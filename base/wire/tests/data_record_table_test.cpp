@@ -1149,6 +1149,26 @@ TEST(ZelDataRecords, AFilterSetCutShortAfterAWholeOneIsRefused) {
     }
 }
 
+// A block freed a second time while it is the one kept stays kept: the
+// next set is read into a live block (under the sanitizer a freed one
+// would be reported at its clearing).
+TEST(ZelDataRecords, AKeptFilterBlockFreedAgainStillServesTheNextSet) {
+    ZE_FILTER* block = nullptr;
+    SHORT room = 0;
+    ASSERT_EQ(ZES_filter_block_grow(&block, &room, 8), 0);
+    ZES_filter_array_free(block, 0);
+    ZES_filter_array_free(block, 0);
+    const DwRow& row = dwRowNamed("filters to a current server");
+    DwEnds e(row);
+    SHORT n = 0;
+    ZE_FILTER* f = dwReadFilters(e, row.fixture(), &n);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(f[0].id, 42);
+    EXPECT_EQ(std::string(f[1].cbm_object_code), "T*F**");
+    ZES_filter_array_free(f, n);
+}
+
 TEST(ZelDataRecords, DocumentPropertiesComeBackFromTheirXPathEntries) {
     DwRow row = dwRowNamed("query to a current server");
     DwEnds e(row);
