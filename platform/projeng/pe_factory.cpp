@@ -351,13 +351,19 @@ PJ* fromDatabase(PJ_CONTEXT* ctx, int code, PJ_CATEGORY category) {
     if (!ctx || code <= 0)
         return nullptr;
     std::string s = std::to_string(code);
-    const char* second = secondAuthority();
-    if (code >= 100000)
+    // The second authority is asked for only when the answer depends on it:
+    // finding its name costs a process as much as reading a system's text.
+    if (code >= 100000) {
+        const char* second = secondAuthority();
         return *second ? proj_create_from_database(ctx, second, s.c_str(), category, 0, nullptr)
                        : nullptr;
+    }
     PJ* p = proj_create_from_database(ctx, "EPSG", s.c_str(), category, 0, nullptr);
-    if (!p && *second)
-        p = proj_create_from_database(ctx, second, s.c_str(), category, 0, nullptr);
+    if (!p) {
+        const char* second = secondAuthority();
+        if (*second)
+            p = proj_create_from_database(ctx, second, s.c_str(), category, 0, nullptr);
+    }
     return p;
 }
 
@@ -540,9 +546,11 @@ std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* input, int code, b
         if (!fillProjection(ctx, crs.get(), *o))
             return nullptr;
     }
+    // The second authority never is EPSG, so a system EPSG names needs no
+    // look-up of it.
+    const std::string idAuth = code > 0 ? str(proj_get_id_auth_name(crs.get(), 0)) : std::string();
     const bool secondCode =
-        code >= 100000 ||
-        (code > 0 && str(proj_get_id_auth_name(crs.get(), 0)) == secondAuthority());
+        code >= 100000 || (code > 0 && idAuth != "EPSG" && idAuth == secondAuthority());
     o->text = textOf(ctx, crs.get(), code, secondCode ? secondAuthority() : "EPSG", verifyText);
     o->serial = newSerial();
     seedThreadObjects(o.get(), norm.release());
