@@ -2,10 +2,13 @@
 // deletion, kinds, names, text forms and parts.
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <proj_experimental.h>
@@ -714,33 +717,68 @@ PE_GEOGTRAN pe_factory_geogtran(int code) {
 
 namespace {
 
-// The systems a thread read from text last, by their text: a layer's system
-// travels as the same text with every description of the layer and every
-// query of it, so each map would read it again. A text read before gives a
-// copy of what it gave then (as pe_coordsys_clone copies).
-struct ReadText {
-    std::string text;
-    std::unique_ptr<pe_object> system;
-};
-constexpr size_t kReadTexts = 8;
-thread_local std::vector<ReadText> tReadTexts;
-thread_local size_t tNextReadText = 0;
+// The systems read from text last, by their text, for the whole process: a
+// layer's system travels as the same text with every description of the
+// layer and every query of it, in whichever thread draws or searches it, so
+// each map would read it again. A text read before gives a copy of what it
+// gave then (as pe_coordsys_clone copies) in any thread; one read before the
+// data directories last changed is read again. At most kReadTextsKept
+// systems are kept, the oldest given up first; the rest go at exit.
+class ReadTexts {
+  public:
+    ReadTexts() { entries_.reserve(kReadTextsKept); }
 
-const pe_object* readBefore(const char* text, size_t len) {
-    for (const ReadText& r : tReadTexts)
-        if (r.text.size() == len && std::memcmp(r.text.data(), text, len) == 0)
-            return r.system.get();
-    return nullptr;
-}
-
-void keepRead(const char* text, size_t len, const pe_object& system) {
-    ReadText entry{std::string(text, len), cloneObject(system)};
-    if (tReadTexts.size() < kReadTexts) {
-        tReadTexts.push_back(std::move(entry));
-        return;
+    std::shared_ptr<const pe_object> find(const char* text, size_t len, unsigned generation) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const Entry& e : entries_)
+            if (e.generation == generation && e.text.size() == len &&
+                std::memcmp(e.text.data(), text, len) == 0)
+                return e.system;
+        return nullptr;
     }
-    tReadTexts[tNextReadText] = std::move(entry);
-    tNextReadText = (tNextReadText + 1) % kReadTexts;
+
+    void keep(const char* text, size_t len, unsigned generation,
+              std::shared_ptr<const pe_object> system) {
+        // What is made and what is given up is allocated and freed outside
+        // the lock.
+        Entry entry{std::string(text, len), generation, std::move(system)};
+        std::vector<Entry> gone;
+        gone.reserve(kReadTextsKept + 1);
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A system read before the directories changed is not kept; one
+        // kept from before, or of the same text, goes.
+        if (generation != homeGeneration())
+            return;
+        for (size_t i = entries_.size(); i-- > 0;)
+            if (entries_[i].generation != generation || entries_[i].text == entry.text) {
+                gone.push_back(std::move(entries_[i]));
+                entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        if (entries_.size() == kReadTextsKept) {
+            gone.push_back(std::move(entries_.front()));
+            entries_.erase(entries_.begin());
+        }
+        entries_.push_back(std::move(entry));
+    }
+
+    size_t size() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entries_.size();
+    }
+
+  private:
+    struct Entry {
+        std::string text;
+        unsigned generation = 0;
+        std::shared_ptr<const pe_object> system;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_; // the oldest first
+};
+
+ReadTexts& readTexts() {
+    static ReadTexts texts;
+    return texts;
 }
 
 } // namespace
@@ -751,7 +789,8 @@ PE_COORDSYS pe_coordsys_from_string(const char* text) {
             size_t len = boundedLength(text);
             if (len == 0 || len > kMaxTextLen || !shallowEnough(text, len))
                 return nullptr;
-            if (const pe_object* known = readBefore(text, len))
+            const unsigned generation = homeGeneration();
+            if (std::shared_ptr<const pe_object> known = readTexts().find(text, len, generation))
                 return release(cloneObject(*known));
             PJ_CONTEXT* ctx = threadContext();
             if (!ctx)
@@ -767,7 +806,7 @@ PE_COORDSYS pe_coordsys_from_string(const char* text) {
                 return nullptr;
             std::unique_ptr<pe_object> system = buildCoordSys(ctx, p.get(), -1, false);
             if (system)
-                keepRead(text, len, *system);
+                readTexts().keep(text, len, generation, cloneObject(*system));
             return release(std::move(system));
         },
         nullptr);
@@ -940,3 +979,13 @@ PE_GEOGCS pe_geogtran_geogcs2(PE_GEOGTRAN gt) {
 }
 
 } // extern "C"
+
+size_t projeng::readTextsKept() {
+    return readTexts().size();
+}
+
+bool projeng::readTextKept(const char* text) {
+    const size_t len = boundedLength(text);
+    return len > 0 && len <= kMaxTextLen &&
+           readTexts().find(text, len, homeGeneration()) != nullptr;
+}
