@@ -549,11 +549,13 @@ std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* input, int code, b
         if (!fillProjection(ctx, crs.get(), *o))
             return nullptr;
     }
-    // The second authority never is EPSG, so a system EPSG names needs no
-    // look-up of it.
+    // A code below 100000 is written as the second authority's only when the
+    // system names that authority (never EPSG); one named by no authority
+    // (its code found by identification) is written as EPSG's. Neither asks
+    // for the second authority's name.
     const std::string idAuth = code > 0 ? str(proj_get_id_auth_name(crs.get(), 0)) : std::string();
-    const bool secondCode =
-        code >= 100000 || (code > 0 && idAuth != "EPSG" && idAuth == secondAuthority());
+    const bool secondCode = code >= 100000 || (code > 0 && !idAuth.empty() && idAuth != "EPSG" &&
+                                               idAuth == secondAuthority());
     o->text = textOf(ctx, crs.get(), code, secondCode ? secondAuthority() : "EPSG", verifyText);
     o->serial = newSerial();
     seedThreadObjects(o.get(), norm.release());

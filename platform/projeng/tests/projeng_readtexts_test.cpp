@@ -33,10 +33,10 @@ std::string everything(PE_COORDSYS cs) {
     out.precision(17);
     char n[PE_NAME_LEN];
     out << "kind " << pe_coordsys_p(cs) << pe_geogcs_p(cs) << pe_projcs_p(cs) << " code "
-        << pe_factory_code(cs) << "\ntext " << textForm(cs) << "\nprojcs "
-        << pe_projcs_name(cs, n);
+        << pe_factory_code(cs) << "\ntext " << textForm(cs) << "\nprojcs " << pe_projcs_name(cs, n);
     PE_UNIT pu = pe_projcs_unit(cs);
-    out << " unit " << pe_unit_name(pu, n) << " " << pe_unit_factor(pu) << " " << pe_factory_code(pu);
+    out << " unit " << pe_unit_name(pu, n) << " " << pe_unit_factor(pu) << " "
+        << pe_factory_code(pu);
     PE_GEOGCS g = pe_projcs_geogcs(cs);
     PE_UNIT gu = pe_geogcs_unit(g);
     PE_PRIMEM pm = pe_geogcs_primem(g);
