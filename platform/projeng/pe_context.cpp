@@ -177,6 +177,10 @@ uint64_t newSerial() {
     return ++gSerial;
 }
 
+unsigned homeGeneration() {
+    return gHomeGeneration.load();
+}
+
 ThreadObjects threadObjects(const pe_object* o) {
     ThreadObjects out;
     if (!o || o->definition.empty())

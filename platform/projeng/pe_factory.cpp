@@ -2,10 +2,13 @@
 // deletion, kinds, names, text forms and parts.
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <proj_experimental.h>
@@ -351,13 +354,19 @@ PJ* fromDatabase(PJ_CONTEXT* ctx, int code, PJ_CATEGORY category) {
     if (!ctx || code <= 0)
         return nullptr;
     std::string s = std::to_string(code);
-    const char* second = secondAuthority();
-    if (code >= 100000)
+    // The second authority is asked for only when the answer depends on it:
+    // finding its name costs a process as much as reading a system's text.
+    if (code >= 100000) {
+        const char* second = secondAuthority();
         return *second ? proj_create_from_database(ctx, second, s.c_str(), category, 0, nullptr)
                        : nullptr;
+    }
     PJ* p = proj_create_from_database(ctx, "EPSG", s.c_str(), category, 0, nullptr);
-    if (!p && *second)
-        p = proj_create_from_database(ctx, second, s.c_str(), category, 0, nullptr);
+    if (!p) {
+        const char* second = secondAuthority();
+        if (*second)
+            p = proj_create_from_database(ctx, second, s.c_str(), category, 0, nullptr);
+    }
     return p;
 }
 
@@ -540,9 +549,13 @@ std::unique_ptr<pe_object> buildCoordSys(PJ_CONTEXT* ctx, PJ* input, int code, b
         if (!fillProjection(ctx, crs.get(), *o))
             return nullptr;
     }
-    const bool secondCode =
-        code >= 100000 ||
-        (code > 0 && str(proj_get_id_auth_name(crs.get(), 0)) == secondAuthority());
+    // A code below 100000 is written as the second authority's only when the
+    // system names that authority (never EPSG); one named by no authority
+    // (its code found by identification) is written as EPSG's. Neither asks
+    // for the second authority's name.
+    const std::string idAuth = code > 0 ? str(proj_get_id_auth_name(crs.get(), 0)) : std::string();
+    const bool secondCode = code >= 100000 || (code > 0 && !idAuth.empty() && idAuth != "EPSG" &&
+                                               idAuth == secondAuthority());
     o->text = textOf(ctx, crs.get(), code, secondCode ? secondAuthority() : "EPSG", verifyText);
     o->serial = newSerial();
     seedThreadObjects(o.get(), norm.release());
@@ -706,33 +719,68 @@ PE_GEOGTRAN pe_factory_geogtran(int code) {
 
 namespace {
 
-// The systems a thread read from text last, by their text: a layer's system
-// travels as the same text with every description of the layer and every
-// query of it, so each map would read it again. A text read before gives a
-// copy of what it gave then (as pe_coordsys_clone copies).
-struct ReadText {
-    std::string text;
-    std::unique_ptr<pe_object> system;
-};
-constexpr size_t kReadTexts = 8;
-thread_local std::vector<ReadText> tReadTexts;
-thread_local size_t tNextReadText = 0;
+// The systems read from text last, by their text, for the whole process: a
+// layer's system travels as the same text with every description of the
+// layer and every query of it, in whichever thread draws or searches it, so
+// each map would read it again. A text read before gives a copy of what it
+// gave then (as pe_coordsys_clone copies) in any thread; one read before the
+// data directories last changed is read again. At most kReadTextsKept
+// systems are kept, the oldest given up first; the rest go at exit.
+class ReadTexts {
+  public:
+    ReadTexts() { entries_.reserve(kReadTextsKept); }
 
-const pe_object* readBefore(const char* text, size_t len) {
-    for (const ReadText& r : tReadTexts)
-        if (r.text.size() == len && std::memcmp(r.text.data(), text, len) == 0)
-            return r.system.get();
-    return nullptr;
-}
-
-void keepRead(const char* text, size_t len, const pe_object& system) {
-    ReadText entry{std::string(text, len), cloneObject(system)};
-    if (tReadTexts.size() < kReadTexts) {
-        tReadTexts.push_back(std::move(entry));
-        return;
+    std::shared_ptr<const pe_object> find(const char* text, size_t len, unsigned generation) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const Entry& e : entries_)
+            if (e.generation == generation && e.text.size() == len &&
+                std::memcmp(e.text.data(), text, len) == 0)
+                return e.system;
+        return nullptr;
     }
-    tReadTexts[tNextReadText] = std::move(entry);
-    tNextReadText = (tNextReadText + 1) % kReadTexts;
+
+    void keep(const char* text, size_t len, unsigned generation,
+              std::shared_ptr<const pe_object> system) {
+        // What is made and what is given up is allocated and freed outside
+        // the lock.
+        Entry entry{std::string(text, len), generation, std::move(system)};
+        std::vector<Entry> gone;
+        gone.reserve(kReadTextsKept + 1);
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A system read before the directories changed is not kept; one
+        // kept from before, or of the same text, goes.
+        if (generation != homeGeneration())
+            return;
+        for (size_t i = entries_.size(); i-- > 0;)
+            if (entries_[i].generation != generation || entries_[i].text == entry.text) {
+                gone.push_back(std::move(entries_[i]));
+                entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        if (entries_.size() == kReadTextsKept) {
+            gone.push_back(std::move(entries_.front()));
+            entries_.erase(entries_.begin());
+        }
+        entries_.push_back(std::move(entry));
+    }
+
+    size_t size() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entries_.size();
+    }
+
+  private:
+    struct Entry {
+        std::string text;
+        unsigned generation = 0;
+        std::shared_ptr<const pe_object> system;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_; // the oldest first
+};
+
+ReadTexts& readTexts() {
+    static ReadTexts texts;
+    return texts;
 }
 
 } // namespace
@@ -743,7 +791,8 @@ PE_COORDSYS pe_coordsys_from_string(const char* text) {
             size_t len = boundedLength(text);
             if (len == 0 || len > kMaxTextLen || !shallowEnough(text, len))
                 return nullptr;
-            if (const pe_object* known = readBefore(text, len))
+            const unsigned generation = homeGeneration();
+            if (std::shared_ptr<const pe_object> known = readTexts().find(text, len, generation))
                 return release(cloneObject(*known));
             PJ_CONTEXT* ctx = threadContext();
             if (!ctx)
@@ -759,7 +808,7 @@ PE_COORDSYS pe_coordsys_from_string(const char* text) {
                 return nullptr;
             std::unique_ptr<pe_object> system = buildCoordSys(ctx, p.get(), -1, false);
             if (system)
-                keepRead(text, len, *system);
+                readTexts().keep(text, len, generation, cloneObject(*system));
             return release(std::move(system));
         },
         nullptr);
@@ -932,3 +981,13 @@ PE_GEOGCS pe_geogtran_geogcs2(PE_GEOGTRAN gt) {
 }
 
 } // extern "C"
+
+size_t projeng::readTextsKept() {
+    return readTexts().size();
+}
+
+bool projeng::readTextKept(const char* text) {
+    const size_t len = boundedLength(text);
+    return len > 0 && len <= kMaxTextLen &&
+           readTexts().find(text, len, homeGeneration()) != nullptr;
+}

@@ -118,6 +118,17 @@ void forgetThreadObjects(const pe_object* o);
 void seedThreadObjects(const pe_object* o, PJ* object);
 
 uint64_t newSerial();
+// Counts every change of the data directories (pe_datahome_setfunc,
+// pe_objedithome_setfunc).
+unsigned homeGeneration();
+
+// Systems read from text kept for the process, by their text (see
+// pe_coordsys_from_string), at most this many. readTextsKept answers how many
+// are kept now, readTextKept whether the system of that text is kept for the
+// present data directories.
+constexpr size_t kReadTextsKept = 8;
+size_t readTextsKept();
+bool readTextKept(const char* text);
 
 // Owns a PJ for the duration of a scope.
 struct PjPtr {

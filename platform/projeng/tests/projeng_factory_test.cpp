@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "projeng.h"
 
@@ -169,6 +170,66 @@ TEST(Factory, TextRoundTrip) {
             EXPECT_STREQ(pe_projcs_name(cs.get(), n1), pe_projcs_name(back.get(), n2));
         }
     }
+}
+
+// The closing AUTHORITY["name","code"] of a text form: {name, code}, or
+// {"", ""} when the text does not end with one.
+std::pair<std::string, std::string> closingAuthority(const std::string& t) {
+    const size_t at = t.rfind(",AUTHORITY[\"");
+    if (at == std::string::npos || t.size() < 3 || t.compare(t.size() - 3, 3, "\"]]") != 0)
+        return {};
+    const size_t name = at + 12;
+    const size_t nameEnd = t.find("\",\"", name);
+    if (nameEnd == std::string::npos)
+        return {};
+    const size_t code = nameEnd + 3;
+    return {t.substr(name, nameEnd - name), t.substr(code, t.size() - 3 - code)};
+}
+
+// A text form names its code's authority: EPSG for EPSG's codes, the second
+// authority (never EPSG, the same for all its codes) for the others, below
+// 100000 too. A text read back names the same.
+TEST(Factory, TextNamesTheAuthorityOfItsCode) {
+    const struct {
+        int code;
+        bool projected;
+        bool second;
+    } cases[] = {{4326, false, false}, {4269, false, false}, {4807, false, false},
+                 {32633, true, false}, {3857, true, false},  {8857, true, false},
+                 {102100, true, true}, {54030, true, true},  {54035, true, true},
+                 {102003, true, true}};
+    std::string secondName;
+    for (const auto& c : cases) {
+        Cs cs(c.projected ? pe_factory_projcs(c.code) : pe_factory_geogcs(c.code));
+        ASSERT_TRUE(cs) << c.code;
+        const std::string t = text(cs.get());
+        const auto [name, code] = closingAuthority(t);
+        EXPECT_EQ(code, std::to_string(c.code)) << t;
+        if (c.second) {
+            EXPECT_NE(name, "EPSG") << t;
+            EXPECT_FALSE(name.empty()) << t;
+            if (secondName.empty())
+                secondName = name;
+            EXPECT_EQ(name, secondName) << t;
+        } else {
+            EXPECT_EQ(name, "EPSG") << t;
+        }
+        Cs back(pe_coordsys_from_string(t.c_str()));
+        ASSERT_TRUE(back) << t;
+        EXPECT_EQ(pe_factory_code(back.get()), c.code) << t;
+        EXPECT_EQ(closingAuthority(text(back.get())), closingAuthority(t)) << t;
+    }
+    // A text without any identifier names the code it was identified by.
+    const char* utm =
+        "PROJCS[\"WGS 84 / UTM zone 33N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS "
+        "84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]"
+        ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER["
+        "\"central_meridian\",15],PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\","
+        "500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
+    Cs identified(pe_coordsys_from_string(utm));
+    ASSERT_TRUE(identified);
+    EXPECT_EQ(closingAuthority(text(identified.get())),
+              (std::pair<std::string, std::string>("EPSG", "32633")));
 }
 
 // Methods the usual dialect cannot name (Equal Earth) still get a text form
