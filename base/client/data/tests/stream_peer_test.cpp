@@ -1595,6 +1595,84 @@ TEST(ClStreamPeer, EveryDefinitionSendsTheBytesOfAFirstOne) {
     EXPECT_GT(p.s->define_request_length, 0u);
 }
 
+// A table query defined again and again, each closed before the next: a
+// definition leaves its answer on the wire exactly when it repeats the one
+// before it (the same columns, table and where clause; not one of the same
+// length that differs, nor one after a refused definition), and the
+// description is the server's either way. Among them definitions too long
+// for the bytes the stream keeps (a where clause of 300 characters), like
+// and unlike in their first parts.
+TEST(ClStreamPeer, ADefinitionIsLeftOnTheWireOnlyWhenItRepeatsTheOneBefore) {
+    const std::u16string longWhere = u"ID > " + std::u16string(295, u'7');
+    struct Definition {
+        std::vector<const WCHAR*> columns;
+        const char16_t* table;
+        const char16_t* where;
+        LONG status; // the server's answer
+        bool late;   // its answer left on the wire
+    };
+    const Definition definitions[] = {
+        {{u"ID"}, u"PARCELS", nullptr, 0, false},
+        {{u"ID"}, u"PARCELS", nullptr, 0, true},
+        {{u"ID"}, u"PARCELS", nullptr, 0, true},
+        {{u"ID"}, u"PARCELS", u"ID > 5", 0, false},
+        {{u"ID"}, u"PARCELS", u"ID > 6", 0, false},
+        {{u"ID"}, u"PARCELS", u"ID > 6", 0, true},
+        {{u"ID"}, u"PARCELL", u"ID > 6", 0, false},
+        {{u"ID", u"NAME"}, u"PARCELL", u"ID > 6", 0, false},
+        {{u"ID", u"NAME"}, u"PARCELL", u"ID > 6", 0, true},
+        {{u"ID"}, u"PARCELS", longWhere.c_str(), 0, false},
+        {{u"ID"}, u"PARCELS", longWhere.c_str(), 0, true},
+        {{u"ID", u"NAME"}, u"PARCELS", longWhere.c_str(), 0, false},
+        {{u"ID", u"NAME"}, u"PARCELS", longWhere.c_str(), 0, true},
+        {{u"ID"}, u"PARCELS", nullptr, 0, false},
+        {{u"ID"}, u"PARCELS", nullptr, -37, true},
+        {{u"ID"}, u"PARCELS", nullptr, 0, false},
+        {{u"ID"}, u"PARCELS", nullptr, 0, true},
+    };
+    // The definition on p with the server's answer written first; the
+    // columns its description gives.
+    auto define = [](PeerStream& p, const Definition& d, LONG status) {
+        const std::vector<ZE_COLUMN_DEFW>& defs = d.columns.size() > 1 ? kIntAndText : kIdOnly;
+        p.status(status);
+        if (status == 0) {
+            EXPECT_EQ(CH_write_column_def(p.pair.server, SHORT(defs.size()), defs.data()), 0);
+            EXPECT_EQ(CH_flush(p.pair.server), 0);
+        }
+        std::u16string table(d.table), where(d.where != nullptr ? d.where : u"");
+        WCHAR* tables[] = {table.data()};
+        ZE_SQL_CONSTRUCTW construct{1, tables, d.where != nullptr ? where.data() : nullptr};
+        std::vector<const WCHAR*> columns = d.columns;
+        return ZE_stream_queryW(p.s, SHORT(columns.size()), columns.data(), &construct);
+    };
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    ASSERT_NO_FATAL_FAILURE(p.create());
+    p.drain();
+    int k = 0;
+    for (const Definition& d : definitions) {
+        SCOPED_TRACE("definition " + std::to_string(k++));
+        // A refused definition left on the wire is refused by the next call.
+        EXPECT_EQ(define(p, d, d.status), d.late ? 0 : d.status);
+        EXPECT_EQ(p.s->define_late, d.late ? 1 : 0);
+        EXPECT_EQ(CH_data_waiting(p.pair.client) != 0, d.late);
+        SHORT n = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(p.s, &n), d.status);
+        EXPECT_EQ(p.s->define_late, 0);
+        EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+        if (d.status == 0) {
+            EXPECT_EQ(n, SHORT(d.columns.size()));
+            EXPECT_NE(p.s->define_key, 0u);
+            // Closed before the next, as a search closes each query.
+            EXPECT_EQ(ZE_stream_close(p.s, 1), 0);
+            p.status(0); // the close's answer, read with the next call
+        } else {
+            EXPECT_EQ(p.s->define_key, 0u);
+        }
+        p.drain();
+    }
+}
+
 // The intercept log of the client shows the exchanges in wire order: the
 // NextBuffer written with the execution before its status is read, and the
 // answer to a close read after the next call's request is written.
