@@ -253,6 +253,65 @@ TEST(ClStreamPeer, EveryCallLeavesItsCodeAndGivesTheLockBack) {
     EXPECT_EQ(ZE_stream_fetch(p.s), -113);
 }
 
+// The end of the rows without a lock and under the try-lock policy: the
+// fetch returns it with its code and text in the stream's error record and
+// nothing after the text's terminator, leaves the connection's lock free
+// for another thread and its last command's time as it was; a fetch after
+// it is out of sequence, its own text alone in the record, and the close
+// clears the record whole.
+TEST(ClStreamPeer, TheEndOfTheRowsLeavesItsCodeAndTextAndTheLockFree) {
+    WCHAR finished[ZE_ERR_MSG1_LEN] = {0}, outOfSequence[ZE_ERR_MSG1_LEN] = {0};
+    ASSERT_EQ(ZE_error_get_stringW(ZE_FINISHED, finished), 0);
+    ASSERT_EQ(ZE_error_get_stringW(ZE_OUT_OF_SEQUENCE, outOfSequence), 0);
+    ASSERT_GT(std::u16string(finished).size(), 0u);
+    // The record holds code and its text, every other byte zero.
+    auto holdsOnly = [](const ZE_ERRORW& e, LONG code, const WCHAR* text) {
+        ZE_ERRORW want{};
+        want.zel_error = code;
+        std::memcpy(want.err_msg1, text, (std::u16string(text).size() + 1) * sizeof(WCHAR));
+        return std::memcmp(&e, &want, sizeof want) == 0;
+    };
+    for (LONG policy : {ZE_UNPROTECTED_POLICY, ZE_TRYLOCK_POLICY}) {
+        SCOPED_TRACE("policy " + std::to_string(policy));
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIntAndText);
+        ASSERT_EQ(ZE_connection_set_concurrency(p.c, policy), 0);
+        p.pair.rawToClient(buffer(goodRow(), 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        // A failure before the end writes a longer text, which the end's
+        // clear takes away.
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 2, &id), ZE_WRONG_COLUMN_TYPE);
+        p.c->last_command_time = 12345;
+        EXPECT_EQ(ZE_stream_fetch(p.s), ZE_FINISHED);
+        EXPECT_TRUE(holdsOnly(p.s->error, ZE_FINISHED, finished));
+        EXPECT_EQ(p.c->last_command_time, 12345);
+        int other = 1;
+        std::thread t([&] {
+            other = ZES_connection_ok(p.c);
+            if (other == 0)
+                other = ZES_connection_return(p.c, 0, 0);
+        });
+        t.join();
+        EXPECT_EQ(other, 0);
+        EXPECT_EQ(ZE_stream_fetch(p.s), ZE_OUT_OF_SEQUENCE);
+        EXPECT_TRUE(holdsOnly(p.s->error, ZE_OUT_OF_SEQUENCE, outOfSequence));
+        EXPECT_EQ(ZE_stream_fetch(p.s), ZE_OUT_OF_SEQUENCE);
+        EXPECT_EQ(ZE_stream_close(p.s, 1), 0);
+        EXPECT_TRUE(holdsOnly(p.s->error, 0, u""));
+    }
+    // The end met again after a close clears the record: its text alone.
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed(kIntAndText);
+    p.pair.rawToClient(buffer({}, 0, 1));
+    EXPECT_EQ(ZE_stream_fetch(p.s), ZE_FINISHED);
+    EXPECT_TRUE(holdsOnly(p.s->error, ZE_FINISHED, finished));
+    EXPECT_EQ(ZE_stream_close(p.s, 1), 0);
+    EXPECT_TRUE(holdsOnly(p.s->error, 0, u""));
+}
+
 // The narrow text and identifier getters check in their own order: the
 // text getter's column number first (-66), then the wide getter's checks
 // (null output -65, no row fetched -113); the identifier getter refuses a
