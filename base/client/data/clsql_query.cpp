@@ -504,19 +504,34 @@ int S_send_parameter_info(ZE_STREAM s, LONG opcode) {
 namespace {
 
 // An identity of a table query's definition: its columns, tables, where
-// clause and parameter types (FNV-1a over them; never 0).
-// With source set, the bytes are also copied there while they fit
-// (length counts them all).
+// clause and parameter types (FNV-1a over them; never 0). The bytes are
+// gathered into source (room for ZES_KEPT_SOURCE_BYTES) and hashed when the
+// key is asked for, so that a definition made of the bytes the stream kept
+// takes their kept key; once they outgrow the room, those gathered and every
+// later one are hashed as they come (length counts them all).
 struct ZqKey {
     uint64_t h = 1469598103934665603ULL;
     unsigned char* source = nullptr;
     size_t length = 0;
-    void bytes(const void* p, size_t n) {
-        const unsigned char* b = static_cast<const unsigned char*>(p);
+    bool hashed = false;
+    static uint64_t fnv(uint64_t h, const unsigned char* b, size_t n) {
         for (size_t i = 0; i < n; ++i)
             h = (h ^ b[i]) * 1099511628211ULL;
-        if (source != nullptr && length + n <= ZES_KEPT_SOURCE_BYTES)
-            std::memcpy(source + length, b, n);
+        return h;
+    }
+    void bytes(const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        if (!hashed && length + n <= ZES_KEPT_SOURCE_BYTES) {
+            if (n > 0)
+                std::memcpy(source + length, b, n);
+            length += n;
+            return;
+        }
+        if (!hashed) {
+            h = fnv(h, source, length);
+            hashed = true;
+        }
+        h = fnv(h, b, n);
         length += n;
     }
     void text(const WCHAR* t) {
@@ -526,10 +541,19 @@ struct ZqKey {
             bytes(t, n * sizeof(WCHAR));
     }
     template <class T> void value(T v) { bytes(&v, sizeof v); }
+    // The key of every byte given.
+    uint64_t key() {
+        if (!hashed) {
+            h = fnv(h, source, length);
+            hashed = true;
+        }
+        return h != 0 ? h : 1;
+    }
 };
 
-uint64_t zqDefinitionKey(ZE_STREAM s, SHORT count, const WCHAR** columns,
-                         const ZE_SQL_CONSTRUCTW* construct, ZqKey& k) {
+// The definition's parts into k.
+void zqDefinitionParts(ZE_STREAM s, SHORT count, const WCHAR** columns,
+                       const ZE_SQL_CONSTRUCTW* construct, ZqKey& k) {
     k.value(count);
     for (SHORT i = 0; i < count; ++i)
         k.text(columns[i]);
@@ -543,7 +567,6 @@ uint64_t zqDefinitionKey(ZE_STREAM s, SHORT count, const WCHAR** columns,
         k.value(s->row.parameter_descs[i].type);
         k.value(s->row.parameter_descs[i].length);
     }
-    return k.h != 0 ? k.h : 1;
 }
 
 // The answer of a definition: its status and, on success, the result
@@ -622,18 +645,20 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
     const bool markable = logfile == nullptr && CH_write_mark(ch, &mark) == 0;
     if (markable)
         k.bytes(mark.form, sizeof mark.form);
-    const uint64_t key =
-        logfile == nullptr ? zqDefinitionKey(s, num_attributes, columns, construct, k) : 0;
+    if (logfile == nullptr)
+        zqDefinitionParts(s, num_attributes, columns, construct, k);
     const bool keepable = markable && k.length <= ZES_KEPT_SOURCE_BYTES;
+    // Made of the bytes kept from an earlier definition: their key.
+    const bool asKept = keepable && s->define_source_length == k.length &&
+                        std::memcmp(s->define_source, source, k.length) == 0;
+    const uint64_t key = logfile == nullptr ? (asKept ? s->define_source_key : k.key()) : 0;
     const bool late = key != 0 && zqMayDefineLate(s, key);
     s->define_key = 0;
     bool ok =
         ZES_srvr_command(ch, logfile != nullptr ? ZEL_CMD_QueryLogfile : ZEL_CMD_QueryLayer) == 0 &&
         CH_write_long(ch, s->id) == 0 &&
         (logfile == nullptr || CH_write_dynamic_string(ch, logfile) == 0);
-    if (ok && zqRelease(s) > 89999 && keepable && s->define_request_length > 0 &&
-        s->define_source_length == k.length &&
-        std::memcmp(s->define_source, source, k.length) == 0) {
+    if (ok && zqRelease(s) > 89999 && asKept && s->define_request_length > 0) {
         // The same definition over the same channel: its request as it was.
         ok =
             CH_write_block(ch, s->define_request, static_cast<LONG>(s->define_request_length)) == 0;
@@ -664,6 +689,7 @@ int zqDefineQuery(ZE_STREAM s, const WCHAR* logfile, SHORT num_attributes, const
             s->define_request_length = static_cast<size_t>(n);
             std::memcpy(s->define_source, source, k.length);
             s->define_source_length = k.length;
+            s->define_source_key = key;
         }
     } else if (ok) {
         ok = CH_write_short(ch, num_attributes) == 0;

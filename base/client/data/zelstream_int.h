@@ -192,10 +192,13 @@ struct _ZE_StreamRecord {
     // made from (the definition's parts and the channel's form): a
     // definition made of the same sends them again as they are. Kept only
     // when both fit (define_request_length 0: none kept).
+    // define_source_key is the key of the bytes in define_source, kept with
+    // them: a definition of the same bytes takes it without hashing them.
     unsigned char define_request[ZES_KEPT_REQUEST_BYTES];
     size_t define_request_length;
     unsigned char define_source[ZES_KEPT_SOURCE_BYTES];
     size_t define_source_length;
+    uint64_t define_source_key;
     unsigned long define_epoch;
     int define_late;
     int define_late_rc;

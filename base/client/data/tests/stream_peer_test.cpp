@@ -253,6 +253,65 @@ TEST(ClStreamPeer, EveryCallLeavesItsCodeAndGivesTheLockBack) {
     EXPECT_EQ(ZE_stream_fetch(p.s), -113);
 }
 
+// The end of the rows without a lock and under the try-lock policy: the
+// fetch returns it with its code and text in the stream's error record and
+// nothing after the text's terminator, leaves the connection's lock free
+// for another thread and its last command's time as it was; a fetch after
+// it is out of sequence, its own text alone in the record, and the close
+// clears the record whole.
+TEST(ClStreamPeer, TheEndOfTheRowsLeavesItsCodeAndTextAndTheLockFree) {
+    WCHAR finished[ZE_ERR_MSG1_LEN] = {0}, outOfSequence[ZE_ERR_MSG1_LEN] = {0};
+    ASSERT_EQ(ZE_error_get_stringW(ZE_FINISHED, finished), 0);
+    ASSERT_EQ(ZE_error_get_stringW(ZE_OUT_OF_SEQUENCE, outOfSequence), 0);
+    ASSERT_GT(std::u16string(finished).size(), 0u);
+    // The record holds code and its text, every other byte zero.
+    auto holdsOnly = [](const ZE_ERRORW& e, LONG code, const WCHAR* text) {
+        ZE_ERRORW want{};
+        want.zel_error = code;
+        std::memcpy(want.err_msg1, text, (std::u16string(text).size() + 1) * sizeof(WCHAR));
+        return std::memcmp(&e, &want, sizeof want) == 0;
+    };
+    for (LONG policy : {ZE_UNPROTECTED_POLICY, ZE_TRYLOCK_POLICY}) {
+        SCOPED_TRACE("policy " + std::to_string(policy));
+        PeerStream p;
+        ASSERT_EQ(p.made, 0);
+        p.executed(kIntAndText);
+        ASSERT_EQ(ZE_connection_set_concurrency(p.c, policy), 0);
+        p.pair.rawToClient(buffer(goodRow(), 1, 1));
+        ASSERT_EQ(ZE_stream_fetch(p.s), 0);
+        // A failure before the end writes a longer text, which the end's
+        // clear takes away.
+        LONG id = 0;
+        EXPECT_EQ(ZE_stream_get_integer(p.s, 2, &id), ZE_WRONG_COLUMN_TYPE);
+        p.c->last_command_time = 12345;
+        EXPECT_EQ(ZE_stream_fetch(p.s), ZE_FINISHED);
+        EXPECT_TRUE(holdsOnly(p.s->error, ZE_FINISHED, finished));
+        EXPECT_EQ(p.c->last_command_time, 12345);
+        int other = 1;
+        std::thread t([&] {
+            other = ZES_connection_ok(p.c);
+            if (other == 0)
+                other = ZES_connection_return(p.c, 0, 0);
+        });
+        t.join();
+        EXPECT_EQ(other, 0);
+        EXPECT_EQ(ZE_stream_fetch(p.s), ZE_OUT_OF_SEQUENCE);
+        EXPECT_TRUE(holdsOnly(p.s->error, ZE_OUT_OF_SEQUENCE, outOfSequence));
+        EXPECT_EQ(ZE_stream_fetch(p.s), ZE_OUT_OF_SEQUENCE);
+        EXPECT_EQ(ZE_stream_close(p.s, 1), 0);
+        EXPECT_TRUE(holdsOnly(p.s->error, 0, u""));
+    }
+    // The end met again after a close clears the record: its text alone.
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    p.executed(kIntAndText);
+    p.pair.rawToClient(buffer({}, 0, 1));
+    EXPECT_EQ(ZE_stream_fetch(p.s), ZE_FINISHED);
+    EXPECT_TRUE(holdsOnly(p.s->error, ZE_FINISHED, finished));
+    EXPECT_EQ(ZE_stream_close(p.s, 1), 0);
+    EXPECT_TRUE(holdsOnly(p.s->error, 0, u""));
+}
+
 // The narrow text and identifier getters check in their own order: the
 // text getter's column number first (-66), then the wide getter's checks
 // (null output -65, no row fetched -113); the identifier getter refuses a
@@ -1593,6 +1652,84 @@ TEST(ClStreamPeer, EveryDefinitionSendsTheBytesOfAFirstOne) {
     }
     // The last ones were sent from the request kept.
     EXPECT_GT(p.s->define_request_length, 0u);
+}
+
+// A table query defined again and again, each closed before the next: a
+// definition leaves its answer on the wire exactly when it repeats the one
+// before it (the same columns, table and where clause; not one of the same
+// length that differs, nor one after a refused definition), and the
+// description is the server's either way. Among them definitions too long
+// for the bytes the stream keeps (a where clause of 300 characters), like
+// and unlike in their first parts.
+TEST(ClStreamPeer, ADefinitionIsLeftOnTheWireOnlyWhenItRepeatsTheOneBefore) {
+    const std::u16string longWhere = u"ID > " + std::u16string(295, u'7');
+    struct Definition {
+        std::vector<const WCHAR*> columns;
+        const char16_t* table;
+        const char16_t* where;
+        LONG status; // the server's answer
+        bool late;   // its answer left on the wire
+    };
+    const Definition definitions[] = {
+        {{u"ID"}, u"PARCELS", nullptr, 0, false},
+        {{u"ID"}, u"PARCELS", nullptr, 0, true},
+        {{u"ID"}, u"PARCELS", nullptr, 0, true},
+        {{u"ID"}, u"PARCELS", u"ID > 5", 0, false},
+        {{u"ID"}, u"PARCELS", u"ID > 6", 0, false},
+        {{u"ID"}, u"PARCELS", u"ID > 6", 0, true},
+        {{u"ID"}, u"PARCELL", u"ID > 6", 0, false},
+        {{u"ID", u"NAME"}, u"PARCELL", u"ID > 6", 0, false},
+        {{u"ID", u"NAME"}, u"PARCELL", u"ID > 6", 0, true},
+        {{u"ID"}, u"PARCELS", longWhere.c_str(), 0, false},
+        {{u"ID"}, u"PARCELS", longWhere.c_str(), 0, true},
+        {{u"ID", u"NAME"}, u"PARCELS", longWhere.c_str(), 0, false},
+        {{u"ID", u"NAME"}, u"PARCELS", longWhere.c_str(), 0, true},
+        {{u"ID"}, u"PARCELS", nullptr, 0, false},
+        {{u"ID"}, u"PARCELS", nullptr, -37, true},
+        {{u"ID"}, u"PARCELS", nullptr, 0, false},
+        {{u"ID"}, u"PARCELS", nullptr, 0, true},
+    };
+    // The definition on p with the server's answer written first; the
+    // columns its description gives.
+    auto define = [](PeerStream& p, const Definition& d, LONG status) {
+        const std::vector<ZE_COLUMN_DEFW>& defs = d.columns.size() > 1 ? kIntAndText : kIdOnly;
+        p.status(status);
+        if (status == 0) {
+            EXPECT_EQ(CH_write_column_def(p.pair.server, SHORT(defs.size()), defs.data()), 0);
+            EXPECT_EQ(CH_flush(p.pair.server), 0);
+        }
+        std::u16string table(d.table), where(d.where != nullptr ? d.where : u"");
+        WCHAR* tables[] = {table.data()};
+        ZE_SQL_CONSTRUCTW construct{1, tables, d.where != nullptr ? where.data() : nullptr};
+        std::vector<const WCHAR*> columns = d.columns;
+        return ZE_stream_queryW(p.s, SHORT(columns.size()), columns.data(), &construct);
+    };
+    PeerStream p;
+    ASSERT_EQ(p.made, 0);
+    ASSERT_NO_FATAL_FAILURE(p.create());
+    p.drain();
+    int k = 0;
+    for (const Definition& d : definitions) {
+        SCOPED_TRACE("definition " + std::to_string(k++));
+        // A refused definition left on the wire is refused by the next call.
+        EXPECT_EQ(define(p, d, d.status), d.late ? 0 : d.status);
+        EXPECT_EQ(p.s->define_late, d.late ? 1 : 0);
+        EXPECT_EQ(CH_data_waiting(p.pair.client) != 0, d.late);
+        SHORT n = 0;
+        EXPECT_EQ(ZE_stream_num_result_columns(p.s, &n), d.status);
+        EXPECT_EQ(p.s->define_late, 0);
+        EXPECT_EQ(CH_data_waiting(p.pair.client), 0);
+        if (d.status == 0) {
+            EXPECT_EQ(n, SHORT(d.columns.size()));
+            EXPECT_NE(p.s->define_key, 0u);
+            // Closed before the next, as a search closes each query.
+            EXPECT_EQ(ZE_stream_close(p.s, 1), 0);
+            p.status(0); // the close's answer, read with the next call
+        } else {
+            EXPECT_EQ(p.s->define_key, 0u);
+        }
+        p.drain();
+    }
 }
 
 // The intercept log of the client shows the exchanges in wire order: the
