@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 
+#include "cltrace.h"
 #include "zelalloc.h"
 #include "zelcommands.h"
 #include "zelconn.h"
@@ -453,6 +454,29 @@ void zesGrowErrorExtent(ZE_STREAM stream, size_t end) {
         *extent = std::max(*extent, end);
 }
 
+// The text of a code as ZE_error_get_stringW writes it, and its length in
+// units. The end of the rows, which every query's last fetch leaves, is
+// widened once a process; a traced call asks ZE_error_get_stringW itself,
+// so that the trace shows it as before.
+struct ZesWideText {
+    WCHAR text[ZE_ERR_MSG1_LEN] = {};
+    size_t length = 0;
+    explicit ZesWideText(int code) {
+        if (ZE_error_get_stringW(code, text) == 0)
+            length = ZES_wstrlen(text);
+    }
+};
+
+size_t zesErrorTextW(int code, WCHAR* out) {
+    if (code == ZE_FINISHED && ZES_trace_calls_off()) {
+        static const ZesWideText finished(ZE_FINISHED);
+        std::memcpy(out, finished.text, (finished.length + 1) * sizeof(WCHAR));
+        return finished.length;
+    }
+    ZE_error_get_stringW(code, out);
+    return ZES_wstrlen(out);
+}
+
 } // namespace
 
 int ZES_stream_return(ZE_STREAM stream, int code, int account) {
@@ -462,11 +486,10 @@ int ZES_stream_return(ZE_STREAM stream, int code, int account) {
         ZE_ERRORW* e = ZES_stream_access.error(stream);
         if (e != nullptr) {
             e->zel_error = code;
-            if (code != 0) {
-                ZE_error_get_stringW(code, e->err_msg1);
-                zesGrowErrorExtent(stream, offsetof(ZE_ERRORW, err_msg1) +
-                                               (ZES_wstrlen(e->err_msg1) + 1) * sizeof(WCHAR));
-            }
+            if (code != 0)
+                zesGrowErrorExtent(stream,
+                                   offsetof(ZE_ERRORW, err_msg1) +
+                                       (zesErrorTextW(code, e->err_msg1) + 1) * sizeof(WCHAR));
         }
     }
     ZE_CONNECTION r =

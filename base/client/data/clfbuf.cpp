@@ -7,15 +7,12 @@
 //
 // The fetch path allocates nothing per row: values land in the storage
 // made at execution, texts for narrow callers in the stream's work area.
-#include <algorithm>
-#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include <zlib.h>
 
-#include "cltrace.h"
 #include "rasbnd_util.h"
 #include "shapegeom.h"
 #include "zelalloc.h"
@@ -641,42 +638,6 @@ int S_fetch_row(ZE_STREAM s) {
     return S_set_fetch_by_reference_columns(s);
 }
 
-namespace {
-
-// The text of the end of the rows as ZE_error_get_stringW gives it, widened
-// once a process, and its length in units.
-struct ZfFinishedText {
-    WCHAR text[ZE_ERR_MSG1_LEN] = {};
-    size_t length = 0;
-    ZfFinishedText() {
-        if (ZE_error_get_stringW(ZE_FINISHED, text) == 0)
-            length = ZES_wstrlen(text);
-    }
-};
-
-// The exit of a fetch that met the end of the rows, once a query: what
-// ZES_stream_return leaves (the code and its text in the stream's error
-// record, as far as the record's extent says, the result accounted and the
-// connection's lock given back), the text copied from the one widened
-// once. A traced call takes the common exit, which traces the text's call.
-// (Out of line: the fetch's own frame stays as small as it was.)
-[[gnu::noinline]] int zfLeaveFinished(ZE_STREAM s) {
-    if (!ZES_trace_calls_off())
-        return ZES_stream_return(s, ZE_FINISHED, 1);
-    static const ZfFinishedText finished;
-    const size_t bytes = (finished.length + 1) * sizeof(WCHAR);
-    s->error.zel_error = ZE_FINISHED;
-    std::memcpy(s->error.err_msg1, finished.text, bytes);
-    s->error_extent = std::max(s->error_extent, offsetof(ZE_ERRORW, err_msg1) + bytes);
-    if (ZE_CONNECTION c = s->connection; c != nullptr) {
-        ZES_account_result(c, ZE_FINISHED);
-        ZES_concurrency_unlock(c);
-    }
-    return ZE_FINISHED;
-}
-
-} // namespace
-
 int ZE_stream_fetch_API(ZE_STREAM s) {
     int rc = ZES_stream_ok(s);
     if (rc != 0)
@@ -707,7 +668,7 @@ int ZE_stream_fetch_API(ZE_STREAM s) {
         break;
     }
     s->status = rc == 0 ? STREAM_FETCH : STREAM_FINISHED;
-    return rc == ZE_FINISHED ? zfLeaveFinished(s) : ZES_stream_leave(s, rc, 1);
+    return ZES_stream_leave(s, rc, 1);
 }
 
 // ---- Large values ---------------------------------------------------------------------
