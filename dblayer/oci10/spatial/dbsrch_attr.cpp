@@ -450,9 +450,41 @@ constexpr int longestJoinedName() {
 }
 constexpr int kLongestJoinedName = longestJoinedName();
 
+// For each length of a word, the first letters of the names of that length
+// (bit 0 for 'a' to bit 25 for 'z'; every name starts with one of them).
+struct JoinedFirstLetters {
+    uint32_t bits[kLongestJoinedName + 1];
+};
+constexpr JoinedFirstLetters joinedFirstLetters() {
+    JoinedFirstLetters f{};
+    for (const std::u16string_view name : kJoinedNames)
+        f.bits[name.size()] |= uint32_t{1} << (name[0] - u'a');
+    return f;
+}
+constexpr bool joinedNamesStartWithLetters() {
+    for (const std::u16string_view name : kJoinedNames)
+        if (name.empty() || name[0] < u'a' || name[0] > u'z')
+            return false;
+    return true;
+}
+static_assert(joinedNamesStartWithLetters(), "a joined name starts past a to z");
+constexpr JoinedFirstLetters kJoinedFirstLetters = joinedFirstLetters();
+
+// The ASCII units of a word: letters, digits, '_', '$' and '#'.
+struct AsciiWordUnits {
+    bool in[0x80];
+};
+constexpr AsciiWordUnits asciiWordUnits() {
+    AsciiWordUnits w{};
+    for (int c = 0; c < 0x80; ++c)
+        w.in[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '$' || c == '#';
+    return w;
+}
+constexpr AsciiWordUnits kAsciiWordUnits = asciiWordUnits();
+
 bool wordChar(WCHAR c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           c == u'_' || c == u'$' || c == u'#' || c > 0x7f;
+    return c > 0x7f || kAsciiWordUnits.in[c];
 }
 
 // Whether the text holds one of the joined rows' names as a word.
@@ -471,6 +503,11 @@ bool namesJoinedColumn(const WCHAR* text) {
         // An ASCII first unit tells most names apart at once (the names are
         // lower-case ASCII; a unit past ASCII may fold into one of them).
         const WCHAR first = *start >= u'A' && *start <= u'Z' ? WCHAR(*start + 32) : *start;
+        // An ASCII word is passed at once unless a name of its length starts
+        // with its letter.
+        if (first < 0x80 && (first < u'a' || first > u'z' ||
+                             ((kJoinedFirstLetters.bits[n] >> (first - u'a')) & 1u) == 0))
+            continue;
         for (const std::u16string_view name : kJoinedNames)
             if (name.size() == size_t(n) && (first >= 0x80 || first == name[0]) &&
                 ZES_wstrncasecmp(start, name.data(), n) == 0)

@@ -493,18 +493,35 @@ namespace {
 // name or by its alias): a bare star in a query of one table, or the table's
 // star.
 bool starCovers(const WCHAR* item, const ZE_SQL_CONSTRUCTW* c, LONG t) {
-    const std::u16string text = item;
-    if (text == u"*")
+    const size_t n = ZES_wstrlen(item);
+    if (n == 1 && item[0] == u'*')
         return c->num_tables == 1;
-    if (text.size() < 3 || text.compare(text.size() - 2, 2, u".*") != 0)
+    if (n < 3 || item[n - 2] != u'.' || item[n - 1] != u'*')
         return false;
-    const std::u16string qualifier = text.substr(0, text.size() - 2);
+    const std::u16string qualifier(item, n - 2);
     WCHAR name[ZE_QUERYINFO_TABLE_UNITS];
     if (!tableWithoutAlias(c->tables[t], name, ZE_QUERYINFO_TABLE_UNITS))
         return false;
     const WCHAR* alias = tableAlias(c->tables[t], name);
     return ZES_wstrcasecmp(qualifier.c_str(), name) == 0 ||
            (alias[0] != 0 && ZES_wstrcasecmp(qualifier.c_str(), alias) == 0);
+}
+
+// A table's text (as the query spells it), a dot and a column: written into
+// room when it fits (room holds kQualifiedUnits), else into longer.
+constexpr size_t kQualifiedUnits = ZE_QUERYINFO_TABLE_UNITS + ZE_LAYER_NAME_LEN + 1;
+const WCHAR* qualifiedName(const WCHAR* table, const WCHAR* column, WCHAR* room,
+                           std::u16string& longer) {
+    const size_t t = ZES_wstrlen(table), n = ZES_wstrlen(column);
+    if (t + 1 + n >= kQualifiedUnits) {
+        longer = std::u16string(table) + u"." + column;
+        return longer.c_str();
+    }
+    std::memcpy(room, table, t * sizeof(WCHAR));
+    room[t] = u'.';
+    std::memcpy(room + t + 1, column, n * sizeof(WCHAR));
+    room[t + 1 + n] = 0;
+    return room;
 }
 
 // The layer whose spatial column a query's columns name is bound to the
@@ -525,9 +542,13 @@ int bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
         return 0;
     bool bareStar = false;
     for (LONG i = 0; i < d->num_columns && !bareStar; ++i)
-        bareStar = d->columns[i] != nullptr && std::u16string(d->columns[i]) == u"*";
+        bareStar = d->columns[i] != nullptr && d->columns[i][0] == u'*' && d->columns[i][1] == 0;
     LONG qualifiedAt = -1, bareAt = -1, starAt = -1, firstLayerAt = -1;
-    std::vector<LONG> layerIds; // of the tables' layers, each once
+    // The first table's layer, and whether another table has another one.
+    LONG firstLayerId = 0;
+    bool otherLayer = false;
+    WCHAR room[kQualifiedUnits];
+    std::u16string longer;
     for (LONG t = 0; t < c->num_tables; ++t) {
         _ZE_LayerRecord* layer = nullptr;
         if (c->tables[t] == nullptr ||
@@ -535,19 +556,21 @@ int bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
                                             nullptr, &layer) != 0 ||
             layer == nullptr)
             continue;
-        if (std::find(layerIds.begin(), layerIds.end(), layer->layer_id) == layerIds.end())
-            layerIds.push_back(layer->layer_id);
-        if (firstLayerAt < 0)
+        if (firstLayerAt < 0) {
             firstLayerAt = t;
-        const std::u16string column = layer->spatial_column;
-        const std::u16string qualified = std::u16string(c->tables[t]) + u"." + column;
+            firstLayerId = layer->layer_id;
+        } else if (layer->layer_id != firstLayerId) {
+            otherLayer = true;
+        }
+        const WCHAR* column = layer->spatial_column;
+        const WCHAR* qualified = qualifiedName(c->tables[t], column, room, longer);
         for (LONG i = 0; i < d->num_columns && qualifiedAt < 0; ++i) {
             const WCHAR* name = d->columns[i];
             if (name == nullptr)
                 continue;
-            if (ZES_wstrcasecmp(name, qualified.c_str()) == 0)
+            if (ZES_wstrcasecmp(name, qualified) == 0)
                 qualifiedAt = t; // a qualified name decides at once
-            else if (bareAt < 0 && ZES_wstrcasecmp(name, column.c_str()) == 0)
+            else if (bareAt < 0 && ZES_wstrcasecmp(name, column) == 0)
                 bareAt = t;
             else if (starAt < 0 && starCovers(name, c, t))
                 starAt = t;
@@ -556,7 +579,7 @@ int bindShapeLayer(_SV_StreamRecord* stream, const _ZE_QueryInfo* d) {
         if (qualifiedAt >= 0 && !bareStar)
             break;
     }
-    if (bareStar && layerIds.size() > 1)
+    if (bareStar && otherLayer)
         return kSqlOneSpatialColumn;
     if (bareStar && starAt < 0)
         starAt = firstLayerAt;

@@ -1816,3 +1816,72 @@ TEST(SpatialSearch, AFilterSearchedAgainFindsWhatItFirstFoundAndAMovedOneIsBuilt
     }
     EXPECT_EQ(DB_layer_drop_tables(l.c.get(), 1), 0);
 }
+
+// Whether a query's business columns can ride in the search statement: not
+// when its select, where or by text names a column of the grid or feature
+// rows as a word, in any case; a longer or shorter word, one that only
+// starts or ends like a name, or a name inside another word leaves it free.
+TEST(SpatialSearch, AQueryNamingAJoinedRowsColumnKeepsItsColumnsOutOfTheSearchStatement) {
+    struct Case {
+        const char16_t* select;
+        const char16_t* where;
+        const char16_t* by;
+        bool inStatement;
+    };
+    const Case cases[] = {
+        {u"ID", nullptr, nullptr, true},
+        {u"ID, NAME, VAL", u"VAL > 15", u"ORDER BY ID", true},
+        {u"FID", nullptr, nullptr, false},
+        {u"ID, fid", nullptr, nullptr, false},
+        {u"T.Fid", nullptr, nullptr, false},
+        {u"NUMOFPTS", nullptr, nullptr, false},
+        {u"ENTITY", nullptr, nullptr, false},
+        {u"EMINX+EMINY", nullptr, nullptr, false},
+        {u"ID", u"EMAXX > 0", nullptr, false},
+        {u"ID", u"emaxy<1", nullptr, false},
+        {u"EMINZ", nullptr, nullptr, false},
+        {u"emaxz", nullptr, nullptr, false},
+        {u"ID", u"AREA > 10", nullptr, false},
+        {u"ID", nullptr, u"ORDER BY LEN", false},
+        {u"POINTS", nullptr, nullptr, false},
+        {u"MIN_MEASURE", nullptr, nullptr, false},
+        {u"Max_Measure", nullptr, nullptr, false},
+        {u"SP_FID", nullptr, nullptr, false},
+        {u"GX, ID", nullptr, nullptr, false},
+        {u"ID, gy", nullptr, nullptr, false},
+        {u"RN", nullptr, nullptr, false},
+        {u"ROWID", nullptr, nullptr, false},
+        {u"ANNO_TEXT", nullptr, nullptr, false},
+        {u"S_", nullptr, nullptr, false},
+        {u"sp_", nullptr, nullptr, false},
+        {u"AREAS, LEN2, XLEN, FIDS, GXY, RNA", nullptr, nullptr, true},
+        {u"MAX_MEASURES, MIN_MEASUR, ANNO_TEXTS", nullptr, nullptr, true},
+        {u"S_X, SP_F, S, SP, G, R", nullptr, nullptr, true},
+        {u"_FID, #FID, $LEN, 1GX, FID_, F1D, A#REA", nullptr, nullptr, true},
+        {u"\"FID\"", nullptr, nullptr, false},
+        {u"ID", u"(LEN)>0", nullptr, false},
+        {u"ID", u"NAME='x'||ROWID", nullptr, false},
+        {u"ID", u"NAME = 'X' AND VAL > 2", u"ORDER BY NAME DESC", true},
+        {u"\u00c9MINX, FID\u00e9", nullptr, nullptr, true},
+        {u"", u"", u"", true},
+        {nullptr, nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.select ? "select text" : "no select text") + " " +
+                     std::to_string(&c - cases));
+        _ZE_QueryInfo q{};
+        std::u16string by = c.by ? c.by : u"";
+        q.by_clause = c.by ? by.data() : nullptr;
+        std::u16string select = c.select ? c.select : u"";
+        std::u16string where = c.where ? c.where : u"";
+        _DB_StreamRecord s{};
+        s.select_text = c.select ? select.data() : nullptr;
+        s.where_text = c.where ? where.data() : nullptr;
+        s.queryinfo = &q;
+        EXPECT_EQ(db_search_attr_in_statement(&s), c.inStatement);
+        s.queryinfo = nullptr;
+        if (c.by == nullptr) {
+            EXPECT_EQ(db_search_attr_in_statement(&s), c.inStatement);
+        }
+    }
+}

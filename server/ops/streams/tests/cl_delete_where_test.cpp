@@ -1732,6 +1732,103 @@ TEST_F(ClDeleteWhere, AllColumnsOfSeveralTablesGiveTheShapesOfTheOneTableWithALa
     }
 }
 
+// The spatial column named bare or after its table's name, in any case, or
+// covered by a star, binds the stream to that table's layer: each row's
+// shape is the layer's, alone, joined with a plain table or with another
+// table with a layer (whose spatial column named after its table gives that
+// layer's shapes); a bare star over two layers is refused with -133. (The
+// DB2 layer reads the shape column of a star after another column as a
+// plain value and refuses the second table's layer, -24: those cases are
+// the Oracle build's.)
+TEST_F(ClDeleteWhere, TheSpatialColumnNamedInEachFormGivesTheShapesOfItsTablesLayer) {
+    const bool db2 = zelproduct::onDb2();
+    ASSERT_NO_FATAL_FAILURE(make(0x1000000));
+    const ZE_COLUMN_DEFW plain[] = {
+        zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0),
+        zelclient::columnDef(u"TAG", ZE_INT32_TYPE, 10, 0, 1),
+    };
+    ASSERT_EQ(ZE_table_createW(c_, kPlain, 2, plain, nullptr), 0);
+    for (int r = 1; r <= 6; ++r) {
+        const std::u16string sql = u"INSERT INTO cl_delwp (PID, TAG) VALUES (" +
+                                   zelclient::wide(std::to_string(r)) + u", " +
+                                   zelclient::wide(std::to_string(r * 100)) + u")";
+        ASSERT_EQ(run(sql.c_str()), 0);
+    }
+    const ZE_COLUMN_DEFW second[] = {
+        zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+    };
+    ASSERT_EQ(ZE_table_createW(c_, kSecond, 2, second, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kSecond, ref_, 0x1000000));
+    ASSERT_NO_FATAL_FAILURE(insertSquares(kSecond, ref_, 2));
+    using Names = std::vector<const char16_t*>;
+    const Names alone = {kTable}, withPlain = {kPlain, kTable}, withSecond = {kTable, kSecond};
+    const char16_t* big = u"VAL > 15";
+    const char16_t* joined = u"cl_delw.ID = cl_delwp.PID AND VAL > 15";
+    const char16_t* both = u"cl_delw.ID = cl_delw2.ID";
+    const std::set<LONG> bigRows = {2, 3, 4, 5, 6}, bothRows = {1, 2};
+    struct Case {
+        Names items;
+        const Names& tables;
+        const char16_t* where;
+        int rc;
+        const std::set<LONG>& rows;
+        bool secondShapes; // the shapes of cl_delw2's layer
+        bool oracleOnly = false;
+    };
+    const Case cases[] = {
+        {{u"ID", u"shape"}, alone, big, 0, bigRows, false},
+        {{u"ID", u"SHAPE"}, alone, big, 0, bigRows, false},
+        {{u"ID", u"cl_delw.shape"}, alone, big, 0, bigRows, false},
+        {{u"CL_DELW.Shape", u"VAL"}, alone, big, 0, bigRows, false},
+        {{u"cl_delw.*"}, alone, big, 0, bigRows, false},
+        {{u"ID", u"*"}, alone, big, 0, bigRows, false, true},
+        {{u"cl_delwp.TAG", u"cl_delw.shape"}, withPlain, joined, 0, bigRows, false},
+        {{u"TAG", u"SHAPE", u"cl_delw.ID"}, withPlain, joined, 0, bigRows, false},
+        {{u"cl_delwp.*", u"cl_delw.*"}, withPlain, joined, 0, bigRows, false},
+        {{u"cl_delw.ID", u"cl_delw.SHAPE"}, withSecond, both, 0, bothRows, false},
+        {{u"cl_delw2.shape", u"cl_delw.VAL"}, withSecond, both, 0, bothRows, true, true},
+        {{u"CL_DELW2.SHAPE", u"cl_delw2.ID"}, withSecond, both, 0, bothRows, true, true},
+        {{u"*"}, withSecond, both, -133, bothRows, false},
+    };
+    for (const Case& k : cases) {
+        if (db2 && k.oracleOnly)
+            continue;
+        SCOPED_TRACE("case " + std::to_string(&k - cases) + ": " + narrowName(k.items[0]));
+        const Answer a = answerOfQuery(c_, k.items, k.tables, k.where, ref_);
+        EXPECT_EQ(a.rc, k.rc) << a;
+        if (k.rc != 0) {
+            EXPECT_TRUE(a.rows.empty()) << a;
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(a.columns.begin(), a.columns.end(), [](const std::string& c) {
+            return c.rfind("SHAPE:", 0) == 0;
+        })) << a;
+        std::multiset<std::string> want = madeRows(a, k.rows, ras_);
+        if (k.secondShapes) {
+            want.clear();
+            for (LONG r : k.rows) {
+                std::string row;
+                for (size_t c = 0; c < a.columns.size(); ++c) {
+                    const std::string name = a.columns[c].substr(0, a.columns[c].find(':'));
+                    std::string value = madeValue(name, r, ras_);
+                    if (name == "SHAPE") {
+                        const double x = -110.0 + r / 10.0;
+                        char buf[96];
+                        std::snprintf(buf, sizeof buf, "%.3f,%.3f..%.3f,%.3f", x, 46.0, x + 0.05,
+                                      46.05);
+                        value = buf;
+                    }
+                    row += (c > 0 ? "|" : "") + value;
+                }
+                want.insert(row);
+            }
+        }
+        EXPECT_EQ(a.rows, want) << a;
+    }
+    clean();
+}
+
 // A select of all columns over the table and a table with a column of the
 // same name DOC: an XML column of its own, or a plain integer column. Each
 // DOC is read as what its own table holds (the documents of each table, or
