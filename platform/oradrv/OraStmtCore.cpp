@@ -203,8 +203,29 @@ std::vector<Cell> arrayElements(const std::string& text) {
 
 std::string toUtf8(std::u16string_view s) {
     std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
+    // The plain ASCII a text starts with (all of most statements' texts) is
+    // narrowed as it is, sixteen units at a time where the processor has the
+    // instructions for it; the rest is encoded from the first unit past it.
+    out.resize(s.size());
+    size_t i = 0;
+    const char16_t* in = s.data();
+    char* o = out.empty() ? nullptr : &out[0];
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= s.size(); i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        const __m128i beyond = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < s.size() && in[i] < 0x80; ++i)
+        o[i] = static_cast<char>(in[i]);
+    out.resize(i);
+    for (; i < s.size(); ++i) {
         uint32_t c = s[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
             s[i + 1] <= 0xDFFF) {
