@@ -1804,10 +1804,24 @@ int StmtCore::fetchRows(uint32_t rows) {
         textTargets_.assign(sourced ? defines_.size() : 0, TextTarget{});
         for (size_t c = 0; c < textTargets_.size(); ++c)
             textTargets_[c] = textTargetOf(static_cast<uint32_t>(c));
+        roads_.assign(defines_.size(), Road::General);
+        for (size_t c = 0, k = 0; c < roads_.size(); ++c) {
+            const DefineSlot& d = defines_[c];
+            if (k < intCols_.size() && intCols_[k] == c) {
+                roads_[c] = Road::Integer;
+                ++k;
+            } else if (!d.defined) {
+                roads_[c] = Road::NoDefine;
+            } else if (d.spec.dynamic) {
+                roads_[c] = Road::Dynamic;
+            } else if (c < textTargets_.size() && textTargets_[c].on) {
+                roads_[c] = Road::Text;
+            }
+        }
     }
     // The counts the loop reads, held here (the values' writes would have
     // them read again for every cell); no define is added while it runs.
-    const size_t defined = defines_.size(), ints = intCols_.size(), texts = textTargets_.size();
+    const size_t defined = defines_.size(), ints = intCols_.size();
     while (got < rows && cursor_ < total) {
         const size_t width = rs_.rowWidth(cursor_);
         curRow_ = cursor_;
@@ -1817,36 +1831,44 @@ int StmtCore::fetchRows(uint32_t rows) {
                 ints == 0 ? 0
                           : rs_.source->integers(cursor_, intCols_.data(), ints, intVals_.data());
             size_t k = 0; // the next of intCols_
-            for (size_t c = 0; c < defined && c < width; ++c) {
-                if (k < ints && intCols_[k] == c) {
-                    const bool read = (whole >> k & 1) != 0;
-                    const size_t at = k++;
-                    if (read && putInteger(intTargets_[at], intVals_[at], got))
-                        continue;
-                }
-                if (!defines_[c].defined)
+            const size_t cols = defined < width ? defined : width;
+            const Road* road = roads_.data();
+            for (size_t c = 0; c < cols; ++c) {
+                int st = -1;
+                switch (road[c]) {
+                case Road::NoDefine:
                     continue;
-                if (defines_[c].spec.dynamic) {
+                case Road::Dynamic:
                     if (next == defined)
                         next = c;
                     continue;
+                case Road::Integer: {
+                    const size_t at = k++;
+                    if ((whole >> at & 1) != 0 && putInteger(intTargets_[at], intVals_[at], got))
+                        continue;
+                    break;
                 }
-                int st = -1;
-                char rowId[kRowIdTextMax];
-                const char* text = nullptr;
-                size_t n = 0;
-                bool ascii = false;
-                // A character define takes a row id's text, or a text the
-                // source holds as it is, without a cell's copy (one call
-                // to the source for either).
-                // Plain ASCII (or any text into a define that is not
-                // UTF-16) by the target found once, other text converted.
-                if (c < texts && textTargets_[c].on &&
-                    rs_.source->text(cursor_, c, rowId, text, n, ascii)) {
-                    st = putText(textTargets_[c], text, n, got, ascii);
-                    if (st < 0)
-                        st = writeTextDefine(defines_[c].spec, text, n, got, false);
-                } else
+                case Road::Text: {
+                    // A character define takes a row id's text, or a text
+                    // the source holds as it is, without a cell's copy (one
+                    // call to the source for either): plain ASCII (or any
+                    // text into a define that is not UTF-16) by the target
+                    // found once, other text converted.
+                    char rowId[kRowIdTextMax];
+                    const char* text = nullptr;
+                    size_t n = 0;
+                    bool ascii = false;
+                    if (rs_.source->text(cursor_, c, rowId, text, n, ascii)) {
+                        st = putText(textTargets_[c], text, n, got, ascii);
+                        if (st < 0)
+                            st = writeTextDefine(defines_[c].spec, text, n, got, false);
+                    }
+                    break;
+                }
+                case Road::General:
+                    break;
+                }
+                if (st < 0)
                     st = writeBytesDefine(static_cast<uint32_t>(c), cursor_, got);
                 if (st < 0)
                     st = writeDefine(static_cast<uint32_t>(c), rs_.at(cursor_, c, scratch_), got);

@@ -350,9 +350,14 @@ class StmtCore : public OraStatement {
     // The character defines of a fetch, by column (on: see textTarget):
     // their row ids and texts are written from the source's text in place.
     std::vector<TextTarget> textTargets_;
+    // Each define's road in a fetch, by column, found with the targets: no
+    // define, a dynamic one, the next of intTargets_, a character define of
+    // textTargets_, or the general road.
+    enum class Road : uint8_t { NoDefine, Dynamic, Integer, Text, General };
+    std::vector<Road> roads_;
     // The defines' serial, counted up whenever one is made, replaced or
     // dropped (or lent for a value written back): intCols_, intTargets_,
-    // textTargets_ and needsRowIds_ hold for the defines of targetsFor_ (and
+    // textTargets_, roads_ and needsRowIds_ hold for the defines of targetsFor_ (and
     // a result of targetsCols_ columns, from a source or not), and are
     // found again for any other.
     uint64_t definesSerial_ = 1;
