@@ -23,32 +23,74 @@ namespace oradrv {
 
 namespace {
 
-// Whether the n bytes at s are all plain ASCII: eight at a time.
+// Whether the n bytes at s are all plain ASCII: eight at a time, a short
+// text's last eight (or four) read over the ones before them.
 bool allAscii(const char* s, size_t n) {
     uint64_t high = 0;
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, s + k, 8);
-        high |= w;
+    if (n >= 8) {
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, s + k, 8);
+            high |= w;
+        }
+        if (k < n) {
+            uint64_t w = 0;
+            std::memcpy(&w, s + n - 8, 8);
+            high |= w;
+        }
+    } else if (n >= 4) {
+        uint32_t a = 0, b = 0;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        high = a | b;
+    } else {
+        for (size_t k = 0; k < n; ++k)
+            high |= static_cast<unsigned char>(s[k]);
     }
-    for (; k < n; ++k)
-        high |= static_cast<unsigned char>(s[k]);
     return (high & UINT64_C(0x8080808080808080)) == 0;
 }
 
 // The n ASCII bytes at s widened into UTF-16 units at dst (2n bytes, any
 // alignment), in the machine's byte order: sixteen at a time where the
-// processor has the instructions for it.
+// processor has the instructions for it, a short text's last eight (or
+// four) written over the units before them.
 void widenAscii(const char* s, size_t n, char* dst) {
     size_t k = 0;
 #ifdef __SSE2__
     // (SSE2 machines are little-endian: a byte and a zero are its unit.)
     const __m128i zero = _mm_setzero_si128();
-    for (; k + 16 <= n; k += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k), _mm_unpacklo_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * k + 16), _mm_unpackhi_epi8(b, zero));
+    auto sixteen = [&](size_t at) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * at), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * at + 16), _mm_unpackhi_epi8(b, zero));
+    };
+    auto eight = [&](size_t at) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * at), _mm_unpacklo_epi8(b, zero));
+    };
+    auto four = [&](size_t at) {
+        int32_t w = 0;
+        std::memcpy(&w, s + at, 4);
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(w), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * at), b);
+    };
+    if (n >= 16) {
+        for (; k + 16 <= n; k += 16)
+            sixteen(k);
+        if (k < n)
+            sixteen(n - 16);
+        return;
+    }
+    if (n >= 8) {
+        eight(0);
+        eight(n - 8);
+        return;
+    }
+    if (n >= 4) {
+        four(0);
+        four(n - 4);
+        return;
     }
 #endif
     for (; k < n; ++k) {
@@ -161,8 +203,29 @@ std::vector<Cell> arrayElements(const std::string& text) {
 
 std::string toUtf8(std::u16string_view s) {
     std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
+    // The plain ASCII a text starts with (all of most statements' texts) is
+    // narrowed as it is, sixteen units at a time where the processor has the
+    // instructions for it; the rest is encoded from the first unit past it.
+    out.resize(s.size());
+    size_t i = 0;
+    const char16_t* in = s.data();
+    char* o = out.empty() ? nullptr : &out[0];
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= s.size(); i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        const __m128i beyond = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < s.size() && in[i] < 0x80; ++i)
+        o[i] = static_cast<char>(in[i]);
+    out.resize(i);
+    for (; i < s.size(); ++i) {
         uint32_t c = s[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
             s[i + 1] <= 0xDFFF) {
@@ -840,6 +903,39 @@ bool StmtCore::textTarget(uint32_t col) const {
             s.type == ext::LNG || s.type == ext::CLOB);
 }
 
+StmtCore::TextTarget StmtCore::textTargetOf(uint32_t col) const {
+    TextTarget t;
+    if (!textTarget(col))
+        return t;
+    const DefineSpec& s = defines_[col].spec;
+    // The arrays and the room as at(), valueAt() and writeTextDefine find them.
+    auto step = [](int32_t skip, size_t own) { return skip > 0 ? static_cast<size_t>(skip) : own; };
+    t.on = true;
+    t.u16 = s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
+    t.type = s.type;
+    t.cap = static_cast<size_t>(s.size > 0 ? s.size : 0);
+    t.unit = t.u16 ? 2 : 1;
+    t.value = static_cast<char*>(s.value);
+    t.valueStep = step(s.valueSkip, static_cast<size_t>(s.size));
+    t.ind = reinterpret_cast<char*>(s.ind);
+    t.indStep = step(s.indSkip, sizeof(int16_t));
+    t.rlen = reinterpret_cast<char*>(s.rlen);
+    t.rlenStep = step(s.rlenSkip, sizeof(uint16_t));
+    t.rlen4 = reinterpret_cast<char*>(s.rlen4);
+    t.rlen4Step = step(s.rlen4Skip, sizeof(uint32_t));
+    t.rcode = reinterpret_cast<char*>(s.rcode);
+    t.rcodeStep = step(s.rcodeSkip, sizeof(uint16_t));
+    size_t room = t.cap;
+    if (s.type == ext::VCS) {
+        room = t.cap >= 2 ? t.cap - 2 : 0;
+        t.textAt = 2;
+    } else if (s.type == ext::STR) {
+        room = t.cap >= t.unit ? t.cap - t.unit : 0;
+    }
+    t.room = room - room % t.unit;
+    return t;
+}
+
 bool StmtCore::integerTarget(uint32_t col, IntTarget& t) const {
     const DefineSlot& d = defines_[col];
     const DefineSpec& s = d.spec;
@@ -1019,6 +1115,48 @@ int StmtCore::writeTextDefine(const DefineSpec& s, const char* data, size_t size
     putLength(s, row, !cut && s.type == ext::AFC ? cap - cap % unit : n);
     if (rcode)
         *rcode = cut ? 1406 : 0;
+    return cut ? 1406 : 0;
+}
+
+int StmtCore::putText(const TextTarget& t, const char* data, size_t size, uint32_t row,
+                      bool ascii) {
+    if (t.u16 && !ascii && !allAscii(data, size))
+        return -1;
+    char* v = t.value + t.valueStep * row;
+    char* dst = v + t.textAt;
+    const size_t full = size * t.unit;
+    const size_t n = full < t.room ? full : t.room;
+    if (t.u16)
+        widenAscii(data, n / 2, dst);
+    else
+        std::memcpy(dst, data, n);
+    if (t.type == ext::VCS) {
+        const auto n16 = static_cast<uint16_t>(n);
+        std::memcpy(v, &n16, 2);
+    } else if (t.type == ext::STR) {
+        dst[n] = 0;
+        if (t.u16)
+            dst[n + 1] = 0;
+    } else if (t.type == ext::AFC) {
+        for (size_t k = n; k + t.unit <= t.cap; k += t.unit) {
+            dst[k] = ' ';
+            if (t.unit == 2)
+                dst[k + 1] = 0;
+        }
+    }
+    const bool cut = n < full;
+    if (t.ind)
+        *reinterpret_cast<int16_t*>(t.ind + t.indStep * row) =
+            static_cast<int16_t>(!cut           ? 0
+                                 : full > 32767 ? -2
+                                                : full);
+    const size_t length = !cut && t.type == ext::AFC ? t.cap - t.cap % t.unit : n;
+    if (t.rlen)
+        *reinterpret_cast<uint16_t*>(t.rlen + t.rlenStep * row) = static_cast<uint16_t>(length);
+    if (t.rlen4)
+        *reinterpret_cast<uint32_t*>(t.rlen4 + t.rlen4Step * row) = static_cast<uint32_t>(length);
+    if (t.rcode)
+        *reinterpret_cast<uint16_t*>(t.rcode + t.rcodeStep * row) = cut ? 1406 : 0;
     return cut ? 1406 : 0;
 }
 
@@ -1663,13 +1801,27 @@ int StmtCore::fetchRows(uint32_t rows) {
                     intTargets_.push_back(target);
                 }
         intVals_.resize(intCols_.size());
-        textCols_.assign(sourced ? defines_.size() : 0, 0);
-        for (size_t c = 0; c < textCols_.size(); ++c)
-            textCols_[c] = textTarget(static_cast<uint32_t>(c)) ? 1 : 0;
+        textTargets_.assign(sourced ? defines_.size() : 0, TextTarget{});
+        for (size_t c = 0; c < textTargets_.size(); ++c)
+            textTargets_[c] = textTargetOf(static_cast<uint32_t>(c));
+        roads_.assign(defines_.size(), Road::General);
+        for (size_t c = 0, k = 0; c < roads_.size(); ++c) {
+            const DefineSlot& d = defines_[c];
+            if (k < intCols_.size() && intCols_[k] == c) {
+                roads_[c] = Road::Integer;
+                ++k;
+            } else if (!d.defined) {
+                roads_[c] = Road::NoDefine;
+            } else if (d.spec.dynamic) {
+                roads_[c] = Road::Dynamic;
+            } else if (c < textTargets_.size() && textTargets_[c].on) {
+                roads_[c] = Road::Text;
+            }
+        }
     }
     // The counts the loop reads, held here (the values' writes would have
     // them read again for every cell); no define is added while it runs.
-    const size_t defined = defines_.size(), ints = intCols_.size(), texts = textCols_.size();
+    const size_t defined = defines_.size(), ints = intCols_.size();
     while (got < rows && cursor_ < total) {
         const size_t width = rs_.rowWidth(cursor_);
         curRow_ = cursor_;
@@ -1679,32 +1831,44 @@ int StmtCore::fetchRows(uint32_t rows) {
                 ints == 0 ? 0
                           : rs_.source->integers(cursor_, intCols_.data(), ints, intVals_.data());
             size_t k = 0; // the next of intCols_
-            for (size_t c = 0; c < defined && c < width; ++c) {
-                if (k < ints && intCols_[k] == c) {
-                    const bool read = (whole >> k & 1) != 0;
-                    const size_t at = k++;
-                    if (read && putInteger(intTargets_[at], intVals_[at], got))
-                        continue;
-                }
-                if (!defines_[c].defined)
+            const size_t cols = defined < width ? defined : width;
+            const Road* road = roads_.data();
+            for (size_t c = 0; c < cols; ++c) {
+                int st = -1;
+                switch (road[c]) {
+                case Road::NoDefine:
                     continue;
-                if (defines_[c].spec.dynamic) {
+                case Road::Dynamic:
                     if (next == defined)
                         next = c;
                     continue;
+                case Road::Integer: {
+                    const size_t at = k++;
+                    if ((whole >> at & 1) != 0 && putInteger(intTargets_[at], intVals_[at], got))
+                        continue;
+                    break;
                 }
-                int st = -1;
-                char rowId[kRowIdTextMax];
-                const char* text = nullptr;
-                size_t n = 0;
-                bool ascii = false;
-                // A character define takes a row id's text, or a text the
-                // source holds as it is, without a cell's copy (one call
-                // to the source for either).
-                if (c < texts && textCols_[c] &&
-                    rs_.source->text(cursor_, c, rowId, text, n, ascii))
-                    st = writeTextDefine(defines_[c].spec, text, n, got, ascii);
-                else
+                case Road::Text: {
+                    // A character define takes a row id's text, or a text
+                    // the source holds as it is, without a cell's copy (one
+                    // call to the source for either): plain ASCII (or any
+                    // text into a define that is not UTF-16) by the target
+                    // found once, other text converted.
+                    char rowId[kRowIdTextMax];
+                    const char* text = nullptr;
+                    size_t n = 0;
+                    bool ascii = false;
+                    if (rs_.source->text(cursor_, c, rowId, text, n, ascii)) {
+                        st = putText(textTargets_[c], text, n, got, ascii);
+                        if (st < 0)
+                            st = writeTextDefine(defines_[c].spec, text, n, got, false);
+                    }
+                    break;
+                }
+                case Road::General:
+                    break;
+                }
+                if (st < 0)
                     st = writeBytesDefine(static_cast<uint32_t>(c), cursor_, got);
                 if (st < 0)
                     st = writeDefine(static_cast<uint32_t>(c), rs_.at(cursor_, c, scratch_), got);

@@ -275,6 +275,31 @@ class StmtCore : public OraStatement {
     // Define `col` as such a target; false when it is not an integer define
     // a whole number is written into as it is.
     bool integerTarget(uint32_t col, IntTarget& t) const;
+    // A character define (see textTarget) as a fetch writes a text into it:
+    // its form and room, found once with the define, as writeTextDefine
+    // works them out for each value.
+    struct TextTarget {
+        bool on = false; // a character define taking the source's texts
+        bool u16 = false;
+        uint16_t type = 0;
+        // Where row 0's value, the text within it (past a VCS's length),
+        // indicator, lengths and code go (null: not asked for), and the
+        // bytes from one row to the next.
+        char* value = nullptr;
+        char *ind = nullptr, *rlen = nullptr, *rlen4 = nullptr, *rcode = nullptr;
+        size_t valueStep = 0, indStep = 0, rlenStep = 0, rlen4Step = 0, rcodeStep = 0;
+        size_t textAt = 0; // 2 for a VCS, else 0
+        size_t cap = 0;    // the value's bytes
+        size_t room = 0;   // the bytes the text may take, whole units
+        size_t unit = 1;   // a character's bytes, 2 in UTF-16
+    };
+    TextTarget textTargetOf(uint32_t col) const;
+    // A text of plain ASCII (known so when `ascii`, else looked at) or any
+    // text into a define that is not UTF-16, written into target t at fetch
+    // row `row` as writeTextDefine writes it: 0, 1406 when truncated, or -1
+    // (nothing written) for other text into a UTF-16 define.
+    static int putText(const TextTarget& t, const char* data, size_t size, uint32_t row,
+                       bool ascii);
     // A binary define of row r filled straight from the source's bytes,
     // when it holds them: the define's answer, or -1 when not written.
     int writeBytesDefine(uint32_t col, size_t r, uint32_t row);
@@ -322,12 +347,17 @@ class StmtCore : public OraStatement {
     std::vector<uint32_t> intCols_;
     std::vector<IntTarget> intTargets_;
     std::vector<int64_t> intVals_;
-    // The character defines of a fetch, by column (1: see textTarget):
-    // their row ids are written from the source's text in place.
-    std::vector<uint8_t> textCols_;
+    // The character defines of a fetch, by column (on: see textTarget):
+    // their row ids and texts are written from the source's text in place.
+    std::vector<TextTarget> textTargets_;
+    // Each define's road in a fetch, by column, found with the targets: no
+    // define, a dynamic one, the next of intTargets_, a character define of
+    // textTargets_, or the general road.
+    enum class Road : uint8_t { NoDefine, Dynamic, Integer, Text, General };
+    std::vector<Road> roads_;
     // The defines' serial, counted up whenever one is made, replaced or
     // dropped (or lent for a value written back): intCols_, intTargets_,
-    // textCols_ and needsRowIds_ hold for the defines of targetsFor_ (and
+    // textTargets_, roads_ and needsRowIds_ hold for the defines of targetsFor_ (and
     // a result of targetsCols_ columns, from a source or not), and are
     // found again for any other.
     uint64_t definesSerial_ = 1;

@@ -200,12 +200,6 @@ bool binaryNumericInteger(const char* v, size_t n, int64_t& out) {
     return true;
 }
 
-void putBinaryInt8(int64_t value, char out[8]) {
-    const uint64_t v = static_cast<uint64_t>(value);
-    for (int b = 0; b < 8; ++b)
-        out[b] = static_cast<char>(v >> (56 - 8 * b));
-}
-
 bool binaryInt8(const std::string& text, char out[8]) {
     size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
     if (i == text.size() || text.size() - i > 19)

@@ -73,8 +73,12 @@ inline bool binaryInteger(unsigned typeOid, const char* v, size_t n, int64_t& ou
 }
 
 // A 64-bit integer as PostgreSQL's binary form of int8: 8 bytes at out,
-// the most significant first.
-void putBinaryInt8(int64_t value, char out[8]);
+// the most significant first (in line: a search's binds write sixteen).
+inline void putBinaryInt8(int64_t value, char out[8]) {
+    const uint64_t v = static_cast<uint64_t>(value);
+    for (int b = 0; b < 8; ++b)
+        out[b] = static_cast<char>(v >> (56 - 8 * b));
+}
 // A 64-bit integer's text (an optional minus and decimal digits, nothing
 // else) as PostgreSQL's binary form of int8, 8 bytes at out; false when the
 // text is not such a number or does not fit.

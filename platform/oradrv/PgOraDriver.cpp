@@ -2583,9 +2583,22 @@ bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,
     // parsing digits (a box search binds sixteen). An integer bind's value
     // is written as it was read; a text that is not such a number goes as
     // text, and the server judges it as before.
+    // Their room is made once for the statement and written over (only the
+    // integers' own bytes are sent).
     std::vector<char>& ints = sendInts_;
-    ints.clear();
+    if (ints.size() < 8 * np)
+        ints.resize(8 * np);
     for (size_t i = 0; i < np; ++i) {
+        // An integer bind's value (a search's every bind) goes by the
+        // shortest road: no text to look at.
+        if (types[i] == kInt8 && row[i].kind == ParamKind::Int && !row[i].null && row[i].whole) {
+            char* at = &ints[8 * i];
+            putBinaryInt8(row[i].wholeValue, at);
+            vals[i] = at;
+            lens[i] = 8;
+            fmts[i] = 1;
+            continue;
+        }
         vals[i] = row[i].null ? nullptr : row[i].data.c_str();
         lens[i] = static_cast<int>(row[i].data.size());
         fmts[i] = row[i].kind == ParamKind::Bytes ? 1 : 0;
@@ -2599,8 +2612,6 @@ bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,
             lens[i] = static_cast<int>(texts[i].size());
         }
         if (types[i] == kInt8 && row[i].kind == ParamKind::Int && !row[i].null) {
-            if (ints.empty())
-                ints.resize(8 * np);
             bool binary = true;
             if (row[i].whole)
                 putBinaryInt8(row[i].wholeValue, &ints[8 * i]);

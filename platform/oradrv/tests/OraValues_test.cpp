@@ -55,3 +55,35 @@ TEST(OraText, Utf16AndUtf8) {
     EXPECT_EQ(toUtf16(toUtf8(w)), w);
     EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
 }
+
+// Texts of plain ASCII of every length from none to forty units, alone and
+// with a character beyond it (two, three and four bytes in UTF-8, and a lone
+// surrogate, which becomes U+FFFD) at every place: the ASCII before and after
+// it as it is, the character in its bytes.
+TEST(OraText, Utf8OfAsciiWithACharacterBeyondItAnywhere) {
+    struct Beyond {
+        std::u16string units;
+        std::string utf8;
+    };
+    const Beyond beyonds[] = {{u"\u00df", "\xc3\x9f"},
+                              {u"\u20ac", "\xe2\x82\xac"},
+                              {u"\U0001F600", "\xf0\x9f\x98\x80"},
+                              {std::u16string(1, char16_t(0xDC00)), "\xef\xbf\xbd"}};
+    auto ascii = [](size_t n, size_t from) {
+        std::string a;
+        for (size_t i = 0; i < n; ++i)
+            a += static_cast<char>(' ' + (from + i) * 5 % 95);
+        return a;
+    };
+    auto wide = [](const std::string& a) { return std::u16string(a.begin(), a.end()); };
+    for (size_t len = 0; len <= 40; ++len) {
+        const std::string plain = ascii(len, 0);
+        EXPECT_EQ(toUtf8(wide(plain)), plain) << len;
+        for (const Beyond& b : beyonds)
+            for (size_t at = 0; at <= len; ++at) {
+                const std::string before = ascii(at, 0), after = ascii(len - at, at + 1);
+                EXPECT_EQ(toUtf8(wide(before) + b.units + wide(after)), before + b.utf8 + after)
+                    << len << " " << at;
+            }
+    }
+}

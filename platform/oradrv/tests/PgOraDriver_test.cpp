@@ -4209,3 +4209,119 @@ TEST(PgOraDriver, CellsReadIntoCharacterDefinesAsTheirTexts) {
         ASSERT_EQ(run(*s, "DROP TABLE tcd"), 0);
     }
 }
+
+// Texts of every length from one character to forty, plain ASCII and with a
+// character beyond it at the start, inside or at the end, read in blocks
+// into character defines of every kind, long enough and cut, a row's value
+// a few bytes apart from the next: each value, its indicator, both lengths
+// and its code as Oracle's rules give them, and not a byte of a row's room
+// past its value written, on the first run (text) and after (binary).
+TEST(PgOraDriver, TextsOfEveryLengthFillTheirDefinesByteForByte) {
+    ORA_NEED_PG();
+    struct Value {
+        std::string utf8;
+        std::u16string utf16;
+    };
+    std::vector<Value> values;
+    for (size_t len = 1; len <= 40; ++len) {
+        Value v;
+        for (size_t i = 0; i < len; ++i) {
+            const char c = static_cast<char>('A' + (i * 7 + len) % 26 + (i % 3 == 0 ? 32 : 0));
+            v.utf8 += c;
+            v.utf16 += static_cast<char16_t>(c);
+        }
+        values.push_back(v);
+    }
+    for (size_t at : {0u, 3u, 7u, 8u, 15u, 16u, 20u}) {
+        Value v;
+        for (size_t i = 0; i < 21; ++i) {
+            if (i == at) {
+                v.utf8 += "\u00df";
+                v.utf16 += u'\u00df';
+            } else {
+                v.utf8 += static_cast<char>('a' + i);
+                v.utf16 += static_cast<char16_t>('a' + i);
+            }
+        }
+        values.push_back(v);
+    }
+    struct Form {
+        uint16_t type;
+        size_t size;
+    };
+    const Form forms[] = {{ext::CHR, 100}, {ext::VCS, 100}, {ext::STR, 100}, {ext::AFC, 90},
+                          {ext::CHR, 24},  {ext::VCS, 20},  {ext::STR, 13},  {ext::AFC, 13},
+                          {ext::CHR, 1},   {ext::STR, 2}};
+    constexpr size_t kBlock = 7;
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        auto s = openPg(wide);
+        ASSERT_EQ(run(*s, "CREATE TABLE tel (id NUMBER(10), t VARCHAR2(80))"), 0);
+        {
+            auto ins = s->newStatement();
+            ASSERT_EQ(ins->prepare(std::string_view("INSERT INTO tel VALUES (:id, :t)")), kSuccess);
+            for (size_t r = 0; r < values.size(); ++r) {
+                int64_t id = static_cast<int64_t>(r);
+                const std::string& t = values[r].utf8;
+                uint16_t tlen = static_cast<uint16_t>(t.size());
+                BindSpec tb =
+                    bindOf(const_cast<char*>(t.data()), int32_t(t.size()), ext::CHR, &tlen);
+                tb.charset = Charset::Utf8;
+                ins->bindByName(":id", bindOf(&id, 8, ext::INT));
+                ins->bindByName(":t", tb);
+                ASSERT_EQ(ins->execute(1, ExecMode::Default), kSuccess) << ins->error().text;
+            }
+            ASSERT_EQ(s->commit(), kSuccess);
+        }
+        for (const Form& f : forms) {
+            SCOPED_TRACE(testing::Message() << f.type << "/" << f.size);
+            const size_t stride = f.size + 6;
+            auto q = s->newStatement();
+            ASSERT_EQ(q->prepare(std::string_view("SELECT t FROM tel WHERE id >= :lo ORDER BY id")),
+                      kSuccess);
+            for (int pass = 0; pass < 3; ++pass) {
+                SCOPED_TRACE(pass);
+                int64_t lo = 0;
+                q->bindByName(":lo", bindOf(&lo, 8, ext::INT));
+                std::vector<char> vals(kBlock * stride);
+                uint16_t lens[kBlock], codes[kBlock];
+                uint32_t lens4[kBlock];
+                int16_t inds[kBlock];
+                DefineSpec d = defineOf(vals.data(), int32_t(f.size), f.type, lens, inds);
+                d.valueSkip = int32_t(stride);
+                d.rcode = codes;
+                d.rlen4 = lens4;
+                q->define(1, d);
+                ASSERT_EQ(q->execute(0, ExecMode::Default), kSuccess) << q->error().text;
+                size_t seen = 0;
+                int st = kSuccess;
+                while (st == kSuccess || st == kSuccessWithInfo) {
+                    std::fill(vals.begin(), vals.end(), '\x5a');
+                    st = q->fetch(kBlock);
+                    ASSERT_TRUE(st == kSuccess || st == kSuccessWithInfo || st == kNoData)
+                        << q->error().text;
+                    const size_t n = q->rowCount() - seen;
+                    ASSERT_LE(n, kBlock);
+                    for (size_t i = 0; i < n; ++i) {
+                        const Value& v = values[seen + i];
+                        SCOPED_TRACE(v.utf8);
+                        const DefinedText want =
+                            expectedText(false, v.utf8, v.utf16, wide, f.type, f.size);
+                        EXPECT_EQ(inds[i], want.ind);
+                        EXPECT_EQ(codes[i], want.rcode);
+                        EXPECT_EQ(lens[i], want.rlen);
+                        EXPECT_EQ(lens4[i], want.rlen);
+                        const std::string room(&vals[i * stride], stride);
+                        ASSERT_LE(want.bytes.size(), stride);
+                        EXPECT_EQ(room.substr(0, want.bytes.size()), want.bytes);
+                        EXPECT_EQ(room.substr(want.bytes.size()),
+                                  std::string(stride - want.bytes.size(), '\x5a'));
+                    }
+                    seen += n;
+                }
+                EXPECT_EQ(seen, values.size());
+            }
+        }
+        ASSERT_EQ(run(*s, "DROP TABLE tel"), 0);
+    }
+}
