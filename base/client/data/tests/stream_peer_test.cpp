@@ -1601,6 +1601,24 @@ Bytes sentSoFar(PeerStream& p) {
     return got;
 }
 
+// A table query of columns of table (where its clause, if any) defined on
+// p with the server's answer written first: status, then, when it is 0,
+// the description of one column or of two.
+int defineAnswered(PeerStream& p, const std::vector<const WCHAR*>& columns, const char16_t* table,
+                   const char16_t* where, LONG status) {
+    const std::vector<ZE_COLUMN_DEFW>& defs = columns.size() > 1 ? kIntAndText : kIdOnly;
+    p.status(status);
+    if (status == 0) {
+        EXPECT_EQ(CH_write_column_def(p.pair.server, SHORT(defs.size()), defs.data()), 0);
+        EXPECT_EQ(CH_flush(p.pair.server), 0);
+    }
+    std::u16string tableText(table), whereText(where != nullptr ? where : u"");
+    WCHAR* tables[] = {tableText.data()};
+    ZE_SQL_CONSTRUCTW construct{1, tables, where != nullptr ? whereText.data() : nullptr};
+    std::vector<const WCHAR*> names = columns;
+    return ZE_stream_queryW(p.s, SHORT(names.size()), names.data(), &construct);
+}
+
 // A table query defined again and again, like and unlike the one before
 // (the same, other columns, a where clause, another where clause of the
 // same length, another table, back to the first), each closed before the
@@ -1620,15 +1638,7 @@ TEST(ClStreamPeer, EveryDefinitionSendsTheBytesOfAFirstOne) {
         {{u"ID"}, u"PARCELS", nullptr},
     };
     auto define = [](PeerStream& p, const Definition& d) {
-        const std::vector<ZE_COLUMN_DEFW>& defs = d.columns.size() > 1 ? kIntAndText : kIdOnly;
-        p.status(0);
-        EXPECT_EQ(CH_write_column_def(p.pair.server, SHORT(defs.size()), defs.data()), 0);
-        EXPECT_EQ(CH_flush(p.pair.server), 0);
-        std::u16string table(d.table), where(d.where != nullptr ? d.where : u"");
-        WCHAR* tables[] = {table.data()};
-        ZE_SQL_CONSTRUCTW construct{1, tables, d.where != nullptr ? where.data() : nullptr};
-        std::vector<const WCHAR*> columns = d.columns;
-        EXPECT_EQ(ZE_stream_queryW(p.s, SHORT(columns.size()), columns.data(), &construct), 0);
+        EXPECT_EQ(defineAnswered(p, d.columns, d.table, d.where, 0), 0);
         return sentSoFar(p);
     };
     PeerStream p;
@@ -1692,17 +1702,7 @@ TEST(ClStreamPeer, ADefinitionIsLeftOnTheWireOnlyWhenItRepeatsTheOneBefore) {
     // The definition on p with the server's answer written first; the
     // columns its description gives.
     auto define = [](PeerStream& p, const Definition& d, LONG status) {
-        const std::vector<ZE_COLUMN_DEFW>& defs = d.columns.size() > 1 ? kIntAndText : kIdOnly;
-        p.status(status);
-        if (status == 0) {
-            EXPECT_EQ(CH_write_column_def(p.pair.server, SHORT(defs.size()), defs.data()), 0);
-            EXPECT_EQ(CH_flush(p.pair.server), 0);
-        }
-        std::u16string table(d.table), where(d.where != nullptr ? d.where : u"");
-        WCHAR* tables[] = {table.data()};
-        ZE_SQL_CONSTRUCTW construct{1, tables, d.where != nullptr ? where.data() : nullptr};
-        std::vector<const WCHAR*> columns = d.columns;
-        return ZE_stream_queryW(p.s, SHORT(columns.size()), columns.data(), &construct);
+        return defineAnswered(p, d.columns, d.table, d.where, status);
     };
     PeerStream p;
     ASSERT_EQ(p.made, 0);
