@@ -423,11 +423,12 @@ enum {
     DB_QUERY_SHAPE_BYTES_BAD = -278  // a stored shape that does not hold what it announces
 };
 
-// The stream's layer: with consult, from the query's tables through the
-// layer cache (a table without a layer is passed over); a layer the
-// stream had must be the one found, or, when none is found, one of the
-// query's tables. The layer's names are copied into the stream. 0, -24,
-// -25 (no select privilege on the layer), or the cache's code.
+// The stream's layer: a layer the stream had when its table is one of the
+// query's (whichever table comes first); else, with consult, the first of
+// the query's tables with a layer through the layer cache (a table without
+// a layer is passed over), which a layer the stream had must be. The
+// layer's names are copied into the stream. 0, -24, -25 (no select
+// privilege on the layer), or the cache's code.
 int db_query_find_layer(_DB_StreamRecord* stream, bool consult);
 // The layer becomes the stream's, its names copied into the stream: 0,
 // -25 (no select privilege on it), or the catalogue's code.
@@ -438,9 +439,9 @@ int db_verify_layer_compatibility(_DB_StreamRecord* stream, const _ZE_LayerRecor
 // The select-list item of a column of the stream's layer: the layer's
 // spatial column becomes the extender's shape expression (*handled 1, the
 // item appended to b), "ZE_ROW_ID" the layer table's registered row-id
-// column, "*" of the layer's table (qualified with it, or alone in the
-// select list) the table's columns one by one with the spatial column as
-// the shape expression (and, alone, every other query table as
+// column, "*" of the layer's table (qualified with it, or bare, alone or
+// among other columns) the table's columns one by one with the spatial
+// column as the shape expression (and, bare, every other query table as
 // {table}.*); any other column is left to the caller (*handled 0).
 // position: the result column the item begins at; *written the result
 // columns the item gives. 0, -169, -144 (a table no query table names),

@@ -212,7 +212,11 @@ int db_verify_layer_compatibility(_DB_StreamRecord* s, const _ZE_LayerRecord* la
 int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
     _ZE_LayerRecord* old = db_stream_get_layer(s);
     db_stream_set_layer(s, nullptr);
-    _ZE_LayerRecord* found = nullptr;
+    // A layer the stream was given (the server binds the layer whose
+    // spatial column the select list names) stays while its table is one
+    // of the query's, whichever of them comes first.
+    const bool kept = old != nullptr && db_verify_layer_compatibility(s, old) == 0;
+    _ZE_LayerRecord* found = kept ? old : nullptr;
     for (int32_t i = 0; consult && i < s->num_tables && found == nullptr; ++i) {
         _ZE_LayerRecord* layer = nullptr;
         const int rc =
@@ -223,14 +227,9 @@ int db_query_find_layer(_DB_StreamRecord* s, bool consult) {
             return rc;
         found = layer;
     }
-    if (found != nullptr && old != nullptr && found->layer_id != old->layer_id)
+    // A given layer of none of the query's tables.
+    if (old != nullptr && !kept && (found == nullptr || found->layer_id != old->layer_id))
         return DB_QUERY_LAYER_MISMATCH;
-    if (found == nullptr && old != nullptr) {
-        const int rc = db_verify_layer_compatibility(s, old);
-        if (rc != 0)
-            return rc;
-        found = old;
-    }
     s->attr.table[0] = s->attr.owner[0] = s->attr.database[0] = s->attr.spatial_column[0] = 0;
     s->attr.feature_table[0] = 0;
     if (found == nullptr)
@@ -268,8 +267,10 @@ int db_query_layer_item(_DB_StreamRecord* s, DB_QueryStream* q, SQLStringBuilder
     const bool own_table = !qualified || db_are_tables_equal(owner, table, nullptr, layer->owner,
                                                              layer->table, nullptr);
     if (ZES_wstrcmp(name, u"*") == 0) {
-        // Plain "*" among other columns stands as written.
-        if (!own_table || (!qualified && s->queryinfo->num_columns > 1))
+        // "*", alone or among other columns, gives the layer's table's
+        // columns with its shapes; "{table}.*" of another table stands as
+        // written.
+        if (!own_table)
             return 0;
         *handled = 1;
         int32_t pos = position;

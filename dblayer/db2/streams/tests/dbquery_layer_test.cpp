@@ -716,35 +716,49 @@ TEST(Db2LayerUpdate, ShapesAndAttributesSetByRowAndByWhereClauseReadBack) {
     EXPECT_EQ(rows[3].points, c.points[29]);
 }
 
-// "*" of the layer's table, alone or qualified with the table: its columns
-// one by one, the spatial column as the engine's shapes and the row ids read
-// from the registered row-id column; "*" among other columns stands as
-// written and the columns after it keep their places.
+// "*" of the layer's table, alone, qualified with the table or after another
+// column: its columns one by one, the spatial column as the engine's shapes
+// and the row ids read from the registered row-id column; a spatial column
+// named again after a star is the one read as the shapes, and the columns
+// after the star keep their places.
 TEST(Db2LayerQuery, AStarOfTheLayersTableReadsEveryColumnWithItsShapes) {
     LQ_DB(db, open, c);
-    for (const char16_t* star : {u"*", u"LQ_COUNTRIES.*", u"ZEL.LQ_COUNTRIES.*"}) {
-        SCOPED_TRACE(std::string(star, star + std::char_traits<char16_t>::length(star)));
+    using Items = std::vector<const char16_t*>;
+    const Items lists[] = {{u"*"},
+                           {u"LQ_COUNTRIES.*"},
+                           {u"ZEL.LQ_COUNTRIES.*"},
+                           {u"RANK", u"*"},
+                           {u"RANK", u"LQ_COUNTRIES.*"}};
+    for (const Items& items : lists) {
+        const char16_t* star = items.back();
+        SCOPED_TRACE(std::to_string(items.size()) + " items, " +
+                     std::string(star, star + std::char_traits<char16_t>::length(star)));
+        // The star's columns begin after the leading column.
+        const int lead = int(items.size()) - 1;
         LqStream st(open.conn);
-        ASSERT_EQ(lqSetUp(st.s, {star}, u"OBJECTID < 6", u" ORDER BY OBJECTID"), 0) << open.text();
+        ASSERT_EQ(lqSetUp(st.s, items, u"OBJECTID < 6", u" ORDER BY OBJECTID"), 0) << open.text();
         SHORT n = 0;
         ZE_COLUMN_DEFW* defs = nullptr;
         _ZE_LayerRecord** layers = nullptr;
         ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, &layers), 0) << open.text();
-        ASSERT_EQ(n, 3);
+        ASSERT_EQ(n, 3 + lead);
         std::u16string names;
         for (int i = 0; i < n; ++i)
             names += std::u16string(i ? u" " : u"") + defs[i].column_name;
-        EXPECT_EQ(ZES_wstrcasecmp(names.c_str(), u"OBJECTID RANK SHAPE"), 0);
-        EXPECT_EQ(defs[2].zel_type, ZE_SHAPE_TYPE);
-        ASSERT_NE(layers[2], nullptr);
-        EXPECT_EQ(layers[2]->layer_id, kLqLayerId);
+        EXPECT_EQ(ZES_wstrcasecmp(names.c_str(),
+                                  lead ? u"RANK OBJECTID RANK SHAPE" : u"OBJECTID RANK SHAPE"),
+                  0);
+        EXPECT_EQ(defs[2 + lead].zel_type, ZE_SHAPE_TYPE);
+        ASSERT_NE(layers[2 + lead], nullptr);
+        EXPECT_EQ(layers[2 + lead]->layer_id, kLqLayerId);
         std::free(defs);
         std::free(layers);
         ASSERT_EQ(DB_stream_execute_query(st.s, 0, 0, nullptr, nullptr), 0) << open.text();
         LqShape z;
-        int32_t id = 0, rank = 0;
-        void* values[3] = {&id, &rank, z.shape};
-        SHORT ind[3] = {0, 0, 0};
+        int32_t first = 0, id = 0, rank = 0;
+        void* both[4] = {&first, &id, &rank, z.shape};
+        void** values = both + 1 - lead;
+        SHORT ind[4] = {0, 0, 0, 0};
         LONG row_id = 0;
         int rc = 0, want = 1;
         while ((rc = DB_stream_fetch_row(st.s, 0, values, ind, nullptr, &row_id)) == 0) {
@@ -752,7 +766,10 @@ TEST(Db2LayerQuery, AStarOfTheLayersTableReadsEveryColumnWithItsShapes) {
             EXPECT_EQ(id, want++);
             EXPECT_EQ(row_id, id);
             EXPECT_EQ(rank, id % 5);
-            ASSERT_EQ(ind[2], id == kLqNoShape ? 1 : 2);
+            if (lead) {
+                EXPECT_EQ(first, rank);
+            }
+            ASSERT_EQ(ind[2 + lead], id == kLqNoShape ? 1 : 2);
             if (id == kLqNoShape)
                 continue;
             ASSERT_EQ(ZES_feature_uncompress(0, z.shape, nullptr), 0);
@@ -762,8 +779,8 @@ TEST(Db2LayerQuery, AStarOfTheLayersTableReadsEveryColumnWithItsShapes) {
         EXPECT_EQ(rc, -4) << open.text();
         EXPECT_EQ(want, 6);
     }
-    // Among other columns: the table's columns as the database has them,
-    // the shape column after them still the engine's shapes.
+    // The spatial column named after the star: the shapes read in its
+    // place, the star's own spatial column not read here.
     LqStream st(open.conn);
     ASSERT_EQ(lqSetUp(st.s, {u"RANK", u"*", u"SHAPE"}, u"OBJECTID = 2", nullptr), 0) << open.text();
     SHORT n = 0;
@@ -910,6 +927,85 @@ TEST(Db2LayerQuery, TheLayersColumnsAndTheirRefusals) {
     EXPECT_EQ(db2test::shapelayer::queryTables(st.s, {u"ZEL.LQ_COUNTRIES"}, {u"OBJECTID"}, nullptr,
                                                nullptr, nullptr, &log),
               -133);
+}
+
+// The layer a stream is given before its set-up (the one whose spatial
+// column the select list names) stays when its table is among the query's,
+// in either place; the spatial column named after that table is the shape
+// column of that layer. Without one the first table's layer is the
+// stream's; a given layer of a table the query does not read is refused
+// (-24).
+TEST(Db2LayerQuery, AGivenLayerOfOneOfTheQuerysTablesIsTheStreamsLayer) {
+    LQ_DB(db, open, c);
+    struct Case {
+        const char16_t* given;
+        std::vector<const char16_t*> tables;
+        std::vector<const char16_t*> columns;
+        int rc;
+        LONG layer;
+        int shape; // the result column of the shapes, or -1
+    };
+    const Case cases[] = {
+        {nullptr,
+         {u"ZEL.LQ_COUNTRIES", u"ZEL.LQ_WRITTEN"},
+         {u"ZEL.LQ_COUNTRIES.OBJECTID"},
+         0,
+         kLqLayerId,
+         -1},
+        {u"ZEL.LQ_WRITTEN",
+         {u"ZEL.LQ_COUNTRIES", u"ZEL.LQ_WRITTEN"},
+         {u"ZEL.LQ_WRITTEN.SHAPE", u"ZEL.LQ_COUNTRIES.OBJECTID"},
+         0,
+         72,
+         0},
+        {u"ZEL.LQ_WRITTEN",
+         {u"ZEL.LQ_COUNTRIES", u"ZEL.LQ_WRITTEN"},
+         {u"ZEL.LQ_COUNTRIES.OBJECTID", u"LQ_WRITTEN.SHAPE"},
+         0,
+         72,
+         1},
+        {u"ZEL.LQ_COUNTRIES",
+         {u"ZEL.LQ_WRITTEN", u"ZEL.LQ_COUNTRIES"},
+         {u"ZEL.LQ_COUNTRIES.SHAPE"},
+         0,
+         kLqLayerId,
+         0},
+        {u"ZEL.LQ_WRITTEN",
+         {u"ZEL.LQ_COUNTRIES"},
+         {u"OBJECTID", u"SHAPE"},
+         DB_QUERY_LAYER_MISMATCH,
+         0,
+         -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("case " + std::to_string(&k - cases));
+        LqStream st(open.conn);
+        if (k.given != nullptr) {
+            ASSERT_EQ(DB_stream_set_layer(st.s, k.given, nullptr), 0) << open.text();
+        }
+        ASSERT_EQ(db2test::shapelayer::queryTables(st.s, k.tables, k.columns, nullptr, nullptr),
+                  k.rc)
+            << open.text();
+        if (k.rc != 0)
+            continue;
+        ASSERT_NE(db_stream_get_layer(st.s), nullptr);
+        EXPECT_EQ(db_stream_get_layer(st.s)->layer_id, k.layer);
+        SHORT n = 0;
+        ZE_COLUMN_DEFW* defs = nullptr;
+        _ZE_LayerRecord** layers = nullptr;
+        ASSERT_EQ(DB_stream_describe_sql(st.s, nullptr, &n, &defs, &layers), 0) << open.text();
+        ASSERT_EQ(n, SHORT(k.columns.size()));
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(defs[i].zel_type == ZE_SHAPE_TYPE, i == k.shape);
+            if (i == k.shape) {
+                ASSERT_NE(layers[i], nullptr);
+                EXPECT_EQ(layers[i]->layer_id, k.layer);
+            }
+        }
+        std::free(defs);
+        std::free(layers);
+    }
 }
 
 // A query's automatic log: a log of a table the query reads gives the

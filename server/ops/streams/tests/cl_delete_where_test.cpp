@@ -1736,12 +1736,8 @@ TEST_F(ClDeleteWhere, AllColumnsOfSeveralTablesGiveTheShapesOfTheOneTableWithALa
 // covered by a star, binds the stream to that table's layer: each row's
 // shape is the layer's, alone, joined with a plain table or with another
 // table with a layer (whose spatial column named after its table gives that
-// layer's shapes); a bare star over two layers is refused with -133. (The
-// DB2 layer reads the shape column of a star after another column as a
-// plain value and refuses the second table's layer, -24: those cases are
-// the Oracle build's.)
+// layer's shapes); a bare star over two layers is refused with -133.
 TEST_F(ClDeleteWhere, TheSpatialColumnNamedInEachFormGivesTheShapesOfItsTablesLayer) {
-    const bool db2 = zelproduct::onDb2();
     ASSERT_NO_FATAL_FAILURE(make(0x1000000));
     const ZE_COLUMN_DEFW plain[] = {
         zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0),
@@ -1774,7 +1770,6 @@ TEST_F(ClDeleteWhere, TheSpatialColumnNamedInEachFormGivesTheShapesOfItsTablesLa
         int rc;
         const std::set<LONG>& rows;
         bool secondShapes; // the shapes of cl_delw2's layer
-        bool oracleOnly = false;
     };
     const Case cases[] = {
         {{u"ID", u"shape"}, alone, big, 0, bigRows, false},
@@ -1782,18 +1777,17 @@ TEST_F(ClDeleteWhere, TheSpatialColumnNamedInEachFormGivesTheShapesOfItsTablesLa
         {{u"ID", u"cl_delw.shape"}, alone, big, 0, bigRows, false},
         {{u"CL_DELW.Shape", u"VAL"}, alone, big, 0, bigRows, false},
         {{u"cl_delw.*"}, alone, big, 0, bigRows, false},
-        {{u"ID", u"*"}, alone, big, 0, bigRows, false, true},
+        {{u"ID", u"*"}, alone, big, 0, bigRows, false},
+        {{u"cl_delwp.TAG", u"*"}, withPlain, joined, 0, bigRows, false},
         {{u"cl_delwp.TAG", u"cl_delw.shape"}, withPlain, joined, 0, bigRows, false},
         {{u"TAG", u"SHAPE", u"cl_delw.ID"}, withPlain, joined, 0, bigRows, false},
         {{u"cl_delwp.*", u"cl_delw.*"}, withPlain, joined, 0, bigRows, false},
         {{u"cl_delw.ID", u"cl_delw.SHAPE"}, withSecond, both, 0, bothRows, false},
-        {{u"cl_delw2.shape", u"cl_delw.VAL"}, withSecond, both, 0, bothRows, true, true},
-        {{u"CL_DELW2.SHAPE", u"cl_delw2.ID"}, withSecond, both, 0, bothRows, true, true},
+        {{u"cl_delw2.shape", u"cl_delw.VAL"}, withSecond, both, 0, bothRows, true},
+        {{u"CL_DELW2.SHAPE", u"cl_delw2.ID"}, withSecond, both, 0, bothRows, true},
         {{u"*"}, withSecond, both, -133, bothRows, false},
     };
     for (const Case& k : cases) {
-        if (db2 && k.oracleOnly)
-            continue;
         SCOPED_TRACE("case " + std::to_string(&k - cases) + ": " + narrowName(k.items[0]));
         const Answer a = answerOfQuery(c_, k.items, k.tables, k.where, ref_);
         EXPECT_EQ(a.rc, k.rc) << a;
