@@ -85,6 +85,29 @@ class ClDeleteWhere : public ClStreamFixture {
         ASSERT_EQ(ZE_registration_alter(c_, *reg), 0);
     }
 
+    // cl_delwp (PID, TAG), a plain table of rows 1 .. 6 (TAG 100 r), and
+    // cl_delw2 (ID, VAL) with a layer of the storage kind and two squares.
+    void makePlainAndSecond(ULONG storage) {
+        const ZE_COLUMN_DEFW plain[] = {
+            zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"TAG", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, kPlain, 2, plain, nullptr), 0);
+        for (int r = 1; r <= 6; ++r) {
+            const std::u16string sql = u"INSERT INTO cl_delwp (PID, TAG) VALUES (" +
+                                       zelclient::wide(std::to_string(r)) + u", " +
+                                       zelclient::wide(std::to_string(r * 100)) + u")";
+            ASSERT_EQ(run(sql.c_str()), 0);
+        }
+        const ZE_COLUMN_DEFW second[] = {
+            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
+            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
+        };
+        ASSERT_EQ(ZE_table_createW(c_, kSecond, 2, second, nullptr), 0);
+        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kSecond, ref_, storage));
+        ASSERT_NO_FATAL_FAILURE(insertSquares(kSecond, ref_, 2));
+    }
+
     // cl_delw (ID, VAL) with a raster column IMAGE, an XML column DOC and a
     // layer of the storage kind on SHAPE; rows 1 .. 6, row r with a
     // rectangle 0.02 r wide and 0.05 high (row 6 without a shape), its own
@@ -1675,24 +1698,7 @@ TEST_F(ClDeleteWhere, AllColumnsOfSeveralTablesGiveTheShapesOfTheOneTableWithALa
     for (ULONG storage : {ULONG(0x1000000), ULONG(0x4000000), ULONG(0x8000000)}) {
         SCOPED_TRACE("storage " + std::to_string(storage));
         ASSERT_NO_FATAL_FAILURE(make(storage));
-        const ZE_COLUMN_DEFW plain[] = {
-            zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0),
-            zelclient::columnDef(u"TAG", ZE_INT32_TYPE, 10, 0, 1),
-        };
-        ASSERT_EQ(ZE_table_createW(c_, kPlain, 2, plain, nullptr), 0);
-        for (int r = 1; r <= 6; ++r) {
-            const std::u16string sql = u"INSERT INTO cl_delwp (PID, TAG) VALUES (" +
-                                       zelclient::wide(std::to_string(r)) + u", " +
-                                       zelclient::wide(std::to_string(r * 100)) + u")";
-            ASSERT_EQ(run(sql.c_str()), 0);
-        }
-        const ZE_COLUMN_DEFW second[] = {
-            zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
-            zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
-        };
-        ASSERT_EQ(ZE_table_createW(c_, kSecond, 2, second, nullptr), 0);
-        ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kSecond, ref_, storage));
-        ASSERT_NO_FATAL_FAILURE(insertSquares(kSecond, ref_, 2));
+        ASSERT_NO_FATAL_FAILURE(makePlainAndSecond(storage));
         ZE_CONNECTION uncached = uncachedConnection();
         ASSERT_NE(uncached, nullptr);
         const std::set<LONG> selected = {2, 3, 4, 5, 6};
@@ -1739,24 +1745,7 @@ TEST_F(ClDeleteWhere, AllColumnsOfSeveralTablesGiveTheShapesOfTheOneTableWithALa
 // layer's shapes); a bare star over two layers is refused with -133.
 TEST_F(ClDeleteWhere, TheSpatialColumnNamedInEachFormGivesTheShapesOfItsTablesLayer) {
     ASSERT_NO_FATAL_FAILURE(make(0x1000000));
-    const ZE_COLUMN_DEFW plain[] = {
-        zelclient::columnDef(u"PID", ZE_INT32_TYPE, 10, 0, 0),
-        zelclient::columnDef(u"TAG", ZE_INT32_TYPE, 10, 0, 1),
-    };
-    ASSERT_EQ(ZE_table_createW(c_, kPlain, 2, plain, nullptr), 0);
-    for (int r = 1; r <= 6; ++r) {
-        const std::u16string sql = u"INSERT INTO cl_delwp (PID, TAG) VALUES (" +
-                                   zelclient::wide(std::to_string(r)) + u", " +
-                                   zelclient::wide(std::to_string(r * 100)) + u")";
-        ASSERT_EQ(run(sql.c_str()), 0);
-    }
-    const ZE_COLUMN_DEFW second[] = {
-        zelclient::columnDef(u"ID", ZE_INT32_TYPE, 10, 0, 0),
-        zelclient::columnDef(u"VAL", ZE_INT32_TYPE, 10, 0, 1),
-    };
-    ASSERT_EQ(ZE_table_createW(c_, kSecond, 2, second, nullptr), 0);
-    ASSERT_NO_FATAL_FAILURE(createSquaresLayer(kSecond, ref_, 0x1000000));
-    ASSERT_NO_FATAL_FAILURE(insertSquares(kSecond, ref_, 2));
+    ASSERT_NO_FATAL_FAILURE(makePlainAndSecond(0x1000000));
     using Names = std::vector<const char16_t*>;
     const Names alone = {kTable}, withPlain = {kPlain, kTable}, withSecond = {kTable, kSecond};
     const char16_t* big = u"VAL > 15";
