@@ -928,21 +928,29 @@ int initQueryLayer(_DB_StreamRecord* stream, const _ZE_QueryInfo* query,
         return rc;
 
     // The registration of a single table (looked up by its name alone; the
-    // caller's answer when it asked for the same name).
+    // caller's answer when it asked for the same name). The caller's answer
+    // is read where it stands (a registration is about a kilobyte: neither
+    // cleared nor copied); one looked up here is read into a cleared record
+    // of the set-up's own, and none is an empty one.
     const ZE_SQL_CONSTRUCTW* construct = stream->queryinfo->construct;
-    ZE_REGINFO registration{};
+    static const ZE_REGINFO kNoRegistration{};
+    const ZE_REGINFO* found = &kNoRegistration;
+    ZE_REGINFO own;
     bool registered = false;
     if (construct->num_tables == 1) {
         const std::u16string_view name = cutNameView(construct->tables[0]);
         if (looked_up != nullptr && name == looked_up) {
             registered = known != nullptr;
             if (registered)
-                registration = *known;
+                found = known;
         } else {
             const std::u16string copy(name);
-            registered = db_registration_get_by_name(conn, copy.c_str(), &registration) == 0;
+            own = ZE_REGINFO{};
+            registered = db_registration_get_by_name(conn, copy.c_str(), &own) == 0;
+            found = &own;
         }
     }
+    const ZE_REGINFO& registration = *found;
 
     // A log file restricts the query to the rows of one of its tables
     // whose ids it holds; one of a layer, to that layer's features.

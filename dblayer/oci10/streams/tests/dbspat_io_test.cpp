@@ -15,6 +15,7 @@
 #include "DbTestEnv.h"
 #include "SqlTokens.h"
 #include "dbarray.h"
+#include "dbrowlock_io.h"
 #include "dbs_registry.h"
 #include "dbspat_io.h"
 #include "dbsql_io.h"
@@ -840,6 +841,15 @@ TEST(DbSpatIoPg, AHandedRegistrationServesTheNameItWasLookedUpBy) {
         EXPECT_EQ(Registry::asked(), k.asked) << at;
         if (k.expect == 0) {
             EXPECT_EQ(rowsOf(&s->sda, 1), k.mask != 0 ? mine : every) << at;
+        }
+        // The row locks' names come from the registration's own fields
+        // (its id, owner, table and row-id column), handed or looked up.
+        if (k.expect == 0 && k.mask != 0) {
+            WCHAR lockTable[260] = {0};
+            ASSERT_EQ(db_make_row_lock_table_name(locking.id, locking.owner, lockTable, 260), 0);
+            EXPECT_EQ(std::u16string(s->rowlock_table), std::u16string(lockTable)) << at;
+            EXPECT_EQ(std::u16string(s->rowlock_queried_table), u"POSTGRES.Q_ROADS") << at;
+            EXPECT_EQ(std::u16string(s->rowlock_rowid_column), u"ID") << at;
         }
     }
 }
