@@ -176,6 +176,32 @@ Oid ruleType(const std::string& bindType) {
     return bindType == "numeric[]" ? kNumericArr : bindType == "tid" ? kTid : 0;
 }
 
+// The type a value of the kind is sent as, 0 for an object (whose type is
+// its own).
+Oid plainTypeOf(ParamKind kind) {
+    switch (kind) {
+    case ParamKind::Text:
+        return kText;
+    case ParamKind::Int:
+        return kInt8;
+    case ParamKind::Numeric:
+        return kNumeric;
+    case ParamKind::Float:
+        return kFloat8;
+    case ParamKind::Timestamp:
+        return kTimestamp;
+    case ParamKind::Bytes:
+        return kBytea;
+    case ParamKind::NumArray:
+        return kNumericArr;
+    case ParamKind::TextArray:
+        return kTextArr;
+    case ParamKind::Object:
+        break;
+    }
+    return 0;
+}
+
 struct PgResult {
     PGresult* r = nullptr;
     explicit PgResult(PGresult* p) : r(p) {}
@@ -2143,16 +2169,22 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     LentVector<Oid> lentTypes(runTypes_);
     std::vector<Oid>& types = *lentTypes;
     types.resize(np); // (lent empty: every type 0)
+    // Each placeholder's type: the translation's, else that of the first
+    // value bound to it (a kind of fixed type found in line, an object's
+    // type asked for).
+    const std::string* ruleTypes = tr_.bindTypes.data();
+    Oid* typeOf = types.data();
     for (size_t i = 0; i < np; ++i) {
-        types[i] = ruleType(tr_.bindTypes[i]);
-        if (types[i])
-            continue;
-        for (const auto& row : params) {
-            if (!row[i].null) {
-                types[i] = typeOfKind(row[i]);
-                break;
+        Oid type = ruleType(ruleTypes[i]);
+        if (type == 0)
+            for (const auto& row : params) {
+                const Param& p = row[i];
+                if (!p.null) {
+                    type = p.kind == ParamKind::Object ? typeOfKind(p) : plainTypeOf(p.kind);
+                    break;
+                }
             }
-        }
+        typeOf[i] = type;
     }
     // A placeholder that only NULLs are bound to stays untyped: the server
     // takes its type from where it stands (a NULL into a DATE column bound
@@ -2599,27 +2631,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
 }
 
 Oid PgStmt::typeOfKind(const Param& p) {
-    switch (p.kind) {
-    case ParamKind::Text:
-        return kText;
-    case ParamKind::Int:
-        return kInt8;
-    case ParamKind::Numeric:
-        return kNumeric;
-    case ParamKind::Float:
-        return kFloat8;
-    case ParamKind::Timestamp:
-        return kTimestamp;
-    case ParamKind::Bytes:
-        return kBytea;
-    case ParamKind::NumArray:
-        return kNumericArr;
-    case ParamKind::TextArray:
-        return kTextArr;
-    case ParamKind::Object:
-        return session_.typeOid(p.pgType);
-    }
-    return 0;
+    return p.kind == ParamKind::Object ? session_.typeOid(p.pgType) : plainTypeOf(p.kind);
 }
 
 bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,
