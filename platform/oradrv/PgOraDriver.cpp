@@ -176,6 +176,32 @@ Oid ruleType(const std::string& bindType) {
     return bindType == "numeric[]" ? kNumericArr : bindType == "tid" ? kTid : 0;
 }
 
+// The type a value of the kind is sent as, 0 for an object (whose type is
+// its own).
+Oid plainTypeOf(ParamKind kind) {
+    switch (kind) {
+    case ParamKind::Text:
+        return kText;
+    case ParamKind::Int:
+        return kInt8;
+    case ParamKind::Numeric:
+        return kNumeric;
+    case ParamKind::Float:
+        return kFloat8;
+    case ParamKind::Timestamp:
+        return kTimestamp;
+    case ParamKind::Bytes:
+        return kBytea;
+    case ParamKind::NumArray:
+        return kNumericArr;
+    case ParamKind::TextArray:
+        return kTextArr;
+    case ParamKind::Object:
+        break;
+    }
+    return 0;
+}
+
 struct PgResult {
     PGresult* r = nullptr;
     explicit PgResult(PGresult* p) : r(p) {}
@@ -273,23 +299,33 @@ class PgRows final : public RowSource {
     uint64_t integers(size_t r, const uint32_t* cols, size_t n, int64_t* out) const override {
         int row = 0;
         PGresult* res = locate(r, &row);
+        if (!uniform_)
+            return integersOfTypes(res, row, cols, n, out);
+        // Each column's integer form, found once for the rows: a cell is
+        // read when it has the form's bytes (a NULL has none, nor has any
+        // value of these types: an empty cell is left to be read as text).
         uint64_t read = 0;
-        // The columns' types, read here once for the row (the values' writes
-        // would have them read again for every cell).
-        const Oid* types = uniform_ ? binaryTypes_ : nullptr;
-        const size_t known = uniform_ ? typeCount_ : 0;
+        const uint8_t* forms = intForms_;
+        const size_t known = typeCount_;
         for (size_t k = 0; k < n; ++k) {
-            const int col = static_cast<int>(cols[k]);
-            const Oid type = size_t(col) < known        ? types[col]
-                             : PQfformat(res, col) == 1 ? PQftype(res, col)
-                                                        : 0;
-            if (type == 0)
+            const uint32_t col = cols[k];
+            const unsigned form = col < known ? forms[col] : kNoInteger;
+            if (form == kNoInteger)
                 continue;
-            // A NULL has no bytes, nor has any value of these types: an
-            // empty cell is left to be read as text.
-            const int len = PQgetlength(res, row, col);
-            if (len > 0 && binaryInteger(type, PQgetvalue(res, row, col), size_t(len), out[k]))
-                read |= uint64_t(1) << k;
+            const int len = PQgetlength(res, row, static_cast<int>(col));
+            if (form == kNumericInteger) {
+                if (len > 0 && binaryNumericInteger(PQgetvalue(res, row, static_cast<int>(col)),
+                                                    size_t(len), out[k]))
+                    read |= uint64_t(1) << k;
+                continue;
+            }
+            if (len != static_cast<int>(form))
+                continue;
+            const char* v = PQgetvalue(res, row, static_cast<int>(col));
+            out[k] = form == 8   ? static_cast<int64_t>(fromNetworkOrder<uint64_t>(v))
+                     : form == 4 ? static_cast<int32_t>(fromNetworkOrder<uint32_t>(v))
+                                 : static_cast<int16_t>(fromNetworkOrder<uint16_t>(v));
+            read |= uint64_t(1) << k;
         }
         return read;
     }
@@ -360,6 +396,23 @@ class PgRows final : public RowSource {
     }
 
   private:
+    // The integer cells of a row of results that differ in their columns'
+    // types: each cell's type asked of its own result.
+    uint64_t integersOfTypes(PGresult* res, int row, const uint32_t* cols, size_t n,
+                             int64_t* out) const {
+        uint64_t read = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const int col = static_cast<int>(cols[k]);
+            const Oid type = PQfformat(res, col) == 1 ? PQftype(res, col) : 0;
+            if (type == 0)
+                continue;
+            const int len = PQgetlength(res, row, col);
+            if (len > 0 && binaryInteger(type, PQgetvalue(res, row, col), size_t(len), out[k]))
+                read |= uint64_t(1) << k;
+        }
+        return read;
+    }
+
     // Each column's kind, and its type as it came in binary (0: in text),
     // read once for every cell of the rows when all the results agree on
     // it; a query's few columns held in place.
@@ -377,13 +430,37 @@ class PgRows final : public RowSource {
         } else {
             std::copy(kinds.begin(), kinds.end(), kindsInPlace_);
         }
-        for (int c = 0; c < fields; ++c)
+        if (typeCount_ > kInPlace) {
+            moreForms_.resize(typeCount_);
+            intForms_ = moreForms_.data();
+        }
+        for (int c = 0; c < fields; ++c) {
             binaryTypes_[size_t(c)] = PQfformat(first_, c) == 1 ? PQftype(first_, c) : 0;
+            intForms_[size_t(c)] = integerForm(binaryTypes_[size_t(c)]);
+        }
         for (size_t k = 1; k < results_.size() && uniform_; ++k) {
             uniform_ = PQnfields(results_[k]) == fields;
             for (int c = 0; c < fields && uniform_; ++c)
                 uniform_ = (PQfformat(results_[k], c) == 1 ? PQftype(results_[k], c) : 0) ==
                            binaryTypes_[size_t(c)];
+        }
+    }
+
+    // How integers() reads a column of the type (its oid in binary, 0 in
+    // text): the bytes of an integer type's value, a whole numeric, or not.
+    static constexpr uint8_t kNoInteger = 0, kNumericInteger = 1;
+    static uint8_t integerForm(Oid type) {
+        switch (type) {
+        case kInt2:
+            return 2;
+        case kInt4:
+            return 4;
+        case kInt8:
+            return 8;
+        case kNumeric:
+            return kNumericInteger;
+        default:
+            return kNoInteger;
         }
     }
 
@@ -402,6 +479,9 @@ class PgRows final : public RowSource {
     Oid typesInPlace_[kInPlace] = {};
     std::vector<Oid> moreTypes_;
     Oid* binaryTypes_ = typesInPlace_;
+    uint8_t formsInPlace_[kInPlace] = {}; // each column's integer form (integerForm)
+    std::vector<uint8_t> moreForms_;
+    uint8_t* intForms_ = formsInPlace_;
     size_t typeCount_ = 0;
     bool uniform_ = true;
 };
@@ -2089,16 +2169,22 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
     LentVector<Oid> lentTypes(runTypes_);
     std::vector<Oid>& types = *lentTypes;
     types.resize(np); // (lent empty: every type 0)
+    // Each placeholder's type: the translation's, else that of the first
+    // value bound to it (a kind of fixed type found in line, an object's
+    // type asked for).
+    const std::string* ruleTypes = tr_.bindTypes.data();
+    Oid* typeOf = types.data();
     for (size_t i = 0; i < np; ++i) {
-        types[i] = ruleType(tr_.bindTypes[i]);
-        if (types[i])
-            continue;
-        for (const auto& row : params) {
-            if (!row[i].null) {
-                types[i] = typeOfKind(row[i]);
-                break;
+        Oid type = ruleType(ruleTypes[i]);
+        if (type == 0)
+            for (const auto& row : params) {
+                const Param& p = row[i];
+                if (!p.null) {
+                    type = p.kind == ParamKind::Object ? typeOfKind(p) : plainTypeOf(p.kind);
+                    break;
+                }
             }
-        }
+        typeOf[i] = type;
     }
     // A placeholder that only NULLs are bound to stays untyped: the server
     // takes its type from where it stands (a NULL into a DATE column bound
@@ -2545,27 +2631,7 @@ int PgStmt::runOnce(const std::vector<std::vector<Param>>& params, ExecMode mode
 }
 
 Oid PgStmt::typeOfKind(const Param& p) {
-    switch (p.kind) {
-    case ParamKind::Text:
-        return kText;
-    case ParamKind::Int:
-        return kInt8;
-    case ParamKind::Numeric:
-        return kNumeric;
-    case ParamKind::Float:
-        return kFloat8;
-    case ParamKind::Timestamp:
-        return kTimestamp;
-    case ParamKind::Bytes:
-        return kBytea;
-    case ParamKind::NumArray:
-        return kNumericArr;
-    case ParamKind::TextArray:
-        return kTextArr;
-    case ParamKind::Object:
-        return session_.typeOid(p.pgType);
-    }
-    return 0;
+    return p.kind == ParamKind::Object ? session_.typeOid(p.pgType) : plainTypeOf(p.kind);
 }
 
 bool PgStmt::sendRow(const std::string& name, const std::vector<Param>& row,
