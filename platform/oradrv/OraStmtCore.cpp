@@ -903,28 +903,34 @@ bool StmtCore::textTarget(uint32_t col) const {
             s.type == ext::LNG || s.type == ext::CLOB);
 }
 
+StmtCore::DefineArrays StmtCore::arraysOf(const DefineSpec& s) {
+    auto step = [](int32_t skip, size_t own) { return skip > 0 ? static_cast<size_t>(skip) : own; };
+    DefineArrays a;
+    a.value = static_cast<char*>(s.value);
+    a.valueStep = step(s.valueSkip, static_cast<size_t>(s.size));
+    a.ind = reinterpret_cast<char*>(s.ind);
+    a.indStep = step(s.indSkip, sizeof(int16_t));
+    a.rlen = reinterpret_cast<char*>(s.rlen);
+    a.rlenStep = step(s.rlenSkip, sizeof(uint16_t));
+    a.rlen4 = reinterpret_cast<char*>(s.rlen4);
+    a.rlen4Step = step(s.rlen4Skip, sizeof(uint32_t));
+    a.rcode = reinterpret_cast<char*>(s.rcode);
+    a.rcodeStep = step(s.rcodeSkip, sizeof(uint16_t));
+    return a;
+}
+
 StmtCore::TextTarget StmtCore::textTargetOf(uint32_t col) const {
     TextTarget t;
     if (!textTarget(col))
         return t;
     const DefineSpec& s = defines_[col].spec;
     // The arrays and the room as at(), valueAt() and writeTextDefine find them.
-    auto step = [](int32_t skip, size_t own) { return skip > 0 ? static_cast<size_t>(skip) : own; };
+    static_cast<DefineArrays&>(t) = arraysOf(s);
     t.on = true;
     t.u16 = s.charset == Charset::Utf16 || (s.charset == Charset::Session && utf16Default_);
     t.type = s.type;
     t.cap = static_cast<size_t>(s.size > 0 ? s.size : 0);
     t.unit = t.u16 ? 2 : 1;
-    t.value = static_cast<char*>(s.value);
-    t.valueStep = step(s.valueSkip, static_cast<size_t>(s.size));
-    t.ind = reinterpret_cast<char*>(s.ind);
-    t.indStep = step(s.indSkip, sizeof(int16_t));
-    t.rlen = reinterpret_cast<char*>(s.rlen);
-    t.rlenStep = step(s.rlenSkip, sizeof(uint16_t));
-    t.rlen4 = reinterpret_cast<char*>(s.rlen4);
-    t.rlen4Step = step(s.rlen4Skip, sizeof(uint32_t));
-    t.rcode = reinterpret_cast<char*>(s.rcode);
-    t.rcodeStep = step(s.rcodeSkip, sizeof(uint16_t));
     size_t room = t.cap;
     if (s.type == ext::VCS) {
         room = t.cap >= 2 ? t.cap - 2 : 0;
@@ -951,19 +957,8 @@ bool StmtCore::integerTarget(uint32_t col, IntTarget& t) const {
         t.lo = bits == 64 ? INT64_MIN : -(int64_t(1) << (bits - 1));
         t.hi = bits == 64 ? INT64_MAX : (int64_t(1) << (bits - 1)) - 1;
     }
-    // The arrays as at() and valueAt() step them.
-    auto step = [](int32_t skip, size_t own) { return skip > 0 ? static_cast<size_t>(skip) : own; };
+    static_cast<DefineArrays&>(t) = arraysOf(s);
     t.size = s.size;
-    t.value = static_cast<char*>(s.value);
-    t.valueStep = step(s.valueSkip, static_cast<size_t>(s.size));
-    t.ind = reinterpret_cast<char*>(s.ind);
-    t.indStep = step(s.indSkip, sizeof(int16_t));
-    t.rlen = reinterpret_cast<char*>(s.rlen);
-    t.rlenStep = step(s.rlenSkip, sizeof(uint16_t));
-    t.rlen4 = reinterpret_cast<char*>(s.rlen4);
-    t.rlen4Step = step(s.rlen4Skip, sizeof(uint32_t));
-    t.rcode = reinterpret_cast<char*>(s.rcode);
-    t.rcodeStep = step(s.rcodeSkip, sizeof(uint16_t));
     t.valueAndIndicator = t.ind && !t.rlen && !t.rlen4 && !t.rcode ? s.size : 0;
     return true;
 }

@@ -259,13 +259,17 @@ class StmtCore : public OraStatement {
                               const Cell& cell, bool character, OraLob& lob);
     // An integer define (1, 2, 4 or 8 bytes, signed or not) as a fetch
     // writes a whole number into it: the range it holds.
-    struct IntTarget {
-        int64_t lo = 0, hi = 0;
-        // Where row 0's value, indicator, lengths and code go (null: not
-        // asked for), and the bytes from one row to the next.
+    // Where row 0's value, indicator, lengths and code of a define go (null:
+    // not asked for), and the bytes from one row to the next, as at() and
+    // valueAt() step them.
+    struct DefineArrays {
         char* value = nullptr;
         char *ind = nullptr, *rlen = nullptr, *rlen4 = nullptr, *rcode = nullptr;
         size_t valueStep = 0, indStep = 0, rlenStep = 0, rlen4Step = 0, rcodeStep = 0;
+    };
+    static DefineArrays arraysOf(const DefineSpec& s);
+    struct IntTarget : DefineArrays {
+        int64_t lo = 0, hi = 0;
         int32_t size = 0;
         // 1, 2, 4 or 8 when the define asks for its value and indicator
         // alone (no lengths, no code), the value of that size: written by
@@ -278,17 +282,11 @@ class StmtCore : public OraStatement {
     // A character define (see textTarget) as a fetch writes a text into it:
     // its form and room, found once with the define, as writeTextDefine
     // works them out for each value.
-    struct TextTarget {
+    struct TextTarget : DefineArrays {
         bool on = false; // a character define taking the source's texts
         bool u16 = false;
         uint16_t type = 0;
-        // Where row 0's value, the text within it (past a VCS's length),
-        // indicator, lengths and code go (null: not asked for), and the
-        // bytes from one row to the next.
-        char* value = nullptr;
-        char *ind = nullptr, *rlen = nullptr, *rlen4 = nullptr, *rcode = nullptr;
-        size_t valueStep = 0, indStep = 0, rlenStep = 0, rlen4Step = 0, rcodeStep = 0;
-        size_t textAt = 0; // 2 for a VCS, else 0
+        size_t textAt = 0; // where the text starts in the value: 2 for a VCS, else 0
         size_t cap = 0;    // the value's bytes
         size_t room = 0;   // the bytes the text may take, whole units
         size_t unit = 1;   // a character's bytes, 2 in UTF-16
