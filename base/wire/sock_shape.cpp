@@ -9,6 +9,7 @@
 #include "zelchanl.h"
 #include "zelcheck.h"
 #include "zelerror.h"
+#include "zelfilterkeep.h"
 #include "zelintercept.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
@@ -247,7 +248,9 @@ int shReadShape(SO_SOCKET* so, ZE_SHAPE s, int allocate) {
     s->length = zwGetF64(b + 92);
     s->flag_word = zwGetU16(b + 116);
     if (n > 0 && allocate) {
-        int rc = ZES_shape_allocate(s, n, sent_z, sent_m);
+        int rc = allocate == ZES_ALLOCATE_FILTER_ROOM
+                     ? ZES_filter_shape_allocate(s, n, sent_z, sent_m)
+                     : ZES_shape_allocate(s, n, sent_z, sent_m);
         if (rc != 0)
             return rc;
     }
