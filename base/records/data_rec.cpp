@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,9 +101,11 @@ namespace {
 // A reader's block of filters: the filters, then their text slots.
 constexpr size_t kFilterBytes = sizeof(ZE_FILTER) + ZE_FILTER_CBM_SLOT;
 // The block a reader makes first holds eight filters at most; a larger one
-// is never kept.
+// is never kept. The bound is on the allocator's usable size, which rounds
+// the size asked for up (by less than two alignments): a block of eight
+// filters' room is kept whatever the allocator made of it.
 constexpr SHORT kFirstRoom = 8;
-constexpr size_t kKeptFilterBytesMost = kFirstRoom * kFilterBytes;
+constexpr size_t kKeptFilterBytesMost = kFirstRoom * kFilterBytes + 2 * alignof(std::max_align_t);
 
 // A filter's shape keeps at most this many points' room for the next set.
 constexpr LONG kKeptShapePointsMost = 256;
