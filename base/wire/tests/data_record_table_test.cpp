@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -1258,6 +1259,80 @@ TEST(ZelDataRecords, FilterShapesReadInTurnAreEachWhatWasSent) {
         ZES_filter_array_free(f, n);
         for (ZE_FILTER& x : sent)
             ZES_shape_free(x.shape);
+    }
+}
+
+// A coordinate reference read from its image and the description after
+// it, the description's count read with the image: none (the count alone),
+// a system's text, and a count that is negative, past the wire's limit or
+// longer than what arrives, each refused.
+TEST(ZelDataRecords, AReferenceDescriptionIsReadAfterItsImageOrRefused) {
+    SG_COORDREF sys = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&sys), 0);
+    ASSERT_EQ(SgCoordRefSetById(sys, 4326), 0);
+    char text[SG_DESCRIPTION_MAX] = {};
+    SgCoordRefGetDescription(sys, text);
+    SgCoordRefFree(sys);
+    const std::string wkt(text);
+    ASSERT_FALSE(wkt.empty());
+    struct Case {
+        const char* what;
+        int32_t count;
+        std::string sent; // the bytes after the count
+        bool ok;
+        std::string description;
+    };
+    const std::string whole = wkt + std::string(1, '\0');
+    const Case cases[] = {
+        {"no description", 0, "", true, ""},
+        {"a system's text", static_cast<int32_t>(whole.size()), whole, true, wkt},
+        {"a negative count", -1, whole, false, ""},
+        {"a count past the wire's limit", INT32_MAX, whole, false, ""},
+        {"a text cut short", static_cast<int32_t>(whole.size()), wkt.substr(0, 20), false, ""},
+    };
+    const DwRow& row = dwRowNamed("filters to a current server");
+    for (int length : {116, 156}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", image of " + std::to_string(length));
+            SG_COORDREF sent = nullptr;
+            ASSERT_EQ(SgCoordRefCreate(&sent), 0);
+            SgCoordRefSetXY(sent, -7, 3, 2000);
+            SgCoordRefSetM(sent, 4, 50);
+            unsigned char image[ZES_COORDREF_IMAGE_MAX] = {};
+            ZES_pack_coordref(image, sent);
+            DwBytes bytes(image, image + length);
+            unsigned char count[4];
+            zwPutU32(count, static_cast<uint32_t>(c.count));
+            bytes.insert(bytes.end(), count, count + 4);
+            bytes.insert(bytes.end(), c.sent.begin(), c.sent.end());
+            DwEnds e(row);
+            std::thread feed([&] {
+                CH_writen(e.writer_fd, bytes.data(), bytes.size());
+                shutdown(e.writer_fd, SHUT_WR);
+            });
+            SG_COORDREF got = nullptr;
+            ASSERT_EQ(SgCoordRefCreate(&got), 0);
+            const int rc = CH_read_coordref_length(e.reader, got, length);
+            feed.join();
+            if (c.ok) {
+                EXPECT_EQ(rc, 0);
+                double fx = 0, fy = 0, xyu = 0, fm = 0, mu = 0;
+                SgCoordRefGetXY(got, &fx, &fy, &xyu);
+                SgCoordRefGetM(got, &fm, &mu);
+                EXPECT_EQ(fx, -7);
+                EXPECT_EQ(fy, 3);
+                EXPECT_EQ(xyu, 2000);
+                EXPECT_EQ(fm, 4);
+                EXPECT_EQ(mu, 50);
+                char d[SG_DESCRIPTION_MAX] = {};
+                SgCoordRefGetDescription(got, d);
+                EXPECT_EQ(std::string(d), c.description);
+            } else {
+                EXPECT_NE(rc, 0);
+            }
+            SgCoordRefFree(got);
+            SgCoordRefFree(sent);
+        }
     }
 }
 
