@@ -16,6 +16,7 @@
 #include "zelcheck.h"
 #include "zeldata.h"
 #include "zelerror.h"
+#include "zelfilterkeep.h"
 #include "zelshape.h"
 
 namespace {
@@ -65,6 +66,45 @@ void ZES_shape_free(ZE_SHAPE s) {
     ZES_anno_free(s->anno);
     ZES_cad_free(s->cad);
     ZES_free(s);
+}
+
+namespace {
+// A new reference's values, the source a renewed record's reference is set
+// from (made once, read only, freed with the process).
+struct NewCoordRef {
+    SG_COORDREF ref = nullptr;
+    NewCoordRef() { SgCoordRefCreate(&ref); }
+    ~NewCoordRef() { SgCoordRefFree(ref); }
+};
+} // namespace
+
+int ZES_shape_renew(ZE_SHAPE s) {
+    if (s == nullptr)
+        return ZE_INVALID_POINTER;
+    static const NewCoordRef fresh;
+    if (fresh.ref == nullptr)
+        return ZE_INTERNAL_NOMEM;
+    // A record kept for reuse owns nothing: the frees are asked for only
+    // where there is something to free.
+    if (s->comp != nullptr)
+        ZES_comp_feature_free(s);
+    if (s->pts != nullptr || s->z != nullptr || s->m != nullptr) {
+        ZES_free(s->pts);
+        ZES_free(s->z);
+        ZES_free(s->m);
+    }
+    if (s->anno != nullptr)
+        ZES_anno_free(s->anno);
+    if (s->cad != nullptr)
+        ZES_cad_free(s->cad);
+    SG_COORDREF ref = s->coordref;
+    std::memset(static_cast<void*>(s), 0, sizeof *s);
+    int rc = ref != nullptr ? SgCoordRefDuplicate(fresh.ref, ref) : SgCoordRefCreate(&ref);
+    s->coordref = ref;
+    if (rc != 0)
+        return ZES_map_shape_error_to_zel(rc);
+    s->active = 1;
+    return 0;
 }
 
 namespace {

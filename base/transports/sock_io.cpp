@@ -769,8 +769,17 @@ int SO_read_dynamic_astring(SO_SOCKET* so, char** text) {
         return -1;
     *text = nullptr;
     LONG n = 0;
-    if (soGetCount(so, &n, so->wire_limit) != 0)
+    if (SO_read_long(so, &n) != 0)
         return -1;
+    return SO_read_dynamic_astring_counted(so, n, text);
+}
+
+int SO_read_dynamic_astring_counted(SO_SOCKET* so, LONG n, char** text) {
+    if (text == nullptr)
+        return -1;
+    *text = nullptr;
+    if (n < 0 || static_cast<size_t>(n) > so->wire_limit)
+        return SO_fail(so);
     if (n == 0)
         return 0;
     char* t = static_cast<char*>(ZES_calloc(static_cast<size_t>(n), 1));

@@ -140,6 +140,9 @@ int SO_write_astring(SO_SOCKET* so, const char* text);
 int SO_read_astring(SO_SOCKET* so, char* text, size_t capacity);
 int SO_write_dynamic_astring(SO_SOCKET* so, const char* text);
 int SO_read_dynamic_astring(SO_SOCKET* so, char** text);
+// The same string's text when its count n was read already (with what came
+// before it): n is checked as SO_read_dynamic_astring checks it.
+int SO_read_dynamic_astring_counted(SO_SOCKET* so, LONG n, char** text);
 int SO_write_short_array(SO_SOCKET* so, SHORT count, const SHORT* values);
 int SO_read_short_array(SO_SOCKET* so, SHORT* count, SHORT* values, int capacity);
 

@@ -16,6 +16,7 @@
 #include "zeldata.h"
 #include "zeldatawire.h"
 #include "zelerror.h"
+#include "zelfilterkeep.h"
 #include "zelintercept.h"
 #include "zellistdata.h"
 #include "zelrecords_io.h"
@@ -208,7 +209,9 @@ int cdReadShape83(SO_SOCKET* so, ZE_SHAPE s, int allocate) {
     s->length = zwGetF64(b + 60);
     s->flag_word = zwGetU16(b + 84);
     if (n > 0 && allocate) {
-        int rc = ZES_shape_allocate(s, n, sent_z, sent_m);
+        int rc = allocate == ZES_ALLOCATE_FILTER_ROOM
+                     ? ZES_filter_shape_allocate(s, n, sent_z, sent_m)
+                     : ZES_shape_allocate(s, n, sent_z, sent_m);
         if (rc != 0)
             return rc;
     }
@@ -417,10 +420,13 @@ int cdReadFilters(ZES_CHANNEL* ch, CdFilterForm form, SHORT* count, ZE_FILTER** 
         ZE_FILTER& f = filters[i];
         if (f.filter_type != ZE_SHAPE_FILTER)
             continue;
-        int rc = ZES_shape_create(nullptr, &f.shape);
+        // The record and its arrays from what the thread kept of the
+        // set before, made new.
+        int rc = ZES_filter_shape_create(&f.shape);
         if (rc != 0)
             return rc;
-        rc = sf.older_shape ? cdReadShape83(so, f.shape, 1) : CH_readf(ch, f.shape, 1);
+        rc = sf.older_shape ? cdReadShape83(so, f.shape, ZES_ALLOCATE_FILTER_ROOM)
+                            : CH_readf(ch, f.shape, ZES_ALLOCATE_FILTER_ROOM);
         if (rc == 0)
             rc = CH_read_coordref_length(ch, f.shape->coordref, sf.coordref_length);
         if (rc != 0)

@@ -9,6 +9,7 @@
 #include "zelchanl.h"
 #include "zelcheck.h"
 #include "zelerror.h"
+#include "zelfilterkeep.h"
 #include "zelintercept.h"
 #include "zelshape.h"
 #include "zelshapewire.h"
@@ -112,12 +113,16 @@ int shWriteCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
 }
 
 int shReadCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
-    unsigned char b[ZES_COORDREF_IMAGE_MAX] = {};
-    if (shGet(so, b, static_cast<size_t>(length)) != 0)
+    // The image and the count of the description after it in one read: a
+    // reference without a system sends its empty description as the count
+    // alone.
+    unsigned char b[ZES_COORDREF_IMAGE_MAX + 4] = {};
+    if (shGet(so, b, static_cast<size_t>(length) + 4) != 0)
         return -1;
+    const LONG n = static_cast<LONG>(zwGetU32(b + length));
+    std::memset(b + length, 0, 4);
     char* description = nullptr;
-    int rc = SO_read_dynamic_astring(so, &description);
-    if (rc != 0) {
+    if (n != 0 && SO_read_dynamic_astring_counted(so, n, &description) != 0) {
         ZES_free(description);
         return -1;
     }
@@ -125,10 +130,12 @@ int shReadCoordref(SO_SOCKET* so, SG_COORDREF ref, int length) {
         ZES_free(description);
         return ZE_INVALID_COORDREF;
     }
-    rc = ZES_unpack_coordref(b, length, ref);
-    if (rc == 0)
-        ZES_coordref_take_description(ref, description);
-    ZES_free(description);
+    int rc = ZES_unpack_coordref(b, length, ref);
+    if (description != nullptr) {
+        if (rc == 0)
+            ZES_coordref_take_description(ref, description);
+        ZES_free(description);
+    }
     return rc;
 }
 
@@ -247,7 +254,9 @@ int shReadShape(SO_SOCKET* so, ZE_SHAPE s, int allocate) {
     s->length = zwGetF64(b + 92);
     s->flag_word = zwGetU16(b + 116);
     if (n > 0 && allocate) {
-        int rc = ZES_shape_allocate(s, n, sent_z, sent_m);
+        int rc = allocate == ZES_ALLOCATE_FILTER_ROOM
+                     ? ZES_filter_shape_allocate(s, n, sent_z, sent_m)
+                     : ZES_shape_allocate(s, n, sent_z, sent_m);
         if (rc != 0)
             return rc;
     }

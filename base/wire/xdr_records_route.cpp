@@ -12,6 +12,7 @@
 #include "zelalloc.h"
 #include "zeldataxdr.h"
 #include "zelerror.h"
+#include "zelfilterkeep.h"
 #include "zelutil.h"
 #include "zelxdrrec.h"
 
@@ -676,7 +677,7 @@ int XDR_read_filter_array_form(XDR* x, int form, SHORT* count, ZE_FILTER** out) 
                 !xrrText(x, f.column, ZE_FILTER_COLUMN_UNITS) || !xrrLong(x, &f.filter_type))
                 return -1;
             if (f.filter_type == ZE_SHAPE_FILTER) {
-                int rc = ZES_shape_create(nullptr, &f.shape);
+                int rc = ZES_filter_shape_create(&f.shape);
                 if (rc != 0)
                     return rc;
                 rc = xrrFeatureIn(x, f.shape, 1, form >= 2);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -1105,6 +1106,233 @@ TEST(ZelDataRecords, FilterSetsReadInTurnHoldOnlyTheirOwnFilters) {
             EXPECT_TRUE(SgCoordRefIsIdentical(gs.coordref, ws.coordref));
         }
         ZES_filter_array_free(f, n);
+    }
+}
+
+// The shape filters of sets read in turn, each set's record and arrays
+// taken from what the set before left: shapes of 0 to 300 points (past the
+// room kept), with and without Z and measures, of every kind, on
+// references with and without a coordinate system and tolerances. Each
+// filter's shape is what was sent and nothing of the one before: its
+// values, arrays (none where none were sent), reference and what a new
+// record holds.
+struct DwShapeCase {
+    SHORT entity;
+    LONG points;
+    bool z, m;
+    int sys; // the reference's system by its code (0: none)
+    double tol;
+};
+const std::vector<std::vector<DwShapeCase>> kDwShapeSets = {
+    {{ZE_SIMPLE_LINE_SHAPE, 5, true, true, 4326, 0.5}},
+    {{ZE_POINT_SHAPE, 1, false, false, 0, 0}},
+    {{ZE_AREA_SHAPE, 300, true, false, 3857, 0.001}, {ZE_POINT_SHAPE, 3, false, true, 0, 0}},
+    {{ZE_MULTI_AREA_SHAPE, 5, false, false, 0, 0}},
+    {{ZE_NIL_SHAPE, 0, false, false, 4326, 0}, {ZE_SIMPLE_LINE_SHAPE, 2, true, false, 0, 0.25}},
+    {{ZE_SIMPLE_LINE_SHAPE, 4, false, true, 3857, 0}},
+    {{ZE_NIL_SHAPE, 0, false, false, 0, 0}},
+    {{ZE_MULTI_LINE_SHAPE, 256, true, true, 0, 0}},
+    {{ZE_AREA_SHAPE, 257, false, true, 4326, 0.125}},
+};
+
+TEST(ZelDataRecords, FilterShapesReadInTurnAreEachWhatWasSent) {
+    DwEnds e(dwRowNamed("filters to a current server"));
+    for (size_t set = 0; set < kDwShapeSets.size(); ++set) {
+        SCOPED_TRACE("set " + std::to_string(set));
+        const std::vector<DwShapeCase>& cases = kDwShapeSets[set];
+        std::vector<ZE_FILTER> sent(cases.size());
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const DwShapeCase& c = cases[k];
+            ZE_FILTER& x = sent[k];
+            std::memcpy(x.table, u"ROADS", 12);
+            std::memcpy(x.column, u"SHAPE", 12);
+            x.filter_type = ZE_SHAPE_FILTER;
+            x.method = SM_ENVP;
+            x.truth = 1;
+            SG_COORDREF ref = nullptr;
+            ASSERT_EQ(SgCoordRefCreate(&ref), 0);
+            if (c.sys != 0) {
+                ASSERT_EQ(SgCoordRefSetById(ref, c.sys), 0);
+            }
+            SgCoordRefSetXY(ref, -10.0 * static_cast<double>(set), 5, 1000 + set);
+            SgCoordRefSetZ(ref, static_cast<double>(set), 100);
+            SgCoordRefSetM(ref, -static_cast<double>(k), 10);
+            if (c.tol > 0)
+                SgCoordRefSetXYClusterTol(ref, c.tol);
+            ZES_shape_create(ref, &x.shape);
+            SgCoordRefFree(ref);
+            if (c.points > 0)
+                ZES_shape_allocate(x.shape, c.points, c.z, c.m);
+            _ZE_ShapeRecord& w = *x.shape;
+            w.numofpts = c.points;
+            const ZE_INT64 base = 100000 * static_cast<ZE_INT64>(set + 1) + 1000 * k;
+            for (LONG i = 0; i < 2 * c.points; ++i)
+                w.pts[i] = base + i;
+            for (LONG i = 0; w.z != nullptr && i < c.points; ++i)
+                w.z[i] = -base - i;
+            for (LONG i = 0; w.m != nullptr && i < c.points; ++i)
+                w.m[i] = base * 3 + i;
+            w.fid = static_cast<ULONG>(base);
+            w.entity = c.entity;
+            for (int i = 0; i < 4; ++i)
+                w.envelope[i] = base + i;
+            w.zrange[0] = -base;
+            w.zrange[1] = base;
+            w.mrange[0] = base - 7;
+            w.mrange[1] = base + 7;
+            w.flag_word = static_cast<uint16_t>(set + 1);
+        }
+        const SHORT count = static_cast<SHORT>(sent.size());
+        int wrote = -1;
+        std::thread writer([&] {
+            wrote = CH_write_filter_array(e.writer, count, sent.data());
+            if (wrote == 0)
+                wrote = CH_flush(e.writer);
+        });
+        SHORT n = 0;
+        ZE_FILTER* f = nullptr;
+        const int rc = CH_read_filter_array(e.reader, &n, &f);
+        writer.join();
+        ASSERT_EQ(wrote, 0);
+        ASSERT_EQ(rc, 0);
+        ASSERT_EQ(n, count);
+        for (SHORT k = 0; k < n; ++k) {
+            SCOPED_TRACE("filter " + std::to_string(k));
+            ASSERT_NE(f[k].shape, nullptr);
+            const _ZE_ShapeRecord& w = *sent[k].shape;
+            const _ZE_ShapeRecord& g = *f[k].shape;
+            const LONG pts = w.numofpts;
+            ASSERT_EQ(g.numofpts, pts);
+            EXPECT_EQ(g.fid, w.fid);
+            EXPECT_EQ(g.entity, w.entity);
+            EXPECT_EQ(g.flag_word, w.flag_word);
+            EXPECT_TRUE(std::equal(w.envelope, w.envelope + 4, g.envelope));
+            EXPECT_TRUE(std::equal(w.zrange, w.zrange + 2, g.zrange));
+            EXPECT_TRUE(std::equal(w.mrange, w.mrange + 2, g.mrange));
+            // Arrays where they were sent only, each holding the points.
+            ASSERT_EQ(g.pts != nullptr, w.pts != nullptr);
+            ASSERT_EQ(g.z != nullptr, w.z != nullptr);
+            ASSERT_EQ(g.m != nullptr, w.m != nullptr);
+            if (pts > 0) {
+                EXPECT_GE(g.pts_capacity, pts);
+                EXPECT_TRUE(std::equal(w.pts, w.pts + 2 * pts, g.pts));
+            } else {
+                EXPECT_EQ(g.pts_capacity, 0);
+            }
+            if (w.z != nullptr) {
+                EXPECT_TRUE(std::equal(w.z, w.z + pts, g.z));
+            }
+            if (w.m != nullptr) {
+                EXPECT_TRUE(std::equal(w.m, w.m + pts, g.m));
+            }
+            EXPECT_EQ(g.active, 1);
+            EXPECT_EQ(g.read_only, 0);
+            EXPECT_EQ(g.comp, nullptr);
+            EXPECT_EQ(g.comp_size, 0);
+            EXPECT_EQ(g.anno, nullptr);
+            EXPECT_EQ(g.cad, nullptr);
+            // The reference: every value and the system's text as sent.
+            ASSERT_NE(g.coordref, nullptr);
+            double gv[7] = {}, wv[7] = {};
+            SgCoordRefGetXY(g.coordref, &gv[0], &gv[1], &gv[2]);
+            SgCoordRefGetXY(w.coordref, &wv[0], &wv[1], &wv[2]);
+            SgCoordRefGetZ(g.coordref, &gv[3], &gv[4]);
+            SgCoordRefGetZ(w.coordref, &wv[3], &wv[4]);
+            SgCoordRefGetM(g.coordref, &gv[5], &gv[6]);
+            SgCoordRefGetM(w.coordref, &wv[5], &wv[6]);
+            EXPECT_TRUE(std::equal(wv, wv + 7, gv));
+            int32_t gsys = -1, wsys = -2;
+            SgCoordRefGetCoordSys(g.coordref, &gsys);
+            SgCoordRefGetCoordSys(w.coordref, &wsys);
+            EXPECT_EQ(gsys, wsys);
+            double gtol = -1, wtol = -1;
+            EXPECT_EQ(SgCoordRefGetXYClusterTol(g.coordref, &gtol),
+                      SgCoordRefGetXYClusterTol(w.coordref, &wtol));
+            EXPECT_EQ(gtol, wtol);
+            char gd[SG_DESCRIPTION_MAX] = {}, wd[SG_DESCRIPTION_MAX] = {};
+            SgCoordRefGetDescription(g.coordref, gd);
+            SgCoordRefGetDescription(w.coordref, wd);
+            EXPECT_EQ(std::string(gd), std::string(wd));
+            EXPECT_EQ(std::string(gd).empty(), cases[k].sys == 0);
+            EXPECT_TRUE(SgCoordRefIsEqual(g.coordref, w.coordref));
+        }
+        ZES_filter_array_free(f, n);
+        for (ZE_FILTER& x : sent)
+            ZES_shape_free(x.shape);
+    }
+}
+
+// A coordinate reference read from its image and the description after
+// it, the description's count read with the image: none (the count alone),
+// a system's text, and a count that is negative, past the wire's limit or
+// longer than what arrives, each refused.
+TEST(ZelDataRecords, AReferenceDescriptionIsReadAfterItsImageOrRefused) {
+    SG_COORDREF sys = nullptr;
+    ASSERT_EQ(SgCoordRefCreate(&sys), 0);
+    ASSERT_EQ(SgCoordRefSetById(sys, 4326), 0);
+    char text[SG_DESCRIPTION_MAX] = {};
+    SgCoordRefGetDescription(sys, text);
+    SgCoordRefFree(sys);
+    const std::string wkt(text);
+    ASSERT_FALSE(wkt.empty());
+    struct Case {
+        const char* what;
+        int32_t count;
+        std::string sent; // the bytes after the count
+        bool ok;
+        std::string description;
+    };
+    const std::string whole = wkt + std::string(1, '\0');
+    const Case cases[] = {
+        {"no description", 0, "", true, ""},
+        {"a system's text", static_cast<int32_t>(whole.size()), whole, true, wkt},
+        {"a negative count", -1, whole, false, ""},
+        {"a count past the wire's limit", INT32_MAX, whole, false, ""},
+        {"a text cut short", static_cast<int32_t>(whole.size()), wkt.substr(0, 20), false, ""},
+    };
+    const DwRow& row = dwRowNamed("filters to a current server");
+    for (int length : {116, 156}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", image of " + std::to_string(length));
+            SG_COORDREF sent = nullptr;
+            ASSERT_EQ(SgCoordRefCreate(&sent), 0);
+            SgCoordRefSetXY(sent, -7, 3, 2000);
+            SgCoordRefSetM(sent, 4, 50);
+            unsigned char image[ZES_COORDREF_IMAGE_MAX] = {};
+            ZES_pack_coordref(image, sent);
+            DwBytes bytes(image, image + length);
+            unsigned char count[4];
+            zwPutU32(count, static_cast<uint32_t>(c.count));
+            bytes.insert(bytes.end(), count, count + 4);
+            bytes.insert(bytes.end(), c.sent.begin(), c.sent.end());
+            DwEnds e(row);
+            std::thread feed([&] {
+                CH_writen(e.writer_fd, bytes.data(), bytes.size());
+                shutdown(e.writer_fd, SHUT_WR);
+            });
+            SG_COORDREF got = nullptr;
+            ASSERT_EQ(SgCoordRefCreate(&got), 0);
+            const int rc = CH_read_coordref_length(e.reader, got, length);
+            feed.join();
+            if (c.ok) {
+                EXPECT_EQ(rc, 0);
+                double fx = 0, fy = 0, xyu = 0, fm = 0, mu = 0;
+                SgCoordRefGetXY(got, &fx, &fy, &xyu);
+                SgCoordRefGetM(got, &fm, &mu);
+                EXPECT_EQ(fx, -7);
+                EXPECT_EQ(fy, 3);
+                EXPECT_EQ(xyu, 2000);
+                EXPECT_EQ(fm, 4);
+                EXPECT_EQ(mu, 50);
+                char d[SG_DESCRIPTION_MAX] = {};
+                SgCoordRefGetDescription(got, d);
+                EXPECT_EQ(std::string(d), c.description);
+            } else {
+                EXPECT_NE(rc, 0);
+            }
+            SgCoordRefFree(got);
+            SgCoordRefFree(sent);
+        }
     }
 }
 
