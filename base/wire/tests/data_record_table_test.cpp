@@ -1007,6 +1007,22 @@ struct DwSentSet {
     }
 };
 
+// count filters written on e's writer (from a thread of its own) and read
+// back on its reader into *f and *n, which the caller frees.
+void dwSendFilters(DwEnds& e, SHORT count, const ZE_FILTER* filters, SHORT* n, ZE_FILTER** f) {
+    int wrote = -1;
+    std::thread writer([&] {
+        wrote = CH_write_filter_array(e.writer, count, filters);
+        if (wrote == 0)
+            wrote = CH_flush(e.writer);
+    });
+    const int rc = CH_read_filter_array(e.reader, n, f);
+    writer.join();
+    ASSERT_EQ(wrote, 0);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(*n, count);
+}
+
 // Filter sets read in turn on one channel (a set's block may serve the
 // next): each read holds its own set's filters and nothing of the one
 // before: names, ids, relation texts, shapes and coordinate references.
@@ -1032,19 +1048,9 @@ TEST(ZelDataRecords, FilterSetsReadInTurnHoldOnlyTheirOwnFilters) {
         SCOPED_TRACE("set " + std::to_string(set));
         DwSentSet sent(static_cast<int>(set), sets[set]);
         const SHORT count = static_cast<SHORT>(sent.f.size());
-        int wrote = -1;
-        std::thread w([&] {
-            wrote = CH_write_filter_array(e.writer, count, sent.f.data());
-            if (wrote == 0)
-                wrote = CH_flush(e.writer);
-        });
         SHORT n = 0;
         ZE_FILTER* f = nullptr;
-        const int rc = CH_read_filter_array(e.reader, &n, &f);
-        w.join();
-        ASSERT_EQ(wrote, 0);
-        ASSERT_EQ(rc, 0);
-        ASSERT_EQ(n, count);
+        ASSERT_NO_FATAL_FAILURE(dwSendFilters(e, count, sent.f.data(), &n, &f));
         for (SHORT k = 0; k < n; ++k) {
             SCOPED_TRACE("filter " + std::to_string(k));
             const ZE_FILTER& want = sent.f[k];
@@ -1183,19 +1189,9 @@ TEST(ZelDataRecords, FilterShapesReadInTurnAreEachWhatWasSent) {
             w.flag_word = static_cast<uint16_t>(set + 1);
         }
         const SHORT count = static_cast<SHORT>(sent.size());
-        int wrote = -1;
-        std::thread writer([&] {
-            wrote = CH_write_filter_array(e.writer, count, sent.data());
-            if (wrote == 0)
-                wrote = CH_flush(e.writer);
-        });
         SHORT n = 0;
         ZE_FILTER* f = nullptr;
-        const int rc = CH_read_filter_array(e.reader, &n, &f);
-        writer.join();
-        ASSERT_EQ(wrote, 0);
-        ASSERT_EQ(rc, 0);
-        ASSERT_EQ(n, count);
+        ASSERT_NO_FATAL_FAILURE(dwSendFilters(e, count, sent.data(), &n, &f));
         for (SHORT k = 0; k < n; ++k) {
             SCOPED_TRACE("filter " + std::to_string(k));
             ASSERT_NE(f[k].shape, nullptr);
