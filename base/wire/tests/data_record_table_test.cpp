@@ -957,19 +957,20 @@ struct DwSetFilter {
 struct DwSentSet {
     std::vector<ZE_FILTER> f;
     std::vector<std::string> cbm;
-    DwSentSet(int set, const std::vector<DwSetFilter>& spec) : f(spec.size()), cbm(spec.size()) {
-        for (size_t k = 0; k < spec.size(); ++k) {
+    DwSentSet(int set, const std::vector<DwSetFilter>& wanted)
+        : f(wanted.size()), cbm(wanted.size()) {
+        for (size_t k = 0; k < wanted.size(); ++k) {
             ZE_FILTER& x = f[k];
             const std::u16string table = set % 2 == 0 ? u"HIGHWAYS_OF_THE_WEST" : u"R";
             std::copy(table.begin(), table.end(), x.table);
             std::memcpy(x.column, set % 2 == 0 ? u"SHAPE" : u"G\0\0\0\0", 12);
-            x.method = spec[k].cbm ? SM_CBM : (spec[k].shape ? SM_ENVP : SM_AI);
+            x.method = wanted[k].cbm ? SM_CBM : (wanted[k].shape ? SM_ENVP : SM_AI);
             x.truth = (set + static_cast<int>(k)) % 2;
-            if (spec[k].cbm) {
+            if (wanted[k].cbm) {
                 cbm[k] = "T*F**" + std::to_string(set * 10 + static_cast<int>(k));
                 x.cbm_object_code = &cbm[k][0];
             }
-            if (!spec[k].shape) {
+            if (!wanted[k].shape) {
                 x.filter_type = ZE_ID_FILTER;
                 x.id = 100 * set + static_cast<LONG>(k) + 1;
                 const std::u16string towns = set % 2 == 0 ? u"TOWNS" : u"LAKES_AND_RIVERS";
@@ -977,7 +978,7 @@ struct DwSentSet {
                 continue;
             }
             x.filter_type = ZE_SHAPE_FILTER;
-            const DwRefValues& r = kDwRefs[spec[k].ref];
+            const DwRefValues& r = kDwRefs[wanted[k].ref];
             SG_COORDREF ref = nullptr;
             SgCoordRefCreate(&ref);
             SgCoordRefSetXY(ref, r.fx, r.fy, r.xyu);
@@ -989,8 +990,8 @@ struct DwSentSet {
                 SgCoordRefSetXYClusterTol(ref, r.xy_tol);
             ZES_shape_create(ref, &x.shape);
             SgCoordRefFree(ref);
-            const LONG n = spec[k].points;
-            ZES_shape_allocate(x.shape, n, spec[k].ref % 2 == 0, 0);
+            const LONG n = wanted[k].points;
+            ZES_shape_allocate(x.shape, n, wanted[k].ref % 2 == 0, 0);
             for (LONG i = 0; i < 2 * n; ++i)
                 x.shape->pts[i] = 1000 * set + 10 * static_cast<LONG>(k) + i;
             for (LONG i = 0; x.shape->z != nullptr && i < n; ++i)
