@@ -2,6 +2,7 @@
 // type, the Oracle numbers of failures, Oracle's transaction behaviour,
 // array binds and piecewise values.
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -1989,7 +1990,9 @@ struct RowIdRead {
     }
     // The status, and the bytes (or "NULL", or the error).
     std::pair<int, std::string> operator()(const char* rowId) {
-        std::snprintf(row, sizeof row, "%s", rowId);
+        const size_t n = std::min(std::strlen(rowId), sizeof row - 1);
+        std::memcpy(row, rowId, n);
+        row[n] = 0;
         const int st = q->execute(1, ExecMode::Default);
         if (st != kSuccess)
             return {st, q->error().text};
@@ -2012,7 +2015,9 @@ struct RowIdChunks {
     }
     // The bytes (or the error) and the chunks' sizes.
     std::pair<std::string, std::vector<uint32_t>> operator()(const char* rowId, uint32_t chunk) {
-        std::snprintf(row, sizeof row, "%s", rowId);
+        const size_t n = std::min(std::strlen(rowId), sizeof row - 1);
+        std::memcpy(row, rowId, n);
+        row[n] = 0;
         std::string got;
         std::vector<uint32_t> sizes;
         std::vector<char> buf(chunk);

@@ -309,7 +309,7 @@ int insertStream(_DB_StreamRecord* s, const Data& d, int buffered,
 
 // The row name of shape i.
 std::string nameOf(size_t i) {
-    char b[16];
+    char b[24];
     std::snprintf(b, sizeof b, "r%05zu", i);
     return b;
 }

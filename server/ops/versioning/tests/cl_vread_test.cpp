@@ -1300,7 +1300,8 @@ TEST_F(ClVersionedLayer, AQueryListingTheFeatureTableJoinsItUnderTheSpatialColum
     ASSERT_FALSE(layer.empty());
     auto fidOf = [&](int32_t row) { return std::stoll(fid_[row].substr(1, fid_[row].size() - 2)); };
     const int64_t third = fidOf(3);
-    const std::u16string feature = u"F" + zelclient::wide(layer);
+    std::u16string feature = u"F";
+    feature += zelclient::wide(layer);
     const std::u16string joined = u"cl_vlyr.SHAPE = SHAPE.FID";
     const std::u16string upTo =
         joined + u" AND SHAPE.FID <= " + zelclient::wide(std::to_string(third));

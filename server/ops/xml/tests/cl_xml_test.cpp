@@ -849,7 +849,8 @@ TEST_F(ClXml, DocumentsChangeWithTheRowsOtherColumns) {
     ASSERT_EQ(ZE_stream_insert_tableW(s, u"cl_xml_t", 3, all), 0);
     for (LONG id = 1; id <= 5; ++id) {
         ZE_XMLDOCHANDLE h = doc("<book><title>Old " + std::to_string(id) + "</title></book>");
-        const std::u16string name = u"n" + std::u16string(1, char16_t(u'0' + id));
+        std::u16string name = u"n";
+        name += char16_t(u'0' + id);
         ASSERT_EQ(ZE_stream_set_integer(s, 1, &id), 0);
         ASSERT_EQ(ZE_stream_set_stringW(s, 2, name.c_str()), 0);
         // Rows 3 and 4 start without a document.
