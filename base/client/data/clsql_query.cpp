@@ -527,10 +527,7 @@ struct ZqKey {
             length += n;
             return;
         }
-        if (!hashed) {
-            h = fnv(h, source, length);
-            hashed = true;
-        }
+        hashGathered();
         h = fnv(h, b, n);
         length += n;
     }
@@ -543,11 +540,15 @@ struct ZqKey {
     template <class T> void value(T v) { bytes(&v, sizeof v); }
     // The key of every byte given.
     uint64_t key() {
+        hashGathered();
+        return h != 0 ? h : 1;
+    }
+    // The bytes gathered so far into the hash, once.
+    void hashGathered() {
         if (!hashed) {
             h = fnv(h, source, length);
             hashed = true;
         }
-        return h != 0 ? h : 1;
     }
 };
 

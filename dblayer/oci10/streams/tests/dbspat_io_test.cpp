@@ -640,6 +640,16 @@ void setLockNames(_DB_StreamRecord* s, const char16_t* lock_table, const char16_
                                      std::char_traits<char16_t>::length(rowid) + 1);
 }
 
+// l77, the row locks of the registration the tests' registry answers:
+// row 2 locked by the session's user.
+void makeLockTable(LayerConn& c) {
+    ddl(c, u"DROP TABLE l77");
+    ASSERT_EQ(ddl(c, u"CREATE TABLE l77 (row_id INTEGER NOT NULL, user_name "
+                     u"NVARCHAR2(32) NOT NULL)"),
+              0);
+    ASSERT_EQ(ddl(c, u"INSERT INTO l77 VALUES (2, 'POSTGRES')"), 0);
+}
+
 } // namespace spatio
 
 TEST(DbSpatIoSql, RowLocksAddTheRowIdOnceAndFilterRowsByTheirLockState) {
@@ -706,11 +716,7 @@ TEST(DbSpatIoPg, RowLockMasksReturnTheRowsOfTheirLockState) {
     };
     c->server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(&Registry::lookup);
-    spatio::ddl(c, u"DROP TABLE l77");
-    ASSERT_EQ(spatio::ddl(c, u"CREATE TABLE l77 (row_id INTEGER NOT NULL, user_name "
-                             u"NVARCHAR2(32) NOT NULL)"),
-              0);
-    ASSERT_EQ(spatio::ddl(c, u"INSERT INTO l77 VALUES (2, 'POSTGRES')"), 0);
+    ASSERT_NO_FATAL_FAILURE(spatio::makeLockTable(c));
     ASSERT_EQ(spatio::ddl(c, u"INSERT INTO l77 VALUES (4, 'OTHER')"), 0);
     using Rows = std::vector<std::vector<std::u16string>>;
     struct Case {
@@ -799,11 +805,7 @@ TEST(DbSpatIoPg, AHandedRegistrationServesTheNameItWasLookedUpBy) {
     };
     c->server_link.CB_registration_get_by_name =
         reinterpret_cast<DB_ServerCallback>(&Registry::lookup);
-    spatio::ddl(c, u"DROP TABLE l77");
-    ASSERT_EQ(spatio::ddl(c, u"CREATE TABLE l77 (row_id INTEGER NOT NULL, user_name "
-                             u"NVARCHAR2(32) NOT NULL)"),
-              0);
-    ASSERT_EQ(spatio::ddl(c, u"INSERT INTO l77 VALUES (2, 'POSTGRES')"), 0);
+    ASSERT_NO_FATAL_FAILURE(spatio::makeLockTable(c));
     const ZE_REGINFO locking = Registry::locking();
     ZE_REGINFO noLocks{};
     noLocks.id = 78;
